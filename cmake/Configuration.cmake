@@ -1,0 +1,1 @@
+# Build-time configuration entries (the bundle's Info.plist) are generated here.
