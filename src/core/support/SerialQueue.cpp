@@ -120,7 +120,9 @@ void SerialQueue::run() {
         if (timed_.empty()) {
             wake_.wait(lock);
         } else {
-            wake_.wait_until(lock, timed_.begin()->first);
+            // Copied: cancel() may erase the entry while this thread waits.
+            const auto deadline = timed_.begin()->first;
+            wake_.wait_until(lock, deadline);
         }
     }
 }

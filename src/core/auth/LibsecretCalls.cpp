@@ -1,0 +1,167 @@
+#include "auth/LibsecretCalls.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+#include "auth/CredentialStoreError.h"
+
+namespace ruzovired {
+namespace {
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+
+const SecretSchema* schema() {
+    static const SecretSchema instance = [] {
+        SecretSchema s{};
+        s.name = "ai.brenvale.ruzovired";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &instance;
+}
+
+bool meansUnreachable(const GError& error) {
+    if (error.domain == G_IO_ERROR) {
+        return true;
+    }
+    if (error.domain != G_DBUS_ERROR) {
+        return false;
+    }
+    switch (error.code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_NO_NETWORK:
+        case G_DBUS_ERROR_BAD_ADDRESS:
+        case G_DBUS_ERROR_FILE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A dismissed unlock prompt comes back as a cancellation: the keyring stayed locked.
+CredentialStoreError classify(const GError& error) {
+    if ((error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) ||
+        (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CANCELLED)) {
+        return CredentialStoreError::keyringLocked();
+    }
+    if (meansUnreachable(error)) {
+        return CredentialStoreError::keyringUnreachable();
+    }
+    return CredentialStoreError::unexpectedStatus(error.code);
+}
+
+[[noreturn]] void fail(ErrorPtr error) {
+    if (!error) {
+        throw CredentialStoreError::unexpectedStatus(0);
+    }
+    throw classify(*error);
+}
+
+ServicePtr connect() {
+    GError* raw = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    if (!service) {
+        fail(ErrorPtr(raw));
+    }
+    return service;
+}
+
+// The table borrows the two texts; they must outlive it.
+AttributesPtr attributesFor(const std::string& service, const std::string& account) {
+    AttributesPtr table(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    g_hash_table_insert(table.get(), const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+    return table;
+}
+
+SecretServiceCalls::FoundItem found(SecretItem* item) {
+    SecretServiceCalls::FoundItem result;
+    result.locked = secret_item_get_locked(item) != FALSE;
+    ValuePtr value(secret_item_get_secret(item));
+    if (value) {
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value.get(), &length);
+        result.secret = std::string(bytes, length);
+    }
+    return result;
+}
+
+}  // namespace
+
+void LibsecretCalls::store(const std::string& service, const std::string& account, const std::string& label,
+                           std::string_view secret) {
+    ServicePtr connection = connect();
+    AttributesPtr attributes = attributesFor(service, account);
+    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    GError* raw = nullptr;
+    if (!secret_service_store_sync(connection.get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                   label.c_str(), value.get(), nullptr, &raw)) {
+        fail(ErrorPtr(raw));
+    }
+}
+
+std::vector<SecretServiceCalls::FoundItem> LibsecretCalls::search(const std::string& service,
+                                                                  const std::string& account) {
+    ServicePtr connection = connect();
+    AttributesPtr attributes = attributesFor(service, account);
+    auto flags =
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    GError* raw = nullptr;
+    GList* items =
+        secret_service_search_sync(connection.get(), schema(), attributes.get(), flags, nullptr, &raw);
+    if (raw != nullptr) {
+        g_list_free_full(items, g_object_unref);
+        fail(ErrorPtr(raw));
+    }
+    std::vector<FoundItem> result;
+    for (GList* node = items; node != nullptr; node = node->next) {
+        result.push_back(found(SECRET_ITEM(node->data)));
+    }
+    g_list_free_full(items, g_object_unref);
+    return result;
+}
+
+void LibsecretCalls::clear(const std::string& service, const std::string& account) {
+    ServicePtr connection = connect();
+    AttributesPtr attributes = attributesFor(service, account);
+    GError* raw = nullptr;
+    // FALSE without an error means nothing matched, which is no failure.
+    if (!secret_service_clear_sync(connection.get(), schema(), attributes.get(), nullptr, &raw) &&
+        raw != nullptr) {
+        fail(ErrorPtr(raw));
+    }
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,349 @@
+#include "auth/URLSessionTransport.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "AppEnvironment.h"
+#include "auth/TransportError.h"
+#include "auth/Utf8.h"
+#include "support/CancellationError.h"
+#include "support/Url.h"
+
+namespace ruzovired {
+
+namespace {
+
+// The loading-system codes the rest of the client reasons about.
+constexpr int kBadURL = -1000;
+constexpr int kTimedOut = -1001;
+constexpr int kUnsupportedURL = -1002;
+constexpr int kCannotFindHost = -1003;
+constexpr int kCannotConnectToHost = -1004;
+constexpr int kNetworkConnectionLost = -1005;
+constexpr int kSecureConnectionFailed = -1200;
+constexpr int kServerCertificateUntrusted = -1202;
+
+std::string codeText(int code) {
+    return "URLError." + std::to_string(code);
+}
+
+TransportError neverLanded(int code) {
+    return TransportError::unreachable(codeText(code));
+}
+
+TransportError classifyCurlCode(CURLcode result) {
+    switch (result) {
+        case CURLE_URL_MALFORMAT:
+            return neverLanded(kBadURL);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return neverLanded(kUnsupportedURL);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return neverLanded(kCannotFindHost);
+        case CURLE_COULDNT_CONNECT:
+            return neverLanded(kCannotConnectToHost);
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return neverLanded(kSecureConnectionFailed);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return neverLanded(kServerCertificateUntrusted);
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportError::noResponse(codeText(kTimedOut));
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return TransportError::noResponse(codeText(kNetworkConnectionLost));
+        default:
+            return TransportError::noResponse(curl_easy_strerror(result));
+    }
+}
+
+std::string asciiLowercase(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return lowered;
+}
+
+bool isLoopbackAddress(const sockaddr* address) {
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address->sa_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            return v6.s6_addr[12] == 127;
+        }
+        return IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    return false;
+}
+
+// What one transfer collects, and what its callbacks need to know.
+struct Transfer {
+    std::stop_token stop;
+    bool loopbackOnly = false;
+    std::string body;
+    HTTPResponse::Headers headers;
+};
+
+size_t collectBody(char* data, size_t size, size_t count, void* context) {
+    static_cast<Transfer*>(context)->body.append(data, size * count);
+    return size * count;
+}
+
+void addHeader(HTTPResponse::Headers& headers, std::string name, std::string value) {
+    if (!isValidUtf8(name) || !isValidUtf8(value)) {
+        return;
+    }
+    const auto same = std::find_if(headers.begin(), headers.end(), [&](const auto& entry) {
+        return asciiLowercase(entry.first) == asciiLowercase(name);
+    });
+    if (same == headers.end()) {
+        headers.emplace(std::move(name), std::move(value));
+    } else {
+        same->second += ", " + value;
+    }
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new status line: only the final answer's headers count (not those of a 100 Continue).
+        transfer->headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        addHeader(transfer->headers, std::string(line.substr(0, colon)),
+                  std::string(trimBlanks(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
+}
+
+curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+    const auto* transfer = static_cast<Transfer*>(context);
+    if (transfer->loopbackOnly && !isLoopbackAddress(&address->addr)) {
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+bool hasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+HeaderList headerList(const URLRequest& request) {
+    curl_slist* list = nullptr;
+    const auto append = [&](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            throw std::bad_alloc();
+        }
+        list = grown;
+    };
+    for (const auto& [name, value] : request.headers) {
+        // An empty value is written "Name;" so that libcurl sends it instead of dropping it.
+        append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // libcurl would otherwise add a form content type to a POST and wait for 100 Continue.
+    if (!request.header("Content-Type")) {
+        append("Content-Type:");
+    }
+    append("Expect:");
+    return HeaderList(list);
+}
+
+void setMethodAndBody(CURL* easy, const URLRequest& request) {
+    const std::string& method = request.method;
+    if (method == "GET" && !request.body) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    if (request.body || method == "POST" || method == "PUT" || method == "PATCH") {
+        const std::string& body = request.body ? *request.body : std::string();
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    }
+    if (method != "POST") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
+// Plain http only to loopback: a name under "localhost" is pinned to the loopback addresses, and
+// the socket callback refuses anything else; no proxy ever sees such a request.
+HeaderList restrictToLoopback(CURL* easy, const Url& url, Transfer& transfer) {
+    transfer.loopbackOnly = true;
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    const std::string host = asciiLowercase(url.host());
+    if (host != "localhost" && !host.ends_with(".localhost")) {
+        return nullptr;
+    }
+    const int port = url.port().value_or(80);
+    const std::string pin = url.host() + ":" + std::to_string(port) + ":127.0.0.1,[::1]";
+    HeaderList resolve(curl_slist_append(nullptr, pin.c_str()));
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.get());
+    return resolve;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// Runs the transfer on a multi handle of its own so that a stop request wakes the wait at once
+// (the progress callback alone is called only about once a second while the line is idle).
+CURLcode perform(CURL* easy, const std::stop_token& stop) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_OK;
+    {
+        const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+            if (stop.stop_requested()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+        }
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && result == CURLE_OK) {
+                result = message->data.result;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
+long idleSeconds(double timeoutInterval) {
+    return std::max(1L, static_cast<long>(std::ceil(timeoutInterval)));
+}
+
+}  // namespace
+
+URLSessionTransport::URLSessionTransport() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+    const auto url = Url::parse(request.url);
+    if (!url || hasLineBreakOrNul(request.method) ||
+        std::any_of(request.headers.begin(), request.headers.end(), [](const URLRequest::Header& h) {
+            return h.first.empty() || hasLineBreakOrNul(h.first) || hasLineBreakOrNul(h.second);
+        })) {
+        throw neverLanded(kBadURL);
+    }
+    const std::string scheme = asciiLowercase(url->scheme());
+    if (scheme != "https" && scheme != "http") {
+        throw neverLanded(kUnsupportedURL);
+    }
+
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        throw TransportError::noResponse("curl_easy_init failed");
+    }
+    Transfer transfer{stop, false, {}, {}};
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds(request.timeoutInterval));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds(request.timeoutInterval));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkStop);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &transfer);
+    const HeaderList pins = scheme == "http" ? restrictToLoopback(handle, *url, transfer) : nullptr;
+    setMethodAndBody(handle, request);
+    const HeaderList headers = headerList(request);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode result = perform(handle, stop);
+    if (result == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) {
+        throw CancellationError();
+    }
+    if (result != CURLE_OK) {
+        throw classifyCurlCode(result);
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status <= 0) {
+        throw TransportError::nonHTTPResponse();
+    }
+    return HTTPResponse{static_cast<int>(status), std::move(transfer.body), std::move(transfer.headers)};
+}
+
+}  // namespace ruzovired

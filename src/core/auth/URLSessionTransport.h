@@ -1,0 +1,17 @@
+#pragma once
+
+#include "auth/HTTPTransport.h"
+
+namespace ruzovired {
+
+// The production transport on libcurl: one transfer per send on the calling thread. Peer
+// verification is on, redirects are never followed (a 3xx is an answer like any other), and plain
+// http goes only to a loopback address, never through a proxy. The 60 s limit is an idle limit.
+class URLSessionTransport final : public HTTPTransport {
+  public:
+    URLSessionTransport();
+
+    HTTPResponse send(const URLRequest& request, std::stop_token stop = {}) override;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,16 @@
+#include "capture/AudioCaptureAuthorization.h"
+
+#include "capture/SoundServerProbe.h"
+#include "capture/StartedTapLatch.h"
+
+namespace ruzovired {
+
+AudioCaptureAuthorization currentAudioCaptureAuthorization(SoundServerProbe& server,
+                                                           const StartedTapLatch& latch) {
+    if (latch.hasStarted()) {
+        return AudioCaptureAuthorization::authorized;
+    }
+    return server.isReachable() ? AudioCaptureAuthorization::authorized : AudioCaptureAuthorization::denied;
+}
+
+}  // namespace ruzovired

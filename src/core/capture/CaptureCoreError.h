@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace ruzovired {
+
+// A sound-server call that failed, or something a capture step needs that is absent.
+class CaptureCoreError : public std::runtime_error {
+  public:
+    enum class Kind {
+        osStatus,  // "<call> failed: OSStatus <status>"
+        missing,   // "missing: <text>"
+    };
+
+    static CaptureCoreError osStatus(std::string call, std::int32_t status);
+    static CaptureCoreError missing(std::string text);
+
+    Kind kind() const { return kind_; }
+    // The call's name (osStatus) or the missing thing (missing).
+    const std::string& text() const { return text_; }
+    std::int32_t status() const { return status_; }
+    std::string description() const { return what(); }
+
+    friend bool operator==(const CaptureCoreError& a, const CaptureCoreError& b) {
+        return a.kind_ == b.kind_ && a.text_ == b.text_ && a.status_ == b.status_;
+    }
+
+  private:
+    CaptureCoreError(Kind kind, std::string text, std::int32_t status);
+
+    Kind kind_;
+    std::string text_;
+    std::int32_t status_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "capture/AudioChunk.h"
+
+namespace ruzovired {
+
+// A capture source: the microphone or the call audio. It delivers chunks to the engine it is
+// attached to, from its own thread, between start() and stop().
+class CaptureSource {
+  public:
+    virtual ~CaptureSource() = default;
+    virtual AudioChunk::Channel channel() const = 0;
+    // Opens the device and begins delivering; throws when it cannot.
+    virtual void start() = 0;
+    // Stops delivering and releases the device.
+    virtual void stop() = 0;
+};
+
+}  // namespace ruzovired

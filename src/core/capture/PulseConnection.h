@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace ruzovired {
+
+// One client connection to the sound server: a threaded main loop and a context on it. Every
+// adapter owns its own. The connection never starts a server, names itself with the bundle
+// identifier, and bounds every wait. Server callbacks run on the loop's thread with the loop lock
+// held: they note what happened and return, and nothing ever waits for a reply on that thread.
+class PulseConnection {
+  public:
+    // How long a reply, a connection or a stream may take before the wait gives up.
+    static constexpr std::chrono::milliseconds replyLimit{2000};
+
+    // Something a server callback completes; the waiting thread reads the callback's results once
+    // await() has returned.
+    class Reply {
+      public:
+        explicit Reply(PulseConnection& connection) : connection_(connection) {}
+        Reply(const Reply&) = delete;
+        Reply& operator=(const Reply&) = delete;
+
+        // Called by the callback, on the loop thread, once its results are written.
+        void complete();
+        bool isComplete() const { return complete_.load(); }
+
+      private:
+        PulseConnection& connection_;
+        std::atomic<bool> complete_{false};
+    };
+
+    using SubscriptionHandler = std::function<void(std::uint32_t facilityAndType, std::uint32_t index)>;
+
+    // `label` names the loop's thread; without `serverAddress` the client library's default server
+    // (its environment and the user's runtime folder) is used.
+    explicit PulseConnection(std::string label, std::optional<std::string> serverAddress = std::nullopt);
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Connects unless a working connection exists (a connection the server dropped is replaced).
+    // Throws CaptureCoreError::osStatus("pa_context_connect", error) when the server cannot be
+    // reached in time. Never call it on the loop thread.
+    void ensureConnected();
+
+    // The loop lock (recursive); hold it around every use of context() and of streams.
+    void lock();
+    void unlock();
+    bool isLoopThread() const;
+    // The current context, or null; only under the loop lock.
+    pa_context* context() const { return context_; }
+    pa_threaded_mainloop* mainloop() const { return mainloop_; }
+
+    // Starts an operation under the loop lock and waits outside it for `reply`, at most
+    // replyLimit. Throws CaptureCoreError::osStatus(call, error) when the operation cannot start,
+    // the connection fails, or the reply does not come in time (the operation is then cancelled,
+    // so its callback never runs later). Connects first when needed.
+    void await(const char* call, Reply& reply, const std::function<pa_operation*(pa_context*)>& start);
+
+    // Waits, without the loop lock, until `reply` completes or the limit passes; false on timeout or
+    // a failed connection. The caller cancels whatever it started when this returns false.
+    bool waitFor(const Reply& reply);
+
+    // The server's last error on this connection (PA_ERR_*); only under the loop lock.
+    int lastError() const;
+
+    // Subscribes to the facilities in `mask` (a pa_subscription_mask) and calls `handler` on the loop
+    // thread for every event; a reconnect subscribes again. Throws like await().
+    void subscribe(std::uint32_t mask, SubscriptionHandler handler);
+    // Drops the subscription; no handler call starts after it returns.
+    void unsubscribe();
+
+  private:
+    static void contextStateChanged(pa_context* context, void* userdata);
+    static void subscriptionEvent(pa_context* context, int type, std::uint32_t index, void* userdata);
+    void notifyWaiters();
+    void installSubscribeCallbackLocked();
+    void dropContextLocked();
+    bool contextReadyLocked() const;
+    void applySubscription();
+
+    const std::optional<std::string> serverAddress_;
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    std::mutex connectMutex_;  // one connection attempt at a time
+    std::mutex waitMutex_;
+    std::condition_variable waitCondition_;
+    std::atomic<bool> contextBroken_{false};
+    std::atomic<bool> contextSettled_{false};
+    // Under the loop lock.
+    std::uint32_t subscriptionMask_ = 0;
+    SubscriptionHandler subscriptionHandler_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruzovired {
+
+// Opens the desktop's sound settings: a fixed program with fixed arguments, started without a shell.
+struct SettingsLauncher {
+    std::filesystem::path program;  // absolute
+    std::vector<std::string> arguments;
+
+    bool operator==(const SettingsLauncher&) const = default;
+
+    // The first of "gnome-control-center sound", "systemsettings kcm_pulseaudio" and "pavucontrol"
+    // whose program is an executable file in a folder of `searchPath` (a PATH value).
+    static std::optional<SettingsLauncher> findSoundSettings(std::string_view searchPath);
+    // The same over this process's PATH.
+    static std::optional<SettingsLauncher> findSoundSettings();
+
+    // Starts the program and returns at once; false when it could not be started.
+    bool launch() const;
+};
+
+}  // namespace ruzovired

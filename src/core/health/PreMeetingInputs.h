@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "health/DiskHeadroom.h"
+
+namespace ruzovired {
+
+class PermissionInspector;
+
+// A snapshot of the facts the pre-meeting check judges.
+struct PreMeetingInputs {
+    // The current microphone and call-audio grants; none counts as nothing granted.
+    std::shared_ptr<const PermissionInspector> permissions;
+    bool isPaired = false;
+    // The device credential must be restored by signing in again.
+    bool needsRepair = false;
+    bool recordingEnabledByOrg = true;
+    // The transcription service answered within the hold.
+    bool asrReachableWithinHold = true;
+    bool asrProbeSlow = false;
+    DiskInput disk = DiskInput::unknown();
+    // Expected length of the meeting, seconds.
+    double upcomingMeetingSeconds = DiskHealthThresholds::assumedMeetingSeconds;
+    bool notificationsGranted = true;
+    bool recordingsFolderUnavailable = false;
+
+    // Inputs from five flags: call audio authorized or denied, no repair, a fast probe,
+    // 200,000,000,000 of 500,000,000,000 bytes free, a one-hour meeting, notifications granted and
+    // the folder available.
+    static PreMeetingInputs five(bool mic, bool capture, bool paired, bool orgEnabled, bool asrHold);
+};
+
+}  // namespace ruzovired

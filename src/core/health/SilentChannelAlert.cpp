@@ -1,0 +1,55 @@
+#include "health/SilentChannelAlert.h"
+
+#include <fmt/format.h>
+
+namespace ruzovired {
+namespace {
+
+std::string_view platformName(ConferencingPlatform platform) {
+    switch (platform) {
+        case ConferencingPlatform::zoom:
+            return "Zoom";
+        case ConferencingPlatform::teams:
+            return "Teams";
+        case ConferencingPlatform::facetime:
+            return "FaceTime";
+        case ConferencingPlatform::webex:
+            return "Webex";
+        case ConferencingPlatform::googleMeet:
+            return "Google Meet";
+        case ConferencingPlatform::slack:
+            return "Slack";
+    }
+    return "the call";
+}
+
+}  // namespace
+
+HealthReason SilentChannelAlert::reason(Channel channel) {
+    return channel == Channel::them ? HealthReason::systemChannelSilent : HealthReason::micChannelSilent;
+}
+
+std::string_view SilentChannelAlert::title(Channel channel) {
+    return channel == Channel::them ? "Orvik can't hear the other side" : "Orvik can't hear your microphone";
+}
+
+std::string SilentChannelAlert::haloLine(Channel channel, std::optional<ConferencingPlatform> platform) {
+    if (channel == Channel::me) {
+        return "No sound from your microphone";
+    }
+    return fmt::format("No sound from {}", platform ? platformName(*platform) : "the call");
+}
+
+std::string_view SilentChannelAlert::title() const {
+    return title(channel);
+}
+
+std::string_view SilentChannelAlert::body() const {
+    return userFacingSentence(reason(channel));
+}
+
+std::string SilentChannelAlert::identifier() const {
+    return fmt::format("orvik.health.silence.{}.{}", rawValue(channel), episode);
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ruzovired {
+
+// One meeting of the calendar feed.
+struct RuzoviredMeeting {
+    // The meeting's identity: the key of its authorization and of its recordings.
+    std::string externalId;
+    std::optional<std::string> title;
+    // The conferencing provider, when the meeting has one.
+    std::optional<std::string> joinProvider;
+
+    bool operator==(const RuzoviredMeeting&) const = default;
+};
+
+}  // namespace ruzovired

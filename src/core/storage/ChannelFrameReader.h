@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace ruzovired {
+
+// Walks the frames of a channel file on disk by the rules of ChannelFrames::frames, one positional
+// read at a time, never mapping the file (a file cut short or a disk pulled out from under a mapping
+// kills the process). A length is checked against the bytes left before anything is allocated. The
+// file's size is taken when it is opened; bytes appended later are not read.
+class ChannelFrameReader {
+  public:
+    struct Frame {
+        std::uint64_t boxOffset;  // where the box starts in the file; its frame starts 4 bytes before
+        std::vector<std::uint8_t> box;
+    };
+
+    // FileError when the file cannot be opened or its size read.
+    explicit ChannelFrameReader(const std::filesystem::path& path);
+    ~ChannelFrameReader();
+    ChannelFrameReader(const ChannelFrameReader&) = delete;
+    ChannelFrameReader& operator=(const ChannelFrameReader&) = delete;
+
+    // The next complete frame; nothing once reading stops (end, zero length or torn tail). FileError
+    // when a read fails.
+    std::optional<Frame> next();
+
+    std::uint64_t fileSize() const { return size_; }
+
+  private:
+    // Reads exactly the bytes at the offset; false when the file ends first.
+    bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count);
+
+    std::filesystem::path path_;
+    int fd_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace ruzovired

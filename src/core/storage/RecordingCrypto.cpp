@@ -1,0 +1,116 @@
+#include "storage/RecordingCrypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <climits>
+#include <memory>
+
+#include "storage/AesGcmError.h"
+#include "storage/RecordingStoreError.h"
+
+namespace ruzovired::RecordingCrypto {
+namespace {
+
+static_assert(kFormatTag.size() == 13);
+
+struct ContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
+
+const unsigned char* bytesOf(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+[[noreturn]] void sealFailed() {
+    throw RecordingStoreError::crypto("AES-GCM seal produced no combined box");
+}
+
+// Encrypts into `box` after the nonce already there; false on any failure of the cipher.
+bool encryptInto(std::vector<std::uint8_t>& box, std::span<const std::uint8_t> plaintext,
+                 const SymmetricKeyData& key, const std::string& aad) {
+    Context context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    std::uint8_t* ciphertext = box.data() + kNonceByteCount;
+    return context &&
+           EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes().data(), box.data()) ==
+               1 &&
+           EVP_EncryptUpdate(context.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) ==
+               1 &&
+           (plaintext.empty() || EVP_EncryptUpdate(context.get(), ciphertext, &length, plaintext.data(),
+                                                   static_cast<int>(plaintext.size())) == 1) &&
+           EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &length) == 1 &&
+           EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagByteCount),
+                               ciphertext + plaintext.size()) == 1;
+}
+
+enum class Opening { opened, notAuthentic, cipherFailed };
+
+Opening decryptInto(std::vector<std::uint8_t>& plaintext, std::span<const std::uint8_t> box,
+                    const SymmetricKeyData& key, const std::string& aad) {
+    const auto nonce = box.first(kNonceByteCount);
+    const auto ciphertext = box.subspan(kNonceByteCount, plaintext.size());
+    const auto tag = box.last(kTagByteCount);
+    Context context(EVP_CIPHER_CTX_new());
+    int length = 0;
+    const bool ready =
+        context &&
+        EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes().data(), nonce.data()) ==
+            1 &&
+        EVP_DecryptUpdate(context.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) == 1 &&
+        (plaintext.empty() || EVP_DecryptUpdate(context.get(), plaintext.data(), &length, ciphertext.data(),
+                                                static_cast<int>(ciphertext.size())) == 1) &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagByteCount),
+                            const_cast<std::uint8_t*>(tag.data())) == 1;
+    if (!ready) {
+        return Opening::cipherFailed;
+    }
+    return EVP_DecryptFinal_ex(context.get(), plaintext.data() + plaintext.size(), &length) == 1
+               ? Opening::opened
+               : Opening::notAuthentic;
+}
+
+}  // namespace
+
+std::string associatedData(const Uuid& itemId, std::string_view role) {
+    std::string aad(kFormatTag);
+    aad += itemId.string();
+    aad += '|';
+    aad += role;
+    return aad;
+}
+
+std::vector<std::uint8_t> seal(std::span<const std::uint8_t> plaintext, const SymmetricKeyData& key,
+                               const Uuid& itemId, std::string_view role) {
+    if (plaintext.size() > static_cast<std::size_t>(INT_MAX) - kOverheadByteCount) {
+        sealFailed();
+    }
+    std::vector<std::uint8_t> box(plaintext.size() + kOverheadByteCount);
+    if (RAND_bytes(box.data(), static_cast<int>(kNonceByteCount)) != 1 ||
+        !encryptInto(box, plaintext, key, associatedData(itemId, role))) {
+        sealFailed();
+    }
+    return box;
+}
+
+std::vector<std::uint8_t> open(std::span<const std::uint8_t> box, const SymmetricKeyData& key,
+                               const Uuid& itemId, std::string_view role) {
+    if (box.size() < kOverheadByteCount || box.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw AesGcmError(AesGcmError::Kind::malformed);
+    }
+    std::vector<std::uint8_t> plaintext(box.size() - kOverheadByteCount);
+    switch (decryptInto(plaintext, box, key, associatedData(itemId, role))) {
+        case Opening::opened:
+            return plaintext;
+        case Opening::notAuthentic:
+            OPENSSL_cleanse(plaintext.data(), plaintext.size());
+            throw AesGcmError(AesGcmError::Kind::authenticationFailure);
+        case Opening::cipherFailed:
+            break;
+    }
+    throw RecordingStoreError::crypto("AES-GCM open could not run");
+}
+
+}  // namespace ruzovired::RecordingCrypto

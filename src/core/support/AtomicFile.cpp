@@ -1,0 +1,177 @@
+#include "support/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "support/FileError.h"
+
+namespace ruzovired {
+namespace {
+
+// Closes the descriptor on every path out.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now so a failing close can be reported; returns close's result.
+    int close() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const char* operation, const std::filesystem::path& path) {
+    throw FileError(errno, operation, path);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    auto folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    return folderOf(target) / fmt::format(".{}.{:016x}.tmp", target.filename().string(), generator());
+}
+
+// Creates a fresh temporary beside the target, never opening an existing file.
+std::pair<FileDescriptor, std::filesystem::path> createTemporary(const std::filesystem::path& target,
+                                                                 mode_t mode) {
+    for (int attempt = 0;; ++attempt) {
+        auto path = temporaryNameFor(target);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return {FileDescriptor(fd), path};
+        }
+        if (errno != EEXIST || attempt >= 16) {
+            fail("open", path);
+        }
+    }
+}
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail("open", folder);
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail("fsync", folder);
+    }
+}
+
+void fillAndPublish(FileDescriptor& fd, const std::filesystem::path& temporary,
+                    const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    // The umask may have narrowed the creation mode; the file must end with exactly the mode asked.
+    if (::fchmod(fd.get(), mode) != 0) {
+        fail("fchmod", temporary);
+    }
+    writeAll(fd.get(), bytes, temporary);
+    if (::fsync(fd.get()) != 0) {
+        fail("fsync", temporary);
+    }
+    if (fd.close() != 0) {
+        fail("close", temporary);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail("rename", target);
+    }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    auto [fd, temporary] = createTemporary(target, mode);
+    try {
+        fillAndPublish(fd, temporary, target, bytes, mode);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folderOf(target));
+}
+
+std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail("open", path);
+    }
+    std::string contents;
+    char buffer[65536];
+    while (true) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", path);
+        }
+        if (got == 0) {
+            return contents;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void createPrivateDirectories(const std::filesystem::path& path, mode_t mode) {
+    std::filesystem::path current;
+    for (const auto& part : path) {
+        current /= part;
+        if (::mkdir(current.c_str(), mode) == 0) {
+            // mkdir's mode passes through the umask; a new folder gets exactly the mode asked.
+            if (::chmod(current.c_str(), mode) != 0) {
+                fail("chmod", current);
+            }
+            continue;
+        }
+        if (errno != EEXIST) {
+            fail("mkdir", current);
+        }
+        struct stat status {};
+        if (::stat(current.c_str(), &status) != 0) {
+            fail("stat", current);
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            errno = ENOTDIR;
+            fail("mkdir", current);
+        }
+    }
+}
+
+}  // namespace ruzovired

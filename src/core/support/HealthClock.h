@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ruzovired {
+
+// The seconds clock of the health components; reads the same time base as CaptureClock.
+class HealthClock {
+  public:
+    virtual ~HealthClock() = default;
+    // Seconds on a clock that never goes backwards and has an arbitrary origin; only differences
+    // of two readings mean anything.
+    virtual double now() const = 0;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ruzovired {
+
+// The number of user-perceived characters (extended grapheme clusters) of UTF-8 text.
+std::size_t graphemeCount(std::string_view utf8);
+
+// The text without the characters of the Unicode White_Space property (spaces, tabs, line breaks,
+// no-break and ideographic spaces, ...) at either end.
+std::string trimWhitespace(std::string_view utf8);
+
+}  // namespace ruzovired

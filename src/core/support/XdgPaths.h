@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+// The freedesktop base folders and the application's own folders below them. A value of $XDG_* that
+// is not an absolute path is ignored, as the base-directory rules require; then the folder falls
+// back to one below $HOME. Nothing is returned when neither gives an absolute path.
+namespace ruzovired::xdg {
+
+std::optional<std::filesystem::path> configHome();
+std::optional<std::filesystem::path> dataHome();
+std::optional<std::filesystem::path> cacheHome();
+std::optional<std::filesystem::path> stateHome();
+
+std::optional<std::filesystem::path> appConfigDir();
+std::optional<std::filesystem::path> appDataDir();
+std::optional<std::filesystem::path> appCacheDir();
+// Where the event log and the crash breadcrumbs live.
+std::optional<std::filesystem::path> logsDir();
+
+}  // namespace ruzovired::xdg

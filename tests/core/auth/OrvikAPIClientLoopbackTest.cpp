@@ -1,0 +1,160 @@
+// The client end to end: real HTTP to a loopback workspace server and auth provider.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "ClientTestKit.h"
+#include "LogEvent.h"
+#include "auth/APIError.h"
+#include "auth/InMemoryCredentialStore.h"
+#include "auth/OrvikAPIClient.h"
+#include "auth/PerformRefresh.h"
+#include "auth/RequestThrottle.h"
+#include "auth/TokenRefresher.h"
+#include "auth/URLSessionTransport.h"
+#include "support/FakeMonotonicClock.h"
+#include "support/LoopbackServer.h"
+#include "support/ManualSleeper.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::CapturingEventLog;
+using testing::LoopbackAnswer;
+using testing::LoopbackServer;
+using testing::storePairing;
+
+class OrvikAPIClientLoopbackTest : public ::testing::Test {
+  protected:
+    void SetUp() override { storePairing(*store); }
+
+    std::unique_ptr<OrvikAPIClient> makeClient(const std::string& base) {
+        return std::make_unique<OrvikAPIClient>(*Url::parse(base), store, transport, refresher, throttle,
+                                                clock, PairingState::paired, 5, std::nullopt,
+                                                std::string(" 1234\n"), nullptr, sleeper);
+    }
+
+    LoopbackServer server;
+    std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
+    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
+    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
+    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
+    std::shared_ptr<RequestThrottle> throttle = std::make_shared<RequestThrottle>(5, clock, sleeper);
+    std::shared_ptr<CapturingEventLog> events = std::make_shared<CapturingEventLog>();
+    std::shared_ptr<TokenRefresher> refresher = TokenRefresher::create(
+        store, clock, events, makePerformRefresh(transport, *Url::parse(server.baseURL()), "anon-key"));
+};
+
+TEST_F(OrvikAPIClientLoopbackTest, ADeviceStatusRequestCarriesEveryHeaderAndASortedQuery) {
+    server.script("GET", "/api/ruzovired/devices", LoopbackAnswer::json(200, R"({"ok":true})"));
+    auto client = makeClient(server.baseURL() + "/some/base/");
+    const RuzoviredRequest request(RuzoviredEndpoint::deviceStatus, std::nullopt, std::nullopt,
+                                   {{"b", "2"}, {"a", "1"}}, {{"Authorization", "Bearer caller"}});
+    EXPECT_EQ(client->send(request).body, R"({"ok":true})");
+
+    const auto received = server.requests().at(0);
+    EXPECT_EQ(received.target, "/api/ruzovired/devices?a=1&b=2");
+    EXPECT_EQ(received.header("X-Orvik-Platform"), "linux");
+    EXPECT_EQ(received.header("X-Orvik-Build"), "1234");
+    EXPECT_EQ(received.header("Authorization"), "Bearer at-1");
+    EXPECT_EQ(received.header("X-Orvik-Org"), "org-1");
+    EXPECT_EQ(received.header("X-Orvik-Device"), "dev-1");
+    EXPECT_EQ(received.header("X-Orvik-Device-Proof"), "secret-1");
+}
+
+TEST_F(OrvikAPIClientLoopbackTest, WithoutADeviceSecretNothingIsSentAndRepairIsRequired) {
+    store->deleteItem(CredentialItem::deviceSecret);
+    auto client = makeClient(server.baseURL());
+    for (int i = 0; i < 2; ++i) {
+        try {
+            client->send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus));
+            FAIL() << "sent without a device secret";
+        } catch (const APIError& error) {
+            EXPECT_STREQ(
+                error.what(),
+                "This device's access was revoked, or your org membership changed \u2014 sign in again");
+        }
+        EXPECT_EQ(client->pairingState(), PairingState::repairRequired);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(OrvikAPIClientLoopbackTest, IdsStayInsideTheirSegmentOnTheWire) {
+    server.script("POST", "/api/ruzovired/meetings/a%2Fb%20c/hide", LoopbackAnswer::json(200, "{}"));
+    server.script("POST", "/api/ruzovired/meetings/%2E%2E/hide", LoopbackAnswer::json(200, "{}"));
+    auto client = makeClient(server.baseURL());
+    for (const char* id : {"a/b c", ".."}) {
+        client->send(RuzoviredRequest(RuzoviredEndpoint::hideMeeting, std::string(id), std::string("{}")));
+    }
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 2U);
+    EXPECT_EQ(received[0].target, "/api/ruzovired/meetings/a%2Fb%20c/hide");
+    EXPECT_EQ(received[1].target, "/api/ruzovired/meetings/%2E%2E/hide");
+}
+
+TEST_F(OrvikAPIClientLoopbackTest, TenConcurrentRefusalsShareOneRefresh) {
+    constexpr std::size_t kCallers = 10;
+    // Every request carrying the old token is refused, held until all ten have been refused.
+    server.respond("GET", "/api/ruzovired/devices", [](const testing::RecordedRequest& request) {
+        if (request.header("Authorization") == "Bearer at-1") {
+            return LoopbackAnswer::json(401, R"({"error":"jwt_expired"})").heldUntilReleased();
+        }
+        return LoopbackAnswer::json(200, *request.header("Authorization"));
+    });
+    server.script("POST", "/auth/v1/token",
+                  LoopbackAnswer::json(200, R"({"access_token":"at-2","refresh_token":"rt-2"})"));
+    auto client = makeClient(server.baseURL());
+
+    std::vector<std::future<HTTPResponse>> sends;
+    for (std::size_t i = 0; i < kCallers; ++i) {
+        sends.push_back(std::async(std::launch::async, [&] {
+            return client->send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus));
+        }));
+    }
+    ASSERT_TRUE(server.waitForHeld(kCallers));
+    server.releaseHeld();
+    for (auto& send : sends) {
+        EXPECT_EQ(send.get().body, "Bearer at-2");
+    }
+
+    EXPECT_EQ(server.requestCount("POST", "/auth/v1/token"), 1U);
+    EXPECT_EQ(server.requestCount("GET", "/api/ruzovired/devices"), 2 * kCallers);
+    const auto refreshes = events->events();
+    ASSERT_EQ(refreshes.size(), 1U);
+    EXPECT_NE(refreshes[0].line({}).find("authRefresh outcome=succeeded"), std::string::npos)
+        << refreshes[0].line({});
+    for (const auto& received : server.requests()) {
+        if (received.method == "POST") {
+            EXPECT_EQ(received.target, "/auth/v1/token?grant_type=refresh_token");
+        }
+    }
+    EXPECT_EQ(client->pairingState(), PairingState::paired);
+}
+
+TEST_F(OrvikAPIClientLoopbackTest, ARefusalAfterARefreshEndsInRepair) {
+    server.script("GET", "/api/ruzovired/devices", LoopbackAnswer::json(401, "{}"));
+    server.script("POST", "/auth/v1/token",
+                  LoopbackAnswer::json(200, R"({"access_token":"at-2","refresh_token":"rt-2"})"));
+    auto client = makeClient(server.baseURL());
+    EXPECT_THROW(client->send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus)), APIError);
+    EXPECT_EQ(client->pairingState(), PairingState::repairRequired);
+    EXPECT_EQ(server.requestCount("GET", "/api/ruzovired/devices"), 2U);
+    EXPECT_EQ(server.requestCount("POST", "/auth/v1/token"), 1U);
+}
+
+TEST_F(OrvikAPIClientLoopbackTest, AServerThatClosesTheConnectionIsATransportFailure) {
+    server.script("GET", "/api/ruzovired/devices", LoopbackAnswer::dropped());
+    auto client = makeClient(server.baseURL());
+    try {
+        client->send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus));
+        FAIL() << "a dropped connection succeeded";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::unavailable("transport failure after 6 attempts"));
+    }
+    EXPECT_EQ(server.requestCount("GET", "/api/ruzovired/devices"), 6U);
+}
+
+}  // namespace
+}  // namespace ruzovired

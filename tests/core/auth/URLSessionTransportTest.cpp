@@ -1,0 +1,146 @@
+#include "auth/URLSessionTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "auth/TransportError.h"
+#include "support/CancellationError.h"
+#include "support/LoopbackServer.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::LoopbackAnswer;
+using testing::LoopbackServer;
+
+class URLSessionTransportTest : public ::testing::Test {
+  protected:
+    URLRequest request(std::string method, std::string pathAndQuery, std::optional<std::string> body = {}) {
+        URLRequest r;
+        r.url = server.baseURL() + pathAndQuery;
+        r.method = std::move(method);
+        r.body = std::move(body);
+        return r;
+    }
+
+    TransportError failure(const URLRequest& r) {
+        try {
+            transport.send(r);
+        } catch (const TransportError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "send did not fail";
+        return TransportError::nonHTTPResponse();
+    }
+
+    LoopbackServer server;
+    URLSessionTransport transport;
+};
+
+TEST_F(URLSessionTransportTest, SendsMethodTargetHeadersAndBodyExactlyAndReturnsAnyStatus) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        int status;
+    };
+    for (const Case& c :
+         {Case{"GET", std::nullopt, 200}, Case{"POST", "{\"a\":1}", 201}, Case{"POST", std::nullopt, 500},
+          Case{"PUT", "{}", 404}, Case{"PATCH", "{\"b\":2}", 409}, Case{"DELETE", std::nullopt, 204}}) {
+        SCOPED_TRACE(c.method);
+        const std::string path = "/api/ruzovired/meetings/%2E%2E/" + std::to_string(c.status);
+        server.script(c.method, path,
+                      LoopbackAnswer::json(c.status, c.status == 204 ? "" : R"({"error":"x"})")
+                          .withHeader("Retry-After", "30"));
+        auto r = request(c.method, path + "?a=1&b=%2B", c.body);
+        if (c.body) {
+            r.setHeader("Content-Type", "application/json");
+        }
+        r.setHeader("X-Orvik-Platform", "linux");
+        const HTTPResponse response = transport.send(r);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.header("retry-after"), "30");
+        if (c.status != 204) {
+            EXPECT_EQ(response.errorMessage(), "x");
+        }
+
+        const auto received = server.requests().back();
+        EXPECT_EQ(received.method, c.method);
+        EXPECT_EQ(received.target, path + "?a=1&b=%2B");
+        EXPECT_EQ(received.body, c.body.value_or(""));
+        EXPECT_EQ(received.header("X-Orvik-Platform"), "linux");
+        EXPECT_EQ(received.header("Expect"), std::nullopt);
+        EXPECT_EQ(received.header("Content-Type"),
+                  c.body ? std::optional<std::string>("application/json") : std::nullopt);
+    }
+}
+
+TEST_F(URLSessionTransportTest, ARedirectIsAnAnswerAndIsNeverFollowed) {
+    server.script("GET", "/moved",
+                  LoopbackAnswer::withStatus(302).withHeader("Location", server.baseURL() + "/target"));
+    EXPECT_EQ(transport.send(request("GET", "/moved")).status, 302);
+    EXPECT_EQ(server.requestCount("GET", "/target"), 0U);
+}
+
+TEST_F(URLSessionTransportTest, FailuresSayWhetherTheRequestCanHaveLanded) {
+    server.script("GET", "/drop", LoopbackAnswer::dropped());
+    EXPECT_EQ(failure(request("GET", "/drop")), TransportError::noResponse("URLError.-1005"));
+
+    URLRequest injected = request("GET", "/x");
+    injected.setHeader("X-Token", "a\r\nX-Evil: 1");
+    EXPECT_EQ(failure(injected), TransportError::unreachable("URLError.-1000"));
+
+    URLRequest notAURL;
+    notAURL.url = "no url";
+    EXPECT_EQ(failure(notAURL), TransportError::unreachable("URLError.-1000"));
+
+    URLRequest otherScheme;
+    otherScheme.url = "ftp://127.0.0.1/x";
+    EXPECT_EQ(failure(otherScheme), TransportError::unreachable("URLError.-1002"));
+    EXPECT_EQ(server.requestCount("GET", "/x"), 0U);
+}
+
+TEST(URLSessionTransport, AClosedPortNeverLands) {
+    int port = 0;
+    {
+        LoopbackServer gone;
+        port = gone.port();
+    }
+    URLRequest r;
+    r.url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    try {
+        URLSessionTransport().send(r);
+        FAIL() << "a closed port answered";
+    } catch (const TransportError& error) {
+        EXPECT_EQ(error, TransportError::unreachable("URLError.-1004"));
+        EXPECT_TRUE(error.provesRequestNeverLanded());
+    }
+}
+
+TEST_F(URLSessionTransportTest, ALocalhostNameIsPinnedToTheLoopback) {
+    server.script("GET", "/pinned", LoopbackAnswer::json(200, "{}"));
+    URLRequest r;
+    r.url = "http://workspace.localhost:" + std::to_string(server.port()) + "/pinned";
+    EXPECT_EQ(transport.send(r).status, 200);
+    EXPECT_EQ(server.requests().back().header("Host"),
+              "workspace.localhost:" + std::to_string(server.port()));
+}
+
+TEST_F(URLSessionTransportTest, AStopRequestAbortsATransferInFlight) {
+    server.script("GET", "/slow", LoopbackAnswer::json(200, "{}").heldUntilReleased());
+    std::stop_source stop;
+    auto sending = std::async(std::launch::async,
+                              [&] { return transport.send(request("GET", "/slow"), stop.get_token()); });
+    ASSERT_TRUE(server.waitForHeld(1));
+    stop.request_stop();
+    EXPECT_THROW(sending.get(), CancellationError);
+    server.releaseHeld();
+
+    std::stop_source early;
+    early.request_stop();
+    EXPECT_THROW(transport.send(request("GET", "/slow"), early.get_token()), CancellationError);
+    EXPECT_EQ(server.requestCount("GET", "/slow"), 1U);
+}
+
+}  // namespace
+}  // namespace ruzovired

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "capture/AudioChunk.h"
+#include "capture/CaptureCoreError.h"
+#include "capture/CaptureError.h"
+#include "capture/CaptureFormat.h"
+#include "capture/CaptureStatus.h"
+#include "capture/ChannelLevels.h"
+#include "storage/RecordingChannel.h"
+#include "storage/RecordingStoreError.h"
+
+namespace ruzovired {
+namespace {
+
+TEST(AudioChunkChannel, RawValuesAreExactAndCaseSensitive) {
+    EXPECT_EQ(rawValue(AudioChunk::Channel::me), "me");
+    EXPECT_EQ(rawValue(AudioChunk::Channel::them), "them");
+    EXPECT_EQ(fromRawValue<AudioChunk::Channel>("them"), AudioChunk::Channel::them);
+    for (const char* text : {"Me", "THEM", "", "me "}) {
+        EXPECT_EQ(fromRawValue<AudioChunk::Channel>(text), std::nullopt) << text;
+        EXPECT_EQ(fromRawValue<RecordingChannel>(text), std::nullopt) << text;
+    }
+    EXPECT_EQ(toRecordingChannel(AudioChunk::Channel::me), RecordingChannel::me);
+    EXPECT_EQ(toRecordingChannel(AudioChunk::Channel::them), RecordingChannel::them);
+    EXPECT_EQ(rawValue(RecordingChannel::them), "them");
+}
+
+TEST(CaptureFormat, ByteCountCoversEveryBufferOfTheFormat) {
+    struct Case {
+        CaptureFormat format;
+        std::uint32_t frames;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {
+        {{48000, 2, 32, true, false, 4, 1}, 10, 80},      // two buffers of 40 bytes
+        {{48000, 2, 32, true, true, 8, 1}, 10, 80},       // one interleaved buffer
+        {{48000, 0, 32, true, false, 4, 1}, 10, 40},      // no channels still means one buffer
+        {{16000, 1, 16, false, true, 2, 1}, 4800, 9600},  // mono 16-bit
+        {{48000, 8, 32, true, false, 4, 1}, 0xFFFFFFFFU, 0xFFFFFFFFLL * 4 * 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.format.byteCount(c.frames), c.bytes);
+    }
+    CaptureFormat other = cases[0].format;
+    EXPECT_EQ(other, cases[0].format);
+    other.framesPerPacket = 2;
+    EXPECT_NE(other, cases[0].format);
+}
+
+TEST(CaptureErrors, DescribeThemselvesAndCompareByCaseAndPayload) {
+    EXPECT_STREQ(CaptureCoreError::osStatus("pa_context_connect", -15).what(),
+                 "pa_context_connect failed: OSStatus -15");
+    EXPECT_STREQ(CaptureCoreError::missing("default sink").what(), "missing: default sink");
+    EXPECT_EQ(CaptureCoreError::osStatus("a", 1), CaptureCoreError::osStatus("a", 1));
+    EXPECT_FALSE(CaptureCoreError::osStatus("a", 1) == CaptureCoreError::osStatus("a", 2));
+    EXPECT_FALSE(CaptureCoreError::missing("a") == CaptureCoreError::osStatus("a", 0));
+
+    EXPECT_STREQ(CaptureError::sourceFailed("boom").what(), "boom");
+    EXPECT_EQ(CaptureError::sourceFailed("x"), CaptureError::sourceFailed("x"));
+    EXPECT_FALSE(CaptureError::sourceFailed("x") == CaptureError::sourceFailed("y"));
+    EXPECT_FALSE(CaptureError::alreadyRunning() == CaptureError::notRunning());
+
+    EXPECT_EQ(CaptureStatus::systemChannelUnavailable(-50), CaptureStatus::systemChannelUnavailable(-50));
+    EXPECT_NE(CaptureStatus::systemChannelUnavailable(-50), CaptureStatus::systemChannelUnavailable(-51));
+    EXPECT_NE(CaptureStatus::failed("a"), CaptureStatus::failed("b"));
+    EXPECT_NE(CaptureStatus::idle(), CaptureStatus::running());
+}
+
+TEST(RecordingStoreError, ShowsPeopleOnlyTheMessageOfItsKind) {
+    EXPECT_EQ(RecordingStoreError::notFound("ABC").userFacingMessage(), "Recording not found.");
+    EXPECT_EQ(RecordingStoreError::io("disk").userFacingMessage(),
+              "The recording store hit an unexpected error.");
+    EXPECT_EQ(RecordingStoreError::invalidKeyLength(16).userFacingMessage(),
+              "The recording store hit an unexpected error.");
+    EXPECT_EQ(RecordingStoreError::alreadyFinalized("X").userFacingMessage(),
+              "This recording was already finalized.");
+    EXPECT_EQ(RecordingStoreError::notFound("a"), RecordingStoreError::notFound("a"));
+    EXPECT_FALSE(RecordingStoreError::notFound("a") == RecordingStoreError::notFound("b"));
+    EXPECT_FALSE(RecordingStoreError::keychain(5) == RecordingStoreError::invalidKeyLength(5));
+}
+
+std::vector<std::uint8_t> floats(std::initializer_list<float> values) {
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), std::data(values), bytes.size());
+    return bytes;
+}
+
+TEST(ChannelLevels, PeakOfFloatPCMReadsWholeSamplesOnly) {
+    EXPECT_EQ(ChannelLevels::peakOfFloatPCM(std::vector<std::uint8_t>{1, 2, 3}), 0.0F);
+    EXPECT_EQ(ChannelLevels::peakOfFloatPCM(floats({0.25F, -0.5F, 0.1F})), 0.5F);
+    auto withTail = floats({0.25F});
+    withTail.push_back(0xFF);
+    EXPECT_EQ(ChannelLevels::peakOfFloatPCM(withTail), 0.25F);
+}
+
+TEST(ChannelLevels, ObserveCountsFramesAndLetsThePeakDecay) {
+    ChannelLevels levels;
+    const std::vector<float> loud{0.2F, -0.1F};
+    levels.observe(AudioChunk::Channel::them, loud, 48000);
+    EXPECT_EQ(levels.themFrames, 2U);
+    EXPECT_FLOAT_EQ(levels.themPeak, 0.2F);
+    const std::vector<float> quiet{0.1F};
+    levels.observe(AudioChunk::Channel::them, quiet, 48000);
+    EXPECT_FLOAT_EQ(levels.themPeak, 0.17F);
+    EXPECT_EQ(levels.themFrames, 3U);
+    EXPECT_EQ(levels.meFrames, 0U);
+    EXPECT_TRUE(levels.meIsSilent());
+    EXPECT_FALSE(levels.themIsSilent());
+    levels.observe(AudioChunk::Channel::me, {}, 48000);
+    EXPECT_EQ(levels.mePeak, 0.0F);
+}
+
+}  // namespace
+}  // namespace ruzovired

@@ -1,0 +1,260 @@
+// Capture on a real sound server: the call's audio from the default output's monitor, the
+// microphone from the pipe source, and what happens when devices change under a running capture.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+
+#include "../SoundTestSupport.h"
+#include "LogEvent.h"
+#include "PulseTestServer.h"
+#include "RecordingEventLog.h"
+#include "capture/AudioDeviceWatcher.h"
+#include "capture/CaptureEngine.h"
+#include "capture/MicRecorder.h"
+#include "capture/SystemAudioTap.h"
+#include "common/TempDir.h"
+
+namespace ruzovired {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::dominantFrequency;
+using testing::EngineDrain;
+using testing::FifoWriter;
+using testing::peakOf;
+using testing::powerAt;
+using testing::run;
+using testing::samplesOf;
+
+constexpr double kRate = 48000;
+const CaptureFormat kFloatMono{kRate, 1, 32, true, true, 4, 1};
+
+std::uint64_t framesOf(const std::vector<AudioChunk>& chunks) {
+    return std::accumulate(
+        chunks.begin(), chunks.end(), std::uint64_t{0},
+        [](std::uint64_t sum, const AudioChunk& chunk) { return sum + chunk.data.size() / 4; });
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+class PulseCaptureTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server = testing::PulseTestServer::fromEnvironment();
+        if (!server) {
+            GTEST_SKIP() << "no test sound server: run through scripts/with-pulseaudio";
+        }
+        serverLock.emplace(*server);
+    }
+
+    void TearDown() override {
+        if (watcher) {
+            watcher->stopListening();
+        }
+        if (drain) {
+            drain->finish();
+        }
+    }
+
+    void startCapture(MicRecorder::PreferredInputDeviceUID preferred = [] { return std::nullopt; }) {
+        mic = MicRecorder::makeSystem({}, std::move(preferred), events);
+        tap = SystemAudioTap::makeSystem();
+        engine = std::make_shared<CaptureEngine>(mic, tap);
+        mic->attach(engine);
+        tap->attach(engine);
+        mic->observeStatus([this](const CaptureStatus& status) { note(micStatuses, status); });
+        drain.emplace(engine);
+        startedAt = std::chrono::steady_clock::now();
+        drain->start();
+        watcher = AudioDeviceWatcher::makeSystem(tap, events);
+        watcher->observeStatus([this](const CaptureStatus& status) { note(watcherStatuses, status); });
+        watcher->startListening();
+    }
+
+    void note(std::vector<CaptureStatus>& into, const CaptureStatus& status) {
+        {
+            std::lock_guard lock(mutex);
+            into.push_back(status);
+        }
+        changed.notify_all();
+    }
+    bool waitForStatuses(const std::vector<CaptureStatus>& of, const std::vector<CaptureStatus>& expected) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return of == expected; });
+    }
+    std::vector<CaptureStatus> statusesOf(const std::vector<CaptureStatus>& of) {
+        std::lock_guard lock(mutex);
+        return of;
+    }
+    bool waitForFrames(double meSeconds, double themSeconds) {
+        return drain->waitFor(
+            [&](const auto& me, const auto& them) {
+                return framesOf(me) >= meSeconds * kRate && framesOf(them) >= themSeconds * kRate;
+            },
+            60s);
+    }
+    int eventCount(LogEvent::DeviceKind kind) {
+        const auto all = events->events();
+        return static_cast<int>(std::count(all.begin(), all.end(), LogEvent::deviceChanged(kind)));
+    }
+    double secondsSinceStart() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    }
+
+    std::optional<testing::PulseTestServer> server;
+    std::optional<testing::PulseServerLock> serverLock;
+    testing::TempDir temp;
+    std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
+    std::shared_ptr<MicRecorder> mic;
+    std::shared_ptr<SystemAudioTap> tap;
+    std::shared_ptr<CaptureEngine> engine;
+    std::shared_ptr<AudioDeviceWatcher> watcher;
+    std::optional<EngineDrain> drain;
+    std::chrono::steady_clock::time_point startedAt;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<CaptureStatus> micStatuses;
+    std::vector<CaptureStatus> watcherStatuses;
+};
+
+TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
+    FifoWriter writer(server->fifo, 1000);
+    const auto tone = testing::toneFile(temp.path(), 440, 20);
+    startCapture();
+    testing::ChildProcess player({"paplay", "--device=call_out", tone.string()});
+    ASSERT_TRUE(waitForFrames(10, 10));
+    drain->finish();
+    const double elapsed = secondsSinceStart();
+
+    EXPECT_EQ(mic->captureFormat(), kFloatMono);
+    EXPECT_EQ(tap->currentTapFormat(), std::nullopt) << "stopped";
+    for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
+        const double frames = static_cast<double>(framesOf(chunks));
+        EXPECT_NEAR(frames, elapsed * kRate, 0.01 * elapsed * kRate + 0.2 * kRate) << name;
+    }
+    const auto them = samplesOf(drain->them());
+    const auto me = samplesOf(drain->me());
+    EXPECT_GT(peakOf(them), 0.1F);
+    EXPECT_NEAR(dominantFrequency(them), 440, 10);
+    EXPECT_LT(powerAt(them, 1000), powerAt(them, 440) / 1000);
+    EXPECT_GT(peakOf(me), 0.1F);
+    EXPECT_NEAR(dominantFrequency(me), 1000, 10);
+    EXPECT_LT(powerAt(me, 440), powerAt(me, 1000) / 1000);
+    EXPECT_TRUE(statusesOf(watcherStatuses).empty());
+}
+
+TEST_F(PulseCaptureTest, TapFormatIsFloatMono48k) {
+    FifoWriter writer(server->fifo, 0);
+    startCapture();
+    EXPECT_EQ(tap->tapFormat(), kFloatMono);
+    EXPECT_EQ(mic->captureFormat(), kFloatMono);
+    EXPECT_EQ(tap->status(), CaptureStatus::running());
+    EXPECT_EQ(mic->lastStatus(), CaptureStatus::running());
+    EXPECT_TRUE(tap->aggregateDeviceID().has_value());
+}
+
+TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
+    FifoWriter writer(server->fifo, 0);
+    const auto tone = testing::toneFile(temp.path(), 440, 20);
+    startCapture();
+    ASSERT_TRUE(waitForFrames(1, 1));
+    const std::string module =
+        trimmed(run({"pactl", "load-module", "module-null-sink", "sink_name=call_alt"}));
+    run({"pactl", "set-default-sink", "call_alt"});
+    const bool retapped =
+        waitForStatuses(watcherStatuses, {CaptureStatus::retappingOutputDevice(), CaptureStatus::running()});
+    const auto themBeforeTone = drain->them().size();
+    std::optional<testing::ChildProcess> player;
+    if (retapped) {
+        player.emplace(std::vector<std::string>{"paplay", "--device=call_alt", tone.string()});
+        drain->waitFor([&](const auto&, const auto& them) { return them.size() >= themBeforeTone + 40; },
+                       30s);
+    }
+    drain->finish();
+    const double elapsed = secondsSinceStart();
+    player.reset();
+    run({"pactl", "set-default-sink", "call_out"});
+    run({"pactl", "unload-module", module});
+
+    ASSERT_TRUE(retapped) << "statuses: " << statusesOf(watcherStatuses).size();
+    EXPECT_EQ(watcher->rebuildCount(), 1);
+    EXPECT_EQ(watcher->lastUID(), "call_alt");
+    EXPECT_EQ(eventCount(LogEvent::DeviceKind::output), 1);
+    EXPECT_NE(LogEvent::deviceChanged(LogEvent::DeviceKind::output)
+                  .line(std::chrono::system_clock::now())
+                  .find("deviceChanged kind=output"),
+              std::string::npos);
+    const auto them = drain->them();
+    const std::vector<AudioChunk> afterRetap(them.begin() + static_cast<std::ptrdiff_t>(themBeforeTone),
+                                             them.end());
+    EXPECT_NEAR(dominantFrequency(samplesOf(afterRetap)), 440, 10);
+    EXPECT_GT(peakOf(samplesOf(afterRetap)), 0.1F);
+    // The re-tap's silence is in the channel as zeros: no hole in its timeline.
+    EXPECT_NEAR(static_cast<double>(framesOf(them)), elapsed * kRate, 0.01 * elapsed * kRate + 0.2 * kRate);
+    EXPECT_EQ(tap->failedBridgeBuffers(), 0U);
+}
+
+TEST_F(PulseCaptureTest, MicrophoneThatGoesAwayIsFilledAndNeverReplacedByAMonitor) {
+    FifoWriter writer(server->fifo, 1000);
+    const auto tone = testing::toneFile(temp.path(), 440, 30);
+    testing::ChildProcess player({"paplay", "--device=call_out", tone.string()});
+    startCapture();
+    ASSERT_TRUE(waitForFrames(1, 1));
+
+    std::string module;
+    for (const auto& row : testing::tabRows(run({"pactl", "list", "short", "modules"}))) {
+        if (row.size() > 1 && row[1] == "module-pipe-source") {
+            module = row[0];
+        }
+    }
+    ASSERT_FALSE(module.empty());
+    run({"pactl", "unload-module", module});
+    const bool unavailable =
+        waitForStatuses(micStatuses, {CaptureStatus::running(), CaptureStatus::reattachingMicrophone(),
+                                      CaptureStatus::microphoneUnavailable()});
+    const int inputEventsWhileAway = eventCount(LogEvent::DeviceKind::input);
+    const auto filledBefore = mic->silenceFramesFilled();
+    drain->waitFor(
+        [&](const auto&, const auto&) { return mic->silenceFramesFilled() >= filledBefore + kRate; }, 20s);
+
+    run({"pactl", "load-module", "module-pipe-source", "source_name=mic", "file=" + server->fifo.string(),
+         "format=s16le", "rate=48000", "channels=1"});
+    run({"pactl", "set-default-source", "mic"});
+    std::unique_lock lock(mutex);
+    const bool back =
+        changed.wait_for(lock, 20s, [&] { return micStatuses.back() == CaptureStatus::running(); });
+    lock.unlock();
+    const auto meBeforeTone = drain->me().size();
+    drain->waitFor([&](const auto& me, const auto&) { return me.size() >= meBeforeTone + 20; }, 20s);
+    drain->finish();
+
+    ASSERT_TRUE(unavailable);
+    EXPECT_EQ(inputEventsWhileAway, 1);
+    EXPECT_TRUE(back);
+    const auto me = drain->me();
+    std::uint64_t frames = 0;
+    std::uint64_t fill = 0;
+    for (const auto& chunk : me) {
+        frames += chunk.data.size() / 4;
+        fill += chunk.isFill ? chunk.data.size() / 4 : 0;
+        ASSERT_EQ(chunk.sampleTime, frames) << "sample time jumped";
+    }
+    EXPECT_GE(fill, static_cast<std::uint64_t>(kRate));
+    const auto heard = samplesOf(me);
+    EXPECT_LT(powerAt(heard, 440), powerAt(heard, 1000) / 1000) << "the call's output reached the microphone";
+    const std::vector<AudioChunk> afterReturn(me.begin() + static_cast<std::ptrdiff_t>(meBeforeTone),
+                                              me.end());
+    EXPECT_NEAR(dominantFrequency(samplesOf(afterReturn)), 1000, 10);
+}
+
+}  // namespace
+}  // namespace ruzovired

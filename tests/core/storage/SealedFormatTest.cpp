@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AllocationProbe.h"
+#include "StoreTestKit.h"
+#include "storage/AesGcmError.h"
+#include "storage/ChannelFrameReader.h"
+#include "storage/ChannelFrames.h"
+#include "storage/RecordingCrypto.h"
+#include "storage/RecordingStoreError.h"
+#include "storage/SymmetricKeyData.h"
+#include "support/FileError.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::bytesOf;
+
+const Uuid kItem = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+
+std::vector<std::uint8_t> fromHex(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
+
+SymmetricKeyData countingKey() {
+    std::vector<std::uint8_t> bytes(32);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i);
+    }
+    return SymmetricKeyData(bytes);
+}
+
+TEST(SealedBox, IsAlways28BytesLongerThanWhatItSeals) {
+    const auto key = countingKey();
+    for (std::size_t size : {0U, 1U, 1000U, 16384U}) {
+        const std::vector<std::uint8_t> plain(size, 0x41);
+        EXPECT_EQ(RecordingCrypto::seal(plain, key, kItem, "me").size(), size + 28);
+    }
+}
+
+TEST(SealedBox, GetsAFreshNonceEveryTime) {
+    const auto key = countingKey();
+    const auto plain = bytesOf("same words");
+    EXPECT_NE(RecordingCrypto::seal(plain, key, kItem, "me"), RecordingCrypto::seal(plain, key, kItem, "me"));
+}
+
+TEST(SealedBox, OpensAKnownAnswerBuiltFromTheDocumentedLayout) {
+    // Key 00..1f, nonce a0..ab, associated data "RUZOVIRED-AE1" + UUID + "|me", AES-256-GCM.
+    const auto box =
+        fromHex("a0a1a2a3a4a5a6a7a8a9aaaba75c287e65ad70de0f00a7b17e0ea5ad02819fe0fed46d000b364dc10a503fb8");
+    EXPECT_EQ(RecordingCrypto::associatedData(kItem, "me"),
+              "RUZOVIRED-AE1E621E1F8-C36C-495A-93FC-0C247A3E6E5F|me");
+    EXPECT_EQ(RecordingCrypto::associatedData(kItem, "me").size(), 52U);
+    EXPECT_EQ(RecordingCrypto::open(box, countingKey(), kItem, "me"), bytesOf("ADTS frame bytes"));
+}
+
+TEST(SealedBox, OpensOnlyUnderItsOwnRecordingAndRole) {
+    const auto key = countingKey();
+    const auto box = RecordingCrypto::seal(bytesOf("chunk"), key, kItem, "me");
+    EXPECT_EQ(RecordingCrypto::open(box, key, kItem, "me"), bytesOf("chunk"));
+    struct Case {
+        Uuid item;
+        const char* role;
+        SymmetricKeyData key;
+    };
+    const Case wrong[] = {{kItem, "them", key},
+                          {kItem, "me.env", key},
+                          {Uuid::random(), "me", key},
+                          {kItem, "me", testing::keyOfByte(1)}};
+    for (const auto& c : wrong) {
+        try {
+            RecordingCrypto::open(box, c.key, c.item, c.role);
+            ADD_FAILURE() << "opened as " << c.role;
+        } catch (const AesGcmError& error) {
+            EXPECT_EQ(error.kind(), AesGcmError::Kind::authenticationFailure) << c.role;
+        }
+    }
+    auto flipped = box;
+    flipped[14] ^= 1;
+    EXPECT_THROW(RecordingCrypto::open(flipped, key, kItem, "me"), AesGcmError);
+}
+
+TEST(SealedBox, CallsAnythingShorterThanNonceAndTagMalformed) {
+    for (std::size_t size : {0U, 20U, 27U}) {
+        const std::vector<std::uint8_t> box(size, 0);
+        try {
+            RecordingCrypto::open(box, countingKey(), kItem, "me");
+            ADD_FAILURE() << size;
+        } catch (const AesGcmError& error) {
+            EXPECT_EQ(error.kind(), AesGcmError::Kind::malformed) << size;
+        }
+    }
+}
+
+TEST(SealedBox, AnIndependentReaderOpensWhatWeSeal) {
+    const auto key = countingKey();
+    const auto box = RecordingCrypto::seal(bytesOf("independent"), key, kItem, "them.env");
+    const std::string aad = "RUZOVIRED-AE1" + kItem.string() + "|them.env";
+    EXPECT_EQ(testing::openWithRawEvp(box, key.bytes(), aad), bytesOf("independent"));
+}
+
+TEST(StoreKey, AcceptsExactly32Bytes) {
+    for (std::size_t size : {0U, 16U, 31U, 33U}) {
+        const std::vector<std::uint8_t> bytes(size, 7);
+        try {
+            SymmetricKeyData key(bytes);
+            ADD_FAILURE() << size;
+        } catch (const RecordingStoreError& error) {
+            EXPECT_EQ(error, RecordingStoreError::invalidKeyLength(static_cast<std::int64_t>(size)));
+        }
+    }
+}
+
+TEST(StoreKey, FingerprintIsTheStartOfTheSha256OfTheKey) {
+    const auto key = countingKey();
+    EXPECT_EQ(key.fingerprint(), "630dcd2966c43366");
+    for (int i = 0; i < 20; ++i) {
+        const auto random = SymmetricKeyData::random();
+        std::uint8_t digest[SHA256_DIGEST_LENGTH];
+        SHA256(random.bytes().data(), random.bytes().size(), digest);
+        std::string expected;
+        for (int b = 0; b < 8; ++b) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", digest[b]);
+            expected += hex;
+        }
+        EXPECT_EQ(random.fingerprint(), expected);
+        EXPECT_NE(random, key);
+    }
+    EXPECT_EQ(SymmetricKeyData(countingKey()), key);
+}
+
+// A channel file described as its frames' box sizes, then trailing raw bytes.
+struct FrameCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> expectedBoxSizes;
+};
+
+void appendFrame(std::vector<std::uint8_t>& file, std::size_t boxSize, std::uint8_t fill) {
+    const auto framed = ChannelFrames::frame(std::vector<std::uint8_t>(boxSize, fill));
+    file.insert(file.end(), framed.begin(), framed.end());
+}
+
+std::vector<FrameCase> frameCases() {
+    std::vector<FrameCase> cases;
+    for (std::size_t size = 0; size <= 3; ++size) {
+        cases.push_back({"short", std::vector<std::uint8_t>(size, 0x01), {}});
+    }
+    FrameCase torn{"three then torn", {}, {30, 31, 32}};
+    appendFrame(torn.bytes, 30, 1);
+    appendFrame(torn.bytes, 31, 2);
+    appendFrame(torn.bytes, 32, 3);
+    torn.bytes.insert(torn.bytes.end(), {0, 0, 0, 100});
+    torn.bytes.insert(torn.bytes.end(), 40, 0xEE);
+    cases.push_back(torn);
+    FrameCase zero{"zero length after two", {}, {28, 29}};
+    appendFrame(zero.bytes, 28, 1);
+    appendFrame(zero.bytes, 29, 2);
+    zero.bytes.insert(zero.bytes.end(), {0, 0, 0, 0});
+    appendFrame(zero.bytes, 30, 3);
+    cases.push_back(zero);
+    FrameCase huge{"length 0xFFFFFFFF in a short file", {}, {40}};
+    appendFrame(huge.bytes, 40, 1);
+    huge.bytes.insert(huge.bytes.end(), {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+    cases.push_back(huge);
+    FrameCase stray{"whole frames then stray bytes", {}, {28}};
+    appendFrame(stray.bytes, 28, 1);
+    stray.bytes.insert(stray.bytes.end(), {9, 9});
+    cases.push_back(stray);
+    return cases;
+}
+
+TEST(ChannelFrames, BothReadersFollowTheSameRules) {
+    testing::TempDir temp;
+    for (const auto& c : frameCases()) {
+        const auto boxes = ChannelFrames::frames(c.bytes);
+        std::vector<std::size_t> sizes;
+        std::size_t expectedPosition = 4;
+        for (const auto& box : boxes) {
+            sizes.push_back(box.size());
+            EXPECT_EQ(static_cast<std::size_t>(box.data() - c.bytes.data()), expectedPosition) << c.name;
+            expectedPosition += box.size() + 4;
+        }
+        EXPECT_EQ(sizes, c.expectedBoxSizes) << c.name;
+
+        const auto path = temp / "channel.aenc";
+        testing::writeWhole(path, std::string(c.bytes.begin(), c.bytes.end()));
+        ChannelFrameReader reader(path);
+        std::vector<std::size_t> streamed;
+        std::size_t index = 0;
+        while (auto frame = reader.next()) {
+            EXPECT_EQ(frame->boxOffset, static_cast<std::uint64_t>(boxes.at(index).data() - c.bytes.data()))
+                << c.name;
+            EXPECT_TRUE(std::equal(frame->box.begin(), frame->box.end(), boxes.at(index).begin())) << c.name;
+            streamed.push_back(frame->box.size());
+            ++index;
+        }
+        EXPECT_EQ(streamed, c.expectedBoxSizes) << c.name;
+        EXPECT_FALSE(reader.next()) << c.name;
+    }
+}
+
+TEST(ChannelFrames, AHugeLengthInAShortFileAllocatesNothingLarge) {
+    testing::TempDir temp;
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
+    bytes.insert(bytes.end(), 1000, 0);
+    testing::writeWhole(temp / "huge.aenc", std::string(bytes.begin(), bytes.end()));
+    ChannelFrameReader reader(temp / "huge.aenc");
+    testing::AllocationProbe probe;
+    EXPECT_FALSE(reader.next());
+    EXPECT_LT(probe.largestRequest(), 4096U);
+}
+
+TEST(ChannelFrames, FrameIsTheBigEndianLengthThenTheBox) {
+    const std::vector<std::uint8_t> box(0x01020304 & 0x3FF, 0xAB);  // 772 bytes
+    const auto framed = ChannelFrames::frame(box);
+    ASSERT_EQ(framed.size(), box.size() + 4);
+    EXPECT_EQ(framed[0], 0);
+    EXPECT_EQ(framed[1], 0);
+    EXPECT_EQ(framed[2], 0x03);
+    EXPECT_EQ(framed[3], 0x04);
+}
+
+TEST(ChannelFrames, AMissingFileCannotBeRead) {
+    testing::TempDir temp;
+    EXPECT_THROW(ChannelFrameReader(temp / "nothing.aenc"), FileError);
+}
+
+}  // namespace
+}  // namespace ruzovired

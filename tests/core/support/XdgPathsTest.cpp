@@ -1,0 +1,82 @@
+#include "support/XdgPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace ruzovired {
+namespace {
+
+// Sets the variables a test names and puts every one of them back afterwards.
+class XdgPathsTest : public ::testing::Test {
+  protected:
+    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                 "XDG_STATE_HOME"};
+
+    void SetUp() override {
+        for (const char* name : kVariables) {
+            if (const char* value = std::getenv(name)) {
+                saved_[name] = value;
+            }
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const char* name : kVariables) {
+            auto it = saved_.find(name);
+            if (it == saved_.end()) {
+                unsetenv(name);
+            } else {
+                setenv(name, it->second.c_str(), 1);
+            }
+        }
+    }
+    static void set(const char* name, const char* value) { setenv(name, value, 1); }
+
+  private:
+    std::map<std::string, std::string> saved_;
+};
+
+TEST_F(XdgPathsTest, AbsoluteVariablesNameTheFolders) {
+    set("HOME", "/home/u");
+    set("XDG_CONFIG_HOME", "/c");
+    set("XDG_DATA_HOME", "/d");
+    set("XDG_CACHE_HOME", "/k");
+    set("XDG_STATE_HOME", "/s");
+    EXPECT_EQ(xdg::configHome(), "/c");
+    EXPECT_EQ(xdg::appConfigDir(), "/c/ai.brenvale.ruzovired");
+    EXPECT_EQ(xdg::appDataDir(), "/d/ai.brenvale.ruzovired");
+    EXPECT_EQ(xdg::appCacheDir(), "/k/ai.brenvale.ruzovired");
+    EXPECT_EQ(xdg::logsDir(), "/s/ai.brenvale.ruzovired/Logs");
+}
+
+TEST_F(XdgPathsTest, MissingEmptyOrRelativeVariablesFallBackBelowHome) {
+    set("HOME", "/home/u");
+    set("XDG_CONFIG_HOME", "relative/config");
+    set("XDG_DATA_HOME", "");
+    set("XDG_STATE_HOME", "./state");
+    EXPECT_EQ(xdg::configHome(), "/home/u/.config");
+    EXPECT_EQ(xdg::dataHome(), "/home/u/.local/share");
+    EXPECT_EQ(xdg::cacheHome(), "/home/u/.cache");
+    EXPECT_EQ(xdg::stateHome(), "/home/u/.local/state");
+    EXPECT_EQ(xdg::logsDir(), "/home/u/.local/state/ai.brenvale.ruzovired/Logs");
+}
+
+TEST_F(XdgPathsTest, NothingWhenNeitherTheVariableNorHomeIsUsable) {
+    for (const char* home : {static_cast<const char*>(nullptr), "", "home/u"}) {
+        if (home != nullptr) {
+            set("HOME", home);
+        }
+        set("XDG_CONFIG_HOME", "relative");
+        EXPECT_EQ(xdg::configHome(), std::nullopt);
+        EXPECT_EQ(xdg::appConfigDir(), std::nullopt);
+        EXPECT_EQ(xdg::logsDir(), std::nullopt);
+    }
+    set("XDG_STATE_HOME", "/s");
+    EXPECT_EQ(xdg::logsDir(), "/s/ai.brenvale.ruzovired/Logs");
+}
+
+}  // namespace
+}  // namespace ruzovired

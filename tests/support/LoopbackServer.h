@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ruzovired::testing {
+
+// One request as the server received it.
+struct RecordedRequest {
+    std::string method;
+    // The request target exactly as it came on the wire: path and query, still percent-encoded.
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The target up to "?".
+    std::string path() const;
+    // The target after "?" ("" when there is none).
+    std::string query() const;
+    // The first header of that name, letter case ignored.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// What the server does with one request.
+struct LoopbackAnswer {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Wait until releaseHeld() before answering.
+    bool held = false;
+    // Close the connection without any answer.
+    bool dropConnection = false;
+
+    // A JSON answer ("Content-Type: application/json").
+    static LoopbackAnswer json(int status, std::string body);
+    static LoopbackAnswer withStatus(int status);
+    static LoopbackAnswer dropped();
+    LoopbackAnswer& withHeader(std::string name, std::string value);
+    LoopbackAnswer& heldUntilReleased();
+};
+
+// An HTTP server on 127.0.0.1 at a free port that plays the workspace server and the auth provider
+// in tests: answers are scripted per method and path, every request is recorded. A path with no
+// script gets a 404.
+class LoopbackServer {
+  public:
+    using Responder = std::function<LoopbackAnswer(const RecordedRequest&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>".
+    std::string baseURL() const;
+
+    // Answers in the order they were scripted; the last one keeps answering once the others are
+    // used up. `path` is the raw path, without the query.
+    void script(std::string method, std::string path, LoopbackAnswer answer);
+    // Decides every answer for that method and path from the request; wins over scripted answers.
+    void respond(std::string method, std::string path, Responder responder);
+
+    // Lets the answers held so far go out; answers scripted as held that arrive later wait for the
+    // next release.
+    void releaseHeld();
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount(std::string_view method, std::string_view path) const;
+    // Wait (for at most `limit`) until `count` requests have arrived in all, or until `count`
+    // answers are being held; return whether that happened.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool waitForHeld(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  private:
+    struct Impl;
+    struct Route {
+        std::deque<LoopbackAnswer> answers;
+        Responder responder;
+    };
+
+    LoopbackAnswer answerFor(const RecordedRequest& request);
+    void waitUntilReleased();
+
+    std::unique_ptr<Impl> impl_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::pair<std::string, std::string>, Route> routes_;
+    std::vector<RecordedRequest> requests_;
+    std::size_t heldCount_ = 0;
+    std::size_t releases_ = 0;
+    bool stopping_ = false;
+    std::thread listener_;
+};
+
+}  // namespace ruzovired::testing
