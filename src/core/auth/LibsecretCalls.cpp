@@ -5,38 +5,12 @@
 #include <memory>
 
 #include "auth/CredentialStoreError.h"
+#include "support/SecretServiceHandles.h"
 
 namespace ruzovired {
 namespace {
 
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-
-const SecretSchema* schema() {
-    static const SecretSchema instance = [] {
-        SecretSchema s{};
-        s.name = "ai.brenvale.ruzovired";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
-    return &instance;
-}
+using namespace secretservice;
 
 bool meansUnreachable(const GError& error) {
     if (error.domain == G_IO_ERROR) {
