@@ -1,0 +1,63 @@
+#include "support/SetAside.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/FileError.h"
+
+namespace ruzovired {
+namespace {
+
+std::filesystem::path candidateName(const std::filesystem::path& file, int number) {
+    auto name = file.filename().string() + ".unreadable";
+    if (number > 0) {
+        name += "." + std::to_string(number);
+    }
+    return file.parent_path() / name;
+}
+
+// Renames without ever replacing the target; file systems without the no-replace flag fall back
+// to a check first, which is enough for files only this process writes.
+int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result == 0 || errno != EINVAL) {
+        return result;
+    }
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+void flushFolder(const std::filesystem::path& file) {
+    auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path setAsideUnreadable(const std::filesystem::path& file) {
+    for (int number = 0;; ++number) {
+        auto target = candidateName(file, number);
+        if (renameWithoutReplacing(file, target) == 0) {
+            flushFolder(file);
+            return target;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            throw FileError(errno, "rename", file);
+        }
+    }
+}
+
+}  // namespace ruzovired

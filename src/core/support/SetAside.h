@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+namespace ruzovired {
+
+// Moves a file that could not be read out of the way so that a new one can take its place without
+// destroying what may still be recovered by hand: "<name>.unreadable", or "<name>.unreadable.1",
+// ".2", ... when that name is taken; an earlier copy is never replaced. Works for whatever stands
+// at the path (a folder included) and flushes the folder. Returns the new path; throws FileError
+// when the rename fails, and then the file stays where it was.
+std::filesystem::path setAsideUnreadable(const std::filesystem::path& file);
+
+}  // namespace ruzovired
