@@ -61,6 +61,10 @@ void CaptureSink::ingest(const AudioChunk& chunk) {
         return;
     }
     std::unique_lock lock(mutex_);
+    if (finishing_) {
+        countLateChunkLocked(chunk);
+        return;
+    }
     std::vector<std::uint8_t> encoded;
     try {
         encoded = channel.encoder->encode(chunk.data);
@@ -95,6 +99,16 @@ void CaptureSink::carryFailedChunkLocked(const AudioChunk& chunk) {
         }
     }
     channel.carriedPauseSeconds += seconds;
+}
+
+// A pump given up on at stop may still deliver a chunk while or after the recording is finished:
+// the encoder is spent and the side data settled, so the chunk only counts as lost.
+void CaptureSink::countLateChunkLocked(const AudioChunk& chunk) {
+    ChannelState& channel = state(chunk.channel);
+    if (channel.frameBytes > 0) {
+        channel.lostFrames +=
+            static_cast<std::int64_t>(chunk.data.size() + chunk.lostBytesBefore) / channel.frameBytes;
+    }
 }
 
 void CaptureSink::addPauseLocked(ChannelState& channel, std::int64_t frame, double seconds) {
@@ -162,17 +176,29 @@ void CaptureSink::trimPendingLocked(AudioChunk::Channel channel) {
 }
 
 void CaptureSink::flush(AudioChunk::Channel channel) {
-    std::lock_guard flushLock(flushMutex_);
+    std::lock_guard flushLock(state(channel).flushMutex);
+    writePending(channel, false);
+}
+
+// Appends the channel's queue to the store; the caller holds the channel's flush mutex. Once
+// finish has begun only finish itself writes, so nothing new is sent after it has looked.
+void CaptureSink::writePending(AudioChunk::Channel channel, bool byFinish) {
+    ChannelState& entry = state(channel);
     std::deque<PendingSegment> segments;
     std::int64_t total = 0;
     {
         std::lock_guard lock(mutex_);
-        ChannelState& entry = state(channel);
+        if (finishing_ && !byFinish) {
+            return;
+        }
         segments = std::exchange(entry.pending, {});
         total = std::exchange(entry.pendingBytes, 0);
-    }
-    if (total < 1) {
-        return;
+        if (total < 1) {
+            return;
+        }
+        entry.writing = true;
+        entry.writingBytes = total;
+        entry.writingEndFrame = segments.back().endFrame;
     }
     std::vector<std::uint8_t> buffer;
     buffer.reserve(static_cast<std::size_t>(total));
@@ -183,7 +209,10 @@ void CaptureSink::flush(AudioChunk::Channel channel) {
         store_->appendChannel(toRecordingChannel(channel), itemId_, buffer);
     } catch (...) {
         std::lock_guard lock(mutex_);
-        ChannelState& entry = state(channel);
+        entry.writing = false;
+        if (std::exchange(entry.writingWrittenOff, false)) {
+            throw;  // finish has already counted these bytes as dropped
+        }
         entry.pending.insert(entry.pending.begin(), std::make_move_iterator(segments.begin()),
                              std::make_move_iterator(segments.end()));
         entry.pendingBytes += total;
@@ -191,8 +220,12 @@ void CaptureSink::flush(AudioChunk::Channel channel) {
         throw;
     }
     std::lock_guard lock(mutex_);
+    entry.writing = false;
+    if (std::exchange(entry.writingWrittenOff, false)) {
+        // Stored after all, before the finalization (the store refuses appends after it).
+        droppedBytes_ -= total;
+    }
     ++flushCount_;
-    ChannelState& entry = state(channel);
     entry.dropFrontier = std::max(entry.dropFrontier, segments.back().endFrame);
 }
 
@@ -296,20 +329,52 @@ std::vector<ChannelPauses::Point> CaptureSink::rebased(std::span<const ChannelPa
 }
 
 void CaptureSink::finishChannel(AudioChunk::Channel channel, std::optional<RememberedError>& remembered) {
-    try {
-        auto tail = state(channel).encoder->finish();
-        {
-            std::lock_guard lock(mutex_);
-            appendPendingLocked(std::move(tail), channel);
-        }
-        flush(channel);
-    } catch (...) {
+    ChannelState& entry = state(channel);
+    const auto remember = [&] {
         if (!remembered) {
             remembered = RememberedError{channel, std::current_exception()};
+        }
+    };
+    bool tailQueued = false;
+    bool skipped = false;
+    {
+        std::lock_guard lock(mutex_);
+        try {
+            appendPendingLocked(entry.encoder->finish(), channel);
+            tailQueued = true;
+        } catch (...) {
+            remember();
+        }
+        skipped = writeOffInFlightLocked(channel);
+    }
+    if (skipped) {
+        log_.error("sink: " + channelText(channel) +
+                   " final write skipped — an earlier write is still held in the store");
+    } else if (tailQueued) {
+        try {
+            // Whoever holds the flush mutex now is past its store call or about to give up.
+            std::lock_guard flushLock(entry.flushMutex);
+            writePending(channel, true);
+        } catch (...) {
+            remember();
         }
     }
     std::lock_guard lock(mutex_);
     discardUnwrittenLocked(channel);
+}
+
+// A pump given up on at stop may be held in a store append without end. Waiting for it would hold
+// the stop, so its bytes count as dropped, as they will be when the store refuses them after the
+// finalization.
+bool CaptureSink::writeOffInFlightLocked(AudioChunk::Channel channel) {
+    ChannelState& entry = state(channel);
+    if (!entry.writing) {
+        return false;
+    }
+    entry.writingWrittenOff = true;
+    droppedBytes_ += entry.writingBytes;
+    markDroppedLocked(channel, entry.writingEndFrame);
+    return true;
 }
 
 void CaptureSink::writeSideData() {
@@ -370,6 +435,10 @@ void CaptureSink::writeSideData() {
 }
 
 Uuid CaptureSink::finish(std::int64_t durationSeconds) {
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
     std::optional<RememberedError> remembered;
     for (auto channel : kChannels) {
         if (state(channel).encoder) {

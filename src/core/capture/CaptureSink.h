@@ -50,15 +50,17 @@ class CaptureSink {
     CaptureSink& operator=(const CaptureSink&) = delete;
 
     // Called by the two pumps at once, one per channel. Throws the encoder's or the store's error.
+    // Once finish has begun, a chunk is only counted as lost.
     void ingest(const AudioChunk& chunk);
-    // Once, after the pumps have ended: flushes, writes the side data, finalizes and returns the
-    // upload identifier. Only a failing finalize throws.
+    // Once, after the pumps have ended or been given up on: flushes, writes the side data, finalizes
+    // and returns the upload identifier. It never waits for a channel's write still held in the
+    // store: that write is counted as dropped. Only a failing finalize throws.
     Uuid finish(std::int64_t durationSeconds);
 
     std::int64_t droppedBytes() const;
     std::int64_t flushCount() const;
     // Frames of the channel that never reached the encoder's output: pushed out of the engine's
-    // full queue before they got here, or lost in a failed encode.
+    // full queue before they got here, lost in a failed encode, or arriving after finish began.
     std::int64_t lostFrames(AudioChunk::Channel channel) const;
     std::int64_t pendingBytes(AudioChunk::Channel channel) const;
     std::vector<DropMark> dropMarks(AudioChunk::Channel channel) const;
@@ -87,6 +89,14 @@ class CaptureSink {
         std::int64_t dropFrontier = 0;
         std::vector<DropMark> dropMarks;
         std::int64_t lostFrames = 0;
+        // Writes of the channel one at a time; taken before the sink's mutex, never after.
+        std::mutex flushMutex;
+        // A store append of the channel not yet answered: its bytes and the frame it ends at.
+        bool writing = false;
+        std::int64_t writingBytes = 0;
+        std::int64_t writingEndFrame = 0;
+        // finish gave up on that append and counted it as dropped.
+        bool writingWrittenOff = false;
     };
 
     struct RememberedError {
@@ -106,6 +116,9 @@ class CaptureSink {
     void appendPendingLocked(std::vector<std::uint8_t> bytes, AudioChunk::Channel channel);
     void trimPendingLocked(AudioChunk::Channel channel);
     void flush(AudioChunk::Channel channel);
+    void writePending(AudioChunk::Channel channel, bool byFinish);
+    void countLateChunkLocked(const AudioChunk& chunk);
+    bool writeOffInFlightLocked(AudioChunk::Channel channel);
     void markDroppedLocked(AudioChunk::Channel channel, std::int64_t through);
     void discardUnwrittenLocked(AudioChunk::Channel channel);
     void placeCarriedPausesLocked();
@@ -119,8 +132,8 @@ class CaptureSink {
     const std::int64_t maxPendingBytes_;
     const SystemLog log_{"capture"};
     mutable std::mutex mutex_;
-    std::mutex flushMutex_;  // taken before mutex_, never after
     std::array<ChannelState, 2> channels_;
+    bool finishing_ = false;
     std::vector<ChannelFill::Segment> meFillSegments_;
     std::int64_t droppedBytes_ = 0;
     std::int64_t flushCount_ = 0;

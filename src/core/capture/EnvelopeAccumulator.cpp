@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "capture/Mpeg4SamplingFrequency.h"
+#include "capture/PcmSamples.h"
 
 namespace ruzovired {
 namespace {
@@ -12,17 +12,6 @@ namespace {
 bool isSupportedSample(const CaptureFormat& format) {
     return (format.isFloat && format.bitsPerChannel == 32) ||
            (!format.isFloat && format.bitsPerChannel == 16);
-}
-
-float sampleMagnitude(const std::uint8_t* at, bool isFloat) {
-    if (isFloat) {
-        float value = 0;
-        std::memcpy(&value, at, sizeof value);
-        return std::fabs(value);
-    }
-    std::int16_t value = 0;
-    std::memcpy(&value, at, sizeof value);
-    return static_cast<float>(std::abs(static_cast<int>(value))) / 32768.0F;
 }
 
 // Ceiling of numerator ÷ divisor, both positive.
@@ -56,7 +45,7 @@ void EnvelopeAccumulator::consume(std::span<const std::uint8_t> bytes) {
     const auto sampleBytes = static_cast<std::size_t>(bytesPerSample_);
     const auto step = static_cast<std::size_t>(bytesPerFrame());
     for (std::size_t offset = 0; offset + sampleBytes <= bytes.size(); offset += step) {
-        currentPeak_ = std::max(currentPeak_, sampleMagnitude(bytes.data() + offset, isFloat_));
+        currentPeak_ = std::max(currentPeak_, pcmSampleMagnitude(bytes.data() + offset, isFloat_));
         if (++samplesInWindow_ == windowSamples_) {
             peaks_.push_back(currentPeak_);
             currentPeak_ = 0;

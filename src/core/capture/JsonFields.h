@@ -37,7 +37,13 @@ double number(const Json& object, const char* key) {
 template <class Json>
 std::int64_t integer(const Json& object, const char* key) {
     const Json& value = require(object, key);
-    if (value.is_number_integer()) {
+    if (value.is_number_unsigned()) {
+        // Above INT64_MAX an unsigned value would wrap to a negative one.
+        const auto unsignedValue = value.template get<std::uint64_t>();
+        if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(unsignedValue);
+        }
+    } else if (value.is_number_integer()) {
         return value.template get<std::int64_t>();
     }
     if (value.is_number_float()) {

@@ -59,8 +59,9 @@ void PlainFileCaptureSinkStore::record(std::string call) {
     calls_.push_back(std::move(call));
 }
 
-void PlainFileCaptureSinkStore::waitWhileBlocked(std::unique_lock<std::mutex>& lock) {
-    if (!blocked_) {
+void PlainFileCaptureSinkStore::waitWhileBlocked(std::unique_lock<std::mutex>& lock,
+                                                 RecordingChannel channel) {
+    if (!blocked_ || (blockedChannel_ && *blockedChannel_ != channel)) {
         return;
     }
     ++blockedAppends_;
@@ -73,7 +74,7 @@ void PlainFileCaptureSinkStore::appendChannel(RecordingChannel channel, const Uu
                                               std::span<const std::uint8_t> compressedAudio) {
     std::unique_lock lock(mutex_);
     record("appendChannel " + std::string(rawValue(channel)));
-    waitWhileBlocked(lock);
+    waitWhileBlocked(lock, channel);
     if (appendError_ && (!appendErrorChannel_ || *appendErrorChannel_ == channel)) {
         std::rethrow_exception(appendError_);
     }
@@ -146,9 +147,10 @@ void PlainFileCaptureSinkStore::stopFailingAppends() {
     failAppends(nullptr);
 }
 
-void PlainFileCaptureSinkStore::blockAppends() {
+void PlainFileCaptureSinkStore::blockAppends(std::optional<RecordingChannel> only) {
     std::lock_guard lock(mutex_);
     blocked_ = true;
+    blockedChannel_ = only;
 }
 
 void PlainFileCaptureSinkStore::releaseAppends() {

@@ -33,8 +33,8 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
     // Appends (of one channel, or of both) throw `error` until stopFailingAppends().
     void failAppends(std::exception_ptr error, std::optional<RecordingChannel> only = std::nullopt);
     void stopFailingAppends();
-    // Appends wait inside the store until releaseAppends().
-    void blockAppends();
+    // Appends (of one channel, or of both) wait inside the store until releaseAppends().
+    void blockAppends(std::optional<RecordingChannel> only = std::nullopt);
     void releaseAppends();
     // Waits until an append is held by blockAppends().
     void waitForBlockedAppend();
@@ -53,7 +53,7 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
 
   private:
     void record(std::string call);
-    void waitWhileBlocked(std::unique_lock<std::mutex>& lock);
+    void waitWhileBlocked(std::unique_lock<std::mutex>& lock, RecordingChannel channel);
     void writeJson(const std::string& name, const std::string& text);
 
     std::filesystem::path folder_;
@@ -67,6 +67,7 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
     std::exception_ptr sideDataError_;
     std::exception_ptr finalizeError_;
     bool blocked_ = false;
+    std::optional<RecordingChannel> blockedChannel_;
     int blockedAppends_ = 0;
     std::optional<Uuid> uploadId_;
     std::optional<std::int64_t> duration_;

@@ -12,6 +12,8 @@ struct RuzoviredMeeting {
     std::optional<std::string> title;
     // The conferencing provider, when the meeting has one.
     std::optional<std::string> joinProvider;
+    // The server's hash of the attendee set, when it sent one.
+    std::optional<std::string> attendeeSetHash;
 
     bool operator==(const RuzoviredMeeting&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "capture/CaptureSinkStore.h"
+#include "storage/DiskEntry.h"
 #include "storage/RecordingItem.h"
 #include "storage/RecordingItemStore.h"
 #include "storage/RecordingKeyStore.h"
+#include "storage/StagedChannel.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
@@ -95,6 +98,106 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     // Marks the root excluded from backups again.
     void maintain();
 
+    // ---- Launch recovery ----
+
+    // One run of launch recovery. Every recording examined counts in exactly one of the first four.
+    struct StrandedRecoveryReport {
+        std::int64_t recovered = 0;      // finalized with proven audio
+        std::int64_t unuploadable = 0;   // frames, none of them proven
+        std::int64_t abandoned = 0;      // not one complete frame
+        std::int64_t deferred = 0;       // left as it was for the next launch
+        bool lockHeldElsewhere = false;  // another process or store object recovers this folder
+
+        bool operator==(const StrandedRecoveryReport&) const = default;
+    };
+
+    // Finalizes the recordings a crash left open with the audio their frames prove, or marks them
+    // unuploadable or abandoned for good. A torn last frame is cut off into
+    // "<channel>.aenc.tail.unrecoverable"; a channel that does not prove is moved aside whole as
+    // "<channel>.aenc.unrecoverable". A recording sealed under another key than the one in the
+    // keyring, or one whose files or key cannot be had, is deferred untouched. Takes the folder's
+    // recovery lock for the rest of the process: while another holds it nothing is examined.
+    // Fails only when that lock cannot be opened or tested (io) or the folder cannot be listed.
+    StrandedRecoveryReport recoverStranded();
+
+    // ---- Upload staging and upload-side state ----
+
+    using StagedChannel = ruzovired::StagedChannel;
+
+    // Decrypts the channel into "<root>/.spool/<UUID>-<channel>.aac" (0600, in a 0700 folder),
+    // through the trimmer when a map is given; audio the trimmer cannot parse goes out whole. The
+    // lock is let go while decrypting; a recording deleted or discarded meanwhile fails notFound
+    // "recording deleted while staging, or discarded" and leaves no copy.
+    StagedChannel stageChannelForUpload(RecordingChannel channel, const Uuid& itemId,
+                                        std::optional<OffsetMap> applying = std::nullopt);
+    // Removes the channel's copy; never fails.
+    void discardStaged(RecordingChannel channel, const Uuid& itemId);
+    // Empties the spool folder, by name, keeping the folder; never fails.
+    void sweepSpool();
+
+    // Read-modify-writes of "meta.json". Those that say so write even when nothing changes.
+    void setUploadState(const UploadState& state, const Uuid& itemId);  // always writes
+    // invalidState "trim stats for unknown channel <text>" unless the stats say "me" or "them".
+    void setChannelTrim(const ChannelTrimStats& stats, const Uuid& itemId);  // always writes
+    void setRole(RecordingRole role, const Uuid& itemId);                    // always writes
+    // Writes only when a block appears, goes, or changes its reason: the date a reason was first
+    // recorded stands.
+    void setSendBlocked(const std::optional<SendBlock>& block, const Uuid& itemId);
+    void setReportState(const AvailabilityReportState& state, const Uuid& itemId);  // always writes
+    void bindAuthorization(const Uuid& itemId, std::string authorizationId, std::string meetingId,
+                           std::optional<std::string> attendeeSetHash);  // always writes
+    // A terminal upload of a finalized recording with a meeting id back to pending, attempt 0;
+    // false and nothing written otherwise.
+    bool rearmUploadForRetry(const Uuid& itemId);
+    // A quietly parked recording with a meeting id and a report state: attempts 0, unparked, the
+    // last report date kept; false and nothing written otherwise.
+    bool rearmParkedForRetry(const Uuid& itemId);
+    // These three require a finalized recording (invalidState "<operation> before finalize: <UUID>").
+    void markRemintRefused(const Uuid& itemId, Instant at);
+    void markIngestSucceeded(const Uuid& itemId);
+    // followUps absent leaves the stored count.
+    void markNotesAnnounced(const Uuid& itemId, Instant at, std::optional<std::int64_t> followUps);
+
+    // ---- Transcripts, attendee names, enrichment, discard and disk accounting ----
+
+    using DiskEntry = ruzovired::DiskEntry;
+
+    // Seals a transcript into "transcript.aenc" (28 bytes longer than the text). Both require a
+    // finalized recording; writeTranscript also a successful ingest (transcriptBeforeIngest).
+    void writeDeliveredTranscript(const Uuid& itemId, std::span<const std::uint8_t> transcriptUTF8);
+    void writeTranscript(const Uuid& itemId, std::span<const std::uint8_t> transcriptUTF8);
+    // notFound "transcript" without one.
+    std::vector<std::uint8_t> readTranscript(const Uuid& itemId);
+    // Also when there is none: the byte count becomes 0.
+    void deleteTranscript(const Uuid& itemId);
+    // Seals the attendee names, or removes "people.sealed" for an empty list; true when the file
+    // changed.
+    bool writePeople(const std::vector<std::string>& names, const Uuid& itemId);
+    // The names of those recordings that have a readable, non-empty list; never fails.
+    std::map<Uuid, std::vector<std::string>> readPeople(const std::vector<Uuid>& itemIds);
+    // One names file opened; nothing on any failure.
+    static std::optional<std::vector<std::string>> openPeople(const std::filesystem::path& file,
+                                                              const SymmetricKeyData& key,
+                                                              const Uuid& itemId);
+    // False, nothing written, when only refreshedAt differs from what is stored.
+    bool writeEnrichment(const MeetingEnrichment& enrichment, const Uuid& itemId);
+    // Requires a finalized recording; staging refuses it from then on.
+    void markDiscarded(const Uuid& itemId, Instant at);
+    // Deletes every discarded recording with its plain copies; one that will not go is logged and
+    // left for the next launch. Returns how many went.
+    std::int64_t purgeDiscarded();
+    // The channel's plain ADTS audio, all complete frames.
+    std::vector<std::uint8_t> readChannel(RecordingChannel channel, const Uuid& itemId);
+    // Nothing when the channel has no envelope file.
+    std::optional<ChannelEnvelope> readEnvelope(RecordingChannel channel, const Uuid& itemId);
+    // One entry per UUID-named entry of the root, in listing order; never fails.
+    std::vector<DiskEntry> diskInventory();
+    // The sizes of the regular files beneath the folder, never through a symbolic link; 0 when it
+    // cannot be read. Takes no lock.
+    static std::int64_t directoryBytes(const std::filesystem::path& folder);
+    std::int64_t onDiskBytes(const Uuid& id);
+    std::int64_t totalOnDiskBytes();
+
     // What the recording session asks of the store: begin(...).id and deleteItem(id).
     Uuid beginRecording(const std::string& meetingExternalId,
                         const std::optional<std::string>& meetingTitle) override;
@@ -130,6 +233,52 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     Uuid finalizeLocked(RecordingItem& item, std::int64_t durationSeconds);
     ListResult listLocked(bool strict);
     void deleteStagedCopiesLocked(const Uuid& id);
+
+    // ---- Launch recovery (private) ----
+
+    struct ChannelProof {
+        double seconds = 0;  // whole ADTS frames of the proven audio
+        // Where the box of the last frame starts, when that frame alone failed authentication.
+        std::optional<std::uint64_t> tornLastBox;
+    };
+    struct RecoveryRun;
+
+    // True when this store holds ".recovery.lock" (now or from an earlier call), false when another
+    // descriptor does; io when the file cannot be opened or the lock tested.
+    bool acquireRecoveryLock();
+    // Opens every frame of the channel file and parses its audio, streaming. Throws FileError when
+    // the file cannot be read, anything else when the channel does not prove.
+    static ChannelProof provenAudioSeconds(const std::filesystem::path& channelFile, RecordingChannel channel,
+                                           const Uuid& itemId, const SymmetricKeyData& key);
+    // One stranded recording, judged and written; counts its outcome into the run.
+    void recoverOneLocked(const Uuid& id, RecoveryRun& run);
+    // The steps below throw the run's deferral when the recording must wait for the next launch.
+    void judgeStrandedLocked(RecordingItem& item, RecoveryRun& run);
+    // The proof of each framed channel that proves, in the order given.
+    std::vector<std::pair<RecordingChannel, ChannelProof>> proveChannels(
+        const Uuid& id, const std::vector<RecordingChannel>& framed, const SymmetricKeyData& key);
+    // Cuts torn tails, sets unproven channels aside and finalizes with the longest proven audio.
+    void finalizeRecoveredLocked(RecordingItem& item, const std::vector<RecordingChannel>& examined,
+                                 const std::vector<std::pair<RecordingChannel, ChannelProof>>& proofs,
+                                 RecoveryRun& run);
+    void judgeLocked(RecordingItem& item, RecoveryOutcome outcome, RecoveryRun& run);
+
+    // ---- Upload staging and upload-side state (private) ----
+
+    // One staging run; ADTSStreamError when the trimmer cannot parse the audio.
+    StagedChannel stageOnce(RecordingChannel channel, const Uuid& itemId,
+                            const std::optional<OffsetMap>& map);
+    // Whether the recording may still have a copy handed out: there, readable, not discarded.
+    bool stillStageableLocked(const Uuid& itemId);
+    // Takes the lock and the folder's lock, loads the recording, and writes it when the change says
+    // so; what the change throws leaves "meta.json" as it was.
+    bool updateItem(const Uuid& itemId, const std::function<bool(RecordingItem&)>& change);
+
+    // ---- Transcripts, attendee names, enrichment, discard and disk accounting (private) ----
+
+    void sealTranscript(const Uuid& itemId, std::span<const std::uint8_t> transcriptUTF8, bool requireIngest);
+    // Deletes one discarded recording; false (logged) when something would not go.
+    bool purgeLocked(const Uuid& id);
 
     std::filesystem::path folderURL(const Uuid& id) const;
     std::filesystem::path channelURL(const Uuid& id, RecordingChannel channel) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -398,6 +399,47 @@ TEST_F(CaptureSinkTest, TheStoreIsNeverCalledWithTheSinkLockHeld) {
     store->releaseAppends();
     meThread.join();
     EXPECT_EQ(store->appends(RecordingChannel::me), std::vector<std::size_t>{1000});
+}
+
+TEST_F(CaptureSinkTest, FinishDoesNotWaitForAWriteHeldInTheStoreAndCountsItAsDropped) {
+    auto sink = makeSink({{Channel::me, fixedBytes(1000)}, {Channel::them, fixedBytes(8)}}, 1000);
+    store->blockAppends(RecordingChannel::me);
+    std::exception_ptr heldWriteError;
+    std::jthread meThread([&] {
+        try {
+            sink->ingest(chunk(Channel::me, 480));  // flushes at once and is held in the store
+        } catch (...) {
+            heldWriteError = std::current_exception();
+        }
+    });
+    store->waitForBlockedAppend();
+    sink->ingest(chunk(Channel::them, 4800));
+
+    sink->finish(1);
+    EXPECT_EQ(store->calls().back(), "finalize");
+    EXPECT_EQ(store->appends(RecordingChannel::them), std::vector<std::size_t>{18});
+    // The held 1,000 bytes and the 10-byte tail behind them are dropped; the channel's timeline
+    // shows them as a gap at its start.
+    EXPECT_EQ(sink->droppedBytes(), 1010);
+    EXPECT_EQ(sink->dropMarks(Channel::me), (std::vector<DropMark>{{0, 480}}));
+    EXPECT_EQ(storedPauses(Channel::me), (ChannelPauses{48000, 0, {{0, 0.01}}}));
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"sink: me final write skipped — an earlier write is "
+                                                        "still held in the store"});
+
+    // A chunk arriving after the finish is only counted as lost.
+    sink->ingest(chunk(Channel::me, 960));
+    EXPECT_EQ(sink->lostFrames(Channel::me), 960);
+    EXPECT_EQ(sink->pendingBytes(Channel::me), 0);
+
+    // The held write is refused once released; it is not queued again nor counted twice.
+    store->releaseAppends();
+    meThread.join();
+    EXPECT_THROW(std::rethrow_exception(heldWriteError), RecordingStoreError);
+    EXPECT_TRUE(store->appends(RecordingChannel::me).empty());
+    EXPECT_EQ(sink->pendingBytes(Channel::me), 0);
+    EXPECT_EQ(sink->droppedBytes(), 1010);
+    const auto calls = store->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "appendChannel me"), 1);
 }
 
 TEST(CaptureSinkRebase, FillSegmentsCloseUpOverDroppedFrames) {

@@ -84,6 +84,17 @@ class Progress {
     bool waitForAppended(RecordingChannel channel, std::size_t count) {
         return waitFor(channel == RecordingChannel::me ? meAppended_ : themAppended_, count);
     }
+    void released() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool waitForReleased() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return released_; });
+    }
     std::size_t appendedCount(RecordingChannel channel) const {
         std::lock_guard lock(mutex_);
         return channel == RecordingChannel::me ? meAppended_ : themAppended_;
@@ -101,13 +112,18 @@ class Progress {
     std::size_t themEncoded_ = 0;
     std::size_t meAppended_ = 0;
     std::size_t themAppended_ = 0;
+    bool released_ = false;
 };
 
-// Passes every call to the plain-file store and reports each append that has returned or thrown.
+// Passes every call to the plain-file store and reports each append that has returned or thrown,
+// and its own end.
 class WatchedSinkStore final : public CaptureSinkStore {
   public:
     WatchedSinkStore(std::shared_ptr<PlainFileCaptureSinkStore> inner, std::shared_ptr<Progress> progress)
         : inner_(std::move(inner)), progress_(std::move(progress)) {}
+    ~WatchedSinkStore() override { progress_->released(); }
+    WatchedSinkStore(const WatchedSinkStore&) = delete;
+    WatchedSinkStore& operator=(const WatchedSinkStore&) = delete;
 
     void appendChannel(RecordingChannel channel, const Uuid& itemId,
                        std::span<const std::uint8_t> compressedAudio) override {
@@ -188,6 +204,15 @@ std::exception_ptr storageGoneError() {
 
 std::exception_ptr ordinaryError() {
     return std::make_exception_ptr(std::runtime_error("flaky"));
+}
+
+RuzoviredMeeting meetingOf(std::string externalId, std::optional<std::string> title = std::nullopt,
+                           std::optional<std::string> joinProvider = std::nullopt) {
+    RuzoviredMeeting meeting;
+    meeting.externalId = std::move(externalId);
+    meeting.title = std::move(title);
+    meeting.joinProvider = std::move(joinProvider);
+    return meeting;
 }
 
 std::vector<std::string> lines(const RecordingEventLog& log) {
@@ -295,7 +320,7 @@ class RecordingSessionTest : public ::testing::Test {
     int mePushed = 0;
     int themPushed = 0;
     std::shared_ptr<RecordingSession> session;
-    const RuzoviredMeeting meeting{"m-1", "Weekly sync", " zoom "};
+    const RuzoviredMeeting meeting = meetingOf("m-1", "Weekly sync", " zoom ");
 };
 
 TEST_F(RecordingSessionTest, RecordsTenSecondsOfBothChannelsAsAacFiles) {
@@ -414,7 +439,7 @@ TEST_F(RecordingSessionTest, InputDeviceNameIsTheOpenMicrophoneOrTheOneAtStart) 
 }
 
 TEST_F(RecordingSessionTest, RefusalsLeaveNothingBehind) {
-    const RuzoviredMeeting unauthorized{"m-2", std::nullopt, std::nullopt};
+    const RuzoviredMeeting unauthorized = meetingOf("m-2");
     try {
         session->start(unauthorized);
         FAIL() << "started without an authorization";
@@ -555,7 +580,7 @@ class RecordingSessionLevelTest : public RecordingSessionTest {
 };
 
 TEST_F(RecordingSessionLevelTest, SixteenBitToneAtMinusSixDecibelsReadsAsHalfScale) {
-    session->start({"m-1", std::nullopt, std::nullopt});
+    session->start(meetingOf("m-1"));
     const float amplitude = 0.5012F;  // -6 dBFS
     for (int second = 0; second <= 200; ++second) {
         healthClock->setT(second);
@@ -568,7 +593,7 @@ TEST_F(RecordingSessionLevelTest, SixteenBitToneAtMinusSixDecibelsReadsAsHalfSca
 }
 
 TEST_F(RecordingSessionLevelTest, SixteenBitDigitalSilenceRaisesTheMicrophoneAlarmAtTwoMinutes) {
-    session->start({"m-1", std::nullopt, std::nullopt});
+    session->start(meetingOf("m-1"));
     pushTone(Channel::me, 1, 0);
     tickUntilSampled(0);  // the first evaluated tick, at 0
     for (int second = 1; second <= 119; ++second) {
@@ -585,7 +610,7 @@ TEST_F(RecordingSessionLevelTest, SixteenBitDigitalSilenceRaisesTheMicrophoneAla
 }
 
 TEST_F(RecordingSessionLevelTest, AChannelGoesStaleAfterASecondButNotBecauseOfAPause) {
-    session->start({"m-1", std::nullopt, std::nullopt});
+    session->start(meetingOf("m-1"));
     pushTone(Channel::me, 1);
     tickUntilSampled(0.4F);  // the microphone's level is in before the call audio's
     captureClock->setT(1.5);
@@ -763,30 +788,36 @@ TEST_F(RecordingSessionTest, AFailedFinalizeIsThrownAfterItIsLogged) {
     EXPECT_EQ(session->stop(CaptureStopReason::requested), std::nullopt);
 }
 
-// Disabled until the sink's finish no longer waits behind a flush in flight: CaptureSink holds its
-// flush lock across the store call, so finishing the recording waits for the stuck append.
-TEST_F(RecordingSessionTest, DISABLED_APumpStuckInTheStoreDoesNotHoldTheStop) {
+TEST_F(RecordingSessionTest, APumpStuckInTheStoreDoesNotHoldTheStop) {
     burstEncoders = true;
     drainWait = std::make_shared<ManualSleeper>();  // the drain timeout passes at once
     session = makeSession();
     session->start(meeting);
-    pushTone(Channel::them, 1);  // saved before the store hangs
-    plain->blockAppends();
+    pushTone(Channel::them, 1);
+    ASSERT_TRUE(progress->waitForAppended(RecordingChannel::them, 1));  // saved before the store hangs
+    plain->blockAppends(RecordingChannel::me);
     me->push(std::vector<std::uint8_t>(480 * 4, 0), 0);
     plain->waitForBlockedAppend();
 
     auto stopped =
         std::async(std::launch::async, [this] { return session->stop(CaptureStopReason::requested); });
     const bool returned = stopped.wait_for(kPatience) == std::future_status::ready;
-    const auto appendsAtStop = plain->appends(RecordingChannel::me).size();
     plain->releaseAppends();
     ASSERT_TRUE(returned) << "stop waited for an append that never ends";
     EXPECT_TRUE(stopped.get());
     EXPECT_TRUE(plain->finalizedDuration());
+    EXPECT_EQ(plain->appends(RecordingChannel::them).size(), 1U);
     // The released append comes after finalizing and is refused.
     ASSERT_TRUE(progress->waitForAppended(RecordingChannel::me, 1));
-    EXPECT_EQ(plain->appends(RecordingChannel::me).size(), appendsAtStop);
+    EXPECT_TRUE(plain->appends(RecordingChannel::me).empty());
+    const auto calls = plain->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "appendChannel me"), 1);
     EXPECT_EQ(lines(*eventLog).back(), "captureStopped reason=requested outcome=saved");
+
+    // The given-up pump ends on its own and lets go of the session, the sink and the store.
+    session.reset();
+    sinkStore.reset();
+    EXPECT_TRUE(progress->waitForReleased());
 }
 
 }  // namespace

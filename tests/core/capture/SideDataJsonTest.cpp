@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,10 @@ TEST(SideDataJson, DecodesWhatItEncodesAndFindsKeysByName) {
     EXPECT_EQ(decoded<ChannelTrimStats>(R"({"retainedSeconds":1,"sourceSeconds":2,"channel":"other"})"),
               (ChannelTrimStats{"other", 2, 1}));
     EXPECT_EQ(decoded<ChannelEnvelope>(R"({"windowDuration":0.05,"peaksData":""})").peaks.size(), 0U);
+    // The largest integer still reads; one above it is refused (below).
+    EXPECT_EQ(decoded<ChannelFill>(R"({"sampleRate":1,"totalFrames":9223372036854775807,"segments":[]})")
+                  .totalFrames,
+              std::numeric_limits<std::int64_t>::max());
     // The plain json type works as well as the ordered one.
     EXPECT_EQ(nlohmann::json::parse(encoded(fill)).get<ChannelFill>(), fill);
 }
@@ -82,6 +88,8 @@ TEST(SideDataJson, RefusesDamagedOrIncompleteValuesNamingTheKey) {
         {R"({"windowDuration":"0.05","peaksData":""})", envelope, "windowDuration", ""},
         {R"({"sampleRate":1,"totalFrames":1.5,"segments":[]})", fill, "totalFrames", ""},
         {R"({"sampleRate":1,"totalFrames":1,"segments":[{"startFrame":0}]})", fill, "frameCount", ""},
+        {R"({"sampleRate":1,"totalFrames":9223372036854775808,"segments":[]})", fill, "totalFrames",
+         "\"totalFrames\" is not an integer"},
         {R"({"sampleRate":1,"totalFrames":1,"points":{}})", pauses, "points", ""},
         {R"({"segments":[]})", map, "sourceDurationSeconds", ""},
         {R"({"segments":[{"sourceStart":0,"trimmedStart":0}],"sourceDurationSeconds":1})", map, "duration",

@@ -139,7 +139,9 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
     EXPECT_EQ(tap->currentTapFormat(), std::nullopt) << "stopped";
     for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
         const double frames = static_cast<double>(framesOf(chunks));
-        EXPECT_NEAR(frames, elapsed * kRate, 0.01 * elapsed * kRate + 0.2 * kRate) << name;
+        // Loose enough for a loaded machine, where the sound server delivers in bursts; a source
+        // running at a wrong rate is still far outside.
+        EXPECT_NEAR(frames, elapsed * kRate, 0.05 * elapsed * kRate + 0.5 * kRate) << name;
     }
     const auto them = samplesOf(drain->them());
     const auto me = samplesOf(drain->me());

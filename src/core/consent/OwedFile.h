@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "support/StrictJson.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired {
+
+// The file mechanics the three owed-request stores share: a tolerant read that keeps every entry
+// that decodes, and a whole-file write that never silently replaces a file it could not read.
+// Callers hold their store's lock around a read and the write that follows it.
+class OwedFile {
+  public:
+    // What a read found at the path.
+    enum class State {
+        absent,      // no file: empty contents
+        read,        // decoded; entries that did not decode were logged and skipped
+        unreadable,  // a file that could not be read or decoded: empty contents, set aside on write
+    };
+
+    using DecodeRoot = std::function<void(const strictjson::ObjectReader& root)>;
+    // Decodes the member `key` of `members` (members.object(key), members.integer(key), ...).
+    using DecodeEntry = std::function<void(const std::string& key, const strictjson::ObjectReader& members)>;
+
+    // `category` is the store's log category, which also begins its log lines.
+    OwedFile(std::filesystem::path path, std::string category);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Reads and decodes the file with `decodeRoot`. A DecodingError out of it makes the whole file
+    // unreadable (logged); the caller then starts again from empty contents.
+    State read(const DecodeRoot& decodeRoot) const;
+    // Decodes each member of the object under `key` (absent or null: nothing). A member that does
+    // not decode is logged and skipped, so one bad entry never costs the others; a value under
+    // `key` that is not an object fails the whole file.
+    void decodeEntries(const strictjson::ObjectReader& root, std::string_view key,
+                       const DecodeEntry& decodeEntry) const;
+
+    // Encodes, creates the folder, moves an unreadable file aside (setAsideUnreadable), writes
+    // atomically with mode 0600 and marks the file excluded from backups. Throws the error of any
+    // step but the last; the file at the path is then unchanged.
+    void write(const nlohmann::ordered_json& contents, State readState) const;
+    // Never fails; an absent file is no error.
+    void remove() const;
+
+  private:
+    void logUnreadable(std::string_view description) const;
+
+    std::filesystem::path path_;
+    std::string category_;
+    SystemLog log_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,366 @@
+// Launch recovery: recordings a crash left open are proven frame by frame and finalized, or judged
+// for good, under a lock file that keeps a second process away from recordings still running.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "capture/ADTSStreamTrimmer.h"
+#include "storage/AesGcmError.h"
+#include "storage/ChannelFileAppend.h"
+#include "storage/ChannelFrameReader.h"
+#include "storage/ChannelFrames.h"
+#include "storage/RecordingCrypto.h"
+#include "storage/RecordingFolderLocks.h"
+#include "storage/RecordingStore.h"
+#include "storage/RecordingStoreError.h"
+#include "support/AtomicFile.h"
+#include "support/FileError.h"
+
+namespace ruzovired {
+
+struct RecordingStore::RecoveryRun {
+    StrandedRecoveryReport report;
+    Instant at;
+    // Fetched by the first recording that needs it; a failure is not asked again within the run.
+    std::optional<SymmetricKeyData> key;
+    bool keyFailed = false;
+
+    // The run's key, loaded once; throws the deferral when there is none.
+    const SymmetricKeyData& keyFrom(RecordingKeyStore& keys, const SystemLog& log);
+};
+
+namespace {
+
+constexpr std::string_view kLockFile = ".recovery.lock";
+constexpr std::array<RecordingChannel, 2> kChannels{RecordingChannel::me, RecordingChannel::them};
+
+std::string description(int errorNumber) {
+    return std::generic_category().message(errorNumber);
+}
+
+bool entryExists(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
+    return file.parent_path() / (file.filename().string() + std::string(suffix));
+}
+
+// The bytes from the offset to the end of the file.
+std::string readFrom(const std::filesystem::path& file, std::uint64_t offset) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError(errno, "open", file);
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset + bytes.size()));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const int error = errno;
+            ::close(fd);
+            if (got < 0) {
+                throw FileError(error, "pread", file);
+            }
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError(errno, "open", file);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError(error, "ftruncate", file);
+    }
+    ::close(fd);
+}
+
+// The torn last frame, from its length field to the end of the file, goes beside the channel; the
+// channel then ends where that frame began.
+void cutTornTail(const std::filesystem::path& channelFile, std::uint64_t cutOffset) {
+    writeFileAtomically(withSuffix(channelFile, ".tail.unrecoverable"), readFrom(channelFile, cutOffset));
+    truncateAt(channelFile, cutOffset);
+    ChannelFileAppend::forgetFailedCutBack(channelFile);
+}
+
+// "<channel>.aenc.unrecoverable"; when an earlier copy already has that name it is kept and this one
+// takes the next free ".1", ".2", ...: raw audio set aside is never overwritten.
+void setChannelAside(const std::filesystem::path& channelFile) {
+    auto target = withSuffix(channelFile, ".unrecoverable");
+    for (int n = 1; entryExists(target); ++n) {
+        target = withSuffix(channelFile, ".unrecoverable." + std::to_string(n));
+    }
+    if (::rename(channelFile.c_str(), target.c_str()) != 0) {
+        throw FileError(errno, "rename", channelFile);
+    }
+    ChannelFileAppend::forgetFailedCutBack(channelFile);
+}
+
+// A plan that keeps everything: the parser is only asked to walk the audio.
+OffsetMap keepEverything() {
+    return OffsetMap{{RetainedSegment{0, 0, std::numeric_limits<double>::max()}}, 0};
+}
+
+bool isAuthenticationFailure(const AesGcmError& error) {
+    return error.kind() == AesGcmError::Kind::authenticationFailure;
+}
+
+}  // namespace
+
+RecordingStore::StrandedRecoveryReport RecordingStore::recoverStranded() {
+    std::lock_guard guard(lock_);
+    if (!acquireRecoveryLock()) {
+        return StrandedRecoveryReport{.lockHeldElsewhere = true};
+    }
+    const auto listing = listLocked(false);
+    RecoveryRun run;
+    run.at = now_();
+    for (const auto& item : listing.items) {
+        if (!item.isFinalized && !item.recovery) {
+            recoverOneLocked(item.id, run);
+        }
+    }
+    return run.report;
+}
+
+bool RecordingStore::acquireRecoveryLock() {
+    if (recoveryLockFD_ >= 0) {
+        return true;
+    }
+    const auto file = canonicalRoot_ / kLockFile;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw RecordingStoreError::io("open recovery lock: " + description(errno));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Never unlocked or closed: the lock belongs to this process until it exits.
+        recoveryLockFD_ = fd;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+        return false;
+    }
+    throw RecordingStoreError::io("lock recovery: " + description(error));
+}
+
+RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::filesystem::path& channelFile,
+                                                                RecordingChannel channel, const Uuid& itemId,
+                                                                const SymmetricKeyData& key) {
+    ADTSStreamTrimmer parser(keepEverything());
+    ChannelFrameReader reader(channelFile);
+    ChannelProof proof;
+    std::size_t index = 0;
+    for (auto frame = reader.next(); frame; frame = reader.next(), ++index) {
+        std::vector<std::uint8_t> audio;
+        try {
+            audio = RecordingCrypto::open(frame->box, key, itemId, rawValue(channel));
+        } catch (const AesGcmError& error) {
+            // Only a last frame that alone fails authentication is a torn write; damage anywhere
+            // else leaves nothing of the channel proven.
+            if (!isAuthenticationFailure(error) || index == 0 || reader.next()) {
+                throw;
+            }
+            proof.tornLastBox = frame->boxOffset;
+            break;
+        }
+        parser.feed(audio);
+    }
+    proof.seconds = parser.finish().sourceDuration;
+    return proof;
+}
+
+namespace {
+
+// A recording that must wait for the next launch, and why (for the log).
+struct Deferral {
+    std::string reason;
+};
+
+[[noreturn]] void deferUnreadable(RecordingChannel channel, const FileError& error) {
+    throw Deferral{
+        fmt::format("{} could not be read ({})", rawValue(channel), description(error.errorNumber()))};
+}
+
+struct ChannelSurvey {
+    std::vector<RecordingChannel> examined;  // with bytes on disk
+    std::vector<RecordingChannel> framed;    // with at least one complete frame
+};
+
+template <class T>
+bool contains(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+}  // namespace
+
+const SymmetricKeyData& RecordingStore::RecoveryRun::keyFrom(RecordingKeyStore& keys, const SystemLog& log) {
+    if (!key && !keyFailed) {
+        try {
+            key = keys.loadKey();
+        } catch (const std::exception& error) {
+            keyFailed = true;
+            log.error(fmt::format("recovery: the store key could not be loaded: {}", error.what()));
+        }
+    }
+    if (!key) {
+        throw Deferral{"no store key"};
+    }
+    return *key;
+}
+
+void RecordingStore::recoverOneLocked(const Uuid& id, RecoveryRun& run) {
+    auto folderLock = RecordingFolderLocks::acquire(folderURL(id));
+    try {
+        std::optional<RecordingItem> item;
+        try {
+            item = loadLocked(id);
+        } catch (const RecordingStoreError& error) {
+            if (error.kind() == RecordingStoreError::Kind::notFound) {
+                return;  // deleted by another store object since the listing
+            }
+            throw Deferral{"meta.json could not be read again"};
+        } catch (const FileError&) {
+            throw Deferral{"meta.json could not be read again"};
+        }
+        if (!item->isFinalized && !item->recovery) {
+            judgeStrandedLocked(*item, run);
+        }
+    } catch (const Deferral& deferral) {
+        log_.warning(fmt::format("recovery: deferred item {}: {}", id.string(), deferral.reason));
+        ++run.report.deferred;
+    }
+}
+
+void RecordingStore::judgeStrandedLocked(RecordingItem& item, RecoveryRun& run) {
+    reconcileChannelBytesFromDisk(item);
+    ChannelSurvey survey;
+    for (auto channel : kChannels) {
+        if ((channel == RecordingChannel::me ? item.meEncryptedBytes : item.themEncryptedBytes) < 1) {
+            continue;
+        }
+        survey.examined.push_back(channel);
+        try {
+            if (ChannelFrameReader(channelURL(item.id, channel)).next()) {
+                survey.framed.push_back(channel);
+            }
+        } catch (const FileError& error) {
+            deferUnreadable(channel, error);
+        }
+    }
+    if (survey.framed.empty()) {
+        return judgeLocked(item, RecoveryOutcome::abandoned, run);
+    }
+    const auto& key = run.keyFrom(*keys_, log_);
+    // Proven under another key every frame would look damaged and the recording would be lost for
+    // good; it waits for the key it was sealed with instead.
+    if (item.keyFingerprint && !item.keyFingerprint->empty() && *item.keyFingerprint != key.fingerprint()) {
+        throw Deferral{"sealed under another key than the keyring's"};
+    }
+    const auto proofs = proveChannels(item.id, survey.framed, key);
+    if (proofs.empty()) {
+        return judgeLocked(item, RecoveryOutcome::unuploadable, run);
+    }
+    finalizeRecoveredLocked(item, survey.examined, proofs, run);
+}
+
+std::vector<std::pair<RecordingChannel, RecordingStore::ChannelProof>> RecordingStore::proveChannels(
+    const Uuid& id, const std::vector<RecordingChannel>& framed, const SymmetricKeyData& key) {
+    std::vector<std::pair<RecordingChannel, ChannelProof>> proofs;
+    for (auto channel : framed) {
+        try {
+            proofs.emplace_back(channel, provenAudioSeconds(channelURL(id, channel), channel, id, key));
+        } catch (const FileError& error) {
+            deferUnreadable(channel, error);
+        } catch (const std::exception& error) {
+            log_.notice(fmt::format("recovery: item {} channel {} not proven: {}", id.string(),
+                                    rawValue(channel), error.what()));
+        }
+    }
+    return proofs;
+}
+
+void RecordingStore::finalizeRecoveredLocked(
+    RecordingItem& item, const std::vector<RecordingChannel>& examined,
+    const std::vector<std::pair<RecordingChannel, ChannelProof>>& proofs, RecoveryRun& run) {
+    double seconds = 0;
+    std::vector<RecordingChannel> proven;
+    for (const auto& [channel, proof] : proofs) {
+        proven.push_back(channel);
+        seconds = std::max(seconds, proof.seconds);
+    }
+    std::vector<RecordingChannel> dropped;
+    std::copy_if(examined.begin(), examined.end(), std::back_inserter(dropped),
+                 [&](RecordingChannel channel) { return !contains(proven, channel); });
+    try {
+        for (const auto& [channel, proof] : proofs) {
+            if (proof.tornLastBox) {
+                cutTornTail(channelURL(item.id, channel),
+                            *proof.tornLastBox - ChannelFrames::kLengthByteCount);
+            }
+        }
+        for (auto channel : dropped) {
+            setChannelAside(channelURL(item.id, channel));
+            (channel == RecordingChannel::me ? item.meEncryptedBytes : item.themEncryptedBytes) = 0;
+        }
+    } catch (const std::exception& error) {
+        throw Deferral{fmt::format("channel files could not be changed: {}", error.what())};
+    }
+    // A channel an earlier, interrupted run set aside counts as dropped too.
+    std::vector<RecordingChannel> droppedNow;
+    for (auto channel : kChannels) {
+        const auto file = channelURL(item.id, channel);
+        if (contains(dropped, channel) ||
+            (!entryExists(file) && entryExists(withSuffix(file, ".unrecoverable")))) {
+            droppedNow.push_back(channel);
+        }
+    }
+    if (!droppedNow.empty()) {
+        item.recoveryDroppedChannels = droppedNow;
+    }
+    item.recovery = RecoveryOutcome::uploadable;
+    item.recoveredAt = run.at;
+    try {
+        finalizeLocked(item, std::llround(seconds));
+    } catch (const std::exception& error) {
+        throw Deferral{fmt::format("finalizing failed: {}", error.what())};
+    }
+    ++run.report.recovered;
+}
+
+void RecordingStore::judgeLocked(RecordingItem& item, RecoveryOutcome outcome, RecoveryRun& run) {
+    item.recovery = outcome;
+    item.recoveredAt = run.at;
+    try {
+        writeMeta(item);
+    } catch (const std::exception& error) {
+        throw Deferral{fmt::format("meta.json not written: {}", error.what())};
+    }
+    ++(outcome == RecoveryOutcome::abandoned ? run.report.abandoned : run.report.unuploadable);
+}
+
+}  // namespace ruzovired
