@@ -29,6 +29,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "FastestRuns.h"
 #include "capture/AACEncoder.h"
 #include "capture/CaptureSink.h"
 
@@ -209,27 +210,6 @@ void bareEncoder(benchmark::State& state) {
     }
 }
 
-// Keeps the fastest run of each benchmark (processor time) while printing as usual.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
-                continue;
-            }
-            // Processor time: both paths run on one thread, and other load on the machine then
-            // does not tilt the comparison.
-            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            const std::string name = run.run_name.function_name;
-            const auto found = best.find(name);
-            best[name] = found == best.end() ? seconds : std::min(found->second, seconds);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> best;
-};
-
 // Takes --seconds=N out of the arguments.
 void readOwnFlags(int& argc, char** argv) {
     int kept = 1;
@@ -253,30 +233,20 @@ int main(int argc, char** argv) {
     pools();  // generated before any timing
     // Short runs are repeated and the fastest of each kept; an hour is steady enough once.
     const int repetitions = gSeconds >= 600 ? 1 : 3;
-    using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> runs[] = {{"bare_libavcodec_aac", bareEncoder},
-                                                 {"capture_sink_aac", captureSink}};
-    for (const auto& [name, body] : runs) {
-        benchmark::RegisterBenchmark(name, body)
-            ->Iterations(1)
-            ->Repetitions(repetitions)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto reference = reporter.best.find("bare_libavcodec_aac");
-    const auto ours = reporter.best.find("capture_sink_aac");
-    if (reference == reporter.best.end() || ours == reporter.best.end() || reference->second <= 0) {
+    // Processor time: both paths run on one thread, and other load on the machine then does not
+    // tilt the comparison.
+    const auto best = bench::runFastest(
+        argc, argv, {{"bare_libavcodec_aac", bareEncoder}, {"capture_sink_aac", captureSink}}, repetitions);
+    const auto reference = best.find("bare_libavcodec_aac");
+    const auto ours = best.find("capture_sink_aac");
+    if (reference == best.end() || ours == best.end() || reference->second.cpu <= 0) {
         std::fprintf(stderr, "capture_encode: both benchmarks must run to compare them\n");
         return 2;
     }
-    const double ratio = ours->second / reference->second;
+    const double ratio = ours->second.cpu / reference->second.cpu;
     std::printf(
         "capture_encode: %.0f s of audio per channel; capture path %.3f s, bare encoder %.3f s, "
         "ratio %.3f (target <= %.2f)\n",
-        gSeconds, ours->second, reference->second, ratio, kTargetRatio);
+        gSeconds, ours->second.cpu, reference->second.cpu, ratio, kTargetRatio);
     return ratio <= kTargetRatio ? 0 : 1;
 }

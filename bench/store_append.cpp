@@ -13,47 +13,26 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "storage/InMemoryRecordingKeyStore.h"
-#include "storage/RecordingStore.h"
+#include "StoreBench.h"
 
 namespace ruzovired {
 namespace {
 
-constexpr std::size_t kBytesPerChannel = 14'400'000;  // 32,000 bit/s × 3,600 s ÷ 8
-constexpr std::size_t kChunkBytes = 16'384;
+using bench::kChunkBytes;
+
 constexpr double kTargetRatio = 100;
 
-// The chunks of one channel: deterministic bytes, the last chunk short.
-std::vector<std::vector<std::uint8_t>> makeChunks(std::uint8_t seed) {
-    std::vector<std::vector<std::uint8_t>> chunks;
-    std::uint32_t state = seed;
-    for (std::size_t done = 0; done < kBytesPerChannel; done += kChunkBytes) {
-        std::vector<std::uint8_t> chunk(std::min(kChunkBytes, kBytesPerChannel - done));
-        for (auto& byte : chunk) {
-            state = state * 1664525U + 1013904223U;
-            byte = static_cast<std::uint8_t>(state >> 24);
-        }
-        chunks.push_back(std::move(chunk));
-    }
-    return chunks;
-}
-
 struct Audio {
-    std::vector<std::vector<std::uint8_t>> me = makeChunks(1);
-    std::vector<std::vector<std::uint8_t>> them = makeChunks(2);
+    std::vector<std::vector<std::uint8_t>> me = bench::noiseChunks(1);
+    std::vector<std::vector<std::uint8_t>> them = bench::noiseChunks(2);
 };
 
 const Audio& audio() {
@@ -61,35 +40,13 @@ const Audio& audio() {
     return shared;
 }
 
-// A fresh folder below `base`, removed with its contents at the end.
-class Scratch {
-  public:
-    explicit Scratch(const std::filesystem::path& base) {
-        std::string pattern = (base / "orvik-store-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed below " + base.string());
-        }
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 void appendHour(benchmark::State& state, const std::filesystem::path& base) {
     const auto& chunks = audio();
     auto keys = std::make_shared<InMemoryRecordingKeyStore>();
     keys->loadOrCreateKey();
     for (auto _ : state) {
         state.PauseTiming();
-        Scratch scratch(base);
+        bench::Scratch scratch(base);
         RecordingStore store(scratch.path() / "recordings", keys);
         const auto id = store.begin("bench", "One hour").id;
         state.ResumeTiming();
@@ -139,58 +96,20 @@ void bareAesGcm(benchmark::State& state) {
     }
 }
 
-// Keeps the fastest run of each benchmark, by processor time and by wall time, while printing as
-// usual.
-class FastestReporter final : public benchmark::ConsoleReporter {
-  public:
-    struct Times {
-        double cpu;
-        double real;
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
-                continue;
-            }
-            const auto iterations = static_cast<double>(run.iterations);
-            const Times times{run.cpu_accumulated_time / iterations, run.real_accumulated_time / iterations};
-            const std::string name = run.run_name.function_name;
-            const auto found = best.find(name);
-            best[name] = found == best.end() ? times
-                                             : Times{std::min(found->second.cpu, times.cpu),
-                                                     std::min(found->second.real, times.real)};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, Times> best;
-};
-
 }  // namespace
 }  // namespace ruzovired
 
 int main(int argc, char** argv) {
     using namespace ruzovired;
     audio();  // made before any timing
-    using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> runs[] = {{"bare_aes_256_gcm", bareAesGcm},
-                                                 {"store_append_in_memory", storeInMemory},
-                                                 {"store_append_on_build_tree", storeOnBuildTree}};
-    for (const auto& [name, body] : runs) {
-        benchmark::RegisterBenchmark(name, body)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    FastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto reference = reporter.best.find("bare_aes_256_gcm");
-    const auto memory = reporter.best.find("store_append_in_memory");
-    if (reference == reporter.best.end() || memory == reporter.best.end() || reference->second.cpu <= 0) {
+    const auto best = bench::runFastest(argc, argv,
+                                        {{"bare_aes_256_gcm", bareAesGcm},
+                                         {"store_append_in_memory", storeInMemory},
+                                         {"store_append_on_build_tree", storeOnBuildTree}},
+                                        3);
+    const auto reference = best.find("bare_aes_256_gcm");
+    const auto memory = best.find("store_append_in_memory");
+    if (reference == best.end() || memory == best.end() || reference->second.cpu <= 0) {
         std::fprintf(stderr,
                      "store_append: the reference and the in-memory run must both run to compare them\n");
         return 2;
@@ -202,7 +121,7 @@ int main(int argc, char** argv) {
         "%.1f "
         "(target <= %.0f)\n",
         memory->second.cpu, reference->second.cpu, ratio, kTargetRatio);
-    if (const auto disk = reporter.best.find("store_append_on_build_tree"); disk != reporter.best.end()) {
+    if (const auto disk = best.find("store_append_on_build_tree"); disk != best.end()) {
         std::printf(
             "store_append: on the build tree's file system %.3f s of wall time (%.3f s processor), no "
             "target\n",

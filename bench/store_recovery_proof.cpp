@@ -10,51 +10,37 @@
 //   bench_store_recovery_proof [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "StoreBench.h"
 #include "capture/AACEncoder.h"
-#include "storage/ChannelFrames.h"
-#include "storage/InMemoryRecordingKeyStore.h"
-#include "storage/RecordingCrypto.h"
-#include "storage/RecordingStore.h"
 
 namespace ruzovired {
 namespace {
 
-constexpr std::size_t kBytesPerChannel = 14'400'000;  // 32,000 bit/s × 3,600 s ÷ 8
-constexpr std::size_t kFrames = 168'750;              // 3,600 s × 48,000 ÷ 1,024
-constexpr std::size_t kFlushBytes = 16'384;
+constexpr std::size_t kFrames = 168'750;  // 3,600 s × 48,000 ÷ 1,024
 constexpr double kTargetRatio = 4;
 
 // The hour's ADTS frames (85 or 86 bytes each, adding up to the hour's bytes) in sink chunks.
 std::vector<std::vector<std::uint8_t>> hourOfChunks() {
     std::vector<std::vector<std::uint8_t>> chunks(1);
-    const std::size_t longer = kBytesPerChannel - kFrames * 85;
-    std::uint32_t state = 7;
+    const std::size_t longer = bench::kBytesPerChannel - kFrames * 85;
+    bench::NoiseBytes noise(7);
     for (std::size_t k = 0; k < kFrames; ++k) {
         const std::size_t length = k < longer ? 86 : 85;
         const auto header = AACEncoder::adtsHeader(length - 7, 48000).value();
         auto& chunk = chunks.back();
         chunk.insert(chunk.end(), header.begin(), header.end());
         for (std::size_t i = 7; i < length; ++i) {
-            state = state * 1664525U + 1013904223U;
-            chunk.push_back(static_cast<std::uint8_t>(state >> 24));
+            chunk.push_back(noise.next());
         }
-        if (chunk.size() >= kFlushBytes) {
+        if (chunk.size() >= bench::kChunkBytes) {
             chunks.emplace_back();
         }
     }
@@ -64,49 +50,16 @@ std::vector<std::vector<std::uint8_t>> hourOfChunks() {
     return chunks;
 }
 
-std::string readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeWhole(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A stranded recording of one sealed hour in a folder in memory, removed at the end.
+// The sealed hour with its "meta.json" as it stood while the recording was still open.
 struct StrandedHour {
-    StrandedHour() {
-        std::string pattern = "/dev/shm/orvik-recovery-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed below /dev/shm");
-        }
-        folder = pattern;
-        keys->loadOrCreateKey();
-        store = std::make_unique<RecordingStore>(folder / "recordings", keys);
-        id = store->begin("bench", "One hour").id;
-        for (const auto& chunk : hourOfChunks()) {
-            store->appendChannel(RecordingChannel::me, id, chunk);
-        }
-        meta = readWhole(metaFile());
-        channel = readWhole(folder / "recordings" / id.string() / "me.aenc");
-    }
-    ~StrandedHour() {
-        store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    StrandedHour(const StrandedHour&) = delete;
-    StrandedHour& operator=(const StrandedHour&) = delete;
-
-    std::filesystem::path metaFile() const { return folder / "recordings" / id.string() / "meta.json"; }
-
-    std::filesystem::path folder;
-    std::shared_ptr<InMemoryRecordingKeyStore> keys = std::make_shared<InMemoryRecordingKeyStore>();
-    std::unique_ptr<RecordingStore> store;
-    Uuid id = Uuid::random();
-    std::string meta;
-    std::string channel;
+    bench::SealedHour sealed{hourOfChunks()};
+    std::filesystem::path metaFile = sealed.itemFolder() / "meta.json";
+    std::string meta = bench::readWhole(metaFile);
 };
 
 StrandedHour& hour() {
@@ -118,9 +71,9 @@ void recoveryProof(benchmark::State& state) {
     auto& stranded = hour();
     for (auto _ : state) {
         state.PauseTiming();
-        writeWhole(stranded.metaFile(), stranded.meta);
+        writeWhole(stranded.metaFile, stranded.meta);
         state.ResumeTiming();
-        const auto report = stranded.store->recoverStranded();
+        const auto report = stranded.sealed.store->recoverStranded();
         if (report.recovered != 1) {
             state.SkipWithError("the stranded hour was not recovered");
             break;
@@ -129,56 +82,8 @@ void recoveryProof(benchmark::State& state) {
 }
 
 void bareAesGcmOpen(benchmark::State& state) {
-    auto& stranded = hour();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stranded.channel.data());
-    const auto boxes = ChannelFrames::frames({bytes, stranded.channel.size()});
-    const auto key = stranded.keys->loadKey();
-    const auto aad = RecordingCrypto::associatedData(stranded.id, "me");
-    std::vector<std::uint8_t> plain(kFlushBytes * 2);
-    for (auto _ : state) {
-        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-        bool opened = true;
-        for (const auto box : boxes) {
-            const auto size = static_cast<int>(box.size() - 28);
-            int length = 0;
-            opened = opened &&
-                     EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.bytes().data(),
-                                        box.data()) == 1 &&
-                     EVP_DecryptUpdate(context, nullptr, &length,
-                                       reinterpret_cast<const unsigned char*>(aad.data()),
-                                       static_cast<int>(aad.size())) == 1 &&
-                     EVP_DecryptUpdate(context, plain.data(), &length, box.data() + 12, size) == 1 &&
-                     EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16,
-                                         const_cast<std::uint8_t*>(box.data() + box.size() - 16)) == 1 &&
-                     EVP_DecryptFinal_ex(context, plain.data() + size, &length) == 1;
-            benchmark::DoNotOptimize(plain.data());
-        }
-        EVP_CIPHER_CTX_free(context);
-        if (!opened) {
-            state.SkipWithError("a box did not open");
-            break;
-        }
-    }
+    bench::bareAesGcmOpen(state, hour().sealed);
 }
-
-// Keeps the fastest run of each benchmark by processor time, while printing as usual.
-class FastestReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) {
-                continue;
-            }
-            const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            const std::string name = run.run_name.function_name;
-            const auto found = best.find(name);
-            best[name] = found == best.end() ? cpu : std::min(found->second, cpu);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> best;
-};
 
 }  // namespace
 }  // namespace ruzovired
@@ -186,33 +91,21 @@ class FastestReporter final : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     using namespace ruzovired;
     hour();  // sealed before any timing
-    using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> runs[] = {{"bare_aes_256_gcm_open", bareAesGcmOpen},
-                                                 {"recovery_proof", recoveryProof}};
-    for (const auto& [name, body] : runs) {
-        benchmark::RegisterBenchmark(name, body)
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    FastestReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto reference = reporter.best.find("bare_aes_256_gcm_open");
-    const auto proof = reporter.best.find("recovery_proof");
-    if (reference == reporter.best.end() || proof == reporter.best.end() || reference->second <= 0) {
+    const auto best = bench::runFastest(
+        argc, argv, {{"bare_aes_256_gcm_open", bareAesGcmOpen}, {"recovery_proof", recoveryProof}}, 5);
+    const auto reference = best.find("bare_aes_256_gcm_open");
+    const auto proof = best.find("recovery_proof");
+    if (reference == best.end() || proof == best.end() || reference->second.cpu <= 0) {
         std::fprintf(stderr,
                      "store_recovery_proof: the reference and the proof must both run to compare them\n");
         return 2;
     }
     // Processor time: both run on one thread, so other load on the machine does not tilt the ratio.
-    const double ratio = proof->second / reference->second;
+    const double ratio = proof->second.cpu / reference->second.cpu;
     std::printf(
         "store_recovery_proof: one hour of one channel; proof %.3f s, bare AES-256-GCM open %.3f s, ratio "
         "%.2f "
         "(target <= %.0f)\n",
-        proof->second, reference->second, ratio, kTargetRatio);
+        proof->second.cpu, reference->second.cpu, ratio, kTargetRatio);
     return ratio <= kTargetRatio ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "LogEvent.h"
 #include "support/AtomicFile.h"
 #include "support/BundleIdentifier.h"
+#include "support/FileDescriptor.h"
 #include "support/Iso8601.h"
 #include "support/XdgPaths.h"
 
@@ -160,17 +161,16 @@ void RotatingFileLog::write(const std::string& bytes, bool forced) {
             return;
         }
     }
-    const int fd = ::open(liveFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(liveFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) {
         return;
     }
-    const auto [complete, done] = writeAll(fd, bytes);
+    const auto [complete, done] = writeAll(fd.get(), bytes);
     if (complete) {
         written_ += count;
     } else if (done > 0) {
-        cutPartialLine(fd, done);
+        cutPartialLine(fd.get(), done);
     }
-    ::close(fd);
 }
 
 bool RotatingFileLog::roll() const {

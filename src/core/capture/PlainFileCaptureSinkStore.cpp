@@ -10,30 +10,29 @@
 
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
 namespace {
 
 void appendToFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) {
         throw FileError(errno, "open", path);
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t step = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t step = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
         if (step < 0 && errno == EINTR) {
             continue;
         }
         if (step < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw FileError(error, "write", path);
+            throw FileError(errno, "write", path);
         }
         written += static_cast<std::size_t>(step);
     }
-    if (::close(fd) != 0) {
+    if (fd.close() != 0) {
         throw FileError(errno, "close", path);
     }
 }

@@ -17,6 +17,7 @@
 #include "storage/BackupExclusion.h"
 #include "support/AtomicFile.h"
 #include "support/BundleIdentifier.h"
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 #include "support/SetAside.h"
 #include "support/StrictJson.h"
@@ -73,27 +74,8 @@ bool existsAt(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-// Closes the descriptor on every path out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
-
 void writeMarkerIfAbsent(const fs::path& marker) {
-    Descriptor fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() >= 0) {
         ::fchmod(fd.get(), 0600);
     }
@@ -262,7 +244,7 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
 }
 
 void fillTemporary(const fs::path& temporary, std::string_view bytes) {
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0) {
         throw FileError(errno, "open", temporary);
     }
@@ -285,7 +267,7 @@ void fillTemporary(const fs::path& temporary, std::string_view bytes) {
 }
 
 void flushFolder(const fs::path& folder) {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) {
         ::fsync(fd.get());
     }

@@ -1,13 +1,25 @@
 #include "consent/ConsentDecision.h"
 
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "consent/JsonStringText.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "support/StrictJson.h"
 
 namespace ruzovired {
+
+namespace {
+
+void appendMember(std::string& text, std::string_view key, std::string_view value) {
+    appendJsonString(text, key);
+    text += ':';
+    appendJsonString(text, value);
+}
+
+}  // namespace
 
 ConsentDecision::ConsentDecision(std::string meetingExternalId, ConsentOutcome outcome,
                                  std::optional<std::string> attendeeSetHash, Instant decidedAt,
@@ -23,14 +35,21 @@ ConsentPrompt ConsentDecision::resolve(const std::optional<ConsentDecision>& sto
     return stored ? ConsentPrompt::settled(stored->outcome) : ConsentPrompt::ask();
 }
 
-void ConsentDecision::encode(strictjson::ObjectWriter& writer) const {
-    writer.string("meetingExternalId", meetingExternalId);
-    writer.enumeration("outcome", outcome);
+std::string ConsentDecision::encoded() const {
+    std::string text = "{";
+    appendMember(text, "meetingExternalId", meetingExternalId);
+    text += ',';
+    appendMember(text, "outcome", rawValue(outcome));
     if (attendeeSetHash) {
-        writer.string("attendeeSetHash", *attendeeSetHash);
+        text += ',';
+        appendMember(text, "attendeeSetHash", *attendeeSetHash);
     }
-    writer.date("decidedAt", decidedAt);
-    writer.integer("disclosureTextVersion", disclosureTextVersion);
+    text += ',';
+    appendMember(text, "decidedAt", strictjson::formatDate(decidedAt));
+    text += ",\"disclosureTextVersion\":";
+    text += std::to_string(disclosureTextVersion);
+    text += '}';
+    return text;
 }
 
 ConsentDecision ConsentDecision::decode(const strictjson::ObjectReader& reader) {

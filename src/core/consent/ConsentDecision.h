@@ -14,7 +14,6 @@ struct RuzoviredMeeting;
 
 namespace strictjson {
 class ObjectReader;
-class ObjectWriter;
 }  // namespace strictjson
 
 // The user's record-or-skip answer for one meeting.
@@ -37,8 +36,9 @@ struct ConsentDecision {
     static ConsentPrompt resolve(const std::optional<ConsentDecision>& stored,
                                  const RuzoviredMeeting& meeting);
 
-    // Keys in declaration order; no "attendeeSetHash" without a hash; dates to the whole second.
-    void encode(strictjson::ObjectWriter& writer) const;
+    // The compact JSON object the strict writer would give: keys in declaration order, no
+    // "attendeeSetHash" without a hash, dates to the whole second.
+    std::string encoded() const;
     // strictjson::DecodingError for a missing key, a wrong kind, an unknown outcome or a date in any
     // form but whole seconds with "Z".
     static ConsentDecision decode(const strictjson::ObjectReader& reader);

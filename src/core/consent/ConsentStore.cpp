@@ -1,121 +1,145 @@
 #include "consent/ConsentStore.h"
 
 #include <map>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
-#include "storage/BackupExclusion.h"
+#include "consent/JsonStringText.h"
+#include "consent/OwedFile.h"
 #include "storage/RecordingStore.h"
-#include "support/AtomicFile.h"
-#include "support/FileError.h"
-#include "support/SetAside.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
 
-using Decisions = std::map<std::string, ConsentDecision>;
+using strictjson::ObjectReader;
 
-// What a read found, and so whether a write must first move the old file out of the way.
-enum class FileState { absent, read, unreadable };
+// One answer, with its text in the file once it has been written.
+struct Entry {
+    ConsentDecision decision;
+    std::string text;
+};
+
+using Entries = std::map<std::string, Entry>;
 
 struct Loaded {
-    Decisions decisions;
-    FileState state = FileState::absent;
+    Entries entries;
+    OwedFile::State state = OwedFile::State::absent;
 };
+
+// The bytes this process last wrote, and the answers a read of them gives. A read that finds
+// exactly these bytes again takes the answers from here, and a write reuses the text of those it
+// did not change, rather than decoding and encoding a few hundred answers anew on every save; any
+// other content is decoded. Used only under the lock.
+struct LastWritten {
+    std::string bytes;
+    Entries entries;
+};
+
+std::optional<LastWritten>& lastWritten() {
+    static std::optional<LastWritten> written;
+    return written;
+}
 
 const SystemLog& consentLog() {
     static const SystemLog log("consent");
     return log;
 }
 
-void logUnreadable(const std::filesystem::path& file, std::string_view description) {
-    consentLog().error("consent: unreadable file " + file.filename().string() +
-                       ", treating as empty \u2014 " + std::string(description));
+OwedFile consentFile(const std::filesystem::path& file) {
+    return OwedFile(file, "consent", UnreadableFileLog{.namesFile = true, .readFailures = true});
 }
 
-Decisions decodeDecisions(const nlohmann::json& document) {
-    const strictjson::ObjectReader root(document);
-    const nlohmann::json& entries = root.require("decisions");
-    if (!entries.is_object()) {
-        root.fail("decisions", "expected an object");
-    }
-    Decisions decisions;
-    for (const auto& [name, value] : entries.items()) {
+// A null entry is no object either: it is skipped like any other that does not decode.
+ObjectReader entryReader(const ObjectReader& members, const std::string& name) {
+    static const nlohmann::json kNull;
+    const nlohmann::json* value = members.find(name);
+    return ObjectReader(value != nullptr ? *value : kNull, members.pathOf(name));
+}
+
+Entries decode(const OwedFile& file, const std::string& bytes) {
+    Entries entries;
+    const nlohmann::json document = strictjson::parse(bytes);
+    const ObjectReader root(document);
+    root.require("decisions");
+    file.decodeEntries(root, "decisions", [&](const std::string& name, const ObjectReader& members) {
         try {
-            decisions.insert_or_assign(name, ConsentDecision::decode(strictjson::ObjectReader(
-                                                 value, root.pathOf("decisions") + "." + name)));
+            entries.insert_or_assign(name, Entry{ConsentDecision::decode(entryReader(members, name)), {}});
         } catch (const strictjson::DecodingError& error) {
             consentLog().error("consent: skipping the decision \"" + name + "\" \u2014 " + error.what());
         }
-    }
-    return decisions;
+    });
+    return entries;
 }
 
-Loaded load(const std::filesystem::path& file) {
-    std::optional<std::string> bytes;
-    try {
-        bytes = readFileIfExists(file);
-    } catch (const FileError& error) {
-        logUnreadable(file, error.what());
-        return {{}, FileState::unreadable};
-    }
-    if (!bytes) {
-        return {{}, FileState::absent};
-    }
-    try {
-        return {decodeDecisions(strictjson::parse(*bytes)), FileState::read};
-    } catch (const strictjson::DecodingError& error) {
-        logUnreadable(file, error.what());
-        return {{}, FileState::unreadable};
-    }
+// A load for a write takes what was last written: the write replaces it anyway.
+Loaded load(const OwedFile& file, bool forWrite) {
+    Loaded loaded;
+    loaded.state = file.readBytes([&](const std::string& bytes) {
+        auto& written = lastWritten();
+        if (!written || written->bytes != bytes) {
+            loaded.entries = decode(file, bytes);
+        } else if (forWrite) {
+            loaded.entries = std::move(written->entries);
+            written.reset();
+        } else {
+            loaded.entries = written->entries;
+        }
+    });
+    return loaded;
 }
 
 // The members are joined as text: an ordered JSON object searches its keys on every insert, which
-// a few hundred answers would make quadratic.
-std::string encode(const Decisions& decisions) {
+// a few hundred answers would make quadratic. Fills in the text of every entry.
+std::string encode(Entries& entries) {
     std::string bytes = R"({"decisions":{)";
     const char* separator = "";
-    for (const auto& [name, decision] : decisions) {
-        nlohmann::ordered_json entry;
-        strictjson::ObjectWriter writer(entry);
-        decision.encode(writer);
+    for (auto& [name, entry] : entries) {
+        if (entry.text.empty()) {
+            entry.text = entry.decision.encoded();
+        }
         bytes += separator;
-        bytes += strictjson::serialize(nlohmann::ordered_json(name));
+        appendJsonString(bytes, name);
         bytes += ':';
-        bytes += strictjson::serialize(entry);
+        bytes += entry.text;
         separator = ",";
     }
     bytes += "}}";
     return bytes;
 }
 
-bool somethingAt(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
-// Nothing depends on the mark: the answers are kept all the same.
-void excludeFromBackup(const std::filesystem::path& file) {
+// The decision as a read of the file gives it back (dates to the whole second, text as written), or
+// nothing when it might not come back under the same name or at all.
+std::optional<ConsentDecision> readBack(const std::string& name, const Entry& entry) {
+    std::string key;
+    appendJsonString(key, name);
+    if (key != '"' + name + '"') {
+        return std::nullopt;
+    }
     try {
-        BackupExclusion::exclude(file);
-    } catch (const FileError&) {
+        const nlohmann::json document = strictjson::parse(entry.text);
+        return ConsentDecision::decode(ObjectReader(document));
+    } catch (const strictjson::DecodingError&) {
+        return std::nullopt;
     }
 }
 
-void write(const std::filesystem::path& file, const Decisions& decisions, FileState readState) {
-    const std::string bytes = encode(decisions);
-    if (file.has_parent_path()) {
-        createPrivateDirectories(file.parent_path());
+// `changed` names the one answer that is not as it was read, or nothing when one was removed.
+void write(const OwedFile& file, Loaded loaded, const std::optional<std::string>& changed) {
+    lastWritten().reset();
+    std::string bytes = encode(loaded.entries);
+    file.writeEncoded(bytes, loaded.state);
+    if (changed) {
+        Entry& entry = loaded.entries.at(*changed);
+        auto asRead = readBack(*changed, entry);
+        if (!asRead) {
+            return;
+        }
+        // Its text stays: encoding what was read back gives the same text again.
+        entry.decision = std::move(*asRead);
     }
-    // What stands there may still be recovered by hand; the new file must not destroy it.
-    if (readState == FileState::unreadable && somethingAt(file)) {
-        setAsideUnreadable(file);
-    }
-    writeFileAtomically(file, bytes, 0600);
-    excludeFromBackup(file);
+    lastWritten() = LastWritten{std::move(bytes), std::move(loaded.entries)};
 }
 
 }  // namespace
@@ -131,34 +155,35 @@ std::mutex& ConsentStore::ioLock() {
 
 std::optional<ConsentDecision> ConsentStore::decision(const std::string& meetingExternalId) const {
     std::lock_guard guard(ioLock());
-    Loaded loaded = load(fileURL_);
-    auto found = loaded.decisions.find(meetingExternalId);
-    if (found == loaded.decisions.end()) {
+    Loaded loaded = load(consentFile(fileURL_), false);
+    auto found = loaded.entries.find(meetingExternalId);
+    if (found == loaded.entries.end()) {
         return std::nullopt;
     }
-    return std::move(found->second);
+    return std::move(found->second.decision);
 }
 
 void ConsentStore::save(const ConsentDecision& decision) {
     std::lock_guard guard(ioLock());
-    Loaded loaded = load(fileURL_);
-    loaded.decisions.insert_or_assign(decision.meetingExternalId, decision);
-    write(fileURL_, loaded.decisions, loaded.state);
+    const OwedFile file = consentFile(fileURL_);
+    Loaded loaded = load(file, true);
+    loaded.entries.insert_or_assign(decision.meetingExternalId, Entry{decision, {}});
+    write(file, std::move(loaded), decision.meetingExternalId);
 }
 
 void ConsentStore::forget(const std::string& meetingExternalId) {
     std::lock_guard guard(ioLock());
-    Loaded loaded = load(fileURL_);
-    if (loaded.decisions.erase(meetingExternalId) == 0) {
+    const OwedFile file = consentFile(fileURL_);
+    Loaded loaded = load(file, true);
+    if (loaded.entries.erase(meetingExternalId) == 0) {
         return;
     }
-    write(fileURL_, loaded.decisions, loaded.state);
+    write(file, std::move(loaded), std::nullopt);
 }
 
 void ConsentStore::deleteAll() {
     std::lock_guard guard(ioLock());
-    std::error_code ignored;
-    std::filesystem::remove(fileURL_, ignored);
+    consentFile(fileURL_).remove();
 }
 
 }  // namespace ruzovired

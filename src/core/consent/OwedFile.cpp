@@ -30,22 +30,31 @@ bool somethingAt(const std::filesystem::path& path) {
 
 }  // namespace
 
-OwedFile::OwedFile(std::filesystem::path path, std::string category)
-    : path_(std::move(path)), category_(category), log_(std::move(category)) {}
+OwedFile::OwedFile(std::filesystem::path path, std::string category, UnreadableFileLog unreadableLog)
+    : path_(std::move(path)), category_(category), unreadableLog_(unreadableLog), log_(std::move(category)) {}
 
 OwedFile::State OwedFile::read(const DecodeRoot& decodeRoot) const {
+    return readBytes([&](const std::string& bytes) {
+        const nlohmann::json document = strictjson::parse(bytes);
+        decodeRoot(strictjson::ObjectReader(document));
+    });
+}
+
+OwedFile::State OwedFile::readBytes(const DecodeBytes& decodeBytes) const {
     std::optional<std::string> bytes;
     try {
         bytes = readFileIfExists(path_);
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
+        if (unreadableLog_.readFailures) {
+            logUnreadable(error.what());
+        }
         return State::unreadable;
     }
     if (!bytes) {
         return State::absent;
     }
     try {
-        const nlohmann::json document = strictjson::parse(*bytes);
-        decodeRoot(strictjson::ObjectReader(document));
+        decodeBytes(*bytes);
         return State::read;
     } catch (const strictjson::DecodingError& error) {
         logUnreadable(error.what());
@@ -70,7 +79,10 @@ void OwedFile::decodeEntries(const strictjson::ObjectReader& root, std::string_v
 }
 
 void OwedFile::write(const nlohmann::ordered_json& contents, State readState) const {
-    const std::string bytes = strictjson::serialize(contents);
+    writeEncoded(strictjson::serialize(contents), readState);
+}
+
+void OwedFile::writeEncoded(std::string_view bytes, State readState) const {
     if (path_.has_parent_path()) {
         createPrivateDirectories(path_.parent_path());
     }
@@ -88,7 +100,9 @@ void OwedFile::remove() const {
 }
 
 void OwedFile::logUnreadable(std::string_view description) const {
-    log_.error(category_ + ": unreadable file, treating as empty \u2014 " + std::string(description));
+    const std::string file = unreadableLog_.namesFile ? " " + path_.filename().string() : std::string();
+    log_.error(category_ + ": unreadable file" + file + ", treating as empty \u2014 " +
+               std::string(description));
 }
 
 }  // namespace ruzovired

@@ -1,26 +1,14 @@
 #include "consent/RevocationOwedStore.h"
 
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <utility>
-
-#include <nlohmann/json.hpp>
-
-#include "consent/OwedFile.h"
+#include "consent/OwedRecordQueue.h"
 #include "support/StrictJson.h"
 
 namespace ruzovired {
 namespace {
 
-using Instant = RevocationOwedStore::Instant;
-using Records = std::map<std::string, RevocationOwedRecord>;
+using Queue = OwedRecordQueue<RevocationOwedRecord>;
 using strictjson::ObjectReader;
 using strictjson::ObjectWriter;
-
-OwedFile owedFile(const std::filesystem::path& path) {
-    return OwedFile(path, "revocation-owed");
-}
 
 RevocationOwedRecord decodeRecord(const ObjectReader& entry) {
     RevocationOwedRecord record;
@@ -38,52 +26,11 @@ void encodeRecord(ObjectWriter& writer, const RevocationOwedRecord& record) {
     writer.integer("attempts", record.attempts);
     writer.date("notBefore", record.notBefore);
     writer.date("writtenAt", record.writtenAt);
-    if (record.ownerUserId) {
-        writer.string("ownerUserId", *record.ownerUserId);
-    }
-    if (record.orgId) {
-        writer.string("orgId", *record.orgId);
-    }
+    encodeOwner(writer, record.owner());
 }
 
-std::pair<Records, OwedFile::State> load(const OwedFile& file) {
-    Records records;
-    const auto state = file.read([&](const ObjectReader& root) {
-        root.require("records");
-        file.decodeEntries(root, "records", [&](const std::string& key, const ObjectReader& members) {
-            records.insert_or_assign(key, decodeRecord(members.object(key)));
-        });
-    });
-    if (state == OwedFile::State::unreadable) {
-        records.clear();
-    }
-    return {std::move(records), state};
-}
-
-void save(const OwedFile& file, const Records& records, OwedFile::State state) {
-    nlohmann::ordered_json document;
-    ObjectWriter root(document);
-    root.object("records", [&](ObjectWriter& entries) {
-        for (const auto& [key, record] : records) {
-            entries.object(key, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
-        }
-    });
-    file.write(document, state);
-}
-
-// Runs `change` on the records under the type's lock; writes them when it reports a change.
-void update(const std::filesystem::path& path, const std::function<bool(Records&)>& change) {
-    std::lock_guard lock(RevocationOwedStore::ioLock());
-    const OwedFile file = owedFile(path);
-    auto [records, state] = load(file);
-    if (change(records)) {
-        save(file, records, state);
-    }
-}
-
-Records loadLocked(const std::filesystem::path& path) {
-    std::lock_guard lock(RevocationOwedStore::ioLock());
-    return load(owedFile(path)).first;
+Queue queue(const std::filesystem::path& file) {
+    return Queue(file, {"revocation-owed", &RevocationOwedStore::ioLock, &decodeRecord, &encodeRecord});
 }
 
 }  // namespace
@@ -94,48 +41,31 @@ std::mutex& RevocationOwedStore::ioLock() {
 }
 
 std::vector<RevocationOwedRecord> RevocationOwedStore::all() const {
-    std::vector<RevocationOwedRecord> records;
-    for (auto& [key, record] : loadLocked(fileURL_)) {
-        records.push_back(std::move(record));
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.writtenAt < b.writtenAt; });
-    return records;
+    return queue(fileURL_).all();
 }
 
 std::optional<RevocationOwedRecord> RevocationOwedStore::record(const std::string& externalId) const {
-    auto records = loadLocked(fileURL_);
-    auto found = records.find(externalId);
-    return found == records.end() ? std::nullopt : std::optional(std::move(found->second));
+    return queue(fileURL_).find(externalId);
 }
 
 void RevocationOwedStore::record(const std::string& externalId, const PairingIdentity& owner,
                                  Instant at) const {
-    update(fileURL_, [&](Records& records) {
+    queue(fileURL_).update([&](Queue::Records& records) {
         return records.try_emplace(externalId, externalId, 0, at, at, owner).second;
     });
 }
 
 void RevocationOwedStore::reschedule(const std::string& externalId, std::int64_t attempts,
                                      Instant notBefore) const {
-    update(fileURL_, [&](Records& records) {
-        auto found = records.find(externalId);
-        if (found == records.end()) {
-            return false;
-        }
-        found->second.attempts = attempts;
-        found->second.notBefore = notBefore;
-        return true;
-    });
+    queue(fileURL_).reschedule(externalId, attempts, notBefore);
 }
 
 void RevocationOwedStore::settle(const std::string& externalId) const {
-    update(fileURL_, [&](Records& records) { return records.erase(externalId) > 0; });
+    queue(fileURL_).settle(externalId);
 }
 
 void RevocationOwedStore::deleteAll() const {
-    std::lock_guard lock(ioLock());
-    owedFile(fileURL_).remove();
+    queue(fileURL_).deleteAll();
 }
 
 }  // namespace ruzovired

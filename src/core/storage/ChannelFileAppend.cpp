@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "support/AtomicFile.h"
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 #include "support/SystemLog.h"
 
@@ -49,22 +50,6 @@ FailedCuts& failedCuts() {
     static FailedCuts instance;
     return instance;
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);  // a failing close changes nothing written
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 std::uint64_t sizeOf(int fd, const std::filesystem::path& file) {
     struct stat status {};
@@ -134,7 +119,7 @@ void cutBackAfter(std::exception_ptr writeError, int fd, const std::filesystem::
 }  // namespace
 
 void appendFrame(const std::filesystem::path& file, std::span<const std::uint8_t> frame, const Hooks& hooks) {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    const FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT) {
             throw FileError(errno, "open", file);

@@ -14,20 +14,14 @@ namespace ruzovired {
 
 ChannelFrameReader::ChannelFrameReader(const std::filesystem::path& path)
     : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) {
+    if (!fd_.isOpen()) {
         throw FileError(errno, "open", path_);
     }
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw FileError(error, "fstat", path_);
+    if (::fstat(fd_.get(), &status) != 0) {
+        throw FileError(errno, "fstat", path_);
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
-}
-
-ChannelFrameReader::~ChannelFrameReader() {
-    ::close(fd_);
 }
 
 std::optional<ChannelFrameReader::Frame> ChannelFrameReader::next() {
@@ -53,7 +47,7 @@ std::optional<ChannelFrameReader::Frame> ChannelFrameReader::next() {
 
 bool ChannelFrameReader::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     while (count > 0) {
-        const ssize_t got = ::pread(fd_, into, count, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(fd_.get(), into, count, static_cast<off_t>(offset));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/FileDescriptor.h"
+
 namespace ruzovired {
 
 // Walks the frames of a channel file on disk by the rules of ChannelFrames::frames, one positional
@@ -22,7 +24,6 @@ class ChannelFrameReader {
 
     // FileError when the file cannot be opened or its size read.
     explicit ChannelFrameReader(const std::filesystem::path& path);
-    ~ChannelFrameReader();
     ChannelFrameReader(const ChannelFrameReader&) = delete;
     ChannelFrameReader& operator=(const ChannelFrameReader&) = delete;
 
@@ -37,7 +38,7 @@ class ChannelFrameReader {
     bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count);
 
     std::filesystem::path path_;
-    int fd_;
+    FileDescriptor fd_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
     bool stopped_ = false;

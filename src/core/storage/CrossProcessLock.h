@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "support/FileDescriptor.h"
+
 namespace ruzovired {
 
 // An exclusive advisory lock (flock) on a file, held for the life of the object. Excludes other
@@ -11,12 +13,12 @@ class CrossProcessLock {
     // Waits until the lock is held. Creates the file's folder (0700) and the file (0600) when
     // missing. FileError when either cannot be made or the lock cannot be taken.
     explicit CrossProcessLock(const std::filesystem::path& file);
-    ~CrossProcessLock();
     CrossProcessLock(const CrossProcessLock&) = delete;
     CrossProcessLock& operator=(const CrossProcessLock&) = delete;
 
   private:
-    int fd_;
+    // Closing the only descriptor of the open file releases the lock.
+    FileDescriptor fd_;
 };
 
 }  // namespace ruzovired

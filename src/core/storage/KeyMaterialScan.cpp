@@ -10,33 +10,18 @@
 
 #include <openssl/crypto.h>
 
+#include "support/FileDescriptor.h"
+
 namespace ruzovired::KeyMaterialScan {
 namespace {
 
 constexpr std::size_t kBlockByteCount = 1 << 16;
 
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // Reads the file block by block, keeping the last needle-length-minus-one bytes of each block in
 // front of the next, so a run split between two reads is still seen.
 bool fileContains(const std::filesystem::path& path, std::span<const std::uint8_t> needle) {
-    ReadOnlyFile file(path);
-    if (file.get() < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
         return false;
     }
     const std::size_t keep = needle.size() - 1;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <optional>
 #include <system_error>
-#include <utility>
 
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 #include "support/Uuid.h"
 
@@ -20,35 +20,19 @@ namespace {
 
 using Path = std::filesystem::path;
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// Closes now, so that a failing close is reported.
+void closeOrThrow(FileDescriptor& fd, const Path& path) {
+    if (fd.close() != 0) {
+        throw FileError(errno, "close", path);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close is reported.
-    void close(const Path& path) {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
-            throw FileError(errno, "close", path);
-        }
-    }
+}
 
-  private:
-    int fd_;
-};
-
-Descriptor openOrThrow(const Path& path, int flags, mode_t mode = 0) {
+FileDescriptor openOrThrow(const Path& path, int flags, mode_t mode = 0) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
         throw FileError(errno, "open", path);
     }
-    return Descriptor(fd);
+    return FileDescriptor(fd);
 }
 
 std::optional<struct stat> linkStatus(const Path& path) {
@@ -125,7 +109,7 @@ void copyFile(const Path& from, const Path& to, mode_t mode) {
     if (::fsync(out.get()) != 0) {
         throw FileError(errno, "fsync", to);
     }
-    out.close(to);
+    closeOrThrow(out, to);
 }
 
 void copyLink(const Path& from, const Path& to) {

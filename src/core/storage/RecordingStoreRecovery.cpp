@@ -27,6 +27,7 @@
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -62,23 +63,22 @@ std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_
 
 // The bytes from the offset to the end of the file.
 std::string readFrom(const std::filesystem::path& file, std::uint64_t offset) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen()) {
         throw FileError(errno, "open", file);
     }
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset + bytes.size()));
+        const ssize_t got =
+            ::pread(fd.get(), buffer, sizeof buffer, static_cast<off_t>(offset + bytes.size()));
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            const int error = errno;
-            ::close(fd);
-            if (got < 0) {
-                throw FileError(error, "pread", file);
-            }
+        if (got < 0) {
+            throw FileError(errno, "pread", file);
+        }
+        if (got == 0) {
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
@@ -86,16 +86,13 @@ std::string readFrom(const std::filesystem::path& file, std::uint64_t offset) {
 }
 
 void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.isOpen()) {
         throw FileError(errno, "open", file);
     }
-    if (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw FileError(error, "ftruncate", file);
+    if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
+        throw FileError(errno, "ftruncate", file);
     }
-    ::close(fd);
 }
 
 // The torn last frame, from its length field to the end of the file, goes beside the channel; the
@@ -151,17 +148,17 @@ bool RecordingStore::acquireRecoveryLock() {
         return true;
     }
     const auto file = canonicalRoot_ / kLockFile;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) {
         throw RecordingStoreError::io("open recovery lock: " + description(errno));
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         // Never unlocked or closed: the lock belongs to this process until it exits.
-        recoveryLockFD_ = fd;
+        recoveryLockFD_ = fd.release();
         return true;
     }
     const int error = errno;
-    ::close(fd);
+    fd.close();
     if (error == EWOULDBLOCK) {
         return false;
     }

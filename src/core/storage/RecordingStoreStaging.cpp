@@ -22,6 +22,7 @@
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -48,9 +49,6 @@ class SpoolTemporary {
   public:
     SpoolTemporary(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~SpoolTemporary() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
         if (!published_) {
             ::unlink(path_.c_str());
         }
@@ -58,18 +56,15 @@ class SpoolTemporary {
     SpoolTemporary(const SpoolTemporary&) = delete;
     SpoolTemporary& operator=(const SpoolTemporary&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
     // Closes the descriptor; the error number of a failed close, 0 otherwise.
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
+    int close() { return fd_.close() == 0 ? 0 : errno; }
     void markPublished() { published_ = true; }
 
   private:
     std::filesystem::path path_;
-    int fd_;
+    FileDescriptor fd_;
     bool published_ = false;
 };
 
@@ -104,10 +99,9 @@ void prepareSpoolFolder(const std::filesystem::path& folder) {
 
 // Flushes a folder's entries (a rename in it) to stable storage; best effort.
 void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen()) {
+        ::fsync(fd.get());
     }
 }
 
@@ -267,15 +261,16 @@ void RecordingStore::discardStaged(RecordingChannel channel, const Uuid& itemId)
 void RecordingStore::sweepSpool() {
     std::lock_guard guard(lock_);
     const auto folder = canonicalRoot_ / ".spool";
-    const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFD < 0) {
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.isOpen()) {
         return;
     }
-    DIR* entries = ::fdopendir(folderFD);
+    DIR* entries = ::fdopendir(opened.get());
     if (entries == nullptr) {
-        ::close(folderFD);
         return;
     }
+    // The listing owns the descriptor from here; closedir closes it.
+    const int folderFD = opened.release();
     // By name: a sender still reading a copy it holds open keeps its data until it closes it.
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(entries)) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "support/FileDescriptor.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -38,10 +39,9 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
 
 void flushFolder(const std::filesystem::path& file) {
     auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen()) {
+        ::fsync(fd.get());
     }
 }
 

@@ -10,19 +10,15 @@
 #include "auth/APIError.h"
 #include "auth/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "auth/PerformRefresh.h"
-#include "auth/RequestThrottle.h"
-#include "auth/TokenRefresher.h"
-#include "auth/URLSessionTransport.h"
-#include "support/FakeMonotonicClock.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
 
 namespace ruzovired {
 namespace {
 
 using testing::CapturingEventLog;
 using testing::LoopbackAnswer;
+using testing::LoopbackClient;
 using testing::LoopbackServer;
 using testing::storePairing;
 
@@ -30,21 +26,14 @@ class OrvikAPIClientLoopbackTest : public ::testing::Test {
   protected:
     void SetUp() override { storePairing(*store); }
 
-    std::unique_ptr<OrvikAPIClient> makeClient(const std::string& base) {
-        return std::make_unique<OrvikAPIClient>(*Url::parse(base), store, transport, refresher, throttle,
-                                                clock, PairingState::paired, 5, std::nullopt,
-                                                std::string(" 1234\n"), nullptr, sleeper);
+    std::shared_ptr<OrvikAPIClient> makeClient(const std::string& base) {
+        return loopback.client(5, std::string(" 1234\n"), base);
     }
 
     LoopbackServer server;
     std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
-    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
-    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
-    std::shared_ptr<RequestThrottle> throttle = std::make_shared<RequestThrottle>(5, clock, sleeper);
-    std::shared_ptr<CapturingEventLog> events = std::make_shared<CapturingEventLog>();
-    std::shared_ptr<TokenRefresher> refresher = TokenRefresher::create(
-        store, clock, events, makePerformRefresh(transport, *Url::parse(server.baseURL()), "anon-key"));
+    LoopbackClient loopback{server, store};
+    std::shared_ptr<CapturingEventLog> events = loopback.events;
 };
 
 TEST_F(OrvikAPIClientLoopbackTest, ADeviceStatusRequestCarriesEveryHeaderAndASortedQuery) {

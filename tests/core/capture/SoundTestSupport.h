@@ -18,6 +18,7 @@
 #include "capture/AudioChunk.h"
 #include "capture/CaptureEngine.h"
 #include "capture/PcmBuffer.h"
+#include "common/LogCapture.h"
 #include "support/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
@@ -46,36 +47,6 @@ inline std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
     }
     return samples;
 }
-
-// Captures the system log's lines for the life of the object.
-class LogCapture {
-  public:
-    LogCapture() : previous_(SystemLog::setSinkForTesting(sink_)) {}
-    ~LogCapture() { SystemLog::setSinkForTesting(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> messages() const { return sink_->messages(); }
-    std::vector<CapturingSystemLogSink::Entry> entries() const { return sink_->entries(); }
-    int count(const std::string& message) const {
-        int found = 0;
-        for (const auto& line : messages()) {
-            found += line == message ? 1 : 0;
-        }
-        return found;
-    }
-    int countContaining(const std::string& part) const {
-        int found = 0;
-        for (const auto& line : messages()) {
-            found += line.find(part) != std::string::npos ? 1 : 0;
-        }
-        return found;
-    }
-
-  private:
-    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previous_;
-};
 
 // Starts an engine over two sources and drains both channel streams on threads of its own.
 class EngineDrain {

@@ -15,17 +15,12 @@
 #include "auth/APIError.h"
 #include "auth/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "auth/PerformRefresh.h"
-#include "auth/RequestThrottle.h"
-#include "auth/TokenRefresher.h"
-#include "auth/URLSessionTransport.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
 #include "support/CancellationError.h"
 #include "support/CapturingSystemLogSink.h"
-#include "support/FakeMonotonicClock.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
@@ -40,7 +35,6 @@ void PrintTo(const ClassificationOutcome& outcome, std::ostream* out) {
 
 namespace {
 
-using testing::CapturingEventLog;
 using testing::LoopbackAnswer;
 using testing::LoopbackServer;
 using testing::storePairing;
@@ -82,16 +76,8 @@ class AdhocMeetingClientTest : public ::testing::Test {
 
     LoopbackServer server;
     std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
-    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
-    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
-    std::shared_ptr<RequestThrottle> throttle = std::make_shared<RequestThrottle>(5, clock, sleeper);
-    std::shared_ptr<CapturingEventLog> events = std::make_shared<CapturingEventLog>();
-    std::shared_ptr<TokenRefresher> refresher = TokenRefresher::create(
-        store, clock, events, makePerformRefresh(transport, *Url::parse(server.baseURL()), "anon-key"));
-    std::shared_ptr<OrvikAPIClient> api = std::make_shared<OrvikAPIClient>(
-        *Url::parse(server.baseURL()), store, transport, refresher, throttle, clock, PairingState::paired, 5,
-        std::nullopt, std::nullopt, nullptr, sleeper);
+    testing::LoopbackClient loopback{server, store};
+    std::shared_ptr<OrvikAPIClient> api = loopback.client();
     AdhocMeetingClient client{api};
     std::shared_ptr<CapturingSystemLogSink> sink = std::make_shared<CapturingSystemLogSink>();
     std::shared_ptr<SystemLogSink> previousSink;

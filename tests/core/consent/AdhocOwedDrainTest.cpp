@@ -16,26 +16,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth/CredentialItem.h"
 #include "auth/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "auth/PerformRefresh.h"
-#include "auth/RequestThrottle.h"
-#include "auth/TokenRefresher.h"
-#include "auth/URLSessionTransport.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/AuthorizationClient.h"
 #include "consent/AuthorizationError.h"
+#include "core/auth/ClientTestKit.h"
 #include "support/CancellationError.h"
 #include "support/CapturingSystemLogSink.h"
-#include "support/FakeMonotonicClock.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
 #include "support/SystemLog.h"
-
-#include "RuzoviredEventLog.h"
 
 namespace ruzovired {
 namespace {
@@ -54,11 +47,6 @@ constexpr const char* kAdhocPath = "/api/ruzovired/meetings/adhoc";
 
 const Instant kNow = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours{14};
 const PairingIdentity kMe{"user-1", "org-1"};
-
-class NoEvents final : public RuzoviredEventLog {
-  public:
-    void record(const LogEvent&) override {}
-};
 
 nlohmann::json bodyOf(const RecordedRequest& request) {
     return nlohmann::json::parse(request.body);
@@ -88,11 +76,7 @@ bool isCancellation(const std::exception_ptr& error) {
 class AdhocOwedDrainTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        credentials->save(CredentialItem::accessToken, "at-1");
-        credentials->save(CredentialItem::refreshToken, "rt-1");
-        credentials->save(CredentialItem::deviceId, "dev-1");
-        credentials->save(CredentialItem::deviceSecret, "secret-1");
-        credentials->save(CredentialItem::orgId, "org-1");
+        testing::storePairing(*credentials);
         previousSink = SystemLog::setSinkForTesting(logs);
         answer("POST", kRevokePath, {revocationAnswer()});
         answer("POST", kDiscardPath, {LoopbackAnswer::json(200, "{}")});
@@ -150,15 +134,7 @@ class AdhocOwedDrainTest : public ::testing::Test {
     std::shared_ptr<CapturingSystemLogSink> logs = std::make_shared<CapturingSystemLogSink>();
     std::shared_ptr<SystemLogSink> previousSink;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
-    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
-    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
-    std::shared_ptr<OrvikAPIClient> api = std::make_shared<OrvikAPIClient>(
-        *Url::parse(server.baseURL()), credentials, transport,
-        TokenRefresher::create(credentials, clock, std::make_shared<NoEvents>(),
-                               makePerformRefresh(transport, *Url::parse(server.baseURL()), "anon-key")),
-        std::make_shared<RequestThrottle>(5, clock, sleeper), clock, PairingState::paired, 0, std::nullopt,
-        std::nullopt, nullptr, sleeper);
+    std::shared_ptr<OrvikAPIClient> api = testing::LoopbackClient(server, credentials).client(0);
     AuthorizationClient authorization{api, std::nullopt, std::string("dev-1")};
     AdhocMeetingClient adhoc{api};
     AdhocOwedDrain drain{AdhocOwedStore(AdhocOwedStore::url(dir.path()))};

@@ -15,19 +15,14 @@
 #include "auth/APIError.h"
 #include "auth/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "auth/PerformRefresh.h"
-#include "auth/RequestThrottle.h"
-#include "auth/TokenRefresher.h"
-#include "auth/URLSessionTransport.h"
 #include "common/TempDir.h"
 #include "consent/AuthorizationError.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
 #include "support/CapturingSystemLogSink.h"
-#include "support/FakeMonotonicClock.h"
 #include "support/FileError.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
 #include "support/SystemLog.h"
 #include "support/Uuid.h"
 
@@ -58,14 +53,7 @@ class AuthorizationClientTest : public ::testing::Test {
     }
     void TearDown() override { SystemLog::setSinkForTesting(previousSink); }
 
-    std::shared_ptr<OrvikAPIClient> makeAPI() {
-        auto refresher =
-            TokenRefresher::create(credentials, clock, std::make_shared<testing::CapturingEventLog>(),
-                                   makePerformRefresh(transport, *Url::parse(server.baseURL()), "anon-key"));
-        return std::make_shared<OrvikAPIClient>(*Url::parse(server.baseURL()), credentials, transport,
-                                                refresher, throttle, clock, PairingState::paired, 5,
-                                                std::nullopt, std::nullopt, nullptr, sleeper);
-    }
+    std::shared_ptr<OrvikAPIClient> makeAPI() const { return loopback.client(); }
     AuthorizationClient client(std::optional<std::string> deviceId = "dev-mine") {
         return AuthorizationClient(makeAPI(), store, std::move(deviceId));
     }
@@ -92,10 +80,7 @@ class AuthorizationClientTest : public ::testing::Test {
     testing::TempDir dir;
     AuthorizationStore store{dir / "authorizations.json"};
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
-    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
-    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
-    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
-    std::shared_ptr<RequestThrottle> throttle = std::make_shared<RequestThrottle>(5, clock, sleeper);
+    testing::LoopbackClient loopback{server, credentials};
     std::shared_ptr<CapturingSystemLogSink> logSink = std::make_shared<CapturingSystemLogSink>();
     std::shared_ptr<SystemLogSink> previousSink;
 };
@@ -255,14 +240,8 @@ TEST_F(AuthorizationClientTest, RefusalsBecomeConsentRejections) {
     for (const auto& c : cases) {
         LoopbackServer caseServer;
         caseServer.script("POST", kRevokePath, c.answer);
-        auto refresher = TokenRefresher::create(
-            credentials, clock, std::make_shared<testing::CapturingEventLog>(),
-            makePerformRefresh(transport, *Url::parse(caseServer.baseURL()), "anon-key"));
-        const AuthorizationClient caseClient(
-            std::make_shared<OrvikAPIClient>(*Url::parse(caseServer.baseURL()), credentials, transport,
-                                             refresher, throttle, clock, PairingState::paired, 5,
-                                             std::nullopt, std::nullopt, nullptr, sleeper),
-            store, "dev-mine");
+        const AuthorizationClient caseClient(testing::LoopbackClient(caseServer, credentials).client(), store,
+                                             "dev-mine");
         const auto error = authorizationErrorOf([&] { caseClient.revoke("m", RevocationReason::objection); });
         EXPECT_EQ(error, AuthorizationError::rejected(c.expected)) << c.answer.status << " " << c.answer.body;
         EXPECT_EQ(caseServer.requestCount("POST", kRevokePath), 1U) << c.answer.status;

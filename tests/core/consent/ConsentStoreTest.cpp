@@ -236,6 +236,16 @@ TEST_F(ConsentStoreTest, AFileThatCannotBeReadIsSetAsideBeforeTheSaveWrites) {
     }
 }
 
+TEST_F(ConsentStoreTest, AnEmptyFileIsUnreadableEvenBeforeAnythingWasWritten) {
+    writeFile("");
+    EXPECT_EQ(store().decision("a"), std::nullopt);
+    EXPECT_TRUE(logged("consent: unreadable file consent.json, treating as empty"));
+
+    store().save(decisionFor("a"));
+    EXPECT_EQ(readText(folder() / "consent.json.unreadable"), "");
+    EXPECT_EQ(store().decision("a"), decisionFor("a"));
+}
+
 TEST_F(ConsentStoreTest, AnEarlierSetAsideCopyIsNeverReplaced) {
     writeFile("first");
     store().save(decisionFor("a"));
@@ -334,6 +344,36 @@ TEST_F(ConsentStoreTest, TwoThreadsSavingDifferentMeetingsLoseNothing) {
     }
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(store().decision("second-499"), decisionFor("second-499"));
+}
+
+TEST_F(ConsentStoreTest, WhatASaveLeavesReadsTheSameAsAFreshReadOfTheFile) {
+    struct Case {
+        const char* name;
+        ConsentDecision saved;
+        std::string lookup;
+    };
+    const std::string replaced = "x\xEF\xBF\xBD";
+    for (const Case& c : {
+             Case{"fraction of a second", decisionFor("a", ConsentOutcome::record, "h1", kWhole + 750ms),
+                  "a"},
+             Case{"escaped id", decisionFor("a/\"b\"\n"), "a/\"b\"\n"},
+             Case{"non-ASCII id", decisionFor("caf\xC3\xA9"), "caf\xC3\xA9"},
+             Case{"hash not UTF-8", decisionFor("a", ConsentOutcome::skip, "h\xFF"), "a"},
+             Case{"id not UTF-8, looked up as written", decisionFor("x\xFF"), "x\xFF"},
+             Case{"id not UTF-8, looked up as stored", decisionFor("x\xFF"), replaced},
+         }) {
+        store().deleteAll();
+        store().save(decisionFor("other"));
+        store().save(c.saved);
+        const auto afterSave = store().decision(c.lookup);
+        const auto otherAfterSave = store().decision("other");
+
+        // The same answers, with bytes this process did not write.
+        writeText(file(), readText(file()) + "\n");
+        EXPECT_EQ(afterSave, store().decision(c.lookup)) << c.name;
+        EXPECT_EQ(otherAfterSave, store().decision("other")) << c.name;
+        EXPECT_EQ(otherAfterSave, decisionFor("other")) << c.name;
+    }
 }
 
 TEST_F(ConsentStoreTest, DefaultURLIsInTheRecordingsRootOfTheDataFolder) {

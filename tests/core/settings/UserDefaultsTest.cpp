@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "settings/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
@@ -20,6 +21,8 @@
 
 namespace ruzovired {
 namespace {
+
+using testing::LogCapture;
 
 using testing::TempDir;
 
@@ -39,28 +42,6 @@ struct stat statOf(const std::filesystem::path& path) {
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info;
 }
-
-// Captures the system log for the length of a test.
-class LogCapture {
-  public:
-    LogCapture() : previous_(SystemLog::setSinkForTesting(sink_)) {}
-    ~LogCapture() { SystemLog::setSinkForTesting(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool anyContains(std::string_view text) const {
-        for (const auto& message : sink_->messages()) {
-            if (message.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previous_;
-};
 
 // ---- Both stores keep the kinds apart -------------------------------------------------------
 
@@ -281,7 +262,7 @@ TEST_F(JsonUserDefaultsFile, AMissingFileLoadsEmptyAndIsCreatedPrivatelyAtTheFir
     EXPECT_FALSE(defaults->object("anything"));
     defaults->removeObject("anything");
     EXPECT_FALSE(std::filesystem::exists(file()));
-    EXPECT_TRUE(log.anyContains("no preferences saved yet"));
+    EXPECT_TRUE(log.contains("no preferences saved yet"));
 
     defaults->setBool("b", true);
     EXPECT_EQ(statOf(file()).st_mode & 07777, 0600u);
@@ -302,14 +283,14 @@ TEST_F(JsonUserDefaultsFile, AnUnreadableFileLoadsEmptyAndStaysUntilTheNextChang
         EXPECT_EQ(open()->integerValue("after"), 1);
         EXPECT_FALSE(open()->object("a"));
     }
-    EXPECT_TRUE(log.anyContains("not a JSON object"));
+    EXPECT_TRUE(log.contains("not a JSON object"));
 }
 
 TEST_F(JsonUserDefaultsFile, AFileThatCannotBeReadLoadsEmptyAndIsLogged) {
     std::filesystem::create_directories(file());
     auto defaults = open();
     EXPECT_FALSE(defaults->object("a"));
-    EXPECT_TRUE(log.anyContains("preferences could not be read"));
+    EXPECT_TRUE(log.contains("preferences could not be read"));
 }
 
 TEST_F(JsonUserDefaultsFile, AFailedWriteKeepsTheValueAndIsRetriedAtTheNextChange) {
@@ -320,7 +301,7 @@ TEST_F(JsonUserDefaultsFile, AFailedWriteKeepsTheValueAndIsRetriedAtTheNextChang
 
     defaults.setBool("first", true);
     EXPECT_EQ(defaults.boolValue("first"), true);
-    EXPECT_TRUE(log.anyContains("preferences could not be saved"));
+    EXPECT_TRUE(log.contains("preferences could not be saved"));
 
     std::filesystem::remove(blocker);
     defaults.setBool("second", false);

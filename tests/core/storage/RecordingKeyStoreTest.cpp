@@ -19,15 +19,7 @@ RecordingStoreError keychain(KeychainStatus status) {
     return keychainError(status);
 }
 
-template <class Body>
-void expectStoreError(Body&& body, const RecordingStoreError& expected) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const RecordingStoreError& error) {
-        EXPECT_EQ(error, expected) << error.what();
-    }
-}
+using testing::expectStoreError;
 
 // A keychain key store over a fake item, with its own cache and lock file.
 struct KeychainFixture {

@@ -15,27 +15,18 @@
 
 #include "StoreTestKit.h"
 #include "capture/WriteFailure.h"
+#include "common/LogCapture.h"
 #include "storage/RecordingStoreError.h"
-#include "support/CapturingSystemLogSink.h"
 #include "support/FileError.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
 
 using testing::bytesOf;
+using testing::expectStoreError;
+using testing::LogCapture;
 using testing::readWhole;
 using Chunks = std::vector<std::vector<std::uint8_t>>;
-
-template <class Body>
-void expectStoreError(Body&& body, const RecordingStoreError& expected) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const RecordingStoreError& error) {
-        EXPECT_EQ(error, expected) << error.what();
-    }
-}
 
 std::string sha256Start(const SymmetricKeyData& key) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -56,17 +47,6 @@ std::vector<std::uint8_t> chunk(std::size_t size, std::uint8_t seed) {
 }
 
 // Captures the system log for one test.
-class LogCapture {
-  public:
-    LogCapture() : previous_(SystemLog::setSinkForTesting(sink_)) {}
-    ~LogCapture() { SystemLog::setSinkForTesting(previous_); }
-    std::vector<std::string> messages() const { return sink_->messages(); }
-
-  private:
-    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previous_;
-};
-
 class RecordingStoreTest : public ::testing::Test, protected testing::StoreFixture {
   protected:
     Uuid begun(std::optional<std::string> title = std::nullopt) {

@@ -15,45 +15,10 @@
 #include <vector>
 
 #include "StoreTestKit.h"
-#include "storage/RecordingStoreError.h"
+#include "common/LogCapture.h"
 #include "support/AtomicFile.h"
-#include "support/CapturingSystemLogSink.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired::testing {
-
-template <class Body>
-void expectStoreError(Body&& body, const RecordingStoreError& expected) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << expected.what();
-    } catch (const RecordingStoreError& error) {
-        EXPECT_EQ(error, expected) << error.what() << ": " << error.text();
-    }
-}
-
-// Captures the system log while it lives.
-class LogCapture {
-  public:
-    LogCapture() : previous_(SystemLog::setSinkForTesting(sink_)) {}
-    ~LogCapture() { SystemLog::setSinkForTesting(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> messages() const { return sink_->messages(); }
-    bool contains(const std::string& text) const {
-        for (const auto& message : messages()) {
-            if (message.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previous_;
-};
 
 // Permission checks mean nothing to root. When this process is root, the current test runs again
 // in a child as the unprivileged user "nobody" (through setpriv), whose exit status is checked here,

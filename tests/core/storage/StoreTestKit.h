@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers shared by the store's tests: files read back whole, sealed channel files opened frame by
-// frame, and a store over a temporary folder with a key held in memory.
+// frame, the store's errors expected, and a store over a temporary folder with a key held in memory.
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,7 @@
 #include "storage/InMemoryRecordingKeyStore.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStore.h"
+#include "storage/RecordingStoreError.h"
 
 namespace ruzovired::testing {
 
@@ -44,6 +46,17 @@ inline mode_t modeOf(const std::filesystem::path& path) {
     struct stat status {};
     ::stat(path.c_str(), &status);
     return status.st_mode & 07777;
+}
+
+// The body must fail with exactly this error.
+template <class Body>
+void expectStoreError(Body&& body, const RecordingStoreError& expected) {
+    try {
+        body();
+        ADD_FAILURE() << "expected " << expected.what();
+    } catch (const RecordingStoreError& error) {
+        EXPECT_EQ(error, expected) << error.what() << ": " << error.text();
+    }
 }
 
 inline SymmetricKeyData keyOfByte(std::uint8_t fill) {
@@ -107,16 +120,12 @@ inline std::vector<std::vector<std::uint8_t>> openAllFrames(const std::filesyste
 // disk.
 class ScratchDir {
   public:
-    explicit ScratchDir(bool inMemory = false) {
-        const std::filesystem::path base = inMemory && std::filesystem::is_directory("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "orvik-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
+    explicit ScratchDir(bool inMemory = false)
+        : ScratchDir(Parent{inMemory && std::filesystem::is_directory("/dev/shm")
+                                ? std::filesystem::path("/dev/shm")
+                                : std::filesystem::temp_directory_path()}) {}
+    // One below the given folder, for tests that need a particular file system.
+    static ScratchDir below(const std::filesystem::path& parent) { return ScratchDir(Parent{parent}); }
     ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -128,6 +137,17 @@ class ScratchDir {
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   private:
+    struct Parent {
+        std::filesystem::path path;
+    };
+    explicit ScratchDir(const Parent& parent) {
+        std::string pattern = (std::filesystem::absolute(parent.path) / "orvik-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed below " + parent.path.string());
+        }
+        path_ = pattern;
+    }
+
     std::filesystem::path path_;
 };
 

@@ -15,21 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "RuzoviredEventLog.h"
-#include "auth/CredentialItem.h"
 #include "auth/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "auth/PerformRefresh.h"
-#include "auth/RequestThrottle.h"
-#include "auth/TokenRefresher.h"
-#include "auth/URLSessionTransport.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/AuthorizationClient.h"
-#include "support/FakeMonotonicClock.h"
+#include "core/auth/ClientTestKit.h"
+#include "support/LoopbackClient.h"
 #include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
 
 extern char** environ;
 
@@ -47,11 +41,6 @@ constexpr const char* kReady = "owed\n";
 
 const Instant kOwedAt = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours{14};
 const PairingIdentity kMe{"user-1", "org-1"};
-
-class NoEvents final : public RuzoviredEventLog {
-  public:
-    void record(const LogEvent&) override {}
-};
 
 // The child's part: owe one of each kind through the stores the application uses, say so, then
 // wait for the kill.
@@ -146,21 +135,8 @@ TEST(OwedDurabilityTest, WorkOwedBeforeAKillIsSentExactlyOnceAfterIt) {
         return LoopbackAnswer::json(200, classifies ? R"({"ok":true,"revision":1})" : "{}");
     });
     auto credentials = std::make_shared<InMemoryCredentialStore>();
-    credentials->save(CredentialItem::accessToken, "at-1");
-    credentials->save(CredentialItem::refreshToken, "rt-1");
-    credentials->save(CredentialItem::deviceId, "dev-1");
-    credentials->save(CredentialItem::deviceSecret, "secret-1");
-    credentials->save(CredentialItem::orgId, "org-1");
-    auto transport = std::make_shared<URLSessionTransport>();
-    auto clock = std::make_shared<FakeMonotonicClock>(0);
-    auto sleeper = std::make_shared<ManualSleeper>();
-    const auto base = *Url::parse(server.baseURL());
-    auto api = std::make_shared<OrvikAPIClient>(
-        base, credentials, transport,
-        TokenRefresher::create(credentials, clock, std::make_shared<NoEvents>(),
-                               makePerformRefresh(transport, base, "anon-key")),
-        std::make_shared<RequestThrottle>(5, clock, sleeper), clock, PairingState::paired, 0, std::nullopt,
-        std::nullopt, nullptr, sleeper);
+    testing::storePairing(*credentials);
+    auto api = testing::LoopbackClient(server, credentials).client(0);
     const AuthorizationClient authorization(api, std::nullopt, std::string("dev-1"));
     const AdhocMeetingClient adhoc(api);
     AdhocOwedDrain drain{AdhocOwedStore(AdhocOwedStore::url(dir.path()))};

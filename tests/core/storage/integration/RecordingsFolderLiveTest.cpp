@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../StoreTestKit.h"
 #include "storage/LiveRecordingsFolderProbe.h"
 #include "storage/MoverFileSystemDouble.h"
 #include "storage/RecordingsFolder.h"
@@ -28,27 +29,7 @@ namespace {
 constexpr const char* kFolderVariable = "ORVIK_TEST_NOT_WRITABLE_FOLDER";
 constexpr uid_t kNobody = 65534;
 
-// A fresh folder under `parent`, removed on destruction.
-class ScratchDir {
-  public:
-    explicit ScratchDir(const std::filesystem::path& parent) {
-        std::string pattern = (std::filesystem::absolute(parent) / "orvik-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed in " + parent.string());
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using testing::ScratchDir;
 
 int runAndWait(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -96,7 +77,7 @@ TEST(LiveProbe, FolderTheUserCannotWriteIsNotWritable) {
     if (std::getenv(kFolderVariable) != nullptr) {
         GTEST_SKIP();
     }
-    ScratchDir scratch(std::filesystem::current_path());
+    auto scratch = ScratchDir::below(std::filesystem::current_path());
     const auto folder = scratch.path() / "locked";
     std::filesystem::create_directory(folder);
     if (::geteuid() != 0) {
@@ -120,12 +101,12 @@ TEST(LiveProbe, FolderTheUserCannotWriteIsNotWritable) {
 }
 
 TEST(LiveProbe, WritableLocalFolderIsChosen) {
-    ScratchDir scratch(std::filesystem::current_path());
+    auto scratch = ScratchDir::below(std::filesystem::current_path());
     EXPECT_EQ(resolveAt(scratch.path()), RecordingsFolder(RecordingsFolder::Chosen{scratch.path()}));
 }
 
 TEST(StoreDirectoryProtectionLive, MarkIsSetAndReadBack) {
-    ScratchDir scratch(std::filesystem::current_path());
+    auto scratch = ScratchDir::below(std::filesystem::current_path());
     if (::setxattr(scratch.path().c_str(), "user.orvik-test", "1", 1, 0) != 0 && errno == ENOTSUP) {
         GTEST_SKIP() << "this file system keeps no user attributes";
     }
@@ -146,8 +127,8 @@ TEST(MoverLive, MovesAcrossVolumesFromSharedMemoryToTheBuildTree) {
     if (!std::filesystem::is_directory("/dev/shm")) {
         GTEST_SKIP() << "no /dev/shm";
     }
-    ScratchDir source("/dev/shm");
-    ScratchDir destination(std::filesystem::current_path());
+    auto source = ScratchDir::below("/dev/shm");
+    auto destination = ScratchDir::below(std::filesystem::current_path());
     const std::string name = "5A1B0C2D-0000-4000-8000-000000000001";
     std::filesystem::create_directories(source.path() / name / "sub");
     std::string audio(300'000, '\0');
@@ -182,8 +163,8 @@ TEST(MoverLive, RenameRefusedAcrossDevicesFallsBackToTheCopy) {
     if (!std::filesystem::is_directory("/dev/shm")) {
         GTEST_SKIP() << "no /dev/shm";
     }
-    ScratchDir source("/dev/shm");
-    ScratchDir destination(std::filesystem::current_path());
+    auto source = ScratchDir::below("/dev/shm");
+    auto destination = ScratchDir::below(std::filesystem::current_path());
     struct stat a {};
     struct stat b {};
     ::stat(source.path().c_str(), &a);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/CapturingSystemLogSink.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired::testing {
+
+// Captures the system log's lines for the life of the object, then puts the earlier sink back.
+class LogCapture {
+  public:
+    LogCapture() : previous_(SystemLog::setSinkForTesting(sink_)) {}
+    ~LogCapture() { SystemLog::setSinkForTesting(previous_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> messages() const { return sink_->messages(); }
+    std::vector<CapturingSystemLogSink::Entry> entries() const { return sink_->entries(); }
+
+    // Whether any line holds the text.
+    bool contains(std::string_view text) const { return countContaining(text) > 0; }
+    // How many lines are exactly the message.
+    int count(std::string_view message) const {
+        const auto lines = messages();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), message));
+    }
+    // How many lines hold the text.
+    int countContaining(std::string_view text) const {
+        const auto lines = messages();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+  private:
+    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
+    std::shared_ptr<SystemLogSink> previous_;
+};
+
+}  // namespace ruzovired::testing
