@@ -22,6 +22,7 @@
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
 #include "support/BundleIdentifier.h"
+#include "support/ByteViews.h"
 #include "support/FileError.h"
 #include "support/StrictJson.h"
 #include "support/XdgPaths.h"
@@ -32,14 +33,6 @@ namespace {
 constexpr std::string_view kMetaFile = "meta.json";
 constexpr std::string_view kTranscriptFile = "transcript.aenc";
 constexpr std::string_view kSpoolFolder = ".spool";
-
-std::string_view asText(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::span<const std::uint8_t> asBytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // The file's size, 0 when it is missing or its size cannot be read.
 std::int64_t sizeOrZero(const std::filesystem::path& file) {

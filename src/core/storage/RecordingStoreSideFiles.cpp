@@ -19,6 +19,7 @@
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
+#include "support/ByteViews.h"
 #include "support/FileError.h"
 #include "support/StrictJson.h"
 
@@ -30,14 +31,6 @@ constexpr std::string_view kTranscriptFile = "transcript.aenc";
 constexpr std::string_view kPeopleFile = "people.sealed";
 constexpr std::string_view kTranscriptRole = "transcript";
 constexpr std::string_view kPeopleRole = "people";
-
-std::string_view asText(std::span<const std::uint8_t> bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::span<const std::uint8_t> asBytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 bool entryExists(const std::filesystem::path& path) {
     struct stat status {};

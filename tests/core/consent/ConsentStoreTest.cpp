@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "consent/ConsentDecision.h"
 #include "consent/InMemoryConsentStore.h"
 #include "meetings/RuzoviredMeeting.h"
@@ -41,16 +42,8 @@ ConsentDecision decisionFor(const std::string& id, ConsentOutcome outcome = Cons
     return ConsentDecision(id, outcome, std::move(hash), at, 3);
 }
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::readText;
+using testing::writeText;
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;

@@ -14,6 +14,7 @@
 
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "settings/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
 #include "support/CapturingSystemLogSink.h"
@@ -26,16 +27,8 @@ using testing::LogCapture;
 
 using testing::TempDir;
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::readText;
+using testing::writeText;
 
 struct stat statOf(const std::filesystem::path& path) {
     struct stat info {};
