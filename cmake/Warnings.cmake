@@ -1,6 +1,12 @@
 # Warnings are errors on our own targets only; third-party headers come in as system includes.
 # GCC 12's maybe-uninitialized analysis reports false positives inside std::optional and
-# std::variant once optimisation and the sanitizers are on, so that one warning stays off.
+# std::variant once optimisation and the sanitizers are on, so that one warning stays off. With
+# more inlining (-O3) the same compiler also reports impossible sizes and overlaps inside the
+# standard library's own string and vector code (-Wrestrict, -Wstringop-overflow,
+# -Wstringop-overread); those are off for GCC 12 only.
 function(ruzovired_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
 endfunction()
