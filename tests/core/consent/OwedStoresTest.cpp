@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -402,6 +403,11 @@ struct BadFileCase {
     // The external ids the store lists.
     std::function<std::vector<std::string>(const fs::path& file)> ids;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BadFileCase& badFile, std::ostream* out) {
+    *out << badFile.name;
+}
 
 template <class Store>
 std::vector<std::string> idsOf(const fs::path& file) {
