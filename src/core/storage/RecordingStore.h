@@ -234,7 +234,7 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     ListResult listLocked(bool strict);
     void deleteStagedCopiesLocked(const Uuid& id);
 
-    // ---- Launch recovery (private) ----
+    // ---- Launch recovery ----
 
     struct ChannelProof {
         double seconds = 0;  // whole ADTS frames of the proven audio
@@ -263,7 +263,7 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
                                  RecoveryRun& run);
     void judgeLocked(RecordingItem& item, RecoveryOutcome outcome, RecoveryRun& run);
 
-    // ---- Upload staging and upload-side state (private) ----
+    // ---- Upload staging and upload-side state ----
 
     // One staging run; ADTSStreamError when the trimmer cannot parse the audio.
     StagedChannel stageOnce(RecordingChannel channel, const Uuid& itemId,
@@ -274,7 +274,7 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     // so; what the change throws leaves "meta.json" as it was.
     bool updateItem(const Uuid& itemId, const std::function<bool(RecordingItem&)>& change);
 
-    // ---- Transcripts, attendee names, enrichment, discard and disk accounting (private) ----
+    // ---- Transcripts, attendee names, enrichment, discard and disk accounting ----
 
     void sealTranscript(const Uuid& itemId, std::span<const std::uint8_t> transcriptUTF8, bool requireIngest);
     // Deletes one discarded recording; false (logged) when something would not go.
