@@ -6,6 +6,10 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "capture/CaptureCoreError.h"
 #include "capture/PulseConnection.h"
 
@@ -98,6 +102,38 @@ SinkEntry sinkEntry(const pa_sink_info& info) {
                      info.sample_spec.channels};
 }
 
+// What an introspection call answered: its entries, or the server's error.
+template <class Value>
+struct Listed {
+    std::vector<Value> values;
+    int error = 0;
+};
+
+// Runs one introspection call, which hands each entry to `collect`, and waits for the list.
+template <class Value, class Start>
+Listed<Value> introspect(PulseConnection& connection, const char* call, Start start) {
+    ListReply<Value> reply(connection);
+    connection.await(call, reply, [&](pa_context* context) { return start(context, &reply); });
+    return Listed<Value>{std::move(reply.values), reply.error};
+}
+
+// The whole list of a list call; its failure thrown.
+template <class Value>
+std::vector<Value> everyEntry(Listed<Value>& reply, const char* call) {
+    throwIfFailed(call, reply.error);
+    return std::move(reply.values);
+}
+
+// The one entry of a lookup by index; nothing when there is no such entry.
+template <class Value>
+std::optional<Value> entryIfAny(Listed<Value>& reply, const char* call) {
+    if (reply.error == PA_ERR_NOENTITY || (reply.error == 0 && reply.values.empty())) {
+        return std::nullopt;
+    }
+    throwIfFailed(call, reply.error);
+    return reply.values.front();
+}
+
 }  // namespace
 
 ServerDefaults serverDefaults(PulseConnection& connection) {
@@ -112,72 +148,61 @@ ServerDefaults serverDefaults(PulseConnection& connection) {
 }
 
 SinkEntry sinkByName(PulseConnection& connection, const std::string& name) {
-    ListReply<SinkEntry> reply(connection);
-    connection.await("pa_context_get_sink_info_by_name", reply, [&](pa_context* context) {
+    constexpr const char* call = "pa_context_get_sink_info_by_name";
+    auto reply = introspect<SinkEntry>(connection, call, [&](pa_context* context, void* userdata) {
         return pa_context_get_sink_info_by_name(context, name.c_str(),
-                                                collect<pa_sink_info, SinkEntry, sinkEntry>, &reply);
+                                                collect<pa_sink_info, SinkEntry, sinkEntry>, userdata);
     });
-    throwIfFailed("pa_context_get_sink_info_by_name", reply.error);
+    throwIfFailed(call, reply.error);
     if (reply.values.empty()) {
-        throw CaptureCoreError::osStatus("pa_context_get_sink_info_by_name", PA_ERR_NOENTITY);
+        throw CaptureCoreError::osStatus(call, PA_ERR_NOENTITY);
     }
     return reply.values.front();
 }
 
 std::vector<SourceEntry> sources(PulseConnection& connection) {
-    ListReply<SourceEntry> reply(connection);
-    connection.await("pa_context_get_source_info_list", reply, [&](pa_context* context) {
+    constexpr const char* call = "pa_context_get_source_info_list";
+    auto reply = introspect<SourceEntry>(connection, call, [](pa_context* context, void* userdata) {
         return pa_context_get_source_info_list(context, collect<pa_source_info, SourceEntry, sourceEntry>,
-                                               &reply);
+                                               userdata);
     });
-    throwIfFailed("pa_context_get_source_info_list", reply.error);
-    return std::move(reply.values);
+    return everyEntry(reply, call);
 }
 
 std::optional<SourceEntry> sourceByIndex(PulseConnection& connection, std::uint32_t index) {
-    ListReply<SourceEntry> reply(connection);
-    connection.await("pa_context_get_source_info_by_index", reply, [&](pa_context* context) {
-        return pa_context_get_source_info_by_index(context, index,
-                                                   collect<pa_source_info, SourceEntry, sourceEntry>, &reply);
+    constexpr const char* call = "pa_context_get_source_info_by_index";
+    auto reply = introspect<SourceEntry>(connection, call, [&](pa_context* context, void* userdata) {
+        return pa_context_get_source_info_by_index(
+            context, index, collect<pa_source_info, SourceEntry, sourceEntry>, userdata);
     });
-    if (reply.error == PA_ERR_NOENTITY || (reply.error == 0 && reply.values.empty())) {
-        return std::nullopt;
-    }
-    throwIfFailed("pa_context_get_source_info_by_index", reply.error);
-    return reply.values.front();
+    return entryIfAny(reply, call);
 }
 
 std::vector<ClientStreamEntry> sourceOutputs(PulseConnection& connection) {
-    ListReply<ClientStreamEntry> reply(connection);
-    connection.await("pa_context_get_source_output_info_list", reply, [&](pa_context* context) {
+    constexpr const char* call = "pa_context_get_source_output_info_list";
+    auto reply = introspect<ClientStreamEntry>(connection, call, [](pa_context* context, void* userdata) {
         return pa_context_get_source_output_info_list(
-            context, collect<pa_source_output_info, ClientStreamEntry, streamEntry>, &reply);
+            context, collect<pa_source_output_info, ClientStreamEntry, streamEntry>, userdata);
     });
-    throwIfFailed("pa_context_get_source_output_info_list", reply.error);
-    return std::move(reply.values);
+    return everyEntry(reply, call);
 }
 
 std::vector<ClientStreamEntry> sinkInputs(PulseConnection& connection) {
-    ListReply<ClientStreamEntry> reply(connection);
-    connection.await("pa_context_get_sink_input_info_list", reply, [&](pa_context* context) {
+    constexpr const char* call = "pa_context_get_sink_input_info_list";
+    auto reply = introspect<ClientStreamEntry>(connection, call, [](pa_context* context, void* userdata) {
         return pa_context_get_sink_input_info_list(
-            context, collect<pa_sink_input_info, ClientStreamEntry, streamEntry>, &reply);
+            context, collect<pa_sink_input_info, ClientStreamEntry, streamEntry>, userdata);
     });
-    throwIfFailed("pa_context_get_sink_input_info_list", reply.error);
-    return std::move(reply.values);
+    return everyEntry(reply, call);
 }
 
 std::optional<ClientStreamEntry> sourceOutputByIndex(PulseConnection& connection, std::uint32_t index) {
-    ListReply<ClientStreamEntry> reply(connection);
-    connection.await("pa_context_get_source_output_info", reply, [&](pa_context* context) {
+    constexpr const char* call = "pa_context_get_source_output_info";
+    auto reply = introspect<ClientStreamEntry>(connection, call, [&](pa_context* context, void* userdata) {
         return pa_context_get_source_output_info(
-            context, index, collect<pa_source_output_info, ClientStreamEntry, streamEntry>, &reply);
+            context, index, collect<pa_source_output_info, ClientStreamEntry, streamEntry>, userdata);
     });
-    if (reply.error == PA_ERR_NOENTITY || (reply.error == 0 && reply.values.empty())) {
-        return std::nullopt;
-    }
-    throwIfFailed("pa_context_get_source_output_info", reply.error);
-    return reply.values.front();
+    return entryIfAny(reply, call);
 }
 
 }  // namespace ruzovired::pulse
