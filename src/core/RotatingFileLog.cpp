@@ -14,6 +14,7 @@
 #include "support/BundleIdentifier.h"
 #include "support/FileDescriptor.h"
 #include "support/Iso8601.h"
+#include "support/PosixWrites.h"
 #include "support/XdgPaths.h"
 
 namespace ruzovired {
@@ -28,22 +29,6 @@ std::string sanitizedLine(std::string text) {
     }
     text += '\n';
     return text;
-}
-
-// Writes everything or fails; gives the number of bytes that did reach the file.
-std::pair<bool, std::size_t> writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return {false, done};
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return {true, done};
 }
 
 // Removes the head of a line that could only be written in part, so that the next line does not
@@ -165,8 +150,8 @@ void RotatingFileLog::write(const std::string& bytes, bool forced) {
     if (!fd.isOpen()) {
         return;
     }
-    const auto [complete, done] = writeAll(fd.get(), bytes);
-    if (complete) {
+    std::size_t done = 0;
+    if (writeAll(fd.get(), bytes, &done) == 0) {
         written_ += count;
     } else if (done > 0) {
         cutPartialLine(fd.get(), done);

@@ -12,6 +12,7 @@
 #include "support/AtomicFile.h"
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 
 namespace ruzovired {
 namespace {
@@ -21,16 +22,8 @@ void appendToFile(const std::filesystem::path& path, std::span<const std::uint8_
     if (!fd.isOpen()) {
         throw FileError(errno, "open", path);
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (step < 0 && errno == EINTR) {
-            continue;
-        }
-        if (step < 0) {
-            throw FileError(errno, "write", path);
-        }
-        written += static_cast<std::size_t>(step);
+    if (const int error = writeAll(fd.get(), bytes); error != 0) {
+        throw FileError(error, "write", path);
     }
     if (fd.close() != 0) {
         throw FileError(errno, "close", path);

@@ -230,69 +230,18 @@ std::string encodeLedger(const Ledger& ledger) {
     return strictjson::serialize(document);
 }
 
-void writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(errno, "write", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-void fillTemporary(const fs::path& temporary, std::string_view bytes) {
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) {
-        throw FileError(errno, "open", temporary);
-    }
-    try {
-        // The umask may have narrowed the creation mode; the ledger is private to its user.
-        if (::fchmod(fd.get(), 0600) != 0) {
-            throw FileError(errno, "fchmod", temporary);
-        }
-        writeAll(fd.get(), bytes, temporary);
-        if (::fsync(fd.get()) != 0) {
-            throw FileError(errno, "fsync", temporary);
-        }
-        if (fd.close() != 0) {
-            throw FileError(errno, "close", temporary);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-}
-
-void flushFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        ::fsync(fd.get());
-    }
-}
-
 // The whole ledger through ".<name>.tmp" and one rename: a reader sees the old file or the new one.
 void writeLedgerUnlocked(const Paths& paths, const Ledger& ledger) {
-    const auto bytes = encodeLedger(ledger);
     const auto folder = paths.file.parent_path();
     if (!folder.empty()) {
         createPrivateDirectories(folder);
     }
-    ::unlink(paths.temporary.c_str());
-    fillTemporary(paths.temporary, bytes);
+    writeFileAtomicallyVia(paths.file, paths.temporary, encodeLedger(ledger));
     try {
-        BackupExclusion::exclude(paths.temporary);
+        BackupExclusion::exclude(paths.file);
     } catch (const std::exception&) {
         // Being backed up is no reason to lose the ledger.
     }
-    if (::rename(paths.temporary.c_str(), paths.file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(paths.temporary.c_str());
-        throw FileError(error, "rename", paths.file);
-    }
-    flushFolder(folder);
 }
 
 // Refuses to write while an unreadable ledger could not be moved out of the way.

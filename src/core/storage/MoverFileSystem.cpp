@@ -12,6 +12,7 @@
 
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 #include "support/Uuid.h"
 
 namespace ruzovired::RecordingsFolderMover {
@@ -80,19 +81,6 @@ void readChunks(const Path& file, Sink&& sink) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes, const Path& file) {
-    while (!bytes.empty()) {
-        const auto put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            throw FileError(errno, "write", file);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
 void flushFolder(const Path& folder) {
     auto fd = openOrThrow(folder, O_RDONLY | O_DIRECTORY);
     if (::fsync(fd.get()) != 0) {
@@ -102,7 +90,11 @@ void flushFolder(const Path& folder) {
 
 void copyFile(const Path& from, const Path& to, mode_t mode) {
     auto out = openOrThrow(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    readChunks(from, [&](std::string_view chunk) { writeAll(out.get(), chunk, to); });
+    readChunks(from, [&](std::string_view chunk) {
+        if (const int error = writeAll(out.get(), chunk); error != 0) {
+            throw FileError(error, "write", to);
+        }
+    });
     if (::fchmod(out.get(), mode & 07777) != 0) {
         throw FileError(errno, "fchmod", to);
     }

@@ -24,6 +24,7 @@
 #include "support/AtomicFile.h"
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 
 namespace ruzovired {
 namespace {
@@ -68,21 +69,6 @@ class SpoolTemporary {
     bool published_ = false;
 };
 
-// 0 when every byte went out, else the error number.
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(wrote));
-    }
-    return 0;
-}
-
 // The spool holds decrypted audio: its folder is the owner's alone, whatever made it earlier.
 void prepareSpoolFolder(const std::filesystem::path& folder) {
     createPrivateDirectories(folder, kSpoolFolderMode);
@@ -95,14 +81,6 @@ void prepareSpoolFolder(const std::filesystem::path& folder) {
         throw FileError(errno, "chmod", folder);
     }
     BackupExclusion::exclude(folder);
-}
-
-// Flushes a folder's entries (a rename in it) to stable storage; best effort.
-void syncFolder(const std::filesystem::path& folder) {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen()) {
-        ::fsync(fd.get());
-    }
 }
 
 // Opens every frame from `first` on and hands each plaintext to `sink`, in file order.
@@ -231,6 +209,7 @@ RecordingStore::StagedChannel RecordingStore::stageOnce(RecordingChannel channel
                                       errnoText(error));
     }
     temporary.markPublished();
+    // Best effort: the copy is whole either way.
     syncFolder(target.parent_path());
 
     std::lock_guard guard(lock_);

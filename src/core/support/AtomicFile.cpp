@@ -12,6 +12,7 @@
 
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 
 namespace ruzovired {
 namespace {
@@ -45,26 +46,9 @@ std::pair<FileDescriptor, std::filesystem::path> createTemporary(const std::file
     }
 }
 
-void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("write", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        fail("open", folder);
-    }
-    if (::fsync(fd.get()) != 0) {
-        fail("fsync", folder);
+void syncFolderOrThrow(const std::filesystem::path& folder) {
+    if (const int error = syncFolder(folder); error != 0) {
+        throw FileError(error, "fsync", folder);
     }
 }
 
@@ -74,7 +58,9 @@ void fillAndPublish(FileDescriptor& fd, const std::filesystem::path& temporary,
     if (::fchmod(fd.get(), mode) != 0) {
         fail("fchmod", temporary);
     }
-    writeAll(fd.get(), bytes, temporary);
+    if (const int error = writeAll(fd.get(), bytes); error != 0) {
+        throw FileError(error, "write", temporary);
+    }
     if (::fsync(fd.get()) != 0) {
         fail("fsync", temporary);
     }
@@ -96,7 +82,24 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
         ::unlink(temporary.c_str());
         throw;
     }
-    syncFolder(folderOf(target));
+    syncFolderOrThrow(folderOf(target));
+}
+
+void writeFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                            std::string_view bytes, mode_t mode) {
+    // A temporary left by a crash is stale: nobody else writes under this name.
+    ::unlink(temporary.c_str());
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.isOpen()) {
+        fail("open", temporary);
+    }
+    try {
+        fillAndPublish(fd, temporary, target, bytes, mode);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolderOrThrow(folderOf(target));
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {

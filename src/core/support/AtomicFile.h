@@ -15,6 +15,11 @@ namespace ruzovired {
 // flushed. On failure the old file stays, no temporary is left and FileError is thrown.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600);
 
+// The same through a temporary of a fixed name beside the target, for files whose temporary name
+// others know; a temporary of that name left by a crash is replaced.
+void writeFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                            std::string_view bytes, mode_t mode = 0600);
+
 // The whole file, or nothing when it does not exist; any other failure throws FileError.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 

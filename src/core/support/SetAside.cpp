@@ -10,6 +10,7 @@
 
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 
 namespace ruzovired {
 namespace {
@@ -37,21 +38,13 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
     return ::rename(from.c_str(), to.c_str());
 }
 
-void flushFolder(const std::filesystem::path& file) {
-    auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.isOpen()) {
-        ::fsync(fd.get());
-    }
-}
-
 }  // namespace
 
 std::filesystem::path setAsideUnreadable(const std::filesystem::path& file) {
     for (int number = 0;; ++number) {
         auto target = candidateName(file, number);
         if (renameWithoutReplacing(file, target) == 0) {
-            flushFolder(file);
+            syncFolder(file.parent_path());  // best effort: the rename is done
             return target;
         }
         if (errno != EEXIST && errno != ENOTEMPTY) {

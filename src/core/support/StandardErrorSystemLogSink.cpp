@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "support/PosixWrites.h"
+
 namespace ruzovired {
 
 std::string StandardErrorSystemLogSink::line(SystemLogLevel level, std::string_view category,
@@ -18,17 +20,7 @@ std::string StandardErrorSystemLogSink::line(SystemLogLevel level, std::string_v
 void StandardErrorSystemLogSink::write(SystemLogLevel level, std::string_view category,
                                        std::string_view message) {
     auto text = line(level, category, message);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // logging never fails its caller
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writeAll(fd_, text);  // logging never fails its caller
 }
 
 }  // namespace ruzovired
