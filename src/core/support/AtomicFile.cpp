@@ -52,8 +52,8 @@ void syncFolderOrThrow(const std::filesystem::path& folder) {
     }
 }
 
-void fillAndPublish(FileDescriptor& fd, const std::filesystem::path& temporary,
-                    const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+void fillAndRename(FileDescriptor& fd, const std::filesystem::path& temporary,
+                   const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
     // The umask may have narrowed the creation mode; the file must end with exactly the mode asked.
     if (::fchmod(fd.get(), mode) != 0) {
         fail("fchmod", temporary);
@@ -72,17 +72,24 @@ void fillAndPublish(FileDescriptor& fd, const std::filesystem::path& temporary,
     }
 }
 
-}  // namespace
-
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
-    auto [fd, temporary] = createTemporary(target, mode);
+// Fills the open temporary and renames it over the target, then flushes the folder; on failure
+// the temporary is removed and the target stays as it was.
+void publish(FileDescriptor& fd, const std::filesystem::path& temporary, const std::filesystem::path& target,
+             std::string_view bytes, mode_t mode) {
     try {
-        fillAndPublish(fd, temporary, target, bytes, mode);
+        fillAndRename(fd, temporary, target, bytes, mode);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
     syncFolderOrThrow(folderOf(target));
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    auto [fd, temporary] = createTemporary(target, mode);
+    publish(fd, temporary, target, bytes, mode);
 }
 
 void writeFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& temporary,
@@ -93,13 +100,7 @@ void writeFileAtomicallyVia(const std::filesystem::path& target, const std::file
     if (!fd.isOpen()) {
         fail("open", temporary);
     }
-    try {
-        fillAndPublish(fd, temporary, target, bytes, mode);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    syncFolderOrThrow(folderOf(target));
+    publish(fd, temporary, target, bytes, mode);
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {
