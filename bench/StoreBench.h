@@ -22,7 +22,7 @@
 
 #include "FastestRuns.h"
 #include "storage/ChannelFrames.h"
-#include "storage/InMemoryRecordingKeyStore.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStore.h"
 

@@ -30,7 +30,7 @@ extern "C" {
 }
 
 #include "FastestRuns.h"
-#include "capture/AACEncoder.h"
+#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureSink.h"
 
 namespace ruzovired {

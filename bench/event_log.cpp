@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "LogEvent.h"
-#include "RotatingFileLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RotatingFileLog.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "StoreBench.h"
-#include "capture/AACEncoder.h"
+#include "capture/encoding/AACEncoder.h"
 
 namespace ruzovired {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired::testing {

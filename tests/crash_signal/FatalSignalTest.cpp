@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "CrashBreadcrumb.h"
+#include "diagnostics/CrashBreadcrumb.h"
 #include "common/TempDir.h"
 #include "crash_signal/TestChildProcess.h"
 

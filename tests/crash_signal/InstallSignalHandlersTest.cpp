@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "CrashBreadcrumb.h"
+#include "diagnostics/CrashBreadcrumb.h"
 #include "common/TempDir.h"
 #include "crash_signal/SignalActionsGuard.h"
 

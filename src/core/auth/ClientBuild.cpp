@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "InfoPlist.h"
+#include "configuration/InfoPlist.h"
 #include "auth/URLRequest.h"
 #include "support/Text.h"
 

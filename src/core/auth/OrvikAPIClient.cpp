@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "AppEnvironment.h"
+#include "configuration/AppEnvironment.h"
 #include "auth/APIError.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOld.h"

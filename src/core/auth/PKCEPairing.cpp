@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "AppEnvironment.h"
+#include "configuration/AppEnvironment.h"
 #include "auth/HTTPTransport.h"
 #include "auth/TransportError.h"
 #include "auth/URLRequest.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LogEvent.h"
-#include "RuzoviredEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "auth/CredentialStore.h"
 #include "auth/TransportError.h"
 #include "support/MonotonicClock.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "AppEnvironment.h"
+#include "configuration/AppEnvironment.h"
 #include "auth/TransportError.h"
 #include "auth/Utf8.h"
 #include "support/CancellationError.h"

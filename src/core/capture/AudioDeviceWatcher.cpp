@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "LogEvent.h"
-#include "RuzoviredEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "capture/DefaultOutputListening.h"
 #include "capture/DeviceEnumerating.h"
 #include "capture/OutputFormatListening.h"
-#include "capture/PulseDefaultOutputListener.h"
-#include "capture/PulseOutputFormatListener.h"
-#include "capture/QueueTickScheduler.h"
+#include "capture/pulse/PulseDefaultOutputListener.h"
+#include "capture/pulse/PulseOutputFormatListener.h"
+#include "support/QueueTickScheduler.h"
 #include "capture/SystemAudioTap.h"
 #include "capture/TapRebuilding.h"
 #include "support/CaptureClock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureStatus.h"
 #include "capture/DeviceWatching.h"
 #include "capture/OutputFormatSignature.h"

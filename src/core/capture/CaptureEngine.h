@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureSource.h"
 #include "capture/ChannelStream.h"
 #include "memory/AudioRingBuffer.h"

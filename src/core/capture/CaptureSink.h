@@ -11,13 +11,13 @@
 #include <span>
 #include <vector>
 
-#include "capture/AudioChunk.h"
-#include "capture/AudioEncoding.h"
-#include "capture/CaptureFormat.h"
-#include "capture/CaptureSinkStore.h"
-#include "capture/ChannelFill.h"
-#include "capture/ChannelPauses.h"
-#include "capture/EnvelopeAccumulator.h"
+#include "capture/encoding/AudioChunk.h"
+#include "capture/encoding/AudioEncoding.h"
+#include "capture/encoding/CaptureFormat.h"
+#include "capture/encoding/CaptureSinkStore.h"
+#include "capture/encoding/ChannelFill.h"
+#include "capture/encoding/ChannelPauses.h"
+#include "capture/encoding/EnvelopeAccumulator.h"
 #include "support/SystemLog.h"
 #include "support/Uuid.h"
 

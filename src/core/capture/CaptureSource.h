@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 
 namespace ruzovired {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 
 namespace ruzovired {
 

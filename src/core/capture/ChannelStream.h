@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <utility>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 
 namespace ruzovired {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "capture/PcmBuffer.h"
+#include "capture/encoding/PcmBuffer.h"
 
 namespace ruzovired {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSource.h"
 #include "capture/CaptureStatusSource.h"
 #include "capture/InputDevice.h"
-#include "capture/MicFormatConverting.h"
+#include "capture/encoding/MicFormatConverting.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "LogEvent.h"
-#include "RuzoviredEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
-#include "capture/CaptureSinkStore.h"
+#include "capture/encoding/CaptureSinkStore.h"
 #include "capture/DeviceWatching.h"
-#include "capture/PcmSamples.h"
-#include "capture/WriteFailure.h"
+#include "capture/encoding/PcmSamples.h"
+#include "storage/WriteFailure.h"
 #include "consent/AuthorizationLedger.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "capture/AudioChunk.h"
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/AudioChunk.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSink.h"
 #include "capture/CaptureStopReason.h"
 #include "capture/ChannelStream.h"

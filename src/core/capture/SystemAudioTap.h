@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSource.h"
 #include "capture/CaptureStatus.h"
 #include "capture/DeviceEnumerating.h"
-#include "capture/MicFormatConverting.h"
+#include "capture/encoding/MicFormatConverting.h"
 #include "capture/TapDevice.h"
 #include "capture/TapRebuilding.h"
 #include "support/SystemLog.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/PcmBuffer.h"
+#include "capture/encoding/PcmBuffer.h"
 
 namespace ruzovired {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "capture/MicFormatConverting.h"
+#include "capture/encoding/MicFormatConverting.h"
 
 namespace ruzovired {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/TapRebuildStep.h"
 
 namespace ruzovired {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 #include "health/HealthSeverity.h"
 
 namespace ruzovired {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "capture/PermissionInspector.h"
+#include "capture/permissions/PermissionInspector.h"
 
 namespace ruzovired::PreMeetingCheck {
 namespace {

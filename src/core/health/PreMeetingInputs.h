@@ -24,11 +24,6 @@ struct PreMeetingInputs {
     double upcomingMeetingSeconds = DiskHealthThresholds::assumedMeetingSeconds;
     bool notificationsGranted = true;
     bool recordingsFolderUnavailable = false;
-
-    // Inputs from five flags: call audio authorized or denied, no repair, a fast probe,
-    // 200,000,000,000 of 500,000,000,000 bytes free, a one-hour meeting, notifications granted and
-    // the folder available.
-    static PreMeetingInputs five(bool mic, bool capture, bool paired, bool orgEnabled, bool asrHold);
 };
 
 }  // namespace ruzovired

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "LogEvent.h"
-#include "RuzoviredEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "health/RecordingHealthReducer.h"
 
 namespace ruzovired {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 #include "health/HealthReason.h"
 #include "meetings/ConferencingPlatform.h"
 

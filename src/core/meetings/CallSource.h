@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 #include "meetings/ConferencingPlatform.h"
 
 namespace ruzovired {

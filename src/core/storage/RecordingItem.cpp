@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capture/SideDataDecodingError.h"
+#include "capture/encoding/SideDataDecodingError.h"
 
 namespace ruzovired {
 namespace {

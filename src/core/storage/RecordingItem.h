@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/ChannelFill.h"
-#include "capture/ChannelPauses.h"
-#include "capture/ChannelTrimStats.h"
+#include "capture/encoding/ChannelFill.h"
+#include "capture/encoding/ChannelPauses.h"
+#include "capture/encoding/ChannelTrimStats.h"
 #include "meetings/MeetingEnrichment.h"
 #include "storage/AvailabilityReportState.h"
 #include "storage/RecordingChannel.h"

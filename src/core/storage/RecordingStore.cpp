@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "capture/WriteFailure.h"
+#include "storage/WriteFailure.h"
 #include "storage/BackupExclusion.h"
 #include "storage/ChannelFileAppend.h"
 #include "storage/ChannelFrames.h"

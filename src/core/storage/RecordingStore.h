@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/CaptureSinkStore.h"
+#include "capture/encoding/CaptureSinkStore.h"
 #include "storage/DiskEntry.h"
 #include "storage/RecordingItem.h"
 #include "storage/RecordingItemStore.h"

@@ -17,7 +17,7 @@
 
 #include <fmt/format.h>
 
-#include "capture/ADTSStreamTrimmer.h"
+#include "capture/encoding/ADTSStreamTrimmer.h"
 #include "storage/AesGcmError.h"
 #include "storage/ChannelFileAppend.h"
 #include "storage/ChannelFrameReader.h"

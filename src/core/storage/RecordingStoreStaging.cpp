@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "capture/ADTSStreamError.h"
-#include "capture/ADTSStreamTrimmer.h"
+#include "capture/encoding/ADTSStreamError.h"
+#include "capture/encoding/ADTSStreamTrimmer.h"
 #include "storage/AesGcmError.h"
 #include "storage/BackupExclusion.h"
 #include "storage/ChannelFrameReader.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 #include "storage/RecordingsFolderChoice.h"
 
 namespace ruzovired {

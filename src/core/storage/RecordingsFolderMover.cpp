@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 #include "storage/RecordingItem.h"
 #include "support/AtomicFile.h"
 #include "support/FileError.h"

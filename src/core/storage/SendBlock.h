@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "RawValue.h"
+#include "support/RawValue.h"
 #include "support/StrictJson.h"
 
 namespace ruzovired {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "capture/OffsetMap.h"
+#include "capture/encoding/OffsetMap.h"
 
 namespace ruzovired {
 

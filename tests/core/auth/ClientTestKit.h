@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "LogEvent.h"
-#include "RuzoviredEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
 #include "auth/CredentialStoreError.h"

@@ -8,8 +8,8 @@
 #include "auth/CredentialItem.h"
 #include "auth/Credentials.h"
 #include "auth/DevKeychainFallback.h"
-#include "auth/FakeSecretServiceCalls.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/FakeSecretServiceCalls.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/KeychainCredentialStore.h"
 
 namespace ruzovired {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "auth/DeviceRegistration.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/PairingCopy.h"
-#include "auth/StubTransport.h"
+#include "auth/doubles/StubTransport.h"
 #include "auth/URLSessionTransport.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "auth/DeviceSignOut.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/SignOutCopy.h"
 #include "auth/SignOutError.h"
 

@@ -8,15 +8,15 @@
 #include "auth/APIError.h"
 #include "auth/DeviceStatus.h"
 #include "auth/DeviceStatusError.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "auth/PairingState.h"
 #include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
-#include "support/FakeMonotonicClock.h"
-#include "support/LoopbackServer.h"
-#include "support/ManualSleeper.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "servers/LoopbackServer.h"
+#include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {
 namespace {

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrgDirectory.h"
 #include "auth/URLSessionTransport.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {

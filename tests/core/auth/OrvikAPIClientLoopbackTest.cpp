@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "ClientTestKit.h"
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 #include "auth/APIError.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
-#include "support/LoopbackClient.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackClient.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "AppEnvironment.h"
+#include "configuration/AppEnvironment.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PairingCopy.h"
-#include "auth/StubTransport.h"
+#include "auth/doubles/StubTransport.h"
 #include "auth/URLSessionTransport.h"
-#include "support/CapturingSystemLogSink.h"
-#include "support/LoopbackServer.h"
+#include "support/doubles/CapturingSystemLogSink.h"
+#include "servers/LoopbackServer.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

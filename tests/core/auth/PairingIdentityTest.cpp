@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "auth/FakeSecretServiceCalls.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/FakeSecretServiceCalls.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/KeychainCredentialStore.h"
 #include "auth/PairingIdentity.h"
 #include "auth/PairingStateMachine.h"

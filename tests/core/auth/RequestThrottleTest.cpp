@@ -8,8 +8,8 @@
 
 #include "GateSleeper.h"
 #include "support/CancellationError.h"
-#include "support/FakeMonotonicClock.h"
-#include "support/ManualSleeper.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {
 namespace {

@@ -10,15 +10,15 @@
 #include <variant>
 #include <vector>
 
-#include "LogEvent.h"
-#include "RecordingEventLog.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/PerformRefresh.h"
 #include "auth/TokenRefresher.h"
 #include "auth/TransportError.h"
 #include "auth/URLSessionTransport.h"
-#include "support/FakeMonotonicClock.h"
-#include "support/LoopbackServer.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "auth/TransportError.h"
 #include "support/CancellationError.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "LogEvent.h"
-#include "RecordingEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
-#include "capture/FakeDeviceEnumerator.h"
-#include "capture/ManualDefaultOutputListener.h"
-#include "capture/ManualOutputFormatListener.h"
-#include "capture/ScriptedTapRebuilder.h"
-#include "support/ManualCaptureClock.h"
-#include "support/ManualHealthTickScheduler.h"
+#include "capture/doubles/FakeDeviceEnumerator.h"
+#include "capture/doubles/ManualDefaultOutputListener.h"
+#include "capture/doubles/ManualOutputFormatListener.h"
+#include "capture/doubles/ScriptedTapRebuilder.h"
+#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {
 namespace {

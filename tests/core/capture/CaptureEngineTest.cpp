@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/CaptureError.h"
-#include "capture/ManualCaptureSource.h"
+#include "capture/doubles/ManualCaptureSource.h"
 
 namespace ruzovired {
 namespace {

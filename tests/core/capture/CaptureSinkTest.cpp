@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "capture/PlainFileCaptureSinkStore.h"
+#include "capture/doubles/PlainFileCaptureSinkStore.h"
 #include "common/TempDir.h"
 #include "storage/RecordingStoreError.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureError.h"
-#include "capture/CaptureFormat.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureStatus.h"
 #include "capture/ChannelLevels.h"
 #include "storage/RecordingChannel.h"

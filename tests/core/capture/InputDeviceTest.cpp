@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/FakeInputDevices.h"
+#include "capture/doubles/FakeInputDevices.h"
 
 namespace ruzovired {
 namespace {

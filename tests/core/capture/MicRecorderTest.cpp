@@ -5,18 +5,18 @@
 #include <numeric>
 #include <thread>
 
-#include "LogEvent.h"
-#include "RecordingEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
-#include "capture/FakeChangeListener.h"
-#include "capture/FakeInputDevices.h"
-#include "capture/FakeMicInput.h"
-#include "capture/ManualCaptureSource.h"
-#include "capture/ScriptedMicFormatConverter.h"
-#include "support/ManualCaptureClock.h"
-#include "support/ManualHealthTickScheduler.h"
+#include "capture/doubles/FakeChangeListener.h"
+#include "capture/doubles/FakeInputDevices.h"
+#include "capture/doubles/FakeMicInput.h"
+#include "capture/doubles/ManualCaptureSource.h"
+#include "capture/doubles/ScriptedMicFormatConverter.h"
+#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {
 namespace {

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureEngine.h"
-#include "capture/PcmBuffer.h"
+#include "capture/encoding/PcmBuffer.h"
 #include "common/LogCapture.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired::testing {

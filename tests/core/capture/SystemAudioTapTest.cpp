@@ -6,11 +6,11 @@
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
-#include "capture/FakeTapDevice.h"
-#include "capture/ManualCaptureSource.h"
-#include "capture/ScriptedMicFormatConverter.h"
+#include "capture/doubles/FakeTapDevice.h"
+#include "capture/doubles/ManualCaptureSource.h"
+#include "capture/doubles/ScriptedMicFormatConverter.h"
 #include "capture/StartedTapLatch.h"
-#include "support/ManualCaptureClock.h"
+#include "support/doubles/ManualCaptureClock.h"
 
 namespace ruzovired {
 namespace {

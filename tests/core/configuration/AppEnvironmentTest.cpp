@@ -1,4 +1,4 @@
-#include "AppEnvironment.h"
+#include "configuration/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "AppEnvironment.h"
-#include "InfoPlist.h"
-#include "RuzoviredVersion.h"
+#include "configuration/AppEnvironment.h"
+#include "configuration/InfoPlist.h"
+#include "configuration/RuzoviredVersion.h"
 
 #ifndef ORVIK_GENERATED_INFO_PLIST
 #error "the build names the generated Info.plist in ORVIK_GENERATED_INFO_PLIST"

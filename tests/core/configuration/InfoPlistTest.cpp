@@ -1,4 +1,4 @@
-#include "InfoPlist.h"
+#include "configuration/InfoPlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "RuzoviredVersion.h"
+#include "configuration/RuzoviredVersion.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "UpdateChannel.h"
+#include "configuration/UpdateChannel.h"
 
 namespace ruzovired {
 namespace {

@@ -13,14 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/APIError.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
 #include "support/CancellationError.h"
-#include "support/CapturingSystemLogSink.h"
-#include "support/LoopbackClient.h"
-#include "support/LoopbackServer.h"
+#include "support/doubles/CapturingSystemLogSink.h"
+#include "servers/LoopbackClient.h"
+#include "servers/LoopbackServer.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

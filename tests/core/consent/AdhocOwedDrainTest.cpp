@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
@@ -25,9 +25,9 @@
 #include "consent/AuthorizationError.h"
 #include "core/auth/ClientTestKit.h"
 #include "support/CancellationError.h"
-#include "support/CapturingSystemLogSink.h"
-#include "support/LoopbackClient.h"
-#include "support/LoopbackServer.h"
+#include "support/doubles/CapturingSystemLogSink.h"
+#include "servers/LoopbackClient.h"
+#include "servers/LoopbackServer.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -13,16 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/APIError.h"
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "common/TempDir.h"
 #include "consent/AuthorizationError.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/FileError.h"
-#include "support/LoopbackClient.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackClient.h"
+#include "servers/LoopbackServer.h"
 #include "support/SystemLog.h"
 #include "support/Uuid.h"
 

@@ -21,9 +21,9 @@
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
 #include "consent/ConsentDecision.h"
-#include "consent/InMemoryConsentStore.h"
+#include "consent/doubles/InMemoryConsentStore.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/FileError.h"
 #include "support/SystemLog.h"
 

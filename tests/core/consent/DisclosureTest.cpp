@@ -17,7 +17,7 @@
 #include "consent/UpdateNoteDecision.h"
 #include "consent/UpdateNoteState.h"
 #include "consent/WhatsNew.h"
-#include "settings/InMemoryUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
 
 namespace ruzovired {

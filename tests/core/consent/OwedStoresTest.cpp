@@ -18,7 +18,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/FileError.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "CrashBreadcrumb.h"
-#include "RotatingFileLog.h"
+#include "diagnostics/CrashBreadcrumb.h"
+#include "diagnostics/RotatingFileLog.h"
 #include "common/TempDir.h"
 #include "crash_signal/TestChildProcess.h"
 

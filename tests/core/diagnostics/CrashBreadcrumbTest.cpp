@@ -1,4 +1,4 @@
-#include "CrashBreadcrumb.h"
+#include "diagnostics/CrashBreadcrumb.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CrashReporting.h"
+#include "diagnostics/CrashReporting.h"
 
 namespace ruzovired {
 namespace {

@@ -1,4 +1,4 @@
-#include "DiagnosticsInstaller.h"
+#include "diagnostics/DiagnosticsInstaller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include "common/TempDir.h"
 #include "crash_signal/TestChildProcess.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
 // The installer changes process-wide state (the terminate handler, the signal actions, the one

@@ -1,4 +1,4 @@
-#include "EventLogRelay.h"
+#include "diagnostics/EventLogRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "LogEvent.h"
-#include "RecordingEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 
 namespace ruzovired {
 namespace {

@@ -1,4 +1,4 @@
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 
 #include <gtest/gtest.h>
 

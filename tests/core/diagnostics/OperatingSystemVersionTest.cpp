@@ -1,4 +1,4 @@
-#include "OperatingSystemVersion.h"
+#include "diagnostics/OperatingSystemVersion.h"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,4 @@
-#include "RotatingFileLog.h"
+#include "diagnostics/RotatingFileLog.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 #include "common/TempDir.h"
 #include "support/XdgPaths.h"
 

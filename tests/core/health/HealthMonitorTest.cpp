@@ -5,15 +5,15 @@
 #include <optional>
 #include <vector>
 
-#include "capture/ManualDeviceWatcher.h"
+#include "capture/doubles/ManualDeviceWatcher.h"
 #include "health/ASRReachabilityHold.h"
 #include "health/CallAudioPaceTracker.h"
-#include "health/CountingASRProbe.h"
+#include "health/doubles/CountingASRProbe.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RetapHealthTracker.h"
 #include "health/SilentChannelWatchdog.h"
-#include "support/ManualHealthClock.h"
+#include "support/doubles/ManualHealthClock.h"
 
 namespace ruzovired {
 namespace {

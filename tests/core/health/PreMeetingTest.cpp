@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/FixedPermissionInspector.h"
+#include "capture/doubles/FixedPermissionInspector.h"
+#include "health/doubles/PreMeetingInputsFive.h"
 #include "common/TempDir.h"
 #include "health/PreMeetingCheck.h"
 #include "health/PreMeetingReminder.h"
@@ -20,7 +21,7 @@ using Traffic = PreMeetingCheckResult::Traffic;
 using namespace std::chrono_literals;
 
 PreMeetingInputs allGood() {
-    return PreMeetingInputs::five(true, true, true, true, true);
+    return preMeetingInputsFive(true, true, true, true, true);
 }
 
 TEST(PreMeetingCheckTest, EveryInputGoodIsGreen) {

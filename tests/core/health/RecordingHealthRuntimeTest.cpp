@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "capture/ManualCaptureStatusSource.h"
-#include "capture/ManualDeviceWatcher.h"
+#include "capture/doubles/ManualCaptureStatusSource.h"
+#include "capture/doubles/ManualDeviceWatcher.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
-#include "meetings/ManualCallEndWatcher.h"
-#include "support/ManualHealthClock.h"
-#include "support/ManualHealthTickScheduler.h"
+#include "meetings/doubles/ManualCallEndWatcher.h"
+#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {
 namespace {

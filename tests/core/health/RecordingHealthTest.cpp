@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "LogEvent.h"
-#include "RecordingEventLog.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "health/PanelState.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthReducer.h"

@@ -10,9 +10,9 @@
 
 #include "health/ASRReachabilityHold.h"
 #include "health/CallAudioPaceTracker.h"
-#include "health/CountingASRProbe.h"
+#include "health/doubles/CountingASRProbe.h"
 #include "health/RetapHealthTracker.h"
-#include "support/ManualHealthClock.h"
+#include "support/doubles/ManualHealthClock.h"
 
 namespace ruzovired {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "common/TempDir.h"
 #include "settings/HaloFeatures.h"
-#include "settings/InMemoryUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
 
 namespace ruzovired {

@@ -15,9 +15,9 @@
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
-#include "settings/InMemoryUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

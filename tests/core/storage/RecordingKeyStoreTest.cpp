@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "StoreTestKit.h"
-#include "storage/FakeRecordingKeyItem.h"
-#include "storage/InMemoryRecordingKeyStore.h"
+#include "storage/doubles/FakeRecordingKeyItem.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/KeychainRecordingKeyStore.h"
 #include "storage/RecordingStoreError.h"
 #include "support/FileError.h"

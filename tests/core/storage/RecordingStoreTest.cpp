@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreTestKit.h"
-#include "capture/WriteFailure.h"
+#include "storage/WriteFailure.h"
 #include "common/LogCapture.h"
 #include "storage/RecordingStoreError.h"
 #include "support/FileError.h"

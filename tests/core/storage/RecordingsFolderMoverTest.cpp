@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 #include "common/TempDir.h"
-#include "storage/MoverFileSystemDouble.h"
+#include "storage/doubles/MoverFileSystemDouble.h"
 #include "storage/RecordingItem.h"
 #include "storage/RecordingsFolderMover.h"
 #include "support/FileError.h"

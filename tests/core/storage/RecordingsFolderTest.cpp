@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "common/TempDir.h"
-#include "settings/InMemoryUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 #include "storage/LiveRecordingsFolderProbe.h"
 #include "storage/MountInfo.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderProbe.h"
-#include "storage/ScriptedRecordingsFolderProbe.h"
+#include "storage/doubles/ScriptedRecordingsFolderProbe.h"
 #include "storage/StoreDirectoryProtection.h"
 #include "support/FileError.h"
 

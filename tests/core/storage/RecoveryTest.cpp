@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "StoreTestKit.h"
-#include "capture/AACEncoder.h"
+#include "capture/encoding/AACEncoder.h"
 #include "storage/ChannelFrames.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "SideStateTestKit.h"
-#include "capture/AACEncoder.h"
-#include "capture/ADTSStreamTrimmer.h"
+#include "capture/encoding/AACEncoder.h"
+#include "capture/encoding/ADTSStreamTrimmer.h"
 #include "core/capture/AudioTestSupport.h"
 
 namespace ruzovired {

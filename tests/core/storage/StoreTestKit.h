@@ -21,7 +21,7 @@
 
 #include "common/TempDir.h"
 #include "storage/ChannelFrameReader.h"
-#include "storage/InMemoryRecordingKeyStore.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "support/FakeMonotonicClock.h"
-#include "support/ManualCaptureClock.h"
-#include "support/ManualHealthClock.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualHealthClock.h"
 #include "support/SystemCaptureClock.h"
 #include "support/SystemHealthClock.h"
 #include "support/SystemMonotonicClock.h"

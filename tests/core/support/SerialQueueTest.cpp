@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "support/ManualExecutor.h"
+#include "support/doubles/ManualExecutor.h"
 
 namespace ruzovired {
 namespace {

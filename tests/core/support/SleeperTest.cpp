@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "support/ManualSleeper.h"
+#include "support/doubles/ManualSleeper.h"
 #include "support/SystemSleeper.h"
 
 namespace ruzovired {

@@ -10,7 +10,7 @@
 
 #include "common/TempDir.h"
 #include "support/AtomicFile.h"
-#include "support/CapturingSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/JournaldSystemLogSink.h"
 #include "support/StandardErrorSystemLogSink.h"
 

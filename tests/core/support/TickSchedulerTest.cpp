@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "support/DispatchHealthTickScheduler.h"
-#include "support/ManualExecutor.h"
-#include "support/ManualHealthTickScheduler.h"
+#include "support/doubles/ManualExecutor.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
 #include "support/SerialQueue.h"
 
 namespace ruzovired {

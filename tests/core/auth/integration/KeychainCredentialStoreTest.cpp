@@ -13,10 +13,10 @@
 #include "auth/OrvikAPIClient.h"
 #include "auth/RequestThrottle.h"
 #include "auth/SignOutError.h"
-#include "auth/StubTransport.h"
+#include "auth/doubles/StubTransport.h"
 #include "auth/TokenRefresher.h"
-#include "support/FakeMonotonicClock.h"
-#include "support/ManualSleeper.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualSleeper.h"
 #include "support/Uuid.h"
 
 namespace ruzovired {

@@ -9,9 +9,9 @@
 #include <numeric>
 
 #include "../SoundTestSupport.h"
-#include "LogEvent.h"
+#include "diagnostics/LogEvent.h"
 #include "PulseTestServer.h"
-#include "RecordingEventLog.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "capture/AudioDeviceWatcher.h"
 #include "capture/CaptureEngine.h"
 #include "capture/MicRecorder.h"

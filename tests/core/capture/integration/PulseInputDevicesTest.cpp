@@ -1,6 +1,6 @@
 // The input list and the microphone's choice of input on a real sound server.
 
-#include "capture/PulseInputDevices.h"
+#include "capture/pulse/PulseInputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "../SoundTestSupport.h"
 #include "PulseTestServer.h"
 #include "capture/CaptureEngine.h"
-#include "capture/ManualCaptureSource.h"
+#include "capture/doubles/ManualCaptureSource.h"
 #include "capture/MicRecorder.h"
 
 namespace ruzovired {

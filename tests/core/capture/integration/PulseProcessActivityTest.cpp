@@ -1,6 +1,6 @@
 // Which applications use audio, read from a real sound server.
 
-#include "capture/PulseProcessActivity.h"
+#include "capture/pulse/PulseProcessActivity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Permission readings while the sound server accepts this application.
 
-#include "capture/PulseSoundServerProbe.h"
+#include "capture/pulse/PulseSoundServerProbe.h"
 
 #include <gtest/gtest.h>
 
 #include "PulseTestServer.h"
-#include "capture/FixedNotificationAuthorization.h"
-#include "capture/PermissionGrants.h"
+#include "capture/doubles/FixedNotificationAuthorization.h"
+#include "capture/permissions/PermissionGrants.h"
 #include "capture/StartedTapLatch.h"
-#include "capture/SystemPermissionInspector.h"
+#include "capture/permissions/SystemPermissionInspector.h"
 
 namespace ruzovired {
 namespace {

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/AudioChunk.h"
+#include "capture/encoding/AudioChunk.h"
 
 extern char** environ;
 

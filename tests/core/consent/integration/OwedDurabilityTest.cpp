@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "auth/InMemoryCredentialStore.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/AuthorizationClient.h"
 #include "core/auth/ClientTestKit.h"
-#include "support/LoopbackClient.h"
-#include "support/LoopbackServer.h"
+#include "servers/LoopbackClient.h"
+#include "servers/LoopbackServer.h"
 
 extern char** environ;
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "../StoreTestKit.h"
-#include "capture/AACEncoder.h"
+#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureSink.h"
 #include "core/capture/AudioTestSupport.h"
 #include "storage/KeychainRecordingKeyStore.h"

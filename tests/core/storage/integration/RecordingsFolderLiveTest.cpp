@@ -16,7 +16,7 @@
 
 #include "../StoreTestKit.h"
 #include "storage/LiveRecordingsFolderProbe.h"
-#include "storage/MoverFileSystemDouble.h"
+#include "storage/doubles/MoverFileSystemDouble.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
 #include "storage/StoreDirectoryProtection.h"

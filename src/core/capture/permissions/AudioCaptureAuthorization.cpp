@@ -1,0 +1,16 @@
+#include "capture/permissions/AudioCaptureAuthorization.h"
+
+#include "capture/permissions/SoundServerProbe.h"
+#include "capture/StartedTapLatch.h"
+
+namespace ruzovired {
+
+AudioCaptureAuthorization currentAudioCaptureAuthorization(SoundServerProbe& server,
+                                                           const StartedTapLatch& latch) {
+    if (latch.hasStarted()) {
+        return AudioCaptureAuthorization::authorized;
+    }
+    return server.isReachable() ? AudioCaptureAuthorization::authorized : AudioCaptureAuthorization::denied;
+}
+
+}  // namespace ruzovired

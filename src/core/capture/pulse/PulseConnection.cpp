@@ -1,0 +1,264 @@
+#include "capture/pulse/PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/operation.h>
+#include <pulse/proplist.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "capture/CaptureCoreError.h"
+#include "support/BundleIdentifier.h"
+
+namespace ruzovired {
+namespace {
+
+constexpr const char* kApplicationName = "Orvik Ruzovired";
+// Thread names are cut at 15 characters by the system.
+constexpr std::size_t kThreadNameLimit = 15;
+
+struct SuccessReply : PulseConnection::Reply {
+    using Reply::Reply;
+    bool success = false;
+};
+
+void successCallback(pa_context* /*context*/, int success, void* userdata) {
+    auto* reply = static_cast<SuccessReply*>(userdata);
+    reply->success = success != 0;
+    reply->complete();
+}
+
+}  // namespace
+
+void PulseConnection::Reply::complete() {
+    {
+        std::lock_guard guard(connection_.waitMutex_);
+        complete_.store(true);
+    }
+    connection_.waitCondition_.notify_all();
+}
+
+PulseConnection::PulseConnection(std::string label, std::optional<std::string> serverAddress)
+    : serverAddress_(std::move(serverAddress)), mainloop_(pa_threaded_mainloop_new()) {
+    if (mainloop_ == nullptr) {
+        throw CaptureCoreError::missing("sound server main loop");
+    }
+    if (label.size() > kThreadNameLimit) {
+        label.erase(0, label.size() - kThreadNameLimit);
+    }
+    pa_threaded_mainloop_set_name(mainloop_, label.c_str());
+    if (pa_threaded_mainloop_start(mainloop_) < 0) {
+        pa_threaded_mainloop_free(mainloop_);
+        throw CaptureCoreError::missing("sound server main loop thread");
+    }
+}
+
+PulseConnection::~PulseConnection() {
+    lock();
+    dropContextLocked();
+    unlock();
+    if (isLoopThread()) {
+        // Released from one of its own callbacks: the loop can stop only once that callback returns.
+        std::thread([loop = mainloop_] {
+            pa_threaded_mainloop_stop(loop);
+            pa_threaded_mainloop_free(loop);
+        }).detach();
+        return;
+    }
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_threaded_mainloop_free(mainloop_);
+}
+
+void PulseConnection::lock() {
+    pa_threaded_mainloop_lock(mainloop_);
+}
+
+void PulseConnection::unlock() {
+    pa_threaded_mainloop_unlock(mainloop_);
+}
+
+bool PulseConnection::isLoopThread() const {
+    return pa_threaded_mainloop_in_thread(mainloop_) != 0;
+}
+
+int PulseConnection::lastError() const {
+    return context_ != nullptr ? pa_context_errno(context_) : PA_ERR_CONNECTIONTERMINATED;
+}
+
+void PulseConnection::notifyWaiters() {
+    { std::lock_guard guard(waitMutex_); }
+    waitCondition_.notify_all();
+}
+
+void PulseConnection::contextStateChanged(pa_context* context, void* userdata) {
+    auto* self = static_cast<PulseConnection*>(userdata);
+    switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY:
+            self->contextSettled_.store(true);
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->contextBroken_.store(true);
+            self->contextSettled_.store(true);
+            break;
+        default:
+            return;
+    }
+    self->notifyWaiters();
+}
+
+void PulseConnection::subscriptionEvent(pa_context* /*context*/, int type, std::uint32_t index,
+                                        void* userdata) {
+    auto* self = static_cast<PulseConnection*>(userdata);
+    if (self->subscriptionHandler_) {
+        self->subscriptionHandler_(static_cast<std::uint32_t>(type), index);
+    }
+}
+
+void PulseConnection::installSubscribeCallbackLocked() {
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
+            subscriptionEvent(context, static_cast<int>(type), index, userdata);
+        },
+        this);
+}
+
+bool PulseConnection::contextReadyLocked() const {
+    return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+void PulseConnection::dropContextLocked() {
+    if (context_ == nullptr) {
+        return;
+    }
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+void PulseConnection::applySubscription() {
+    if (subscriptionMask_ == 0 || context_ == nullptr) {
+        return;
+    }
+    installSubscribeCallbackLocked();
+    if (pa_operation* operation = pa_context_subscribe(
+            context_, static_cast<pa_subscription_mask_t>(subscriptionMask_), nullptr, nullptr)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseConnection::ensureConnected() {
+    std::lock_guard serial(connectMutex_);
+    {
+        std::lock_guard loop(*this);
+        if (contextReadyLocked()) {
+            return;
+        }
+        dropContextLocked();
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, std::string(kBundleIdentifier).c_str());
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
+        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), kApplicationName,
+                                                properties);
+        pa_proplist_free(properties);
+        if (context_ == nullptr) {
+            throw CaptureCoreError::osStatus("pa_context_new", PA_ERR_INTERNAL);
+        }
+        contextBroken_.store(false);
+        contextSettled_.store(false);
+        pa_context_set_state_callback(context_, contextStateChanged, this);
+        const char* server = serverAddress_ ? serverAddress_->c_str() : nullptr;
+        if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            const int error = pa_context_errno(context_);
+            dropContextLocked();
+            throw CaptureCoreError::osStatus("pa_context_connect", error);
+        }
+    }
+    {
+        std::unique_lock wait(waitMutex_);
+        waitCondition_.wait_for(wait, replyLimit, [this] { return contextSettled_.load(); });
+    }
+    std::lock_guard loop(*this);
+    if (!contextReadyLocked()) {
+        const int error = contextSettled_.load() ? lastError() : PA_ERR_TIMEOUT;
+        dropContextLocked();
+        throw CaptureCoreError::osStatus("pa_context_connect", error);
+    }
+    applySubscription();
+}
+
+bool PulseConnection::waitFor(const Reply& reply) {
+    std::unique_lock wait(waitMutex_);
+    waitCondition_.wait_for(wait, replyLimit, [&] { return reply.isComplete() || contextBroken_.load(); });
+    return reply.isComplete();
+}
+
+void PulseConnection::await(const char* call, Reply& reply,
+                            const std::function<pa_operation*(pa_context*)>& start) {
+    ensureConnected();
+    pa_operation* operation = nullptr;
+    {
+        std::lock_guard loop(*this);
+        if (!contextReadyLocked()) {
+            throw CaptureCoreError::osStatus(call, lastError());
+        }
+        operation = start(context_);
+        if (operation == nullptr) {
+            throw CaptureCoreError::osStatus(call, lastError());
+        }
+    }
+    waitFor(reply);
+    std::lock_guard loop(*this);
+    if (!reply.isComplete()) {
+        pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+        throw CaptureCoreError::osStatus(call, contextBroken_.load() ? lastError() : PA_ERR_TIMEOUT);
+    }
+    pa_operation_unref(operation);
+}
+
+void PulseConnection::subscribe(std::uint32_t mask, SubscriptionHandler handler) {
+    ensureConnected();
+    {
+        std::lock_guard loop(*this);
+        subscriptionMask_ = mask;
+        subscriptionHandler_ = std::move(handler);
+        if (context_ != nullptr) {
+            installSubscribeCallbackLocked();
+        }
+    }
+    SuccessReply reply(*this);
+    await("pa_context_subscribe", reply, [&](pa_context* context) {
+        return pa_context_subscribe(context, static_cast<pa_subscription_mask_t>(mask), successCallback,
+                                    &reply);
+    });
+    if (!reply.success) {
+        std::lock_guard loop(*this);
+        throw CaptureCoreError::osStatus("pa_context_subscribe", lastError());
+    }
+}
+
+void PulseConnection::unsubscribe() {
+    std::lock_guard loop(*this);
+    subscriptionMask_ = 0;
+    subscriptionHandler_ = nullptr;
+    if (context_ == nullptr) {
+        return;
+    }
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    if (contextReadyLocked()) {
+        if (pa_operation* operation =
+                pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+}
+
+}  // namespace ruzovired

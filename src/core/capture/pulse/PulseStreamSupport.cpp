@@ -1,0 +1,99 @@
+#include "capture/pulse/PulseStreamSupport.h"
+
+#include <pulse/channelmap.h>
+#include <pulse/sample.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace ruzovired::pulse {
+namespace {
+
+pa_sample_format_t sampleFormatOf(PcmFormat::SampleFormat format) {
+    switch (format) {
+        case PcmFormat::SampleFormat::float32:
+            return PA_SAMPLE_FLOAT32LE;
+        case PcmFormat::SampleFormat::int16:
+            return PA_SAMPLE_S16LE;
+        case PcmFormat::SampleFormat::int32:
+            return PA_SAMPLE_S32LE;
+    }
+    return PA_SAMPLE_INVALID;
+}
+
+pa_sample_spec sampleSpecOf(const PcmFormat& format) {
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = sampleFormatOf(format.sampleFormat);
+    sampleSpec.rate = static_cast<std::uint32_t>(format.sampleRate);
+    sampleSpec.channels = static_cast<std::uint8_t>(format.channelCount);
+    return sampleSpec;
+}
+
+}  // namespace
+
+bool representable(const PcmFormat& format) {
+    if (!format.isUsable() || format.channelCount > PA_CHANNELS_MAX || format.sampleRate > PA_RATE_MAX ||
+        std::floor(format.sampleRate) != format.sampleRate) {
+        return false;
+    }
+    const pa_sample_spec sampleSpec = sampleSpecOf(format);
+    return pa_sample_spec_valid(&sampleSpec) != 0;
+}
+
+pa_stream* newRecordStream(pa_context* context, const char* name, const PcmFormat& format) {
+    const pa_sample_spec sampleSpec = sampleSpecOf(format);
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
+    return pa_stream_new(context, name, &sampleSpec, &map);
+}
+
+int connectRecordStream(pa_stream* stream, const char* source, const PcmFormat& format) {
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(-1);
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(std::lround(format.sampleRate * kFragmentSeconds)) *
+                          format.bytesPerFrame();
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    return pa_stream_connect_record(stream, source, &attributes, flags);
+}
+
+void releaseStream(pa_stream* stream) {
+    if (stream == nullptr) {
+        return;
+    }
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_CREATING || state == PA_STREAM_READY) {
+        pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+}
+
+void readFragments(pa_stream* stream, const PcmFormat& format,
+                   const std::function<void(PcmBuffer)>& onBuffer) {
+    const std::size_t frameBytes = format.bytesPerFrame();
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+            return;
+        }
+        // A hole (no data) carries nothing to hand on.
+        if (data != nullptr && frameBytes > 0) {
+            PcmBuffer buffer;
+            buffer.format = format;
+            buffer.frameLength = static_cast<std::uint32_t>(bytes / frameBytes);
+            const auto* first = static_cast<const std::uint8_t*>(data);
+            buffer.data.assign(first, first + static_cast<std::size_t>(buffer.frameLength) * frameBytes);
+            onBuffer(std::move(buffer));
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+}  // namespace ruzovired::pulse

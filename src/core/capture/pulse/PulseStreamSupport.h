@@ -1,0 +1,31 @@
+#pragma once
+
+// Record-stream helpers shared by the microphone input and the call-audio tap. Only .cpp files
+// include this: it brings in the client library's headers.
+
+#include <pulse/stream.h>
+
+#include <cstddef>
+#include <functional>
+
+#include "capture/encoding/PcmBuffer.h"
+
+namespace ruzovired::pulse {
+
+// Fragments of this length: 19,200 bytes at float32, 48,000 Hz, mono.
+inline constexpr double kFragmentSeconds = 0.1;
+
+// Whether the server can deliver this format.
+bool representable(const PcmFormat& format);
+// A new, unconnected record stream asking for `format`; null on failure (see pa_context_errno).
+pa_stream* newRecordStream(pa_context* context, const char* name, const PcmFormat& format);
+// Connects to exactly that source, with 100 ms fragments, latency adjusted, never moved by the
+// server. Returns the client library's result (negative on failure).
+int connectRecordStream(pa_stream* stream, const char* source, const PcmFormat& format);
+// Clears every callback, disconnects and releases the stream.
+void releaseStream(pa_stream* stream);
+// Takes every readable fragment and hands each on as a buffer of `format`.
+void readFragments(pa_stream* stream, const PcmFormat& format,
+                   const std::function<void(PcmBuffer)>& onBuffer);
+
+}  // namespace ruzovired::pulse

@@ -1,0 +1,167 @@
+#include "capture/pulse/PulseTapDevice.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/operation.h>
+
+#include <utility>
+
+#include "capture/CaptureCoreError.h"
+#include "capture/pulse/PulseQueries.h"
+#include "capture/pulse/PulseStreamSupport.h"
+
+namespace ruzovired {
+namespace {
+
+constexpr const char* kStreamName = "orvik-companion-system-tap";
+constexpr const char* kConnectCall = "pa_stream_connect_record";
+
+}  // namespace
+
+PulseTapDevice::PulseTapDevice(std::optional<std::string> serverAddress)
+    : connection_("system-tap.io", std::move(serverAddress)) {}
+
+PulseTapDevice::~PulseTapDevice() {
+    std::lock_guard loop(connection_);
+    reader_ = nullptr;
+    dropStreamLocked();
+}
+
+std::string PulseTapDevice::defaultOutputName() {
+    std::string name;
+    try {
+        name = pulse::serverDefaults(connection_).defaultSinkName;
+    } catch (const CaptureCoreError& error) {
+        throw CaptureCoreError::osStatus("read default output device", error.status());
+    }
+    if (name.empty()) {
+        throw CaptureCoreError::osStatus("read default output device", PA_ERR_NOENTITY);
+    }
+    return name;
+}
+
+TapDevice::Monitor PulseTapDevice::resolveMonitor() {
+    const std::string output = pulse::serverDefaults(connection_).defaultSinkName;
+    if (output.empty()) {
+        throw CaptureCoreError::osStatus("pa_context_get_server_info", PA_ERR_NOENTITY);
+    }
+    const pulse::SinkEntry sink = pulse::sinkByName(connection_, output);
+    if (sink.monitorSourceName.empty()) {
+        throw CaptureCoreError::osStatus("pa_context_get_sink_info_by_name", PA_ERR_NOENTITY);
+    }
+    return Monitor{sink.name, sink.monitorSourceName};
+}
+
+PcmFormat PulseTapDevice::tapFormat() {
+    return PcmFormat{PcmFormat::SampleFormat::float32, 48000, 1};
+}
+
+void PulseTapDevice::createStream(const Monitor& monitor, const PcmFormat& format) {
+    if (!pulse::representable(format)) {
+        throw CaptureCoreError::osStatus("pa_stream_new", PA_ERR_INVALID);
+    }
+    connection_.ensureConnected();
+    std::lock_guard loop(connection_);
+    dropStreamLocked();
+    if (connection_.context() == nullptr) {
+        throw CaptureCoreError::osStatus("pa_stream_new", PA_ERR_CONNECTIONTERMINATED);
+    }
+    stream_ = pulse::newRecordStream(connection_.context(), kStreamName, format);
+    if (stream_ == nullptr) {
+        throw CaptureCoreError::osStatus("pa_stream_new", connection_.lastError());
+    }
+    monitorName_ = monitor.monitorName;
+    format_ = format;
+    pa_stream_set_state_callback(stream_, streamStateChanged, this);
+}
+
+std::optional<double> PulseTapDevice::deliveredSampleRate() {
+    std::lock_guard loop(connection_);
+    if (stream_ == nullptr) {
+        return std::nullopt;
+    }
+    const pa_sample_spec* sampleSpec = pa_stream_get_sample_spec(stream_);
+    if (sampleSpec == nullptr || sampleSpec->rate == 0) {
+        return std::nullopt;
+    }
+    return static_cast<double>(sampleSpec->rate);
+}
+
+void PulseTapDevice::setReader(Reader reader) {
+    std::lock_guard loop(connection_);
+    if (stream_ == nullptr) {
+        throw CaptureCoreError::osStatus("pa_stream_set_read_callback", PA_ERR_BADSTATE);
+    }
+    reader_ = std::move(reader);
+    pa_stream_set_read_callback(stream_, streamReadable, this);
+}
+
+void PulseTapDevice::clearReader() {
+    std::lock_guard loop(connection_);
+    if (stream_ != nullptr) {
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    }
+    reader_ = nullptr;
+}
+
+std::uint32_t PulseTapDevice::startStream() {
+    PulseConnection::Reply ready(connection_);
+    {
+        std::lock_guard loop(connection_);
+        if (stream_ == nullptr) {
+            throw CaptureCoreError::osStatus(kConnectCall, PA_ERR_BADSTATE);
+        }
+        connecting_ = &ready;
+        if (pulse::connectRecordStream(stream_, monitorName_.c_str(), format_) < 0) {
+            connecting_ = nullptr;
+            throw CaptureCoreError::osStatus(kConnectCall, connection_.lastError());
+        }
+    }
+    connection_.waitFor(ready);
+    std::lock_guard loop(connection_);
+    connecting_ = nullptr;
+    if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        throw CaptureCoreError::osStatus(kConnectCall,
+                                         ready.isComplete() ? connection_.lastError() : PA_ERR_TIMEOUT);
+    }
+    return pa_stream_get_index(stream_);
+}
+
+void PulseTapDevice::stopStream() {
+    std::lock_guard loop(connection_);
+    if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        if (pa_operation* operation = pa_stream_cork(stream_, 1, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+}
+
+void PulseTapDevice::destroyStream() {
+    std::lock_guard loop(connection_);
+    dropStreamLocked();
+}
+
+void PulseTapDevice::dropStreamLocked() {
+    pulse::releaseStream(stream_);
+    stream_ = nullptr;
+}
+
+void PulseTapDevice::streamStateChanged(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseTapDevice*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (stream == self->stream_ && self->connecting_ != nullptr &&
+        (state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
+        std::exchange(self->connecting_, nullptr)->complete();
+    }
+}
+
+void PulseTapDevice::streamReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
+    auto* self = static_cast<PulseTapDevice*>(userdata);
+    pulse::readFragments(stream, self->format_, [self](PcmBuffer buffer) {
+        if (self->reader_) {
+            self->reader_(std::move(buffer));
+        }
+    });
+}
+
+}  // namespace ruzovired

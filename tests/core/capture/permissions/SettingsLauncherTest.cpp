@@ -1,0 +1,77 @@
+#include "capture/permissions/SettingsLauncher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "common/TempDir.h"
+
+namespace ruzovired {
+namespace {
+
+class SettingsLauncherTest : public ::testing::Test {
+  protected:
+    std::filesystem::path program(const std::string& folder, const std::string& name, mode_t mode = 0755) {
+        const auto dir = temp / folder;
+        std::filesystem::create_directories(dir);
+        const auto path = dir / name;
+        std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+
+    testing::TempDir temp;
+};
+
+TEST_F(SettingsLauncherTest, TakesTheFirstSettingsProgramInPreferenceOrder) {
+    const auto pavucontrol = program("a", "pavucontrol");
+    const auto gnome = program("b", "gnome-control-center");
+    const auto kde = program("c", "systemsettings");
+    const std::string a = (temp / "a").string();
+    const std::string b = (temp / "b").string();
+    const std::string c = (temp / "c").string();
+
+    EXPECT_EQ(SettingsLauncher::findSoundSettings(a + ":" + b + ":" + c),
+              (SettingsLauncher{gnome, {"sound"}}));
+    EXPECT_EQ(SettingsLauncher::findSoundSettings(a + ":" + c), (SettingsLauncher{kde, {"kcm_pulseaudio"}}));
+    EXPECT_EQ(SettingsLauncher::findSoundSettings(a), (SettingsLauncher{pavucontrol, {}}));
+    EXPECT_EQ(SettingsLauncher::findSoundSettings(""), std::nullopt);
+}
+
+TEST_F(SettingsLauncherTest, IgnoresNonExecutablesFoldersAndRelativeEntries) {
+    program("plain", "pavucontrol", 0644);
+    std::filesystem::create_directories(temp / "dir" / "gnome-control-center");
+    program("rel", "systemsettings");
+    const std::string path = (temp / "plain").string() + ":" + (temp / "dir").string() + "::rel:.";
+    // A relative entry would name a program in the working folder: never taken.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    const auto found = SettingsLauncher::findSoundSettings(path);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(found, std::nullopt);
+}
+
+TEST_F(SettingsLauncherTest, LaunchStartsTheProgramWithItsArgumentsWithoutAShell) {
+    const auto marker = temp / "started";
+    const auto script = temp / "settings";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << marker.string() << ".tmp\"\nmv \""
+                          << marker.string() << ".tmp\" \"" << marker.string() << "\"\n";
+    ::chmod(script.c_str(), 0755);
+    ASSERT_TRUE((SettingsLauncher{script, {"sound", "$(touch nope) ;"}}.launch()));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    std::ifstream in(marker);
+    std::string arguments((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(arguments, "sound|$(touch nope) ;|");
+    EXPECT_FALSE(std::filesystem::exists(temp / "nope"));
+    EXPECT_FALSE((SettingsLauncher{temp / "missing", {}}.launch()));
+}
+
+}  // namespace
+}  // namespace ruzovired

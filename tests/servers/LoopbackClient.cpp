@@ -1,0 +1,24 @@
+#include "servers/LoopbackClient.h"
+
+#include <utility>
+
+#include "auth/PerformRefresh.h"
+
+namespace ruzovired::testing {
+
+LoopbackClient::LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials)
+    : credentials(std::move(credentials)), serverURL_(*Url::parse(server.baseURL())) {
+    refresher = TokenRefresher::create(this->credentials, clock, events,
+                                       makePerformRefresh(transport, serverURL_, "anon-key"));
+}
+
+std::shared_ptr<OrvikAPIClient> LoopbackClient::client(int maxTransientRetries,
+                                                       std::optional<std::string> clientBuild,
+                                                       std::optional<std::string> base) const {
+    const Url baseURL = base ? *Url::parse(*base) : serverURL_;
+    return std::make_shared<OrvikAPIClient>(baseURL, credentials, transport, refresher, throttle, clock,
+                                            PairingState::paired, maxTransientRetries, std::nullopt,
+                                            std::move(clientBuild), nullptr, sleeper);
+}
+
+}  // namespace ruzovired::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "auth/CredentialStore.h"
+#include "auth/OrvikAPIClient.h"
+#include "auth/RequestThrottle.h"
+#include "auth/TokenRefresher.h"
+#include "auth/URLSessionTransport.h"
+#include "core/auth/ClientTestKit.h"
+#include "support/doubles/FakeMonotonicClock.h"
+#include "servers/LoopbackServer.h"
+#include "support/doubles/ManualSleeper.h"
+#include "support/Url.h"
+
+namespace ruzovired::testing {
+
+// What a paired device's API client needs to talk to a loopback server over real HTTP: the real
+// transport and token refresher, with a fake clock and a manual sleeper so that neither retries nor
+// the throttle ever wait for real. Every client it makes shares these pieces.
+class LoopbackClient {
+  public:
+    // The refresher asks `server` for new tokens.
+    LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials);
+
+    // A client of the paired device whose base URL is the server's, or `base` when given.
+    std::shared_ptr<OrvikAPIClient> client(int maxTransientRetries = 5,
+                                           std::optional<std::string> clientBuild = std::nullopt,
+                                           std::optional<std::string> base = std::nullopt) const;
+
+    std::shared_ptr<CredentialStore> credentials;
+    std::shared_ptr<URLSessionTransport> transport = std::make_shared<URLSessionTransport>();
+    std::shared_ptr<FakeMonotonicClock> clock = std::make_shared<FakeMonotonicClock>(0);
+    std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>();
+    std::shared_ptr<RequestThrottle> throttle = std::make_shared<RequestThrottle>(5, clock, sleeper);
+    std::shared_ptr<CapturingEventLog> events = std::make_shared<CapturingEventLog>();
+    std::shared_ptr<TokenRefresher> refresher;
+
+  private:
+    Url serverURL_;
+};
+
+}  // namespace ruzovired::testing
