@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "configuration/InfoPlist.h"
 #include "auth/URLRequest.h"
+#include "configuration/InfoPlist.h"
 #include "support/Text.h"
 
 namespace ruzovired {

@@ -1,10 +1,20 @@
 #include "auth/CredentialStore.h"
 
+#include <exception>
+
 namespace ruzovired {
 
 void CredentialStore::deleteAll() {
     for (CredentialItem item : kAllCredentialItems) {
         deleteItem(item);
+    }
+}
+
+std::optional<std::string> loadQuietly(CredentialStore& store, CredentialItem item) {
+    try {
+        return store.load(item);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -27,4 +27,9 @@ class CredentialStore {
     virtual void deleteAll();
 };
 
+// The stored text, or nothing when the item is absent or cannot be read: for cached facts whose
+// absence and unreadability are handled alike. Callers that must tell a locked or unreachable
+// keyring from a missing item call load.
+std::optional<std::string> loadQuietly(CredentialStore& store, CredentialItem item);
+
 }  // namespace ruzovired

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "configuration/AppEnvironment.h"
 #include "auth/APIError.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOld.h"
@@ -18,12 +17,14 @@
 #include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
 #include "auth/Utf8.h"
+#include "configuration/AppEnvironment.h"
 #include "consent/ConsentCodes.h"
 #include "consent/ConsentRejection.h"
 #include "support/CancellationError.h"
 #include "support/MonotonicClock.h"
 #include "support/SystemLog.h"
 #include "support/SystemSleeper.h"
+#include "support/Url.h"
 
 namespace ruzovired {
 
@@ -51,26 +52,6 @@ double uniformJitter(double lower, double upper) {
     // The upper end is part of the range.
     std::uniform_real_distribution<double> distribution(lower, std::nextafter(upper, upper + 1));
     return std::min(distribution(engine), upper);
-}
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const unsigned char c : text) {
-        if (isUnreserved(c)) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 0x0F];
-        }
-    }
-    return encoded;
 }
 
 // Names ascending; names and values encoded down to the unreserved characters.

@@ -6,39 +6,17 @@
 
 #include <algorithm>
 
-#include "configuration/AppEnvironment.h"
 #include "auth/HTTPTransport.h"
 #include "auth/TransportError.h"
 #include "auth/URLRequest.h"
 #include "auth/URLSessionTransport.h"
+#include "configuration/AppEnvironment.h"
 #include "support/Base64.h"
 #include "support/Sha256.h"
+#include "support/Url.h"
 
 namespace ruzovired {
 namespace {
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-// Everything outside the unreserved characters is escaped, so the provider reads back exactly the
-// text that was sent ("+" included).
-std::string encodeQueryComponent(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (isUnreserved(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kDigits[byte >> 4];
-            encoded += kDigits[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -107,9 +85,9 @@ std::optional<std::string> firstValue(std::string_view query, std::string_view n
 }
 
 std::string encodedItem(std::string_view name, const std::optional<std::string>& value) {
-    std::string item = encodeQueryComponent(name);
+    std::string item = percentEncode(name);
     if (value) {
-        item += "=" + encodeQueryComponent(*value);
+        item += "=" + percentEncode(*value);
     }
     return item;
 }

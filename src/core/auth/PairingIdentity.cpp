@@ -59,14 +59,6 @@ std::optional<nlohmann::json> claims(std::string_view token) {
     return json;
 }
 
-std::optional<std::string> loadQuietly(CredentialStore& store, CredentialItem item) {
-    try {
-        return store.load(item);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 PairingIdentity PairingIdentity::current(CredentialStore& store) {

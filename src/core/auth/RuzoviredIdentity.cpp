@@ -34,14 +34,6 @@ void write(CredentialStore& store, CredentialItem item, const std::optional<std:
     }
 }
 
-std::optional<std::string> loadQuietly(CredentialStore& store, CredentialItem item) {
-    try {
-        return store.load(item);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 const char* marker(const std::optional<std::string>& value) {
     return value ? "<redacted>" : "nil";
 }

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RuzoviredEventLog.h"
 #include "auth/CredentialStore.h"
 #include "auth/TransportError.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "support/MonotonicClock.h"
 
 namespace ruzovired {
@@ -30,14 +30,6 @@ LogEvent::AuthRefreshFailureKind failureKind(RefreshError::Kind kind) {
             return K::malformedResponse;
     }
     return K::other;
-}
-
-std::optional<std::string> loadQuietly(CredentialStore& store, CredentialItem item) {
-    try {
-        return store.load(item);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 std::optional<RefreshedTokens> tokensIn(const std::string& body) {

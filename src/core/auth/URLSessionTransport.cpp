@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "configuration/AppEnvironment.h"
 #include "auth/TransportError.h"
 #include "auth/Utf8.h"
+#include "configuration/AppEnvironment.h"
 #include "support/CancellationError.h"
 #include "support/Url.h"
 

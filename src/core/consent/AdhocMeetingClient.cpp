@@ -13,6 +13,7 @@
 #include "meetings/MeetingTimestamp.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
+#include "support/Text.h"
 
 namespace ruzovired {
 namespace {
@@ -32,12 +33,6 @@ HTTPResponse send(OrvikAPIClient& api, const Send& how, const nlohmann::ordered_
     } catch (const APIError& error) {
         throw AdhocMeetingClient::translate(error);
     }
-}
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 AdhocMeeting decodeMeeting(const std::string& body) {
@@ -107,7 +102,7 @@ ClassificationOutcome outcomeOfRejection(int status, const std::optional<std::st
 AdhocMeeting AdhocMeetingClient::mint(const Uuid& captureToken, const std::optional<std::string>& title,
                                       std::stop_token stop) const {
     nlohmann::ordered_json body;
-    body["captureToken"] = lowercase(captureToken.string());
+    body["captureToken"] = asciiLowercase(captureToken.string());
     if (title) {
         body["title"] = *title;
     }

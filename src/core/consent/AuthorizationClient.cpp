@@ -15,6 +15,7 @@
 #include "consent/LedgerInstant.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
+#include "support/Text.h"
 #include "support/Uuid.h"
 
 namespace ruzovired {
@@ -65,12 +66,6 @@ void writeLedger(Write write) {
                            error.what());
         throw;
     }
-}
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 RuzoviredRequest postRequest(RuzoviredEndpoint endpoint, const nlohmann::ordered_json& body,
@@ -156,7 +151,7 @@ void AuthorizationClient::markDiscarded(const Uuid& discardId, const std::string
                                         Instant discardedAt, std::stop_token stop) const {
     nlohmann::ordered_json body;
     strictjson::ObjectWriter writer(body);
-    writer.string("discardId", lowercase(discardId.string()));
+    writer.string("discardId", asciiLowercase(discardId.string()));
     writer.string("meetingExternalId", meetingExternalId);
     writer.string("discardedAt", ledgerInstantText(discardedAt));
     perform(postRequest(RuzoviredEndpoint::markRecordingDiscarded, body), std::move(stop));

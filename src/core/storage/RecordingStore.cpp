@@ -12,14 +12,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "storage/WriteFailure.h"
 #include "storage/BackupExclusion.h"
 #include "storage/ChannelFileAppend.h"
 #include "storage/ChannelFrames.h"
 #include "storage/KeyMaterialScan.h"
 #include "storage/RecordingCrypto.h"
+#include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
 #include "storage/RecordingStoreError.h"
+#include "storage/WriteFailure.h"
 #include "support/AtomicFile.h"
 #include "support/BundleIdentifier.h"
 #include "support/ByteViews.h"
@@ -30,8 +31,6 @@
 namespace ruzovired {
 namespace {
 
-constexpr std::string_view kMetaFile = "meta.json";
-constexpr std::string_view kTranscriptFile = "transcript.aenc";
 constexpr std::string_view kSpoolFolder = ".spool";
 
 // The file's size, 0 when it is missing or its size cannot be read.
@@ -65,10 +64,6 @@ void stampFingerprint(RecordingItem& item, const SymmetricKeyData& key) {
     if (!item.keyFingerprint || item.keyFingerprint->empty()) {
         item.keyFingerprint = key.fingerprint();
     }
-}
-
-bool hasFingerprint(const RecordingItem& item) {
-    return item.keyFingerprint && !item.keyFingerprint->empty();
 }
 
 std::string envelopeJson(const ChannelEnvelope& envelope) {
@@ -296,7 +291,7 @@ void RecordingStore::setBeforePublish(std::function<void()> hook) {
 }
 
 RecordingItem RecordingStore::loadLocked(const Uuid& id) {
-    auto text = readMeta(folderURL(id) / kMetaFile);
+    auto text = readMeta(folderURL(id) / kRecordingMetaFile);
     if (!text) {
         throw RecordingStoreError::notFound(id.string());
     }
@@ -325,7 +320,7 @@ SymmetricKeyData RecordingStore::sealingKeyFor(const RecordingItem& item) {
 
 void RecordingStore::writeMeta(const RecordingItem& item) {
     const auto bytes = item.toJson();
-    const auto file = folderURL(item.id) / kMetaFile;
+    const auto file = folderURL(item.id) / kRecordingMetaFile;
     if (metaWriteOverride_) {
         metaWriteOverride_(bytes, file);
         return;
@@ -334,7 +329,7 @@ void RecordingStore::writeMeta(const RecordingItem& item) {
 }
 
 void RecordingStore::reconcileTranscriptBytesFromDisk(RecordingItem& item) const {
-    item.transcriptEncryptedBytes = sizeOrZero(folderURL(item.id) / kTranscriptFile);
+    item.transcriptEncryptedBytes = sizeOrZero(folderURL(item.id) / kRecordingTranscriptFile);
 }
 
 void RecordingStore::reconcileChannelBytesFromDisk(RecordingItem& item) const {

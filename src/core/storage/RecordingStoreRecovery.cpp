@@ -23,6 +23,7 @@
 #include "storage/ChannelFrameReader.h"
 #include "storage/ChannelFrames.h"
 #include "storage/RecordingCrypto.h"
+#include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
@@ -50,11 +51,6 @@ constexpr std::array<RecordingChannel, 2> kChannels{RecordingChannel::me, Record
 
 std::string description(int errorNumber) {
     return std::generic_category().message(errorNumber);
-}
-
-bool entryExists(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {

@@ -15,6 +15,7 @@
 #include "storage/AesGcmError.h"
 #include "storage/ChannelFileAppend.h"
 #include "storage/RecordingCrypto.h"
+#include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
@@ -26,20 +27,9 @@
 namespace ruzovired {
 namespace {
 
-constexpr std::string_view kMetaFile = "meta.json";
-constexpr std::string_view kTranscriptFile = "transcript.aenc";
 constexpr std::string_view kPeopleFile = "people.sealed";
 constexpr std::string_view kTranscriptRole = "transcript";
 constexpr std::string_view kPeopleRole = "people";
-
-bool entryExists(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-bool hasFingerprint(const RecordingItem& item) {
-    return item.keyFingerprint && !item.keyFingerprint->empty();
-}
 
 void removeFile(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0) {
@@ -104,7 +94,7 @@ void removeRecordingFolder(const std::filesystem::path& folder) {
         std::error_code error;
         for (std::filesystem::directory_iterator it(folder, error);
              !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-            if (it->path().filename() != kMetaFile) {
+            if (it->path().filename() != kRecordingMetaFile) {
                 entries.push_back(it->path());
             }
         }
@@ -144,7 +134,7 @@ void RecordingStore::sealTranscript(const Uuid& itemId, std::span<const std::uin
     }
     const auto key = sealingKeyFor(item);
     const auto box = RecordingCrypto::seal(transcriptUTF8, key, itemId, kTranscriptRole);
-    writeFileAtomically(folderURL(itemId) / kTranscriptFile, asText(box));
+    writeFileAtomically(folderURL(itemId) / kRecordingTranscriptFile, asText(box));
     item.transcriptEncryptedBytes = static_cast<std::int64_t>(box.size());
     if (!hasFingerprint(item)) {
         item.keyFingerprint = key.fingerprint();
@@ -156,7 +146,7 @@ std::vector<std::uint8_t> RecordingStore::readTranscript(const Uuid& itemId) {
     std::lock_guard guard(lock_);
     const auto key = keys_->loadKey();
     rejectKeyMismatch(loadLocked(itemId), key);
-    const auto box = readFileIfExists(folderURL(itemId) / kTranscriptFile);
+    const auto box = readFileIfExists(folderURL(itemId) / kRecordingTranscriptFile);
     if (!box) {
         throw RecordingStoreError::notFound(std::string(kTranscriptRole));
     }
@@ -170,7 +160,7 @@ std::vector<std::uint8_t> RecordingStore::readTranscript(const Uuid& itemId) {
 
 void RecordingStore::deleteTranscript(const Uuid& itemId) {
     updateItem(itemId, [&](RecordingItem& item) {
-        const auto file = folderURL(itemId) / kTranscriptFile;
+        const auto file = folderURL(itemId) / kRecordingTranscriptFile;
         if (entryExists(file)) {
             removeFile(file);
         }

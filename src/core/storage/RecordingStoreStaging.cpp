@@ -18,6 +18,7 @@
 #include "storage/BackupExclusion.h"
 #include "storage/ChannelFrameReader.h"
 #include "storage/RecordingCrypto.h"
+#include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
@@ -38,11 +39,6 @@ std::string errnoText(int error) {
 
 std::string channelText(RecordingChannel channel) {
     return std::string(rawValue(channel));
-}
-
-bool entryExists(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 // A temporary spool file being written: removed unless it was published.

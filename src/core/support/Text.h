@@ -13,4 +13,7 @@ std::size_t graphemeCount(std::string_view utf8);
 // no-break and ideographic spaces, ...) at either end.
 std::string trimWhitespace(std::string_view utf8);
 
+// The text with A-Z mapped to a-z and every other byte unchanged, whatever the process locale.
+std::string asciiLowercase(std::string text);
+
 }  // namespace ruzovired

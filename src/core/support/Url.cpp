@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/Text.h"
+
 namespace ruzovired {
 namespace {
 
@@ -38,15 +40,6 @@ std::optional<std::string> writtenScheme(std::string_view text) {
     return std::string(text.substr(0, separator));
 }
 
-std::string lowercase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 std::string withoutBrackets(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
@@ -75,7 +68,7 @@ std::optional<Url> Url::parse(std::string_view text) {
     if (curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(), flags) != CURLUE_OK) {
         return std::nullopt;
     }
-    if (part(handle.get(), CURLUPART_SCHEME) != lowercase(*scheme)) {
+    if (part(handle.get(), CURLUPART_SCHEME) != asciiLowercase(*scheme)) {
         return std::nullopt;
     }
     auto host = part(handle.get(), CURLUPART_HOST);
@@ -112,17 +105,21 @@ Url joinURL(const Url& base, std::string_view path) {
     return *joined;
 }
 
-std::string percentEncodePathSegment(std::string_view segment) {
+namespace {
+
+bool isUnreserved(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+template <typename Keep>
+std::string percentEncodeExcept(std::string_view text, Keep keep) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    bool dotsOnly = segment == "." || segment == "..";
     std::string encoded;
-    encoded.reserve(segment.size() * 3);
-    for (char c : segment) {
+    encoded.reserve(text.size() * 3);
+    for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '~' ||
-                          (byte == '.' && !dotsOnly);
-        if (unreserved) {
+        if (keep(byte)) {
             encoded += c;
         } else {
             encoded += '%';
@@ -131,6 +128,18 @@ std::string percentEncodePathSegment(std::string_view segment) {
         }
     }
     return encoded;
+}
+
+}  // namespace
+
+std::string percentEncodePathSegment(std::string_view segment) {
+    bool dotsOnly = segment == "." || segment == "..";
+    return percentEncodeExcept(
+        segment, [dotsOnly](unsigned char byte) { return isUnreserved(byte) && !(dotsOnly && byte == '.'); });
+}
+
+std::string percentEncode(std::string_view text) {
+    return percentEncodeExcept(text, isUnreserved);
 }
 
 }  // namespace ruzovired

@@ -49,4 +49,8 @@ Url joinURL(const Url& base, std::string_view path);
 // that is "." or ".." has its dots encoded too, so it can never climb the path.
 std::string percentEncodePathSegment(std::string_view segment);
 
+// Every byte outside the unreserved characters (A-Z a-z 0-9 - . _ ~) as %XX, upper-case hex: a query
+// name or value then reads back exactly as sent ("+" included).
+std::string percentEncode(std::string_view text);
+
 }  // namespace ruzovired

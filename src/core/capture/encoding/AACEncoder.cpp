@@ -21,19 +21,6 @@ extern "C" {
 namespace ruzovired {
 namespace {
 
-struct ContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FifoDeleter {
-    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 CaptureError failure(const std::string& text) {
     return CaptureError::sourceFailed("AACEncoder: " + text);
 }
@@ -64,6 +51,19 @@ void checkFormat(const CaptureFormat& format) {
 }  // namespace
 
 struct AACEncoder::Codec {
+    struct ContextDeleter {
+        void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    };
+    struct FifoDeleter {
+        void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+    };
+    struct FrameDeleter {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    };
+    struct PacketDeleter {
+        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    };
+
     std::unique_ptr<AVCodecContext, ContextDeleter> context;
     std::unique_ptr<AVAudioFifo, FifoDeleter> fifo;
     std::unique_ptr<AVFrame, FrameDeleter> frame;
