@@ -1,0 +1,39 @@
+# Build time is a budget: CI builds everything twice (AddressSanitizer and ThreadSanitizer) from a
+# cold cache on two cores.
+#
+# Unity builds: each target compiles its sources in batches, so the heavy common headers are parsed
+# and their templates instantiated once a batch instead of once a file. File-local helpers therefore
+# need names that are unique within their target's folder; rename a colliding helper rather than
+# take a file out of the batch.
+option(ORVIK_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(ORVIK_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+if(ORVIK_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVIK_UNITY_BATCH_SIZE})
+endif()
+
+set(ORVIK_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags of the test programs (the sanitizer presets set -O0)")
+
+option(ORVIK_PRECOMPILED_HEADERS "Precompile the heavy common headers" ON)
+
+# The standard library, nlohmann/json and {fmt}: what nearly every source of the core includes.
+set(ORVIK_CORE_PCH_HEADERS
+    <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
+    <stdexcept> <string> <string_view> <system_error> <utility> <variant> <vector>
+    <nlohmann/json.hpp> <fmt/format.h>)
+# The tests add GoogleTest and GoogleMock.
+set(ORVIK_TEST_PCH_HEADERS ${ORVIK_CORE_PCH_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
+
+# Gives the target a precompiled header of the given list, or reuses the one another target of the
+# same compile flags already built (donor).
+function(ruzovired_precompiled_headers target)
+  cmake_parse_arguments(PCH "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(NOT ORVIK_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(PCH_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${PCH_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PCH_HEADERS})
+  endif()
+endfunction()
