@@ -5,53 +5,22 @@
 #include <memory>
 
 #include "auth/CredentialStoreError.h"
-#include "support/SecretServiceHandles.h"
+#include "support/secretservice/SecretServiceFailure.h"
+#include "support/secretservice/SecretServiceHandles.h"
 
 namespace ruzovired {
 namespace {
 
 using namespace secretservice;
 
-bool meansUnreachable(const GError& error) {
-    if (error.domain == G_IO_ERROR) {
-        return true;
-    }
-    if (error.domain != G_DBUS_ERROR) {
-        return false;
-    }
-    switch (error.code) {
-        case G_DBUS_ERROR_SERVICE_UNKNOWN:
-        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-        case G_DBUS_ERROR_NO_REPLY:
-        case G_DBUS_ERROR_NO_SERVER:
-        case G_DBUS_ERROR_TIMEOUT:
-        case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_DISCONNECTED:
-        case G_DBUS_ERROR_NO_NETWORK:
-        case G_DBUS_ERROR_BAD_ADDRESS:
-        case G_DBUS_ERROR_FILE_NOT_FOUND:
-        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
-        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
-        case G_DBUS_ERROR_SPAWN_FAILED:
-        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-        case G_DBUS_ERROR_SPAWN_NO_MEMORY:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// A dismissed unlock prompt comes back as a cancellation: the keyring stayed locked.
-CredentialStoreError classify(const GError& error) {
-    if ((error.domain == SECRET_ERROR && error.code == SECRET_ERROR_IS_LOCKED) ||
-        (error.domain == G_IO_ERROR && error.code == G_IO_ERROR_CANCELLED)) {
-        return CredentialStoreError::keyringLocked();
-    }
-    if (meansUnreachable(error)) {
-        return CredentialStoreError::keyringUnreachable();
+CredentialStoreError errorFor(const GError& error) {
+    switch (classify(error)) {
+        case SecretServiceFailure::locked:
+            return CredentialStoreError::keyringLocked();
+        case SecretServiceFailure::unreachable:
+            return CredentialStoreError::keyringUnreachable();
+        case SecretServiceFailure::failed:
+            break;
     }
     return CredentialStoreError::unexpectedStatus(error.code);
 }
@@ -60,7 +29,7 @@ CredentialStoreError classify(const GError& error) {
     if (!error) {
         throw CredentialStoreError::unexpectedStatus(0);
     }
-    throw classify(*error);
+    throw errorFor(*error);
 }
 
 ServicePtr connect() {

@@ -7,8 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "support/SecretServiceHandles.h"
 #include "support/SystemLog.h"
+#include "support/secretservice/SecretServiceFailure.h"
+#include "support/secretservice/SecretServiceHandles.h"
 
 namespace ruzovired {
 namespace {
@@ -26,37 +27,19 @@ const SystemLog& log() {
     return instance;
 }
 
-bool isUnreachable(const GError& error) {
-    if (error.domain == G_IO_ERROR) {
-        return error.code != G_IO_ERROR_CANCELLED;
-    }
-    if (error.domain != G_DBUS_ERROR) {
-        return false;
-    }
-    switch (error.code) {
-        case G_DBUS_ERROR_SERVICE_UNKNOWN:
-        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-        case G_DBUS_ERROR_NO_REPLY:
-        case G_DBUS_ERROR_NO_SERVER:
-        case G_DBUS_ERROR_TIMEOUT:
-        case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_DISCONNECTED:
-        case G_DBUS_ERROR_SPAWN_FAILED:
-        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-            return true;
-        default:
-            return false;
-    }
-}
-
 KeychainStatus statusOf(const GError* error) {
     if (error == nullptr) {
         return KeychainStatus::serviceFailed;
     }
-    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
-        return KeychainStatus::collectionLocked;
+    switch (classify(*error)) {
+        case SecretServiceFailure::locked:
+            return KeychainStatus::collectionLocked;
+        case SecretServiceFailure::unreachable:
+            return KeychainStatus::serviceUnreachable;
+        case SecretServiceFailure::failed:
+            break;
     }
-    return isUnreachable(*error) ? KeychainStatus::serviceUnreachable : KeychainStatus::serviceFailed;
+    return KeychainStatus::serviceFailed;
 }
 
 KeychainStatus failed(std::string_view step, GError* raw) {

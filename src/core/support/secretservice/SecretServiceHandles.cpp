@@ -1,4 +1,4 @@
-#include "support/SecretServiceHandles.h"
+#include "support/secretservice/SecretServiceHandles.h"
 
 namespace ruzovired::secretservice {
 
