@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ruzovired {
@@ -32,6 +33,19 @@ std::string describe(const std::exception_ptr& error) {
 
 std::string channelText(AudioChunk::Channel channel) {
     return std::string(rawValue(channel));
+}
+
+// A side record that fails to save costs the recording only that record (a channel without its
+// envelope, or trimming that takes the fill for silence), so it is logged and the others still run.
+template <class Write>
+void writeSideRecord(const SystemLog& log, AudioChunk::Channel channel, std::string_view record,
+                     Write write) {
+    try {
+        write();
+    } catch (...) {
+        log.error("sink: " + channelText(channel) + " " + std::string(record) + " not saved — " +
+                  describe(std::current_exception()));
+    }
 }
 
 }  // namespace
@@ -397,11 +411,8 @@ void CaptureSink::writeSideData() {
         if (envelope.peaks.empty()) {
             continue;
         }
-        try {
-            store_->writeEnvelope(envelope, toRecordingChannel(channel), itemId_);
-        } catch (...) {
-            // The recording then simply has no envelope for this channel.
-        }
+        writeSideRecord(log_, channel, "envelope",
+                        [&] { store_->writeEnvelope(envelope, toRecordingChannel(channel), itemId_); });
     }
     {
         std::lock_guard lock(mutex_);
@@ -418,19 +429,11 @@ void CaptureSink::writeSideData() {
         }
     }
     if (fill) {
-        try {
-            store_->writeMeFill(*fill, itemId_);
-        } catch (...) {
-            // The recording then has no fill record; trimming treats the fill as silence.
-        }
+        writeSideRecord(log_, AudioChunk::Channel::me, "fill", [&] { store_->writeMeFill(*fill, itemId_); });
     }
     for (const auto& [channel, points] : pauses) {
-        try {
-            store_->writePauses(points, toRecordingChannel(channel), itemId_);
-        } catch (...) {
-            log_.error("sink: " + channelText(channel) + " pause points not saved — " +
-                       describe(std::current_exception()));
-        }
+        writeSideRecord(log_, channel, "pause points",
+                        [&] { store_->writePauses(points, toRecordingChannel(channel), itemId_); });
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "auth/PairingIdentity.h"
 #include "consent/AdhocOwedAction.h"
+#include "consent/AdhocOwedClassification.h"
 #include "consent/AdhocOwedStore.h"
 #include "consent/ClassificationOutcome.h"
 #include "consent/DiscardMarkOwedStore.h"
@@ -214,23 +215,35 @@ class AdhocOwedDrain {
                                                  Instant now);
 
   private:
-    struct RevocationStep {
-        std::vector<RevocationAttempt> attempts;
-        bool stop = false;
-    };
-    struct MarkStep {
-        std::vector<MarkAttempt> attempts;
-        bool stop = false;
-    };
+    // Whether a queue goes on after a send, and for revocations and marks the whole run.
+    enum class Next { carryOn, pause };
+    // How the one drain loop reads, checks and sends one queue's kind of record.
+    template <class Record>
+    struct OwedQueue;
 
-    RevocationStep drainRevocations(const AuthorizationClient* authorization, const PairingIdentity& identity,
-                                    Instant now, const Scope& scope, std::stop_token stop);
-    MarkStep drainMarks(const AuthorizationClient* authorization, const PairingIdentity& identity,
-                        Instant now, const Scope& scope, std::stop_token stop);
-    std::vector<Attempt> drainRetirements(const AdhocMeetingClient& client, Instant now, const Scope& scope,
-                                          std::stop_token stop);
-    std::vector<ClassificationAttempt> drainClassifications(const AdhocMeetingClient& client, Instant now,
-                                                            const Scope& scope, std::stop_token stop);
+    // Sweeps the queue of records past their age, then sends each candidate the scope lets through.
+    template <class Record>
+    Next drainQueue(const OwedQueue<Record>& queue, Instant now, const Scope& scope, std::stop_token stop);
+    // Each appends its sends to `attempts`.
+    Next drainRevocations(const AuthorizationClient* authorization, const PairingIdentity& identity,
+                          Instant now, const Scope& scope, std::stop_token stop,
+                          std::vector<RevocationAttempt>& attempts);
+    Next drainMarks(const AuthorizationClient* authorization, const PairingIdentity& identity, Instant now,
+                    const Scope& scope, std::stop_token stop, std::vector<MarkAttempt>& attempts);
+    Next drainRetirements(const AdhocMeetingClient& client, Instant now, const Scope& scope,
+                          std::stop_token stop, std::vector<Attempt>& attempts);
+    Next drainClassifications(const AdhocMeetingClient& client, Instant now, const Scope& scope,
+                              std::stop_token stop, std::vector<ClassificationAttempt>& attempts);
+
+    // Carries out a disposition: `settled()` removes the record, `reschedule(notBefore)` keeps it.
+    template <class Settled, class Reschedule>
+    static Next follow(const Disposition& disposition, Settled settled, Reschedule reschedule);
+    // The same for a revocation or mark, whose stores settle and reschedule alike; `logSettling()`
+    // runs before a settle.
+    template <class Store, class Record, class LogSettling>
+    static Next followDiscard(const Store& store, const Record& record, const Disposition& disposition,
+                              LogSettling logSettling);
+    Next followFate(const ClassificationFate& fate, const AdhocOwedClassification& record, Instant now);
 
     // Takes the key for this run; false when another run holds it.
     bool claim(const std::string& key);

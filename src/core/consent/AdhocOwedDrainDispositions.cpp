@@ -100,17 +100,27 @@ Disposition revocationRefusalDisposition(const ConsentRejection& rejection, std:
     return retryAtBase(attempts, now);
 }
 
-// Applies `onAuthorizationError` to an AuthorizationError; any other error retries at base.
-template <class Decide>
-Disposition decideAuthorizationError(const std::exception_ptr& error, std::int64_t attempts, Instant now,
-                                     Decide onAuthorizationError) {
+// The rules for a revocation or mark send, which differ only in a malformed response and in
+// refusals; an error other than AuthorizationError retries at base.
+template <class Refusal>
+Disposition authorizationDisposition(const std::exception_ptr& error, std::int64_t attempts, Instant now,
+                                     Disposition onMalformedResponse, Refusal onRefusal) {
     if (!error) {
         return Disposition::settled();
     }
     try {
         std::rethrow_exception(error);
     } catch (const AuthorizationError& failure) {
-        return onAuthorizationError(failure);
+        switch (failure.kind()) {
+            case AuthorizationError::Kind::transport:
+                return isRepairRequired(failure.apiError()) ? Disposition::pause()
+                                                            : retryAtBase(attempts, now);
+            case AuthorizationError::Kind::malformedResponse:
+                return onMalformedResponse;
+            case AuthorizationError::Kind::rejected:
+                break;
+        }
+        return onRefusal(*failure.rejection(), attempts, now);
     } catch (...) {
         return retryAtBase(attempts, now);
     }
@@ -150,34 +160,13 @@ const std::set<std::string, std::less<>>& AdhocOwedDrain::markFinalCodes() {
 
 AdhocOwedDrain::Disposition AdhocOwedDrain::markDisposition(const std::exception_ptr& error,
                                                             std::int64_t attempts, Instant now) {
-    return decideAuthorizationError(error, attempts, now, [&](const AuthorizationError& failure) {
-        switch (failure.kind()) {
-            case AuthorizationError::Kind::transport:
-                return isRepairRequired(failure.apiError()) ? Disposition::pause()
-                                                            : retryAtBase(attempts, now);
-            case AuthorizationError::Kind::malformedResponse:
-                return retryAtBase(attempts, now);
-            case AuthorizationError::Kind::rejected:
-                break;
-        }
-        return markRefusalDisposition(*failure.rejection(), attempts, now);
-    });
+    return authorizationDisposition(error, attempts, now, retryAtBase(attempts, now), markRefusalDisposition);
 }
 
 AdhocOwedDrain::Disposition AdhocOwedDrain::revocationDisposition(const std::exception_ptr& error,
                                                                   std::int64_t attempts, Instant now) {
-    return decideAuthorizationError(error, attempts, now, [&](const AuthorizationError& failure) {
-        switch (failure.kind()) {
-            case AuthorizationError::Kind::transport:
-                return isRepairRequired(failure.apiError()) ? Disposition::pause()
-                                                            : retryAtBase(attempts, now);
-            case AuthorizationError::Kind::malformedResponse:
-                return Disposition::settled();
-            case AuthorizationError::Kind::rejected:
-                break;
-        }
-        return revocationRefusalDisposition(*failure.rejection(), attempts, now);
-    });
+    return authorizationDisposition(error, attempts, now, Disposition::settled(),
+                                    revocationRefusalDisposition);
 }
 
 AdhocOwedDrain::Disposition AdhocOwedDrain::disposition(const std::exception_ptr& error,

@@ -12,10 +12,11 @@
 
 #include "AudioTestSupport.h"
 #include "capture/doubles/PlainFileCaptureSinkStore.h"
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "storage/RecordingStoreError.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 
 namespace ruzovired {
 namespace {
@@ -338,15 +339,77 @@ TEST_F(CaptureSinkTest, FinishWritesEnvelopesFillAndPausesBeforeFinalizing) {
     EXPECT_EQ(finalized["uploadId"], uploadId.string());
 }
 
-TEST_F(CaptureSinkTest, FailedSideDataWritesDoNotStopTheFinalizationAndPauseFailuresAreLogged) {
+TEST_F(CaptureSinkTest, FailedSideDataWritesDoNotStopTheFinalizationAndEachIsLogged) {
     auto sink = makeSink({{Channel::me, fixedBytes(8)}});
     sink->ingest(chunk(Channel::me, 480, 1.0, true));
     store->failSideDataWrites(std::make_exception_ptr(std::runtime_error("no space for side data")));
     sink->finish(1);
     EXPECT_EQ(store->calls().back(), "finalize");
-    EXPECT_EQ(log->messages(),
-              std::vector<std::string>{"sink: me pause points not saved — no space for side data"});
+    EXPECT_EQ(log->messages(), (std::vector<std::string>{
+                                   "sink: me envelope not saved — no space for side data",
+                                   "sink: me fill not saved — no space for side data",
+                                   "sink: me pause points not saved — no space for side data",
+                               }));
 }
+
+struct SideDataFailureCase {
+    const char* name;
+    PlainFileCaptureSinkStore::SideData failing;
+    std::vector<std::string> logged;
+    // Files in the store's folder: those of the failing kind, and those of the other kinds.
+    std::vector<std::string> unsaved;
+    std::vector<std::string> saved;
+};
+
+void PrintTo(const SideDataFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SideDataFailureCase kSideDataFailures[] = {
+    {"Envelope",
+     PlainFileCaptureSinkStore::SideData::envelope,
+     {"sink: me envelope not saved — disk full", "sink: them envelope not saved — disk full"},
+     {"me.envelope.json", "them.envelope.json"},
+     {"meFill.json", "mePauses.json", "themPauses.json"}},
+    {"Fill",
+     PlainFileCaptureSinkStore::SideData::fill,
+     {"sink: me fill not saved — disk full"},
+     {"meFill.json"},
+     {"me.envelope.json", "them.envelope.json", "mePauses.json", "themPauses.json"}},
+    {"PausePoints",
+     PlainFileCaptureSinkStore::SideData::pauses,
+     {"sink: me pause points not saved — disk full", "sink: them pause points not saved — disk full"},
+     {"mePauses.json", "themPauses.json"},
+     {"me.envelope.json", "them.envelope.json", "meFill.json"}},
+};
+
+class CaptureSinkSideDataFailure : public CaptureSinkTest,
+                                   public ::testing::WithParamInterface<SideDataFailureCase> {};
+
+TEST_P(CaptureSinkSideDataFailure, IsLoggedWithItsChannelWhileEveryOtherWriteStillHappens) {
+    const auto& c = GetParam();
+    const testing::LogCapture logs;
+    auto sink = makeSink({{Channel::me, fixedBytes(8)}, {Channel::them, fixedBytes(8)}});
+    sink->ingest(chunk(Channel::me, 480, 1.0, true));
+    sink->ingest(chunk(Channel::them, 480, 2.0));
+    store->failSideDataWrites(std::make_exception_ptr(std::runtime_error("disk full")), c.failing);
+    sink->finish(1);
+
+    EXPECT_EQ(logs.messages(), c.logged);
+    EXPECT_EQ(store->calls(),
+              (std::vector<std::string>{"appendChannel me", "appendChannel them", "writeEnvelope me",
+                                        "writeEnvelope them", "writeMeFill", "writePauses me",
+                                        "writePauses them", "finalize"}));
+    for (const auto& file : c.unsaved) {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "rec" / file)) << file;
+    }
+    for (const auto& file : c.saved) {
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "rec" / file)) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SideData, CaptureSinkSideDataFailure, ::testing::ValuesIn(kSideDataFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureSinkTest, ALastFlushThatFailsIsLoggedWhileTheSavedRecordingIsReturned) {
     auto sink = makeSink({{Channel::me, fixedBytes(8)}, {Channel::them, fixedBytes(8)}});

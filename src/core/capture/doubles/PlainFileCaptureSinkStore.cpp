@@ -80,8 +80,8 @@ void PlainFileCaptureSinkStore::appendChannel(RecordingChannel channel, const Uu
     (channel == RecordingChannel::me ? meAppends_ : themAppends_).push_back(compressedAudio.size());
 }
 
-void PlainFileCaptureSinkStore::writeJson(const std::string& name, const std::string& text) {
-    if (sideDataError_) {
+void PlainFileCaptureSinkStore::writeJson(SideData kind, const std::string& name, const std::string& text) {
+    if (sideDataError_ && (!sideDataErrorKind_ || *sideDataErrorKind_ == kind)) {
         std::rethrow_exception(sideDataError_);
     }
     writeFileAtomically(folder_ / name, text);
@@ -91,20 +91,20 @@ void PlainFileCaptureSinkStore::writeEnvelope(const ChannelEnvelope& envelope, R
                                               const Uuid& /*itemId*/) {
     std::lock_guard lock(mutex_);
     record("writeEnvelope " + std::string(rawValue(channel)));
-    writeJson(std::string(rawValue(channel)) + ".envelope.json", jsonText(envelope));
+    writeJson(SideData::envelope, std::string(rawValue(channel)) + ".envelope.json", jsonText(envelope));
 }
 
 void PlainFileCaptureSinkStore::writeMeFill(const ChannelFill& fill, const Uuid& /*itemId*/) {
     std::lock_guard lock(mutex_);
     record("writeMeFill");
-    writeJson("meFill.json", jsonText(fill));
+    writeJson(SideData::fill, "meFill.json", jsonText(fill));
 }
 
 void PlainFileCaptureSinkStore::writePauses(const ChannelPauses& pauses, RecordingChannel channel,
                                             const Uuid& /*itemId*/) {
     std::lock_guard lock(mutex_);
     record("writePauses " + std::string(rawValue(channel)));
-    writeJson(std::string(rawValue(channel)) + "Pauses.json", jsonText(pauses));
+    writeJson(SideData::pauses, std::string(rawValue(channel)) + "Pauses.json", jsonText(pauses));
 }
 
 Uuid PlainFileCaptureSinkStore::finalize(const Uuid& itemId, std::int64_t durationSeconds) {
@@ -158,9 +158,10 @@ void PlainFileCaptureSinkStore::waitForBlockedAppend() {
     changed_.wait(lock, [&] { return blockedAppends_ > 0; });
 }
 
-void PlainFileCaptureSinkStore::failSideDataWrites(std::exception_ptr error) {
+void PlainFileCaptureSinkStore::failSideDataWrites(std::exception_ptr error, std::optional<SideData> only) {
     std::lock_guard lock(mutex_);
     sideDataError_ = std::move(error);
+    sideDataErrorKind_ = only;
 }
 
 void PlainFileCaptureSinkStore::failFinalize(std::exception_ptr error) {

@@ -20,6 +20,9 @@ namespace ruzovired {
 // fail or hold appends until released.
 class PlainFileCaptureSinkStore final : public CaptureSinkStore {
   public:
+    // The three side records a sink writes at the end.
+    enum class SideData { envelope, fill, pauses };
+
     explicit PlainFileCaptureSinkStore(std::filesystem::path folder);
 
     void appendChannel(RecordingChannel channel, const Uuid& itemId,
@@ -38,8 +41,8 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
     void releaseAppends();
     // Waits until an append is held by blockAppends().
     void waitForBlockedAppend();
-    // Envelope, fill and pause writes throw `error` (none: they work again).
-    void failSideDataWrites(std::exception_ptr error);
+    // Envelope, fill and pause writes (or only those of one kind) throw `error` (none: they work again).
+    void failSideDataWrites(std::exception_ptr error, std::optional<SideData> only = std::nullopt);
     void failFinalize(std::exception_ptr error);
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -54,7 +57,7 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
   private:
     void record(std::string call);
     void waitWhileBlocked(std::unique_lock<std::mutex>& lock, RecordingChannel channel);
-    void writeJson(const std::string& name, const std::string& text);
+    void writeJson(SideData kind, const std::string& name, const std::string& text);
 
     std::filesystem::path folder_;
     mutable std::mutex mutex_;
@@ -65,6 +68,7 @@ class PlainFileCaptureSinkStore final : public CaptureSinkStore {
     std::exception_ptr appendError_;
     std::optional<RecordingChannel> appendErrorChannel_;
     std::exception_ptr sideDataError_;
+    std::optional<SideData> sideDataErrorKind_;
     std::exception_ptr finalizeError_;
     bool blocked_ = false;
     std::optional<RecordingChannel> blockedChannel_;
