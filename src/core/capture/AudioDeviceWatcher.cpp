@@ -14,8 +14,6 @@
 #include "support/QueueTickScheduler.h"
 #include "capture/SystemAudioTap.h"
 #include "capture/TapRebuilding.h"
-#include "support/CaptureClock.h"
-#include "support/SystemCaptureClock.h"
 
 namespace ruzovired {
 namespace {

@@ -12,11 +12,11 @@
 #include "capture/DeviceWatching.h"
 #include "capture/OutputFormatSignature.h"
 #include "capture/TapRebuildStep.h"
+#include "support/Clocks.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
 
-class CaptureClock;
 class DefaultOutputListening;
 class DeviceEnumerating;
 class HealthTickScheduler;

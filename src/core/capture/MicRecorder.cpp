@@ -20,9 +20,7 @@
 #include "capture/pulse/PulseMicInput.h"
 #include "support/QueueTickScheduler.h"
 #include "capture/encoding/SwrMicFormatConverter.h"
-#include "support/CaptureClock.h"
 #include "support/HealthTickScheduler.h"
-#include "support/SystemCaptureClock.h"
 
 namespace ruzovired {
 namespace {

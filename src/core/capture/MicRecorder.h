@@ -13,11 +13,11 @@
 #include "capture/CaptureStatusSource.h"
 #include "capture/InputDevice.h"
 #include "capture/encoding/MicFormatConverting.h"
+#include "support/Clocks.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
 
-class CaptureClock;
 class CaptureEngine;
 class DefaultInputListening;
 class HealthTickScheduler;

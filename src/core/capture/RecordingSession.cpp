@@ -18,7 +18,6 @@
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "storage/RecordingItemStore.h"
-#include "support/CaptureClock.h"
 #include "support/Sleeper.h"
 #include "support/SystemLog.h"
 #include "support/SystemSleeper.h"

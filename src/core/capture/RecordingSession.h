@@ -18,12 +18,12 @@
 #include "capture/CaptureStopReason.h"
 #include "capture/ChannelStream.h"
 #include "capture/WriteStopReason.h"
+#include "support/Clocks.h"
 #include "support/Uuid.h"
 
 namespace ruzovired {
 
 class AuthorizationLedger;
-class CaptureClock;
 class CaptureEngine;
 class CaptureSinkStore;
 class CaptureStatusSource;

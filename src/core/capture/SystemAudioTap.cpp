@@ -13,8 +13,6 @@
 #include "capture/StartedTapLatch.h"
 #include "capture/encoding/SwrMicFormatConverter.h"
 #include "capture/TapFormatBridge.h"
-#include "support/CaptureClock.h"
-#include "support/SystemCaptureClock.h"
 
 namespace ruzovired {
 namespace {

@@ -14,11 +14,11 @@
 #include "capture/encoding/MicFormatConverting.h"
 #include "capture/TapDevice.h"
 #include "capture/TapRebuilding.h"
+#include "support/Clocks.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
 
-class CaptureClock;
 class CaptureEngine;
 class StartedTapLatch;
 class TapFormatBridge;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "health/ASRReachabilityProbe.h"
-#include "support/HealthClock.h"
 
 namespace ruzovired {
 

@@ -4,10 +4,11 @@
 #include <mutex>
 #include <optional>
 
+#include "support/Clocks.h"
+
 namespace ruzovired {
 
 class ASRReachabilityProbe;
-class HealthClock;
 
 // Holds a successful transcription probe for a minute, so one failed probe does not at once count
 // as the service being unreachable.

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "support/HealthClock.h"
-
 namespace ruzovired {
 
 CallAudioPaceTracker::CallAudioPaceTracker(std::shared_ptr<const HealthClock> clock)

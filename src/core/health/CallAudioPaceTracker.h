@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "health/HealthReason.h"
+#include "support/Clocks.h"
 
 namespace ruzovired {
-
-class HealthClock;
 
 // Checks that call-audio frames keep arriving at the call-audio format's rate: two evaluations in a
 // row more than 5 % off over the last five seconds raise callAudioOutOfStep; one good one lowers it.

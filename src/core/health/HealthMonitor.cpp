@@ -9,7 +9,6 @@
 #include "health/RecordingHealth.h"
 #include "health/RetapHealthTracker.h"
 #include "health/SilentChannelWatchdog.h"
-#include "support/HealthClock.h"
 
 namespace ruzovired {
 namespace {

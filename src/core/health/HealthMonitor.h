@@ -11,13 +11,13 @@
 #include "health/BothSilentEscalation.h"
 #include "health/BothSilentEscalator.h"
 #include "health/HealthReason.h"
+#include "support/Clocks.h"
 
 namespace ruzovired {
 
 class ASRReachabilityHold;
 class CallAudioPaceTracker;
 class CaptureStatusSource;
-class HealthClock;
 class RecordingHealth;
 class RetapHealthTracker;
 class SilentChannelWatchdog;

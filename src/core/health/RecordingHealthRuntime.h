@@ -8,6 +8,7 @@
 
 #include "capture/CaptureStatus.h"
 #include "health/ChannelLevelSnapshot.h"
+#include "support/Clocks.h"
 
 namespace ruzovired {
 
@@ -15,7 +16,6 @@ class ASRReachabilityProbe;
 class CallEndWatching;
 class CaptureStatusSource;
 class DeviceWatching;
-class HealthClock;
 class HealthMonitor;
 class HealthTickScheduler;
 class RecordingHealth;

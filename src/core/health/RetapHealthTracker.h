@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "health/HealthReason.h"
+#include "support/Clocks.h"
 
 namespace ruzovired {
-
-class HealthClock;
 
 // Follows the rebuilding of the call-audio capture: retappingOutputDevice from a reported rebuild
 // until ten seconds later or until call audio is heard, and a sticky systemChannelUnavailable once

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "health/SilenceThresholds.h"
-#include "support/HealthClock.h"
 
 namespace ruzovired {
 namespace {

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "health/HealthReason.h"
+#include "support/Clocks.h"
 
 namespace ruzovired {
-
-class HealthClock;
 
 // Turns the per-tick peaks of both channels into two alarms: call audio silent while the far side
 // was expected to talk, and the microphone silent. An alarm stays raised until its channel is heard

@@ -2,7 +2,9 @@
 
 namespace ruzovired {
 
-// The seconds clock of the server client, its throttle, the token refresher and the pollers.
+// The one seconds clock of the core: capture, health, the server client, its throttle, the token
+// refresher and the pollers all read it (support/Clocks.h names it for each), so readings taken by
+// any two of them compare.
 class MonotonicClock {
   public:
     virtual ~MonotonicClock() = default;

@@ -14,7 +14,7 @@
 #include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
-#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "servers/LoopbackServer.h"
 #include "support/doubles/ManualSleeper.h"
 

@@ -17,7 +17,7 @@
 #include "auth/TokenRefresher.h"
 #include "support/CancellationError.h"
 #include "support/doubles/CapturingSystemLogSink.h"
-#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
 #include "support/SystemLog.h"
 

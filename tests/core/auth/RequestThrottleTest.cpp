@@ -8,7 +8,7 @@
 
 #include "GateSleeper.h"
 #include "support/CancellationError.h"
-#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {

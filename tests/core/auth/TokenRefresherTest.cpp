@@ -17,7 +17,7 @@
 #include "auth/TokenRefresher.h"
 #include "auth/TransportError.h"
 #include "auth/URLSessionTransport.h"
-#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "servers/LoopbackServer.h"
 
 namespace ruzovired {

@@ -10,7 +10,7 @@
 #include "capture/doubles/ManualDefaultOutputListener.h"
 #include "capture/doubles/ManualOutputFormatListener.h"
 #include "capture/doubles/ScriptedTapRebuilder.h"
-#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {

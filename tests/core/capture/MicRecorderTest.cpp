@@ -15,7 +15,7 @@
 #include "capture/doubles/FakeMicInput.h"
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/ScriptedMicFormatConverter.h"
-#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {

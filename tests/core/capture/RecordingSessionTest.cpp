@@ -38,8 +38,7 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "storage/doubles/InMemoryRecordingItemStore.h"
 #include "storage/RecordingStoreError.h"
-#include "support/doubles/ManualCaptureClock.h"
-#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 #include "support/doubles/ManualSleeper.h"
 

@@ -10,7 +10,7 @@
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/ScriptedMicFormatConverter.h"
 #include "capture/StartedTapLatch.h"
-#include "support/doubles/ManualCaptureClock.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {

@@ -13,7 +13,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RetapHealthTracker.h"
 #include "health/SilentChannelWatchdog.h"
-#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {

@@ -12,7 +12,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/doubles/ManualCallEndWatcher.h"
-#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired {

@@ -10,7 +10,7 @@
 #include "health/BothSilentEscalator.h"
 #include "health/SilentChannelAlerter.h"
 #include "health/SilentChannelWatchdog.h"
-#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {

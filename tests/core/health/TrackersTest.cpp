@@ -12,7 +12,7 @@
 #include "health/CallAudioPaceTracker.h"
 #include "health/doubles/CountingASRProbe.h"
 #include "health/RetapHealthTracker.h"
-#include "support/doubles/ManualHealthClock.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {

@@ -3,16 +3,22 @@
 #include <time.h>
 
 #include <memory>
+#include <type_traits>
 
-#include "support/doubles/FakeMonotonicClock.h"
-#include "support/doubles/ManualCaptureClock.h"
-#include "support/doubles/ManualHealthClock.h"
-#include "support/SystemCaptureClock.h"
-#include "support/SystemHealthClock.h"
-#include "support/SystemMonotonicClock.h"
+#include "support/Clocks.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {
+
+// Every component's clock is the one monotonic clock, so their readings share a time base.
+static_assert(std::is_same_v<CaptureClock, MonotonicClock>);
+static_assert(std::is_same_v<HealthClock, MonotonicClock>);
+static_assert(std::is_same_v<SystemCaptureClock, SystemMonotonicClock>);
+static_assert(std::is_same_v<SystemHealthClock, SystemMonotonicClock>);
+static_assert(std::is_same_v<ManualCaptureClock, ManualClock>);
+static_assert(std::is_same_v<ManualHealthClock, ManualClock>);
+static_assert(std::is_same_v<FakeMonotonicClock, ManualClock>);
 
 double kernelMonotonicSeconds() {
     timespec now{};
@@ -35,8 +41,8 @@ TEST(SystemClocks, AllReadTheKernelMonotonicClockInSeconds) {
     EXPECT_LE(readings[1], readings[2]);
 }
 
-TEST(FakeMonotonicClock, StartsWhereToldAndOnlyMovesForward) {
-    FakeMonotonicClock clock(100.0);
+TEST(ManualClock, StartsWhereToldAndAdvanceOnlyMovesForward) {
+    ManualClock clock(100.0);
     EXPECT_EQ(clock.now(), 100.0);
     clock.advance(0);
     EXPECT_EQ(clock.now(), 100.0);
@@ -44,19 +50,13 @@ TEST(FakeMonotonicClock, StartsWhereToldAndOnlyMovesForward) {
     EXPECT_EQ(clock.now(), 102.5);
 }
 
-TEST(FakeMonotonicClockDeathTest, SteppingBackwardsStopsTheProcess) {
-    FakeMonotonicClock clock(1.0);
+TEST(ManualClockDeathTest, SteppingBackwardsStopsTheProcess) {
+    ManualClock clock(1.0);
     EXPECT_DEATH(clock.advance(-0.001), "negative step");
 }
 
-// Both hand-driven clocks share one shape; the same expectations hold for each.
-template <class Clock>
-class ManualClockTest : public ::testing::Test {};
-using ManualClocks = ::testing::Types<ManualCaptureClock, ManualHealthClock>;
-TYPED_TEST_SUITE(ManualClockTest, ManualClocks);
-
-TYPED_TEST(ManualClockTest, ReadsTheTimeItIsGivenAndAdvancedTo) {
-    TypeParam clock(5);
+TEST(ManualClock, ReadsTheTimeItIsGivenAndAdvancedTo) {
+    ManualClock clock(5);
     EXPECT_EQ(clock.now(), 5.0);
     clock.advance(0.5);
     EXPECT_EQ(clock.now(), 5.5);

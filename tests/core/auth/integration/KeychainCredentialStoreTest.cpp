@@ -15,7 +15,7 @@
 #include "auth/SignOutError.h"
 #include "auth/doubles/StubTransport.h"
 #include "auth/TokenRefresher.h"
-#include "support/doubles/FakeMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
 #include "support/Uuid.h"
 
