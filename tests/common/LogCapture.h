@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 
 namespace ruzovired::testing {
 
@@ -21,6 +21,24 @@ class LogCapture {
 
     std::vector<std::string> messages() const { return sink_->messages(); }
     std::vector<CapturingSystemLogSink::Entry> entries() const { return sink_->entries(); }
+    // The messages of one category alone, in the order they came.
+    std::vector<std::string> messagesIn(std::string_view category) const {
+        std::vector<std::string> lines;
+        for (const auto& entry : sink_->entries()) {
+            if (entry.category == category) {
+                lines.push_back(entry.message);
+            }
+        }
+        return lines;
+    }
+    // The sink in place, for a test of the replacing itself.
+    const std::shared_ptr<CapturingSystemLogSink>& sink() const { return sink_; }
+
+    // Starts again from no lines, for a test that checks several rounds one by one.
+    void clear() {
+        sink_ = std::make_shared<CapturingSystemLogSink>();
+        SystemLog::setSinkForTesting(sink_);
+    }
 
     // Whether any line holds the text.
     bool contains(std::string_view text) const { return countContaining(text) > 0; }

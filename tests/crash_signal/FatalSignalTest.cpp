@@ -6,14 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
-#include "diagnostics/CrashBreadcrumb.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "crash_signal/TestChildProcess.h"
+#include "diagnostics/CrashBreadcrumb.h"
 
 // A real process dies in each case: the child installs the handlers, then is signalled by the
 // parent or faults by itself; the parent checks the crash log and how the child ended.
@@ -22,6 +21,7 @@ namespace ruzovired {
 namespace {
 
 using namespace std::chrono;
+using testing::readText;
 using testing::TestChildProcess;
 
 const system_clock::time_point kLaunched =
@@ -88,13 +88,6 @@ const FatalCase kFatalCases[] = {
 #endif
 };
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class FatalSignalTest : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalSignalTest, leavesOneLineAndEndsByTheSignal) {
@@ -116,7 +109,7 @@ TEST_P(FatalSignalTest, leavesOneLineAndEndsByTheSignal) {
         child.release();
     }
     EXPECT_EQ(child.waitForEnd(), "killed by signal " + std::to_string(fatal.expectedSignal));
-    EXPECT_EQ(fileText(folder / "crash.log"), kPrefix + std::to_string(fatal.expectedSignal) + "\n");
+    EXPECT_EQ(readText(folder / "crash.log"), kPrefix + std::to_string(fatal.expectedSignal) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatalSignalTest, ::testing::ValuesIn(kFatalCases),

@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
-#include "diagnostics/CrashBreadcrumb.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "crash_signal/SignalActionsGuard.h"
+#include "diagnostics/CrashBreadcrumb.h"
 
 namespace ruzovired {
 namespace {
@@ -37,7 +37,7 @@ class InstallSignalHandlersTest : public ::testing::TestWithParam<SizeCase> {
 TEST_P(InstallSignalHandlersTest, emptiesOnlyACrashLogLargerThan256KiB) {
     const SizeCase& size = GetParam();
     const auto crashLog = folder / "crash.log";
-    { std::ofstream(crashLog, std::ios::binary) << std::string(size.sizeBefore, 'x'); }
+    testing::writeText(crashLog, std::string(size.sizeBefore, 'x'));
 
     EXPECT_TRUE(install(crashLog));
 

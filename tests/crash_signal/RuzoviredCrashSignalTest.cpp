@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "crash_signal/SignalActionsGuard.h"
 
 // The module inside the test process: what installation sets up and what the handler writes when
@@ -19,14 +18,9 @@
 namespace ruzovired {
 namespace {
 
+using testing::readText;
 using testing::SignalActionsGuard;
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing::writeText;
 
 // The information record of a fault, which makes the handler return instead of raising again.
 siginfo_t faultInfo() {
@@ -71,13 +65,13 @@ TEST_F(CrashSignalModuleTest, aCrashLogThatCannotBeOpenedChangesNothing) {
 }
 
 TEST_F(CrashSignalModuleTest, aFaultAppendsOneLineAndRestoresTheDefaultAction) {
-    { std::ofstream(crashLog) << "earlier line\n"; }
+    writeText(crashLog, "earlier line\n");
     ASSERT_EQ(orvik_crash_signal_install(crashLog.c_str(), "[crash] sig="), 0);
 
     siginfo_t info = faultInfo();
     orvik_crash_signal_handler(SIGSEGV, &info, nullptr);
 
-    EXPECT_EQ(fileText(crashLog), "earlier line\n[crash] sig=11\n");
+    EXPECT_EQ(readText(crashLog), "earlier line\n[crash] sig=11\n");
     struct sigaction action {};
     ::sigaction(SIGSEGV, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
@@ -91,8 +85,8 @@ TEST_F(CrashSignalModuleTest, aSecondInstallationWritesOnlyToTheNewFileWithTheNe
     siginfo_t info = faultInfo();
     orvik_crash_signal_handler(SIGBUS, &info, nullptr);
 
-    EXPECT_EQ(fileText(firstLog), "");
-    EXPECT_EQ(fileText(crashLog), "second sig=7\n");
+    EXPECT_EQ(readText(firstLog), "");
+    EXPECT_EQ(readText(crashLog), "second sig=7\n");
 }
 
 struct LineCase {
@@ -115,7 +109,7 @@ TEST_P(CrashSignalLineTest, writesThePrefixTheSignalNumberAndALineFeed) {
     siginfo_t info = faultInfo();
     orvik_crash_signal_handler(line.signal, &info, nullptr);
 
-    EXPECT_EQ(fileText(crashLog), line.expected);
+    EXPECT_EQ(readText(crashLog), line.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrashSignalLineTest,

@@ -10,16 +10,15 @@
 #include "GateSleeper.h"
 #include "auth/APIError.h"
 #include "auth/ClientTooOldLatch.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/PairingTransitionError.h"
 #include "auth/RequestThrottle.h"
-#include "auth/doubles/StubTransport.h"
 #include "auth/TokenRefresher.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "auth/doubles/StubTransport.h"
+#include "common/LogCapture.h"
 #include "support/CancellationError.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
@@ -358,8 +357,7 @@ TEST_F(OrvikAPIClientTest, SetPairingStateFollowsThePairingRules) {
 }
 
 TEST_F(OrvikAPIClientTest, ARecordingStartJumpsTheQueueAgainAfterARefreshButNotAfterAServerError) {
-    auto sink = std::make_shared<CapturingSystemLogSink>();
-    const auto previous = SystemLog::setSinkForTesting(sink);
+    testing::LogCapture log;
     transport->enqueue(answer(401));
     transport->enqueue(answer(503));
     transport->enqueue(answer(200, "minted"));
@@ -368,10 +366,9 @@ TEST_F(OrvikAPIClientTest, ARecordingStartJumpsTheQueueAgainAfterARefreshButNotA
     RuzoviredRequest mint(RuzoviredEndpoint::recordingAuthorization, std::nullopt, std::string("{}"));
     mint.isRecordingStart = true;
     EXPECT_EQ(client->send(mint).body, "minted");
-    SystemLog::setSinkForTesting(previous);
     // Only the resend after the 503 waited its turn.
     EXPECT_EQ(throttleSleeper->requests(), (std::vector<double>{5}));
-    EXPECT_THAT(sink->messages(),
+    EXPECT_THAT(log.messages(),
                 ::testing::Contains(
                     "recording start: /api/ruzovired/recording-authorization jumped 0 queued requests"));
 }

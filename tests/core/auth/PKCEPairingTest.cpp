@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "configuration/AppEnvironment.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PairingCopy.h"
-#include "auth/doubles/StubTransport.h"
 #include "auth/URLSessionTransport.h"
-#include "support/doubles/CapturingSystemLogSink.h"
+#include "auth/doubles/StubTransport.h"
+#include "common/LogCapture.h"
+#include "configuration/AppEnvironment.h"
 #include "servers/LoopbackServer.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
@@ -330,17 +329,15 @@ TEST_F(PKCEPairingTest, AbandoningDuringTheExchangeDiscardsTheTokens) {
 }
 
 TEST_F(PKCEPairingTest, LogsShowAtMostEightCharactersOfAStateAndNoSecrets) {
-    auto sink = std::make_shared<CapturingSystemLogSink>();
-    auto previous = SystemLog::setSinkForTesting(sink);
+    testing::LogCapture log;
     transport->enqueue(
         HTTPResponse{200, R"({"access_token":"ACCESS-SECRET","refresh_token":"REFRESH-SECRET"})", {}});
     auto pairing = makePairing();
     std::string state = stateOf(pairing->begin());
     std::string verifier = pairing->pendingAttempt()->codeVerifier;
     pairing->handleCallback(callback(state, "CODE-SECRET"));
-    SystemLog::setSinkForTesting(previous);
 
-    const auto messages = sink->messages();
+    const auto messages = log.messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "begin: pending set, state=" + state.substr(0, 8));
     for (const auto& message : messages) {

@@ -8,14 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "capture/encoding/CaptureFormat.h"
+#include "common/TextFiles.h"
 
 namespace ruzovired::testing {
 
@@ -53,6 +54,17 @@ inline std::vector<std::uint8_t> int16Bytes(const std::vector<float>& samples) {
     return bytesOf(values);
 }
 
+// 48 kHz mono, 32-bit float or 16-bit integer.
+inline CaptureFormat monoFormat(bool isFloat) {
+    CaptureFormat format;
+    format.sampleRate = 48000;
+    format.channelCount = 1;
+    format.bitsPerChannel = isFloat ? 32 : 16;
+    format.isFloat = isFloat;
+    format.bytesPerFrame = isFloat ? 4 : 2;
+    return format;
+}
+
 struct AdtsFrame {
     std::size_t offset;
     std::size_t length;  // the header's aac_frame_length
@@ -78,19 +90,8 @@ inline std::optional<std::vector<AdtsFrame>> adtsFrames(const std::vector<std::u
     return frames;
 }
 
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 inline nlohmann::json readJson(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return nlohmann::json::parse(in);
+    return nlohmann::json::parse(readText(path));
 }
 
 // What ffprobe reports about the first audio stream of a file.

@@ -15,8 +15,6 @@
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "storage/RecordingStoreError.h"
-#include "support/SystemLog.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 
 namespace ruzovired {
 namespace {
@@ -73,10 +71,7 @@ AudioChunk chunk(Channel channel, std::size_t frames, double pausedBefore = 0, b
 
 class CaptureSinkTest : public ::testing::Test {
   protected:
-    CaptureSinkTest() : store(std::make_shared<PlainFileCaptureSinkStore>(dir.path() / "rec")) {
-        previousLog = SystemLog::setSinkForTesting(log);
-    }
-    ~CaptureSinkTest() override { SystemLog::setSinkForTesting(previousLog); }
+    CaptureSinkTest() : store(std::make_shared<PlainFileCaptureSinkStore>(dir.path() / "rec")) {}
 
     // A sink over the store with one ScriptedEncoder per given channel (kept for the test to reach)
     // and 48 kHz mono float formats for both channels.
@@ -114,10 +109,9 @@ class CaptureSinkTest : public ::testing::Test {
 
     ruzovired::testing::TempDir dir;
     std::shared_ptr<PlainFileCaptureSinkStore> store;
-    std::shared_ptr<CapturingSystemLogSink> log = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousLog;
     Uuid itemId = Uuid::random();
     std::map<Channel, ScriptedEncoder*> encoders;
+    testing::LogCapture log;
 };
 
 std::exception_ptr ioFailure() {
@@ -345,11 +339,11 @@ TEST_F(CaptureSinkTest, FailedSideDataWritesDoNotStopTheFinalizationAndEachIsLog
     store->failSideDataWrites(std::make_exception_ptr(std::runtime_error("no space for side data")));
     sink->finish(1);
     EXPECT_EQ(store->calls().back(), "finalize");
-    EXPECT_EQ(log->messages(), (std::vector<std::string>{
-                                   "sink: me envelope not saved — no space for side data",
-                                   "sink: me fill not saved — no space for side data",
-                                   "sink: me pause points not saved — no space for side data",
-                               }));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "sink: me envelope not saved — no space for side data",
+                                  "sink: me fill not saved — no space for side data",
+                                  "sink: me pause points not saved — no space for side data",
+                              }));
 }
 
 struct SideDataFailureCase {
@@ -420,7 +414,7 @@ TEST_F(CaptureSinkTest, ALastFlushThatFailsIsLoggedWhileTheSavedRecordingIsRetur
     EXPECT_EQ(store->calls().back(), "finalize");
     EXPECT_EQ(store->finalizedDuration(), 1);
     EXPECT_NE(uploadId, itemId);
-    EXPECT_EQ(log->messages(), std::vector<std::string>{"sink: them final write failed — disk gone"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"sink: them final write failed — disk gone"});
     // The lost tail is a drop: 18 bytes, and a gap at the end of the stored (empty) timeline.
     EXPECT_EQ(sink->droppedBytes(), 18);
     EXPECT_EQ(storedPauses(Channel::them), (ChannelPauses{48000, 0, {{0, 0.1}}}));
@@ -436,7 +430,7 @@ TEST_F(CaptureSinkTest, AnEncoderThatFailsToFinishLosesItsQueuedBytesAsADrop) {
     EXPECT_EQ(sink->dropMarks(Channel::me), (std::vector<DropMark>{{0, 4800}}));
     EXPECT_EQ(store->appends(RecordingChannel::them), std::vector<std::size_t>{18});
     EXPECT_TRUE(store->appends(RecordingChannel::me).empty());
-    EXPECT_EQ(log->messages(),
+    EXPECT_EQ(log.messages(),
               std::vector<std::string>{"sink: me final write failed — encoder finish failed"});
 }
 
@@ -486,8 +480,8 @@ TEST_F(CaptureSinkTest, FinishDoesNotWaitForAWriteHeldInTheStoreAndCountsItAsDro
     EXPECT_EQ(sink->droppedBytes(), 1010);
     EXPECT_EQ(sink->dropMarks(Channel::me), (std::vector<DropMark>{{0, 480}}));
     EXPECT_EQ(storedPauses(Channel::me), (ChannelPauses{48000, 0, {{0, 0.01}}}));
-    EXPECT_EQ(log->messages(), std::vector<std::string>{"sink: me final write skipped — an earlier write is "
-                                                        "still held in the store"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"sink: me final write skipped — an earlier write is "
+                                                       "still held in the store"});
 
     // A chunk arriving after the finish is only counted as lost.
     sink->ingest(chunk(Channel::me, 960));

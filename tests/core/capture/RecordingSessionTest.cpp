@@ -20,24 +20,23 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RecordingEventLog.h"
-#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
+#include "capture/RecordingSession.h"
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/ManualDeviceWatcher.h"
-#include "capture/encoding/PcmSamples.h"
 #include "capture/doubles/PlainFileCaptureSinkStore.h"
-#include "capture/RecordingSession.h"
+#include "capture/encoding/AACEncoder.h"
 #include "common/TempDir.h"
 #include "consent/doubles/InMemoryAuthorizationLedger.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "storage/doubles/InMemoryRecordingItemStore.h"
 #include "storage/RecordingStoreError.h"
+#include "storage/doubles/InMemoryRecordingItemStore.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 #include "support/doubles/ManualSleeper.h"
@@ -48,19 +47,10 @@ namespace {
 using Channel = AudioChunk::Channel;
 using R = HealthReason;
 using namespace std::chrono_literals;
+using testing::monoFormat;
 
 // Generous bound for waits on the pump threads; a healthy run never comes near it.
 constexpr auto kPatience = 30s;
-
-CaptureFormat monoFormat(bool isFloat) {
-    CaptureFormat format;
-    format.sampleRate = 48000;
-    format.channelCount = 1;
-    format.bitsPerChannel = isFloat ? 32 : 16;
-    format.isFloat = isFloat;
-    format.bytesPerFrame = isFloat ? 4 : 2;
-    return format;
-}
 
 // Counts, per channel, the chunks an encoder was given and the store appends that have returned.
 class Progress {
@@ -628,35 +618,6 @@ TEST_F(RecordingSessionLevelTest, AChannelGoesStaleAfterASecondButNotBecauseOfAP
     tickUntilThemSampled();
     EXPECT_NEAR(snapshots.back().mePeak, 0.5, 0.01);  // 0.75 s of recording since its last chunk
     session->stop(CaptureStopReason::requested);
-}
-
-TEST(PcmSamplesTest, PeaksFollowTheChannelFormat) {
-    const std::vector<std::int16_t> int16{100, -16384, 2000, -32768};
-    const std::vector<float> floats{0.25F, -0.75F, 0.5F};
-    const auto stereoInt16 = [] {
-        auto format = monoFormat(false);
-        format.channelCount = 2;
-        format.bytesPerFrame = 4;
-        return format;
-    }();
-    struct Case {
-        std::vector<std::uint8_t> bytes;
-        std::optional<CaptureFormat> format;
-        float peak;
-    };
-    const std::vector<Case> cases{
-        {testing::bytesOf(int16), monoFormat(false), 1.0F},
-        {testing::bytesOf(std::vector<std::int16_t>{100, -16384}), monoFormat(false), 0.5F},
-        {testing::bytesOf(std::vector<std::int16_t>{1, -16384}), stereoInt16, 0.5F},  // every sample
-        {testing::bytesOf(floats), monoFormat(true), 0.75F},
-        {testing::bytesOf(floats), std::nullopt, 0.75F},  // no format: 32-bit floats
-        {{0x00, 0x40}, monoFormat(true), 0.0F},           // no whole float
-        {{0x00, 0x40}, monoFormat(false), 0.5F},          // one whole 16-bit sample
-        {{}, monoFormat(false), 0.0F},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_FLOAT_EQ(peakOfPCM(cases[i].bytes, cases[i].format), cases[i].peak) << "case " << i;
-    }
 }
 
 // Write failures, one flush-sized batch per chunk; the call-audio channel always saves.

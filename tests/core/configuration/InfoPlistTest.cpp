@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::writeText;
+
 std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + body + "</plist>";
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
 }
 
 TEST(InfoPlistParse, KeepsEveryKindAsWritten) {

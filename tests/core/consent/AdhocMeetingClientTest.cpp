@@ -13,15 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/APIError.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/LogCapture.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
-#include "support/CancellationError.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
-#include "support/SystemLog.h"
+#include "support/CancellationError.h"
 
 namespace ruzovired {
 
@@ -43,11 +42,7 @@ constexpr const char* kPath = "/api/ruzovired/meetings/adhoc";
 
 class AdhocMeetingClientTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        storePairing(*store);
-        previousSink = SystemLog::setSinkForTesting(sink);
-    }
-    void TearDown() override { SystemLog::setSinkForTesting(previousSink); }
+    void SetUp() override { storePairing(*store); }
 
     // The one request the server received, and its body as JSON.
     testing::RecordedRequest onlyRequest() const {
@@ -64,23 +59,14 @@ class AdhocMeetingClientTest : public ::testing::Test {
         server.respond(method, kPath, [answer](const testing::RecordedRequest&) { return answer; });
     }
 
-    std::vector<std::string> classifyLines() const {
-        std::vector<std::string> lines;
-        for (const auto& entry : sink->entries()) {
-            if (entry.category == "adhoc-classify") {
-                lines.push_back(entry.message);
-            }
-        }
-        return lines;
-    }
+    std::vector<std::string> classifyLines() const { return log.messagesIn("adhoc-classify"); }
 
     LoopbackServer server;
     std::shared_ptr<InMemoryCredentialStore> store = std::make_shared<InMemoryCredentialStore>();
     testing::LoopbackClient loopback{server, store};
     std::shared_ptr<OrvikAPIClient> api = loopback.client();
     AdhocMeetingClient client{api};
-    std::shared_ptr<CapturingSystemLogSink> sink = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousSink;
+    testing::LogCapture log;
 };
 
 const Uuid kToken = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
@@ -121,9 +107,8 @@ TEST_F(AdhocMeetingClientTest, AMintIsARecordingStartThatIsNotRetried) {
         EXPECT_EQ(error.transportError()->kind(), APIError::Kind::unavailable);
     }
     EXPECT_EQ(server.requestCount("POST", kPath), 1U);
-    EXPECT_EQ(
-        sink->messages(),
-        std::vector<std::string>{"recording start: /api/ruzovired/meetings/adhoc jumped 0 queued requests"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{
+                                  "recording start: /api/ruzovired/meetings/adhoc jumped 0 queued requests"});
 }
 
 TEST_F(AdhocMeetingClientTest, MintAnswersAreReadLeniently) {

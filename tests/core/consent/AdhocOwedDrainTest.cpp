@@ -16,19 +16,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/AuthorizationClient.h"
 #include "consent/AuthorizationError.h"
 #include "core/auth/ClientTestKit.h"
-#include "support/CancellationError.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
-#include "support/SystemLog.h"
+#include "support/CancellationError.h"
 
 namespace ruzovired {
 namespace {
@@ -77,7 +76,6 @@ class AdhocOwedDrainTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::storePairing(*credentials);
-        previousSink = SystemLog::setSinkForTesting(logs);
         answer("POST", kRevokePath, {revocationAnswer()});
         answer("POST", kDiscardPath, {LoopbackAnswer::json(200, "{}")});
         server.respond("PATCH", kAdhocPath, [](const RecordedRequest& request) {
@@ -85,7 +83,6 @@ class AdhocOwedDrainTest : public ::testing::Test {
                                                         : LoopbackAnswer::json(200, "{}");
         });
     }
-    void TearDown() override { SystemLog::setSinkForTesting(previousSink); }
 
     // Answers in turn, the last one for ever after; wins over any earlier answers of the route.
     void answer(const std::string& method, const std::string& path, std::vector<LoopbackAnswer> inTurn) {
@@ -95,11 +92,7 @@ class AdhocOwedDrainTest : public ::testing::Test {
         });
     }
 
-    std::vector<std::string> logLines() const { return logs->messages(); }
-    bool logged(const std::string& line) const {
-        const auto lines = logLines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
+    bool logged(const std::string& line) const { return log.count(line) > 0; }
 
     void oweRevocation(const std::string& id, const PairingIdentity& owner = kMe, Instant at = kNow) {
         drain.revocations().record(id, owner, at);
@@ -131,13 +124,12 @@ class AdhocOwedDrainTest : public ::testing::Test {
 
     TempDir dir;
     LoopbackServer server;
-    std::shared_ptr<CapturingSystemLogSink> logs = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousSink;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     std::shared_ptr<OrvikAPIClient> api = testing::LoopbackClient(server, credentials).client(0);
     AuthorizationClient authorization{api, std::nullopt, std::string("dev-1")};
     AdhocMeetingClient adhoc{api};
     AdhocOwedDrain drain{AdhocOwedStore(AdhocOwedStore::url(dir.path()))};
+    testing::LogCapture log;
 };
 
 TEST_F(AdhocOwedDrainTest, TheMissingStoresLiveBesideTheMainOne) {
@@ -358,8 +350,7 @@ TEST_F(AdhocOwedDrainTest, TheOwnerDecidesWhetherAnOwedDiscardIsSent) {
                   !c.kept);
         drain.revocations().deleteAll();
         drain.marks().deleteAll();
-        logs = std::make_shared<CapturingSystemLogSink>();
-        SystemLog::setSinkForTesting(logs);
+        log.clear();
     }
 }
 
@@ -419,7 +410,7 @@ TEST_F(AdhocOwedDrainTest, FinalRefusalsSettleWithTheirLogLines) {
 
     EXPECT_TRUE(drain.revocations().all().empty());
     EXPECT_TRUE(drain.marks().all().empty());
-    const auto lines = logLines();
+    const auto lines = log.messages();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
                                 return line.starts_with("revocation-owed: settling a discard revoke on ");
@@ -431,7 +422,7 @@ TEST_F(AdhocOwedDrainTest, FinalRefusalsSettleWithTheirLogLines) {
                                 return line.starts_with("discard-mark-owed: settling a mark on ");
                             }),
               1);
-    const auto entries = logs->entries();
+    const auto entries = log.entries();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
         return entry.level == SystemLogLevel::error &&
                entry.message.find("invalid_params") != std::string::npos;
@@ -474,8 +465,7 @@ TEST_F(AdhocOwedDrainTest, RecordsPastTheirAgeLimitAreDroppedUnderEveryScope) {
                               Scope::only("adhoc-elsewhere", AdhocOwedAction::close),
                               Scope::onlyDiscard("adhoc-elsewhere", AdhocOwedAction::cancel)}) {
         SCOPED_TRACE(static_cast<int>(scope.kind()));
-        logs = std::make_shared<CapturingSystemLogSink>();
-        SystemLog::setSinkForTesting(logs);
+        log.clear();
         oweOneOfEach(tooOld);
 
         run(scope, false);
@@ -502,7 +492,7 @@ TEST_F(AdhocOwedDrainTest, ARecordExactlyAtTheAgeLimitStays) {
     EXPECT_EQ(drain.marks().all().size(), 1U);
     EXPECT_EQ(drain.store().all().size(), 1U);
     EXPECT_EQ(drain.store().pendingClassifications().size(), 1U);
-    EXPECT_TRUE(logLines().empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST_F(AdhocOwedDrainTest, ARecordChangedAfterTheListingIsSkipped) {

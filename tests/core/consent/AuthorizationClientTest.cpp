@@ -6,24 +6,23 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "auth/APIError.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "consent/AuthorizationError.h"
 #include "core/auth/ClientTestKit.h"
 #include "meetings/MeetingTimestamp.h"
-#include "support/doubles/CapturingSystemLogSink.h"
-#include "support/FileError.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
-#include "support/SystemLog.h"
+#include "support/FileError.h"
 #include "support/Uuid.h"
 
 namespace ruzovired {
@@ -47,11 +46,7 @@ MeetingTimestamp::Instant at(std::string_view text) {
 
 class AuthorizationClientTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        testing::storePairing(*credentials);
-        previousSink = SystemLog::setSinkForTesting(logSink);
-    }
-    void TearDown() override { SystemLog::setSinkForTesting(previousSink); }
+    void SetUp() override { testing::storePairing(*credentials); }
 
     std::shared_ptr<OrvikAPIClient> makeAPI() const { return loopback.client(); }
     AuthorizationClient client(std::optional<std::string> deviceId = "dev-mine") {
@@ -63,7 +58,7 @@ class AuthorizationClientTest : public ::testing::Test {
     // Any write of the ledger fails: its temporary name is taken by a folder that cannot be removed.
     void breakLedgerWrites() const {
         std::filesystem::create_directory(store.temporaryURL());
-        std::ofstream(store.temporaryURL() / "occupied") << "x";
+        testing::writeText(store.temporaryURL() / "occupied", "x");
     }
     template <class Call>
     AuthorizationError authorizationErrorOf(Call call) {
@@ -81,8 +76,7 @@ class AuthorizationClientTest : public ::testing::Test {
     AuthorizationStore store{dir / "authorizations.json"};
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
     testing::LoopbackClient loopback{server, credentials};
-    std::shared_ptr<CapturingSystemLogSink> logSink = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousSink;
+    testing::LogCapture log;
 };
 
 TEST_F(AuthorizationClientTest, MintSendsARecordingStartAndStoresTheCompletedRecord) {
@@ -92,7 +86,7 @@ TEST_F(AuthorizationClientTest, MintSendsARecordingStartAndStoresTheCompletedRec
     EXPECT_EQ(sentBody(), nlohmann::json({{"meetingExternalId", "meeting/1"}, {"disclosureTextVersion", 3}}));
     EXPECT_EQ(server.requests().at(0).path(), kMintPath);
     EXPECT_EQ(server.requests().at(0).header("Content-Type"), "application/json");
-    const auto logs = logSink->messages();
+    const auto logs = log.messages();
     EXPECT_NE(std::find(logs.begin(), logs.end(),
                         "recording start: /api/ruzovired/recording-authorization jumped 0 queued requests"),
               logs.end());
@@ -201,7 +195,7 @@ TEST_F(AuthorizationClientTest, WhenTheLedgerCannotBeWrittenMintAndRevokeFailWit
     EXPECT_THROW(client().reassert("m", "old", 1), FileError);
     EXPECT_THROW(client().revoke("m", RevocationReason::discard), FileError);
     EXPECT_FALSE(store.usableAuthorization("m"));
-    const auto logs = logSink->messages();
+    const auto logs = log.messages();
     EXPECT_EQ(
         std::count_if(logs.begin(), logs.end(),
                       [](const std::string& line) {

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "meetings/MeetingTimestamp.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "support/AtomicFile.h"
@@ -26,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Instant = AuthorizationStore::Instant;
 using ServingRefusal = AuthorizationStore::ServingRefusal;
+using testing::modeOf;
 
 Instant at(std::string_view text) {
     return *MeetingTimestamp::parse(text);
@@ -45,7 +46,7 @@ RecordingAuthorization authorization(Instant assertedAt, std::string id = "auth-
 class AuthorizationStoreTest : public ::testing::Test {
   protected:
     std::string fileText() const { return readFileIfExists(store.fileURL()).value_or("(absent)"); }
-    void writeText(const std::string& text) const { std::ofstream(store.fileURL()) << text; }
+    void writeText(const std::string& text) const { testing::writeText(store.fileURL(), text); }
 
     testing::TempDir dir;
     AuthorizationStore store{dir / "authorizations.json"};
@@ -83,9 +84,7 @@ TEST_F(AuthorizationStoreTest, WritesACompactPrivateFileWithMillisecondInstantsC
               R"("assertedAt":"2025-03-14T10:00:00.123Z","expiresAt":"2025-03-14T11:00:00.123Z",)"
               R"("superseded":false,"disclosureTextVersion":2,"mintedByDeviceId":"dev-1"}},)"
               R"("revocations":{"meeting-2":"2025-03-14T09:00:00.000Z"},"feedCursor":"cursor-7"})");
-    struct stat status {};
-    ASSERT_EQ(::stat(store.fileURL().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600U);
+    EXPECT_EQ(modeOf(store.fileURL()), 0600U);
     EXPECT_FALSE(std::filesystem::exists(store.temporaryURL()));
     EXPECT_EQ(store.feedCursor(), "cursor-7");
 }
@@ -250,7 +249,7 @@ TEST_F(AuthorizationStoreTest, AnUndecodableFileIsQuarantinedAndRefusesServingUn
          R"({"authorizations":{"m":{"authorizationId":"a","meetingId":"s","assertedAt":"soon","expiresAt":"soon"}}})"}) {
         testing::TempDir caseDir;
         const AuthorizationStore caseStore(caseDir / "authorizations.json");
-        std::ofstream(caseStore.fileURL()) << content;
+        testing::writeText(caseStore.fileURL(), content);
 
         EXPECT_EQ(caseStore.servingRefusal("m"), ServingRefusal::ledgerUnreadable) << content;
         EXPECT_FALSE(std::filesystem::exists(caseStore.fileURL())) << content;
@@ -304,7 +303,7 @@ TEST_F(AuthorizationStoreTest, ASecondBadFileLeavesTheFirstCopyAndIsReplacedAtTh
 
 TEST_F(AuthorizationStoreTest, AFolderInTheLedgersPlaceIsSetAsideAndANewLedgerWritten) {
     std::filesystem::create_directory(store.fileURL());
-    std::ofstream(store.fileURL() / "keep") << "kept";
+    testing::writeText(store.fileURL() / "keep", "kept");
 
     EXPECT_EQ(store.servingRefusal("m"), ServingRefusal::ledgerUnreadable);
     EXPECT_TRUE(std::filesystem::is_directory(store.quarantineURL()));
@@ -364,7 +363,7 @@ TEST_F(AuthorizationStoreTest, AnUnreadableLedgerThatCannotBeSetAsideIsNeverWrit
     std::filesystem::create_directory(folder);
     const AuthorizationStore locked(folder / "authorizations.json");
     std::filesystem::create_directory(locked.fileURL());
-    std::ofstream(locked.fileURL() / "keep") << "kept";
+    testing::writeText(locked.fileURL() / "keep", "kept");
 
     const int result = runWithoutWriteAccess(folder, [&]() -> int {
         if (locked.servingRefusal("m") != ServingRefusal::ledgerUnreadable) {
@@ -407,7 +406,7 @@ TEST_F(AuthorizationStoreTest, AFailedWriteLeavesTheLedgerAsItWasAndNoTemporary)
     store.save(authorization(kNoon), "m");
     const auto before = fileText();
     std::filesystem::create_directory(store.temporaryURL());
-    std::ofstream(store.temporaryURL() / "occupied") << "x";
+    testing::writeText(store.temporaryURL() / "occupied", "x");
 
     EXPECT_ANY_THROW(store.save(authorization(kNoon + 1h, "other"), "m"));
     EXPECT_ANY_THROW(store.markSuperseded("m", kNoon + 2h));

@@ -4,28 +4,24 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
 #include "consent/ConsentDecision.h"
 #include "consent/doubles/InMemoryConsentStore.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/FileError.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
@@ -42,52 +38,26 @@ ConsentDecision decisionFor(const std::string& id, ConsentOutcome outcome = Cons
     return ConsentDecision(id, outcome, std::move(hash), at, 3);
 }
 
+using testing::inodeOf;
+using testing::namesIn;
 using testing::readText;
 using testing::writeText;
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-ino_t inodeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_ino;
-}
 
 const std::string kDecisionA =
     R"({"meetingExternalId":"a","outcome":"record","attendeeSetHash":"h1","decidedAt":"2025-03-05T14:05:09Z","disclosureTextVersion":3})";
 
 class ConsentStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override { previousSink_ = SystemLog::setSinkForTesting(logSink_); }
-    void TearDown() override { SystemLog::setSinkForTesting(previousSink_); }
-
     // The folders below the temporary one do not exist yet.
     std::filesystem::path folder() const { return dir_.path() / "data" / "recordings"; }
     std::filesystem::path file() const { return ConsentStore::url(folder()); }
     ConsentStore store() const { return ConsentStore(file()); }
 
-    void writeFile(const std::string& text) const {
-        std::filesystem::create_directories(folder());
-        writeText(file(), text);
-    }
-
-    bool logged(const std::string& fragment) const {
-        const auto messages = logSink_->messages();
-        return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
-            return message.find(fragment) != std::string::npos;
-        });
-    }
+    void writeFile(const std::string& text) const { writeText(file(), text); }
+    bool logged(const std::string& fragment) const { return log_.contains(fragment); }
 
     TempDir dir_;
-    std::shared_ptr<CapturingSystemLogSink> logSink_ = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousSink_;
+    testing::LogCapture log_;
 };
 
 TEST_F(ConsentStoreTest, LookupOnAMissingFileFindsNothingAndCreatesNothing) {
@@ -186,8 +156,7 @@ TEST_F(ConsentStoreTest, ADecisionThatDoesNotDecodeIsSkippedAndTheOthersSurvive)
             Case{"not an object", R"("record")"},
         }) {
         writeFile(R"({"decisions":{"a":)" + kDecisionA + R"(,"b":)" + c.entry + "}}");
-        logSink_ = std::make_shared<CapturingSystemLogSink>();
-        SystemLog::setSinkForTesting(logSink_);
+        log_.clear();
 
         EXPECT_EQ(store().decision("a"), decisionFor("a")) << c.name;
         EXPECT_EQ(store().decision("b"), std::nullopt) << c.name;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,13 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "consent/FirstRunDecision.h"
 #include "consent/FirstRunState.h"
 #include "consent/UpdateNoteDecision.h"
 #include "consent/UpdateNoteState.h"
 #include "consent/WhatsNew.h"
-#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 
 namespace ruzovired {
 namespace {
@@ -207,10 +206,7 @@ TEST(ConsentFlags, PersistUnderTheirKeysAcrossRestarts) {
         FirstRunState(defaults).markComplete();
         UpdateNoteState(defaults).markSeen("3.1.0");
     }
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto document = nlohmann::json::parse(text.str());
+    const auto document = nlohmann::json::parse(testing::readText(file));
     EXPECT_EQ(document.at("ai.brenvale.ruzovired.firstRunCompleted"), true);
     EXPECT_EQ(document.at("ai.brenvale.ruzovired.lastSeenVersion"), "3.1.0");
 

@@ -1,32 +1,31 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/FileError.h"
 #include "support/StrictJson.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::modeOf;
+using testing::readText;
 using testing::TempDir;
+using testing::writeText;
 using Instant = std::chrono::system_clock::time_point;
 namespace fs = std::filesystem;
 using std::chrono::seconds;
@@ -37,45 +36,18 @@ Instant date(std::string_view text) {
 
 const Instant t0 = date("2025-03-14T09:26:53Z");
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
-}
-
 // Every test gets its own state folder, one level below a fresh temporary folder so that the
 // stores must create it, and sees what the stores logged.
 class OwedStoresTest : public ::testing::Test {
   protected:
-    void SetUp() override { previousSink = SystemLog::setSinkForTesting(sink); }
-    void TearDown() override { SystemLog::setSinkForTesting(previousSink); }
-
-    std::vector<std::string> logged(std::string_view category) const {
-        std::vector<std::string> lines;
-        for (const auto& entry : sink->entries()) {
-            if (entry.category == category) {
-                lines.push_back(entry.message);
-            }
-        }
-        return lines;
-    }
+    std::vector<std::string> logged(std::string_view category) const { return log.messagesIn(category); }
 
     TempDir dir;
     fs::path root = dir / "state";
     AdhocOwedStore adhoc{AdhocOwedStore::url(root)};
     RevocationOwedStore revocations{RevocationOwedStore::url(root)};
     DiscardMarkOwedStore marks{DiscardMarkOwedStore::url(root)};
-    std::shared_ptr<CapturingSystemLogSink> sink = std::make_shared<CapturingSystemLogSink>();
-    std::shared_ptr<SystemLogSink> previousSink;
+    testing::LogCapture log;
 };
 
 TEST_F(OwedStoresTest, WithoutAFileEverythingReadsEmptyAndNothingThatFindsNothingCreatesIt) {
@@ -343,15 +315,12 @@ TEST_F(OwedStoresTest, ASecondDiscardMarkReturnsTheFirstAndLeavesTheFileUntouche
               R"("discardedAt":"2025-03-14T09:26:53Z","attempts":0,"notBefore":"2025-03-14T09:26:53Z",)"
               R"("writtenAt":"2025-03-14T09:26:53Z","ownerUserId":"user-1","orgId":"org-1"}}})");
     const auto inode = fs::status(file).permissions();
-    struct stat before {};
-    ::stat(file.c_str(), &before);
+    const auto before = testing::inodeOf(file);
 
     const auto second =
         marks.record("m", PairingIdentity{"user-2", std::nullopt}, t0 + seconds(60), Uuid::random());
     EXPECT_EQ(second, DiscardMarkOwedRecord("m", firstId, t0, 0, t0, t0, firstOwner));
-    struct stat after {};
-    ::stat(file.c_str(), &after);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(testing::inodeOf(file), before);
     EXPECT_EQ(fs::status(file).permissions(), inode);
 
     marks.reschedule("m", 1, t0 + seconds(7));

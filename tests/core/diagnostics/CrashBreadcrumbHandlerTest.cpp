@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -12,10 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/TempDir.h"
+#include "common/TextFiles.h"
+#include "crash_signal/TestChildProcess.h"
 #include "diagnostics/CrashBreadcrumb.h"
 #include "diagnostics/RotatingFileLog.h"
-#include "common/TempDir.h"
-#include "crash_signal/TestChildProcess.h"
 
 // An uncaught exception in a real process: the child installs the handler over a previous one that
 // leaves a marker and exits with 42, then lets an exception escape; the parent reads what was left.
@@ -24,7 +24,9 @@ namespace ruzovired {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::linesOf;
 using ::testing::Not;
+using testing::readText;
 using ::testing::StartsWith;
 using testing::TestChildProcess;
 
@@ -34,7 +36,7 @@ constexpr const char* kSecret = "token=s3cr3t /home/alice/notes.txt";
 std::filesystem::path g_childFolder;
 
 [[noreturn]] void previousHandler() {
-    std::ofstream(g_childFolder / "previous-handler-ran") << "ran\n";
+    testing::writeText(g_childFolder / "previous-handler-ran", "ran\n");
     ::_exit(kPreviousHandlerExit);
 }
 
@@ -85,15 +87,6 @@ const HandlerCase kHandlerCases[] = {
      letAnExceptionEscape, false},
 };
 
-std::vector<std::string> linesOf(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> tokensOf(const std::string& line) {
     std::istringstream stream(line);
     std::vector<std::string> tokens;
@@ -119,9 +112,9 @@ TEST_P(CrashBreadcrumbHandlerTest, writesOneBreadcrumbThenRunsThePreviousHandler
     TestChildProcess child(folder.path());
     EXPECT_EQ(child.waitForEnd(), "exited with " + std::to_string(kPreviousHandlerExit));
     EXPECT_TRUE(std::filesystem::exists(folder / "previous-handler-ran"));
-    EXPECT_THAT(linesOf(folder / "first" / "ruzovired.log"), ::testing::IsEmpty());
+    EXPECT_THAT(linesOf(readText(folder / "first" / "ruzovired.log")), ::testing::IsEmpty());
 
-    const auto lines = linesOf(folder / "ruzovired.log");
+    const auto lines = linesOf(readText(folder / "ruzovired.log"));
     if (!handler.writesLine) {
         EXPECT_THAT(lines, ::testing::IsEmpty());
         return;

@@ -7,15 +7,14 @@
 #include <csignal>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "crash_signal/TestChildProcess.h"
-#include "support/doubles/CapturingSystemLogSink.h"
-#include "support/SystemLog.h"
 
 // The installer changes process-wide state (the terminate handler, the signal actions, the one
 // diagnostics log), so each case runs in a child of its own. The child checks what it can see
@@ -29,18 +28,13 @@ using namespace std::chrono;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::readText;
 using ::testing::StartsWith;
 using testing::TestChildProcess;
+using testing::writeText;
 
 const system_clock::time_point kLaunched =
     sys_days(year(2025) / March / 5) + hours(14) + minutes(7) + seconds(9) + milliseconds(123);
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 [[gnu::noinline]] void throwRuntimeError() {
     throw std::runtime_error("not caught");
@@ -68,13 +62,13 @@ class DiagnosticsInstallerTest : public ::testing::Test {
     // In the child: captures the system log for the test's checks.
     void SetUp() override {
         if (TestChildProcess::childFolder()) {
-            SystemLog::setSinkForTesting(sink);
+            systemLog.emplace();
         }
     }
     // In the child: ends it with the number of failures, before anything else can run.
     [[noreturn]] void endChild() { ::_exit(HasFailure() ? 1 : 0); }
 
-    std::shared_ptr<CapturingSystemLogSink> sink = std::make_shared<CapturingSystemLogSink>();
+    std::optional<testing::LogCapture> systemLog;
 };
 
 TEST_F(DiagnosticsInstallerTest, installsTheLogAndBothHandlersOnceAndTheyWriteWhenTheProcessDies) {
@@ -88,7 +82,7 @@ TEST_F(DiagnosticsInstallerTest, installsTheLogAndBothHandlersOnceAndTheyWriteWh
         EXPECT_EQ(DiagnosticsInstaller::diagnosticsLog(), log);
         EXPECT_NE(std::get_terminate(), before);
         EXPECT_TRUE(fatalSignalHandlerInstalled());
-        EXPECT_THAT(sink->messages(), IsEmpty());
+        EXPECT_THAT(systemLog->messages(), IsEmpty());
 
         const std::terminate_handler installed = std::get_terminate();
         EXPECT_EQ(DiagnosticsInstaller::install(setupIn(*folder / "Other")), log);
@@ -105,10 +99,10 @@ TEST_F(DiagnosticsInstallerTest, installsTheLogAndBothHandlersOnceAndTheyWriteWh
     TestChildProcess child(folder.path());
     EXPECT_EQ(child.waitForEnd(), "killed by signal 6");
     EXPECT_EQ(
-        fileText(folder / "Logs" / "crash.log"),
+        readText(folder / "Logs" / "crash.log"),
         "[ruzovired.crash] source=signal launched=2025-03-05T14:07:09.123Z build=0.4.2+4002 os=Linux_6.1 "
         "sig=6\n");
-    const std::string events = fileText(folder / "Logs" / "ruzovired.log");
+    const std::string events = readText(folder / "Logs" / "ruzovired.log");
     EXPECT_THAT(events, StartsWith("[ruzovired.crash] source=objc at="));
     EXPECT_THAT(events, HasSubstr(" build=0.4.2+4002 os=Linux_6.1 name=std::runtime_error frames="));
     EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 1);
@@ -121,9 +115,9 @@ TEST_F(DiagnosticsInstallerTest, anUnresolvedFolderInstallsNothing) {
         EXPECT_EQ(DiagnosticsInstaller::diagnosticsLog(), nullptr);
         EXPECT_EQ(std::get_terminate(), before);
         EXPECT_FALSE(fatalSignalHandlerInstalled());
-        EXPECT_THAT(sink->entries(), ElementsAre(CapturingSystemLogSink::Entry{
-                                         SystemLogLevel::error, "diagnostics",
-                                         "diagnostics: the logs directory could not be resolved"}));
+        EXPECT_THAT(systemLog->entries(), ElementsAre(CapturingSystemLogSink::Entry{
+                                              SystemLogLevel::error, "diagnostics",
+                                              "diagnostics: the logs directory could not be resolved"}));
         endChild();
     }
 
@@ -134,15 +128,16 @@ TEST_F(DiagnosticsInstallerTest, anUnresolvedFolderInstallsNothing) {
 
 TEST_F(DiagnosticsInstallerTest, aFolderThatCannotBeCreatedKeepsTheExceptionHandlerAndTheLog) {
     if (const auto folder = TestChildProcess::childFolder()) {
-        std::ofstream(*folder / "file") << "in the way";
+        writeText(*folder / "file", "in the way");
         const std::terminate_handler before = std::get_terminate();
         const auto log = DiagnosticsInstaller::install(setupIn(*folder / "file" / "Logs"));
         EXPECT_NE(log, nullptr);
         EXPECT_EQ(DiagnosticsInstaller::diagnosticsLog(), log);
         EXPECT_NE(std::get_terminate(), before);
         EXPECT_FALSE(fatalSignalHandlerInstalled());
-        EXPECT_THAT(sink->messages(), ElementsAre("diagnostics: the logs directory could not be created",
-                                                  "diagnostics: the fatal-signal handlers did not install"));
+        EXPECT_THAT(systemLog->messages(),
+                    ElementsAre("diagnostics: the logs directory could not be created",
+                                "diagnostics: the fatal-signal handlers did not install"));
         endChild();
     }
 

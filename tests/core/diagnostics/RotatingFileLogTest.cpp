@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,15 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "diagnostics/LogEvent.h"
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
+#include "diagnostics/LogEvent.h"
 #include "support/XdgPaths.h"
 
 namespace ruzovired {
@@ -26,34 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using testing::linesOf;
+using testing::modeOf;
+using testing::readText;
+using testing::writeText;
 
 const system_clock::time_point kInstant = sys_days{year{2025} / 3 / 5} + 14h + 7min + 9s + 123ms;
 const std::string kStartedLine = "2025-03-05T14:07:09.123Z captureStarted\n";  // 40 bytes
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 class RotatingFileLogTest : public ::testing::Test {
   protected:
@@ -63,7 +39,7 @@ class RotatingFileLogTest : public ::testing::Test {
     }
     fs::path file(const std::string& name) const { return dir / name; }
     fs::path live() const { return file("ruzovired.log"); }
-    std::string numbered(int n) const { return readFile(file("ruzovired." + std::to_string(n) + ".log")); }
+    std::string numbered(int n) const { return readText(file("ruzovired." + std::to_string(n) + ".log")); }
     bool exists(const std::string& name) const { return fs::exists(file(name)); }
 
     testing::TempDir temp;
@@ -81,7 +57,7 @@ TEST_F(RotatingFileLogTest, CreatesAPrivateFolderAndAPrivateLiveFile) {
 
     log.record(LogEvent::captureStarted());
     log.flush();
-    EXPECT_EQ(readFile(live()), kStartedLine);
+    EXPECT_EQ(readText(live()), kStartedLine);
     EXPECT_EQ(modeOf(live()), 0600u);
 }
 
@@ -95,19 +71,19 @@ TEST_F(RotatingFileLogTest, AnExistingFolderKeepsItsMode) {
 
 TEST_F(RotatingFileLogTest, AFolderThatIsAFileIsUnavailableAndWritesAreLostQuietly) {
     fs::create_directories(dir.parent_path());
-    writeFile(dir, "not a folder");
+    writeText(dir, "not a folder");
     auto log = makeLog();
     EXPECT_FALSE(log.directoryAvailable());
     log.record(LogEvent::captureStarted());
     log.record("breadcrumb");
     log.flush();
-    EXPECT_EQ(readFile(dir), "not a folder");
+    EXPECT_EQ(readText(dir), "not a folder");
 }
 
 TEST_F(RotatingFileLogTest, LineEndsInsideTextBecomeSpaces) {
     auto log = makeLog();
     log.record("a\r\nb\nc\rd");
-    EXPECT_EQ(readFile(live()), "a  b c d\n");
+    EXPECT_EQ(readText(live()), "a  b c d\n");
 }
 
 // The live file already holds `prefill` bytes when the log starts; one 40-byte event follows.
@@ -125,34 +101,34 @@ TEST_F(RotatingFileLogTest, RollsOnlyWhenTheLineWouldPassTheLimit) {
         fs::create_directories(dir);
         const std::string before(static_cast<std::size_t>(c.prefill), 'x');
         if (c.prefill > 0) {
-            writeFile(live(), before);
+            writeText(live(), before);
         }
         auto log = makeLog(kMax);
         log.record(LogEvent::captureStarted());
         log.flush();
         if (c.rolls) {
             EXPECT_EQ(numbered(1), before);
-            EXPECT_EQ(readFile(live()), kStartedLine);
+            EXPECT_EQ(readText(live()), kStartedLine);
         } else {
             EXPECT_FALSE(exists("ruzovired.1.log"));
-            EXPECT_EQ(readFile(live()), before + kStartedLine);
+            EXPECT_EQ(readText(live()), before + kStartedLine);
         }
     }
 }
 
 TEST_F(RotatingFileLogTest, AnOversizedLineGoesWholeIntoAnEmptyFileAndTheNextLineRolls) {
     fs::create_directories(dir);
-    writeFile(live(), "");
+    writeText(live(), "");
     auto log = makeLog(10);
     log.record(LogEvent::captureStarted());
     log.flush();
     EXPECT_FALSE(exists("ruzovired.1.log"));
-    EXPECT_EQ(readFile(live()), kStartedLine);
+    EXPECT_EQ(readText(live()), kStartedLine);
 
     log.record(LogEvent::captureStarted());
     log.flush();
     EXPECT_EQ(numbered(1), kStartedLine);
-    EXPECT_EQ(readFile(live()), kStartedLine);
+    EXPECT_EQ(readText(live()), kStartedLine);
 }
 
 // Every line passes the 1-byte limit, so each one after the first rolls the files.
@@ -173,7 +149,7 @@ TEST_F(RotatingFileLogTest, RollingShiftsTheChainAndKeepsMaxFilesFiles) {
         for (int i = 1; i <= 7; ++i) {
             log.record("L" + std::to_string(i));
         }
-        EXPECT_EQ(readFile(live()), "L7\n");
+        EXPECT_EQ(readText(live()), "L7\n");
         for (int n = 1; n < kept; ++n) {
             EXPECT_EQ(numbered(n), "L" + std::to_string(7 - n) + "\n");
         }
@@ -185,12 +161,12 @@ TEST_F(RotatingFileLogTest, RollingShiftsTheChainAndKeepsMaxFilesFiles) {
 TEST_F(RotatingFileLogTest, AFailedRollDropsEventsButStillAppendsBreadcrumbs) {
     // A non-empty folder in the place of file 1 can be neither removed nor replaced by the live file.
     fs::create_directories(dir / "ruzovired.1.log" / "blocker");
-    writeFile(live(), "old\n");
+    writeText(live(), "old\n");
     auto log = makeLog(5, 2);
     log.record(LogEvent::captureStarted());
     log.record("crumb");
     log.flush();
-    EXPECT_EQ(readFile(live()), "old\ncrumb\n");
+    EXPECT_EQ(readText(live()), "old\ncrumb\n");
 }
 
 TEST_F(RotatingFileLogTest, LinesFromManyThreadsLandWholeAndInEachThreadsOrder) {
@@ -212,7 +188,7 @@ TEST_F(RotatingFileLogTest, LinesFromManyThreadsLandWholeAndInEachThreadsOrder) 
     log.flush();
 
     const std::string prefix = "2025-03-05T14:07:09.123Z recordingsFolderReconciled outcome=moved moved=";
-    const auto lines = linesOf(readFile(live()));
+    const auto lines = linesOf(readText(live()));
     ASSERT_EQ(lines.size(), std::size_t{kThreads * kEvents});
     std::vector<int> next(kThreads, 0);
     for (const auto& line : lines) {
@@ -226,7 +202,7 @@ TEST_F(RotatingFileLogTest, LinesFromManyThreadsLandWholeAndInEachThreadsOrder) 
 
 TEST_F(RotatingFileLogTest, TheWrittenCountStartsAtTheLiveFileSize) {
     fs::create_directories(dir);
-    writeFile(live(), std::string(60, 'x'));
+    writeText(live(), std::string(60, 'x'));
     {
         auto log = makeLog(100);
         log.record(LogEvent::captureStarted());  // 60 + 40: fits
@@ -234,7 +210,7 @@ TEST_F(RotatingFileLogTest, TheWrittenCountStartsAtTheLiveFileSize) {
     auto reopened = makeLog(100);
     reopened.record("y");  // 100 + 2: rolls
     EXPECT_EQ(numbered(1), std::string(60, 'x') + kStartedLine);
-    EXPECT_EQ(readFile(live()), "y\n");
+    EXPECT_EQ(readText(live()), "y\n");
 }
 
 TEST_F(RotatingFileLogTest, ABreadcrumbGivesUpAfterItsWaitWhileTheQueueIsStuck) {
@@ -274,7 +250,7 @@ TEST_F(RotatingFileLogTest, ABreadcrumbGivesUpAfterItsWaitWhileTheQueueIsStuck) 
 
 TEST_F(RotatingFileLogTest, ALineCutShortByTheFileLimitLeavesNoFragmentBehind) {
     EXPECT_EXIT(writeTwoLinesUnderAFileLimit(dir), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile(live()), kStartedLine);
+    EXPECT_EQ(readText(live()), kStartedLine);
 }
 
 TEST(RotatingFileLog, DefaultDirectoryIsTheOverrideOrTheUsersLogsFolder) {

@@ -1,13 +1,10 @@
 #include "settings/UserDefaults.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +12,8 @@
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
-#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
-#include "support/doubles/CapturingSystemLogSink.h"
-#include "support/SystemLog.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 
 namespace ruzovired {
 namespace {
@@ -27,14 +22,10 @@ using testing::LogCapture;
 
 using testing::TempDir;
 
+using testing::inodeOf;
+using testing::modeOf;
 using testing::readText;
 using testing::writeText;
-
-struct stat statOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info;
-}
 
 // ---- Both stores keep the kinds apart -------------------------------------------------------
 
@@ -153,10 +144,7 @@ class JsonUserDefaultsFile : public ::testing::Test {
   protected:
     std::filesystem::path file() const { return dir / "config" / "ai.brenvale.ruzovired" / "defaults.json"; }
     std::unique_ptr<JsonUserDefaults> open() const { return std::make_unique<JsonUserDefaults>(file()); }
-    void writeFile(const std::string& text) const {
-        std::filesystem::create_directories(file().parent_path());
-        writeText(file(), text);
-    }
+    void writeFile(const std::string& text) const { writeText(file(), text); }
 
     TempDir dir;
     LogCapture log;
@@ -258,9 +246,9 @@ TEST_F(JsonUserDefaultsFile, AMissingFileLoadsEmptyAndIsCreatedPrivatelyAtTheFir
     EXPECT_TRUE(log.contains("no preferences saved yet"));
 
     defaults->setBool("b", true);
-    EXPECT_EQ(statOf(file()).st_mode & 07777, 0600u);
-    EXPECT_EQ(statOf(file().parent_path()).st_mode & 07777, 0700u);
-    EXPECT_EQ(statOf(file().parent_path().parent_path()).st_mode & 07777, 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(modeOf(file().parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file().parent_path().parent_path()), 0700u);
 }
 
 TEST_F(JsonUserDefaultsFile, AnUnreadableFileLoadsEmptyAndStaysUntilTheNextChange) {
@@ -306,14 +294,14 @@ TEST_F(JsonUserDefaultsFile, AFailedWriteKeepsTheValueAndIsRetriedAtTheNextChang
 TEST_F(JsonUserDefaultsFile, AnUnchangedValueDoesNotRewriteTheFile) {
     auto defaults = open();
     defaults->setDouble("d", 1.0);
-    const auto before = statOf(file()).st_ino;
+    const auto before = inodeOf(file());
     defaults->setDouble("d", 1.0);
     defaults->removeObject("absent");
-    EXPECT_EQ(statOf(file()).st_ino, before);
+    EXPECT_EQ(inodeOf(file()), before);
 
     // Same value, other kind: a change.
     defaults->setInteger("d", 1);
-    EXPECT_NE(statOf(file()).st_ino, before);
+    EXPECT_NE(inodeOf(file()), before);
     EXPECT_EQ(open()->integerValue("d"), 1);
 }
 

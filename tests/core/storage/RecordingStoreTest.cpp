@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "StoreTestKit.h"
-#include "storage/WriteFailure.h"
 #include "common/LogCapture.h"
 #include "storage/RecordingStoreError.h"
+#include "storage/WriteFailure.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -25,7 +25,7 @@ namespace {
 using testing::bytesOf;
 using testing::expectStoreError;
 using testing::LogCapture;
-using testing::readWhole;
+using testing::readText;
 using Chunks = std::vector<std::vector<std::uint8_t>>;
 
 std::string sha256Start(const SymmetricKeyData& key) {
@@ -63,7 +63,7 @@ TEST_F(RecordingStoreTest, ChannelFilesAreFramesOfBoxesAnyReaderOfTheLayoutCanOp
         expected += 4 + 28 + sizes[i];
     }
     store->appendChannel(RecordingChannel::them, id, chunk(50, 9));
-    const auto me = readWhole(file(id, "me.aenc"));
+    const auto me = readText(file(id, "me.aenc"));
     ASSERT_EQ(me.size(), expected);
     const auto boxes = testing::splitFramesByHand(me);
     ASSERT_EQ(boxes.size(), std::size(sizes));
@@ -171,7 +171,7 @@ TEST_F(RecordingStoreTest, TheFirstSealedWriteStampsTheKeyFingerprint) {
     const auto empty = begun();
     auto text = meta(empty);
     text.insert(text.size() - 1, R"(,"keyFingerprint":"")");
-    testing::writeWhole(file(empty, "meta.json"), text);
+    testing::writeText(file(empty, "meta.json"), text);
     store->appendChannel(RecordingChannel::me, empty, chunk(3, 0));
     EXPECT_EQ(store->item(empty).keyFingerprint, sha256Start(key));
 }
@@ -181,8 +181,8 @@ TEST_F(RecordingStoreTest, SealingUnderAReplacedKeyIsRefusedAndChangesNothing) {
     store->appendChannel(RecordingChannel::me, id, chunk(10, 0));
     store->appendChannel(RecordingChannel::them, id, chunk(10, 1));
     store->writeEnvelope({0.05, {0.25F}}, RecordingChannel::me, id);
-    const auto before = std::vector{readWhole(file(id, "me.aenc")), readWhole(file(id, "them.aenc")),
-                                    readWhole(file(id, "me.env.aenc")), meta(id)};
+    const auto before = std::vector{readText(file(id, "me.aenc")), readText(file(id, "them.aenc")),
+                                    readText(file(id, "me.env.aenc")), meta(id)};
     const auto oldPrint = key.fingerprint();
     keys->deleteKey();
     const auto newPrint = keys->loadOrCreateKey().fingerprint();
@@ -191,8 +191,8 @@ TEST_F(RecordingStoreTest, SealingUnderAReplacedKeyIsRefusedAndChangesNothing) {
     expectStoreError([&] { store->appendChannel(RecordingChannel::me, id, chunk(4, 0)); }, expected);
     expectStoreError([&] { store->writeChannel(RecordingChannel::them, id, chunk(4, 0)); }, expected);
     expectStoreError([&] { store->writeEnvelope({0.05, {}}, RecordingChannel::me, id); }, expected);
-    EXPECT_EQ(before, (std::vector{readWhole(file(id, "me.aenc")), readWhole(file(id, "them.aenc")),
-                                   readWhole(file(id, "me.env.aenc")), meta(id)}));
+    EXPECT_EQ(before, (std::vector{readText(file(id, "me.aenc")), readText(file(id, "them.aenc")),
+                                   readText(file(id, "me.env.aenc")), meta(id)}));
 }
 
 TEST_F(RecordingStoreTest, RejectKeyMismatchPassesAnAbsentOrEmptyFingerprint) {
@@ -210,7 +210,7 @@ TEST_F(RecordingStoreTest, EnvelopesAreSealedJsonReplacedWhole) {
     const auto id = begun();
     store->writeEnvelope({0.05, {0.5F, 0.25F}}, RecordingChannel::me, id);
     store->writeEnvelope({0.1, {1.0F}}, RecordingChannel::me, id);
-    const auto box = readWhole(file(id, "me.env.aenc"));
+    const auto box = readText(file(id, "me.env.aenc"));
     const auto plain = RecordingCrypto::open(bytesOf(box), key, id, "me.env");
     EXPECT_EQ(std::string(plain.begin(), plain.end()), R"({"windowDuration":0.1,"peaksData":"AACAPw=="})");
     EXPECT_THROW(RecordingCrypto::open(bytesOf(box), key, id, "them.env"), std::exception);
@@ -275,7 +275,7 @@ TEST_F(RecordingStoreTest, FinalizeRefusesARecordingWithoutAudio) {
 TEST_F(RecordingStoreTest, AFailedFrameWriteLeavesTheFileAndTheRecordAsTheyWere) {
     const auto id = begun();
     store->appendChannel(RecordingChannel::me, id, chunk(20, 0));
-    const auto fileBefore = readWhole(file(id, "me.aenc"));
+    const auto fileBefore = readText(file(id, "me.aenc"));
     const auto metaBefore = meta(id);
     // The disk fills up halfway through the frame.
     store->setFrameWriteOverride([](int fd, std::uint64_t offset, std::span<const std::uint8_t> frame) {
@@ -289,7 +289,7 @@ TEST_F(RecordingStoreTest, AFailedFrameWriteLeavesTheFileAndTheRecordAsTheyWere)
     } catch (const std::system_error& error) {
         EXPECT_TRUE(WriteFailure::isDiskFull(error));
     }
-    EXPECT_EQ(readWhole(file(id, "me.aenc")), fileBefore);
+    EXPECT_EQ(readText(file(id, "me.aenc")), fileBefore);
     EXPECT_EQ(meta(id), metaBefore);
 }
 
@@ -324,7 +324,7 @@ TEST_F(RecordingStoreTest, AfterAFailedCutBackNothingIsAppendedBehindTheTornFram
     LogCapture log;
     const auto id = begun();
     store->appendChannel(RecordingChannel::me, id, chunk(20, 0));
-    const auto wholeFrames = readWhole(file(id, "me.aenc"));
+    const auto wholeFrames = readText(file(id, "me.aenc"));
     store->setFrameWriteOverride([](int fd, std::uint64_t offset, std::span<const std::uint8_t> frame) {
         (void)::pwrite(fd, frame.data(), 7, static_cast<off_t>(offset));
         throw FileError(EIO, "write", "me.aenc");
@@ -337,7 +337,7 @@ TEST_F(RecordingStoreTest, AfterAFailedCutBackNothingIsAppendedBehindTheTornFram
         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
     });
     EXPECT_THROW(store->appendChannel(RecordingChannel::me, id, chunk(30, 1)), FileError);
-    const auto torn = readWhole(file(id, "me.aenc"));
+    const auto torn = readText(file(id, "me.aenc"));
     EXPECT_EQ(torn.size(), wholeFrames.size() + 7);
     const auto messages = log.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "store: a failed append could not be cut back"),
@@ -352,7 +352,7 @@ TEST_F(RecordingStoreTest, AfterAFailedCutBackNothingIsAppendedBehindTheTornFram
         EXPECT_EQ(error.errorNumber(), EIO);
         EXPECT_EQ(error.operation(), "write");
     }
-    EXPECT_EQ(readWhole(file(id, "me.aenc")), torn);
+    EXPECT_EQ(readText(file(id, "me.aenc")), torn);
     // Other recordings and the other channel are not held up.
     store->appendChannel(RecordingChannel::them, id, chunk(5, 0));
 
@@ -361,7 +361,7 @@ TEST_F(RecordingStoreTest, AfterAFailedCutBackNothingIsAppendedBehindTheTornFram
     EXPECT_EQ(testing::openAllFrames(file(id, "me.aenc"), key, id, "me"),
               (Chunks{chunk(20, 0), chunk(30, 3)}));
     EXPECT_EQ(store->item(id).meEncryptedBytes,
-              static_cast<std::int64_t>(readWhole(file(id, "me.aenc")).size()));
+              static_cast<std::int64_t>(readText(file(id, "me.aenc")).size()));
 }
 
 TEST_F(RecordingStoreTest, AFailedCutBackIsHonouredByEveryStoreOfTheProcess) {
@@ -388,12 +388,12 @@ TEST_F(RecordingStoreTest, ListingPassesOverWhatIsNotARecordingAndReportsWhatCan
     const auto noMeta = Uuid::random();
     std::filesystem::create_directories(root / "notes");
     std::filesystem::create_directories(root / ".spool");
-    testing::writeWhole(root / "notes" / "meta.json", "{}");
+    testing::writeText(root / "notes" / "meta.json", "{}");
     std::filesystem::create_directories(folder(noMeta));
     std::filesystem::create_directories(folder(invalid));
-    testing::writeWhole(file(invalid, "meta.json"), "{not json");
+    testing::writeText(file(invalid, "meta.json"), "{not json");
     std::filesystem::create_directories(file(directoryMeta, "meta.json"));
-    testing::writeWhole(root / Uuid::random().string(), "a file named like a recording");
+    testing::writeText(root / Uuid::random().string(), "a file named like a recording");
 
     LogCapture log;
     for (auto result : {store->list(), store->listReadable()}) {
@@ -432,13 +432,13 @@ TEST_F(RecordingStoreTest, ARecordThatBreaksTheReadingRulesIsListedAsCorruptAndK
         } else {
             json.update(nlohmann::json::parse(std::string("{") + fragment + "}"));
         }
-        testing::writeWhole(file(id, "meta.json"), json.dump());
+        testing::writeText(file(id, "meta.json"), json.dump());
         corrupt.push_back(id);
     }
     const auto fine = begun();
     auto fineText = meta(fine);
     fineText.insert(fineText.size() - 1, R"(,"role":"stand-down","meetingTitle":null)");
-    testing::writeWhole(file(fine, "meta.json"), fineText);
+    testing::writeText(file(fine, "meta.json"), fineText);
     const auto listed = store->list();
     ASSERT_EQ(listed.items.size(), 1U);
     EXPECT_EQ(listed.items[0].role, RecordingRole::standDown);
@@ -455,7 +455,7 @@ TEST_F(RecordingStoreTest, UnknownKeysAreGoneAfterTheNextWrite) {
     const auto id = begun();
     auto text = meta(id);
     text.insert(text.size() - 1, R"(,"futureField":1)");
-    testing::writeWhole(file(id, "meta.json"), text);
+    testing::writeText(file(id, "meta.json"), text);
     store->writeMeFill({1, 1, {}}, id);
     EXPECT_EQ(meta(id).find("futureField"), std::string::npos);
 }
@@ -463,7 +463,7 @@ TEST_F(RecordingStoreTest, UnknownKeysAreGoneAfterTheNextWrite) {
 TEST_F(RecordingStoreTest, AnUnreadableRootListsEmptyUnlessTheListingMustRead) {
     begun();
     std::filesystem::remove_all(root);
-    testing::writeWhole(root, "not a folder");
+    testing::writeText(root, "not a folder");
     EXPECT_EQ(store->list(), RecordingStore::ListResult{});
     expectStoreError([&] { store->listReadable(); },
                      RecordingStoreError::io("the recordings folder could not be read"));
@@ -473,9 +473,9 @@ TEST_F(RecordingStoreTest, TranscriptBytesAlwaysComeFromTheDisk) {
     const auto id = begun();
     auto text = meta(id);
     text.replace(text.find(R"("transcriptEncryptedBytes":0)"), 28, R"("transcriptEncryptedBytes":77)");
-    testing::writeWhole(file(id, "meta.json"), text);
+    testing::writeText(file(id, "meta.json"), text);
     EXPECT_EQ(store->item(id).transcriptEncryptedBytes, 0);
-    testing::writeWhole(file(id, "transcript.aenc"), "12345");
+    testing::writeText(file(id, "transcript.aenc"), "12345");
     EXPECT_EQ(store->item(id).transcriptEncryptedBytes, 5);
     EXPECT_EQ(store->list().items.at(0).transcriptEncryptedBytes, 5);
 }
@@ -484,10 +484,10 @@ TEST_F(RecordingStoreTest, DeleteRemovesTheStagedCopiesThenTheFolder) {
     const auto id = begun();
     store->appendChannel(RecordingChannel::me, id, chunk(5, 0));
     std::filesystem::create_directories(root / ".spool");
-    testing::writeWhole(root / ".spool" / (id.string() + "-me.aac"), "plain");
-    testing::writeWhole(root / ".spool" / (id.string() + "-them.aac"), "plain");
+    testing::writeText(root / ".spool" / (id.string() + "-me.aac"), "plain");
+    testing::writeText(root / ".spool" / (id.string() + "-them.aac"), "plain");
     const auto other = begun();
-    testing::writeWhole(root / ".spool" / (other.string() + "-me.aac"), "plain");
+    testing::writeText(root / ".spool" / (other.string() + "-me.aac"), "plain");
 
     store->deleteItem(id);
     EXPECT_FALSE(std::filesystem::exists(folder(id)));
@@ -512,7 +512,7 @@ TEST_F(RecordingStoreTest, DeleteStopsWhenAStagedCopyWillNotGo) {
     const auto id = begun();
     // A folder with something in it cannot be unlinked, whoever asks.
     std::filesystem::create_directories(root / ".spool" / (id.string() + "-me.aac") / "inside");
-    testing::writeWhole(root / ".spool" / (id.string() + "-them.aac"), "plain");
+    testing::writeText(root / ".spool" / (id.string() + "-them.aac"), "plain");
     expectStoreError([&] { store->deleteItem(id); },
                      RecordingStoreError::io("could not remove the decrypted copy of me for " + id.string() +
                                              " — the recording was NOT deleted"));
@@ -523,17 +523,17 @@ TEST_F(RecordingStoreTest, DeleteStopsWhenAStagedCopyWillNotGo) {
 TEST_F(RecordingStoreTest, DeleteNeverFollowsALinkOutOfTheRoot) {
     const auto outside = temp.path() / "outside";
     std::filesystem::create_directories(outside);
-    testing::writeWhole(outside / "meta.json", "keep me");
+    testing::writeText(outside / "meta.json", "keep me");
     const auto id = Uuid::random();
     std::filesystem::create_directory_symlink(outside, folder(id));
     store->deleteItem(id);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder(id))));
-    EXPECT_EQ(readWhole(outside / "meta.json"), "keep me");
+    EXPECT_EQ(readText(outside / "meta.json"), "keep me");
 
     const auto inner = begun();
     std::filesystem::create_directory_symlink(outside, folder(inner) / "link");
     store->deleteItem(inner);
-    EXPECT_EQ(readWhole(outside / "meta.json"), "keep me");
+    EXPECT_EQ(readText(outside / "meta.json"), "keep me");
 }
 
 TEST_F(RecordingStoreTest, TheRootIsExcludedFromBackups) {
@@ -551,7 +551,7 @@ TEST_F(RecordingStoreTest, OpeningCreatesTheRootWithItsParentsAndFailsWhereItCan
     RecordingStore nested(deep, keys);
     EXPECT_TRUE(std::filesystem::is_directory(deep));
     EXPECT_EQ(testing::modeOf(temp.path() / "a"), 0700U);
-    testing::writeWhole(temp.path() / "blocker", "file");
+    testing::writeText(temp.path() / "blocker", "file");
     EXPECT_THROW(RecordingStore(temp.path() / "blocker" / "recordings", keys), FileError);
 }
 
@@ -585,7 +585,7 @@ TEST_F(RecordingStoreTest, TheKeyNeverReachesTheDisk) {
     const auto raw = key.bytes();
     planted.replace(65530, raw.size(), reinterpret_cast<const char*>(raw.data()), raw.size());
     std::filesystem::create_directories(root / "deep" / "er");
-    testing::writeWhole(root / "deep" / "er" / "leak", planted);
+    testing::writeText(root / "deep" / "er" / "leak", planted);
     EXPECT_TRUE(RecordingStore::directoryContainsKeyMaterial(root, key));
     EXPECT_FALSE(RecordingStore::directoryContainsKeyMaterial(temp.path() / "missing", key));
 }

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "diagnostics/LogEvent.h"
 #include "common/TempDir.h"
-#include "storage/doubles/MoverFileSystemDouble.h"
+#include "common/TextFiles.h"
+#include "diagnostics/LogEvent.h"
 #include "storage/RecordingItem.h"
 #include "storage/RecordingsFolderMover.h"
+#include "storage/doubles/MoverFileSystemDouble.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -22,14 +20,13 @@ using Op = MoverFileSystemDouble::Operation;
 using Kind = RecordingsFolderMover::Outcome::Kind;
 using Outcome = RecordingsFolderMover::Outcome;
 using Contents = std::map<std::string, std::string>;  // relative path -> bytes
+using testing::modeOf;
+using testing::namesIn;
+using testing::readText;
+using testing::writeText;
 
 std::string uuidName(int n) {
     return "00000000-0000-4000-8000-00000000000" + std::to_string(n);
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 std::string metaJson(const std::string& name, bool finalized) {
@@ -46,21 +43,10 @@ Contents contentsOf(const std::filesystem::path& folder) {
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            std::ostringstream bytes;
-            bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-            contents[entry.path().lexically_relative(folder).string()] = bytes.str();
+            contents[entry.path().lexically_relative(folder).string()] = readText(entry.path());
         }
     }
     return contents;
-}
-
-std::vector<std::string> namesIn(const std::filesystem::path& root) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class MoverTest : public ::testing::Test {
@@ -73,9 +59,9 @@ class MoverTest : public ::testing::Test {
     // A recording with a finalized "meta.json" and two channel files; returns its content.
     Contents makeRecording(const std::filesystem::path& root, const std::string& name,
                            const std::string& audio = "audio") {
-        writeFile(root / name / "meta.json", metaJson(name, true));
-        writeFile(root / name / "me.aenc", audio + "-me");
-        writeFile(root / name / "them.aenc", audio + "-them");
+        writeText(root / name / "meta.json", metaJson(name, true));
+        writeText(root / name / "me.aenc", audio + "-me");
+        writeText(root / name / "them.aenc", audio + "-them");
         return contentsOf(root / name);
     }
 
@@ -123,16 +109,14 @@ TEST_F(MoverTest, AcrossVolumesCopiesVerifiesPublishesThenRemovesTheSource) {
     fs.setSameVolume(false);
     const auto content = makeRecording(from, uuidName(1));
     ::chmod((from / uuidName(1) / "me.aenc").c_str(), 0640);
-    writeFile(to / (uuidName(1) + ".moving") / "stale", "left by a crash");
+    writeText(to / (uuidName(1) + ".moving") / "stale", "left by a crash");
 
     EXPECT_EQ(move(), (Outcome{Kind::moved, 1}));
 
     EXPECT_EQ(contentsOf(to / uuidName(1)), content);
     EXPECT_FALSE(std::filesystem::exists(from / uuidName(1)));
     EXPECT_THAT(namesIn(to), ElementsAre(uuidName(1)));
-    struct stat info {};
-    ASSERT_EQ(::stat((to / uuidName(1) / "me.aenc").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(modeOf(to / uuidName(1) / "me.aenc"), 0640u);
     EXPECT_THAT(failures, IsEmpty());
 }
 
@@ -200,9 +184,9 @@ TEST_F(MoverTest, CaptureStartingStopsBeforeTheNextRecording) {
 }
 
 TEST_F(MoverTest, UnfinalizedAndDamagedRecordingsMoveToo) {
-    writeFile(from / uuidName(1) / "meta.json", metaJson(uuidName(1), false));
-    writeFile(from / uuidName(2) / "meta.json", "{ not json");
-    writeFile(from / uuidName(3) / "me.aenc", "no meta at all");
+    writeText(from / uuidName(1) / "meta.json", metaJson(uuidName(1), false));
+    writeText(from / uuidName(2) / "meta.json", "{ not json");
+    writeText(from / uuidName(3) / "me.aenc", "no meta at all");
 
     EXPECT_EQ(move(), (Outcome{Kind::moved, 3}));
     EXPECT_THAT(namesIn(from), IsEmpty());
@@ -212,12 +196,12 @@ TEST_F(MoverTest, OnlyRealUuidFoldersAreRecordings) {
     makeRecording(from, uuidName(1));
     const std::vector<std::string> others{
         ".hidden", ".spool", "consent.json", "not-a-uuid", uuidName(2) + ".moving", uuidName(3)};
-    writeFile(from / ".spool" / "x.aac", "plain");
-    writeFile(from / "consent.json", "{}");
-    writeFile(from / ".hidden" / "f", "x");
-    writeFile(from / "not-a-uuid" / "f", "x");
-    writeFile(from / (uuidName(2) + ".moving") / "f", "x");
-    writeFile(dir / "elsewhere" / "f", "x");
+    writeText(from / ".spool" / "x.aac", "plain");
+    writeText(from / "consent.json", "{}");
+    writeText(from / ".hidden" / "f", "x");
+    writeText(from / "not-a-uuid" / "f", "x");
+    writeText(from / (uuidName(2) + ".moving") / "f", "x");
+    writeText(dir / "elsewhere" / "f", "x");
     std::filesystem::create_directory_symlink(dir / "elsewhere", from / uuidName(3));
 
     EXPECT_EQ(move(), (Outcome{Kind::moved, 1}));
@@ -349,10 +333,10 @@ TEST_F(MoverTest, MissingDestinationRootFailsAtTheFirstRecording) {
 }
 
 TEST_F(MoverTest, FinishedItemsListsEveryRecordingWithItsBytes) {
-    writeFile(from / uuidName(2) / "meta.json", "{ damaged");
-    writeFile(from / uuidName(1) / "me.aenc", std::string(10, 'x'));
-    writeFile(from / uuidName(1) / "sub" / "them.aenc", std::string(5, 'y'));
-    writeFile(from / "consent.json", "{}");
+    writeText(from / uuidName(2) / "meta.json", "{ damaged");
+    writeText(from / uuidName(1) / "me.aenc", std::string(10, 'x'));
+    writeText(from / uuidName(1) / "sub" / "them.aenc", std::string(5, 'y'));
+    writeText(from / "consent.json", "{}");
 
     EXPECT_THAT(RecordingsFolderMover::finishedItems(from, fileSystem),
                 ElementsAre(RecordingsFolderMover::FinishedItem{uuidName(1), 15},
@@ -362,9 +346,9 @@ TEST_F(MoverTest, FinishedItemsListsEveryRecordingWithItsBytes) {
 }
 
 TEST_F(MoverTest, MetaSaysFinalizedOnlyForADecodableFinalizedRecord) {
-    writeFile(from / uuidName(1) / "meta.json", metaJson(uuidName(1), true));
-    writeFile(from / uuidName(2) / "meta.json", metaJson(uuidName(2), false));
-    writeFile(from / uuidName(3) / "meta.json", "{ damaged");
+    writeText(from / uuidName(1) / "meta.json", metaJson(uuidName(1), true));
+    writeText(from / uuidName(2) / "meta.json", metaJson(uuidName(2), false));
+    writeText(from / uuidName(3) / "meta.json", "{ damaged");
     std::filesystem::create_directories(from / uuidName(4));
     EXPECT_TRUE(RecordingsFolderMover::metaSaysFinalized(from / uuidName(1)));
     for (int n = 2; n <= 4; ++n) {

@@ -3,16 +3,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
 #include "storage/LiveRecordingsFolderProbe.h"
 #include "storage/MountInfo.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderProbe.h"
-#include "storage/doubles/ScriptedRecordingsFolderProbe.h"
 #include "storage/StoreDirectoryProtection.h"
+#include "storage/doubles/ScriptedRecordingsFolderProbe.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -22,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Folder = ScriptedRecordingsFolderProbe::Folder;
 using Unavailable = RecordingsFolder::Unavailable;
+using testing::writeText;
 
 const std::filesystem::path kDefaultRoot = "/home/u/.local/share/ai.brenvale.ruzovired/recordings";
 const std::filesystem::path kChosen = "/media/disk/Recordings";
@@ -191,7 +192,7 @@ TEST(MountInfoTest, NetworkFileSystemTypes) {
 class LiveProbeTest : public ::testing::Test {
   protected:
     void writeMountInfo(const std::string& rootType) {
-        std::ofstream(mountInfo) << "22 1 8:1 / / rw,relatime shared:1 - " << rootType << " /dev/sda1 rw\n";
+        writeText(mountInfo, "22 1 8:1 / / rw,relatime shared:1 - " + rootType + " /dev/sda1 rw\n");
     }
     testing::TempDir dir;
     std::filesystem::path mountInfo = dir / "mountinfo";
@@ -217,7 +218,7 @@ TEST_F(LiveProbeTest, UnreadableVolumeFlagsLeaveTheWritableTestToDecide) {
 
 TEST_F(LiveProbeTest, RegularFileOrNothingIsMissing) {
     writeMountInfo("ext4");
-    std::ofstream(dir / "file") << "x";
+    writeText(dir / "file", "x");
     const auto probe = liveRecordingsFolderProbe(mountInfo);
     for (const auto& path : {dir / "file", dir / "absent"}) {
         EXPECT_EQ(RecordingsFolder::resolve(RecordingsFolderChoice{path.string(), {}}, dir / "default", probe)
@@ -245,7 +246,7 @@ TEST(StoreDirectoryProtectionTest, CreatesMissingFoldersPrivately) {
 
 TEST(StoreDirectoryProtectionTest, FileInTheWayThrows) {
     testing::TempDir dir;
-    std::ofstream(dir / "file") << "x";
+    writeText(dir / "file", "x");
     EXPECT_THROW(StoreDirectoryProtection::protectRecordingStore(dir / "file"), FileError);
 }
 

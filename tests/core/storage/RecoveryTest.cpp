@@ -19,8 +19,8 @@
 namespace ruzovired {
 namespace {
 
-using testing::readWhole;
-using testing::writeWhole;
+using testing::readText;
+using testing::writeText;
 using Report = RecordingStore::StrandedRecoveryReport;
 
 constexpr double kRate = 8000;  // 1,024 samples = 0.128 s a frame
@@ -65,7 +65,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), root).string()] = readWhole(entry.path());
+            files[std::filesystem::relative(entry.path(), root).string()] = readText(entry.path());
         }
     }
     return files;
@@ -93,7 +93,7 @@ class Recovery : public ::testing::Test, public testing::StoreFixture {
     }
     // Where each frame of a channel file begins (its length field).
     std::vector<std::size_t> frameStarts(const Uuid& id, RecordingChannel channel) const {
-        const auto bytes = readWhole(channelFile(id, channel));
+        const auto bytes = readText(channelFile(id, channel));
         const auto* base = reinterpret_cast<const std::uint8_t*>(bytes.data());
         std::vector<std::size_t> starts;
         for (auto box : ChannelFrames::frames({base, bytes.size()})) {
@@ -103,20 +103,20 @@ class Recovery : public ::testing::Test, public testing::StoreFixture {
     }
     // Flips the last byte (the tag's) of the box of frame `index`.
     void damageFrame(const Uuid& id, RecordingChannel channel, std::size_t index) {
-        auto bytes = readWhole(channelFile(id, channel));
+        auto bytes = readText(channelFile(id, channel));
         const auto starts = frameStarts(id, channel);
         const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : lastFrameEnd(id, channel);
         bytes[end - 1] = static_cast<char>(bytes[end - 1] ^ 0x40);
-        writeWhole(channelFile(id, channel), bytes);
+        writeText(channelFile(id, channel), bytes);
     }
     std::size_t lastFrameEnd(const Uuid& id, RecordingChannel channel) const {
-        const auto bytes = readWhole(channelFile(id, channel));
+        const auto bytes = readText(channelFile(id, channel));
         const auto* base = reinterpret_cast<const std::uint8_t*>(bytes.data());
         const auto boxes = ChannelFrames::frames({base, bytes.size()});
         return static_cast<std::size_t>(boxes.back().data() + boxes.back().size() - base);
     }
     void appendRaw(const Uuid& id, RecordingChannel channel, std::string_view bytes) {
-        writeWhole(channelFile(id, channel), readWhole(channelFile(id, channel)) + std::string(bytes));
+        writeText(channelFile(id, channel), readText(channelFile(id, channel)) + std::string(bytes));
     }
 
     Report recover() { return recoverer->recoverStranded(); }
@@ -132,13 +132,13 @@ TEST_F(Recovery, ATornLastFrameIsCutIntoTheTailFileAndTheRestFinalized) {
     const auto id = recording(50 * 7, 0);
     damageFrame(id, RecordingChannel::me, 49);
     appendRaw(id, RecordingChannel::me, "\x01\x02");  // stray bytes after the torn frame
-    const auto original = readWhole(channelFile(id, RecordingChannel::me));
+    const auto original = readText(channelFile(id, RecordingChannel::me));
     const auto cut = frameStarts(id, RecordingChannel::me).back();
 
     EXPECT_EQ(recover(), (Report{.recovered = 1}));
 
-    EXPECT_EQ(readWhole(file(id, "me.aenc.tail.unrecoverable")), original.substr(cut));
-    EXPECT_EQ(readWhole(channelFile(id, RecordingChannel::me)), original.substr(0, cut));
+    EXPECT_EQ(readText(file(id, "me.aenc.tail.unrecoverable")), original.substr(cut));
+    EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), original.substr(0, cut));
     const auto item = store->item(id);
     EXPECT_TRUE(item.isFinalized);
     EXPECT_EQ(item.recovery, RecoveryOutcome::uploadable);
@@ -155,12 +155,12 @@ TEST_F(Recovery, ATornLastFrameIsCutIntoTheTailFileAndTheRestFinalized) {
 TEST_F(Recovery, DamageInsideAChannelSetsItAsideWholeAndTheOtherIsFinalizedAlone) {
     const auto id = recording(50 * 7, 30 * 7);
     damageFrame(id, RecordingChannel::me, 19);
-    const auto original = readWhole(channelFile(id, RecordingChannel::me));
+    const auto original = readText(channelFile(id, RecordingChannel::me));
 
     EXPECT_EQ(recover(), (Report{.recovered = 1}));
 
     EXPECT_FALSE(std::filesystem::exists(channelFile(id, RecordingChannel::me)));
-    EXPECT_EQ(readWhole(file(id, "me.aenc.unrecoverable")), original);
+    EXPECT_EQ(readText(file(id, "me.aenc.unrecoverable")), original);
     EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.tail.unrecoverable")));
     const auto item = store->item(id);
     EXPECT_TRUE(item.isFinalized);
@@ -240,13 +240,13 @@ TEST_F(Recovery, NeitherChannelProvenIsUnuploadableWithBothFilesUnchanged) {
     const auto id = recording(10 * 7, 10 * 7);
     damageFrame(id, RecordingChannel::me, 3);
     damageFrame(id, RecordingChannel::them, 0);
-    const auto me = readWhole(channelFile(id, RecordingChannel::me));
-    const auto them = readWhole(channelFile(id, RecordingChannel::them));
+    const auto me = readText(channelFile(id, RecordingChannel::me));
+    const auto them = readText(channelFile(id, RecordingChannel::them));
 
     EXPECT_EQ(recover(), (Report{.unuploadable = 1}));
 
-    EXPECT_EQ(readWhole(channelFile(id, RecordingChannel::me)), me);
-    EXPECT_EQ(readWhole(channelFile(id, RecordingChannel::them)), them);
+    EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), me);
+    EXPECT_EQ(readText(channelFile(id, RecordingChannel::them)), them);
     const auto item = store->item(id);
     EXPECT_EQ(item.recovery, RecoveryOutcome::unuploadable);
     EXPECT_FALSE(item.isFinalized);
@@ -259,11 +259,11 @@ TEST_F(Recovery, WhatFollowsTheLastCompleteFrameStaysAndIsNotCut) {
                                     std::string("\0\0\0\0garbage", 11), std::string("\0\0\x10\0short", 9)}) {
         const auto id = recording(5 * 7, 0);
         appendRaw(id, RecordingChannel::me, tail);
-        const auto original = readWhole(channelFile(id, RecordingChannel::me));
+        const auto original = readText(channelFile(id, RecordingChannel::me));
 
         EXPECT_EQ(recover(), (Report{.recovered = 1})) << tail.size();
 
-        EXPECT_EQ(readWhole(channelFile(id, RecordingChannel::me)), original) << tail.size();
+        EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), original) << tail.size();
         EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.tail.unrecoverable")));
         EXPECT_EQ(store->item(id).durationSeconds, std::llround(secondsOf(5 * 7))) << tail.size();
     }
@@ -272,9 +272,9 @@ TEST_F(Recovery, WhatFollowsTheLastCompleteFrameStaysAndIsNotCut) {
 TEST_F(Recovery, RecordingsWithoutACompleteFrameAreAbandonedWithoutAskingForTheKey) {
     const auto empty = store->begin("evt", std::nullopt).id;
     const auto shortTail = store->begin("evt", std::nullopt).id;
-    writeWhole(file(shortTail, "me.aenc"), "\x01\x02\x03");
+    writeText(file(shortTail, "me.aenc"), "\x01\x02\x03");
     const auto zeroLength = store->begin("evt", std::nullopt).id;
-    writeWhole(file(zeroLength, "them.aenc"), std::string("\0\0\0\0rest", 8));
+    writeText(file(zeroLength, "them.aenc"), std::string("\0\0\0\0rest", 8));
     counting->keyring = emptyKeyring();
 
     EXPECT_EQ(recover(), (Report{.abandoned = 3}));
@@ -285,7 +285,7 @@ TEST_F(Recovery, RecordingsWithoutACompleteFrameAreAbandonedWithoutAskingForTheK
         EXPECT_EQ(item.recovery, RecoveryOutcome::abandoned);
         EXPECT_FALSE(item.isFinalized);
     }
-    EXPECT_EQ(readWhole(file(shortTail, "me.aenc")), "\x01\x02\x03");
+    EXPECT_EQ(readText(file(shortTail, "me.aenc")), "\x01\x02\x03");
 }
 
 TEST_F(Recovery, WithoutAKeyFramedRecordingsAreDeferredAndTheKeyringAskedOnce) {
@@ -358,7 +358,7 @@ TEST_F(Recovery, RunningAgainFindsNothingLeftAndJudgedOrFinalizedRecordingsAreNe
 
 TEST_F(Recovery, AnUnreadableMetaJsonIsPassedOverAndEveryOtherRecordingRecovered) {
     const auto garbled = recording(7, 0);
-    writeWhole(file(garbled, "meta.json"), "{not json");
+    writeText(file(garbled, "meta.json"), "{not json");
     const auto unreadable = store->begin("evt", std::nullopt).id;
     std::filesystem::remove(file(unreadable, "meta.json"));
     std::filesystem::create_directory(file(unreadable, "meta.json"));  // read() fails with EISDIR
@@ -369,7 +369,7 @@ TEST_F(Recovery, AnUnreadableMetaJsonIsPassedOverAndEveryOtherRecordingRecovered
 
     EXPECT_TRUE(store->item(good).isFinalized);
     EXPECT_EQ(store->item(abandoned).recovery, RecoveryOutcome::abandoned);
-    EXPECT_EQ(readWhole(file(garbled, "meta.json")), "{not json");
+    EXPECT_EQ(readText(file(garbled, "meta.json")), "{not json");
     EXPECT_TRUE(std::filesystem::exists(file(garbled, "me.aenc")));
 }
 
@@ -386,14 +386,14 @@ TEST_F(Recovery, AChannelSetAsideByAnInterruptedRunIsStillReportedDropped) {
 
 TEST_F(Recovery, ASetAsideFileFromBeforeIsNeverOverwritten) {
     const auto id = recording(7 * 3, 7);
-    writeWhole(file(id, "me.aenc.unrecoverable"), "earlier");
+    writeText(file(id, "me.aenc.unrecoverable"), "earlier");
     damageFrame(id, RecordingChannel::me, 1);
-    const auto original = readWhole(channelFile(id, RecordingChannel::me));
+    const auto original = readText(channelFile(id, RecordingChannel::me));
 
     EXPECT_EQ(recover(), (Report{.recovered = 1}));
 
-    EXPECT_EQ(readWhole(file(id, "me.aenc.unrecoverable")), "earlier");
-    EXPECT_EQ(readWhole(file(id, "me.aenc.unrecoverable.1")), original);
+    EXPECT_EQ(readText(file(id, "me.aenc.unrecoverable")), "earlier");
+    EXPECT_EQ(readText(file(id, "me.aenc.unrecoverable.1")), original);
     EXPECT_EQ(store->item(id).recoveryDroppedChannels, std::vector{RecordingChannel::me});
 }
 
@@ -402,7 +402,7 @@ TEST_F(Recovery, FailedWritesDeferTheRecordingWithoutAnOutcome) {
     const auto torn = recording(7 * 3, 0);
     damageFrame(torn, RecordingChannel::me, 2);
     std::filesystem::create_directories(file(torn, "me.aenc.tail.unrecoverable") / "occupied");
-    const auto tornBytes = readWhole(channelFile(torn, RecordingChannel::me));
+    const auto tornBytes = readText(channelFile(torn, RecordingChannel::me));
     // meta.json cannot be written.
     const auto abandoned = store->begin("evt", std::nullopt).id;
     recoverer->setMetaWriteOverride(
@@ -410,7 +410,7 @@ TEST_F(Recovery, FailedWritesDeferTheRecordingWithoutAnOutcome) {
 
     EXPECT_EQ(recover(), (Report{.deferred = 2}));
 
-    EXPECT_EQ(readWhole(channelFile(torn, RecordingChannel::me)), tornBytes);
+    EXPECT_EQ(readText(channelFile(torn, RecordingChannel::me)), tornBytes);
     EXPECT_FALSE(store->item(torn).recovery);
     EXPECT_FALSE(store->item(abandoned).recovery);
 }

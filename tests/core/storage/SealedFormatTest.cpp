@@ -193,7 +193,7 @@ TEST(ChannelFrames, BothReadersFollowTheSameRules) {
         EXPECT_EQ(sizes, c.expectedBoxSizes) << c.name;
 
         const auto path = temp / "channel.aenc";
-        testing::writeWhole(path, std::string(c.bytes.begin(), c.bytes.end()));
+        testing::writeText(path, std::string(c.bytes.begin(), c.bytes.end()));
         ChannelFrameReader reader(path);
         std::vector<std::size_t> streamed;
         std::size_t index = 0;
@@ -213,7 +213,7 @@ TEST(ChannelFrames, AHugeLengthInAShortFileAllocatesNothingLarge) {
     testing::TempDir temp;
     std::vector<std::uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
     bytes.insert(bytes.end(), 1000, 0);
-    testing::writeWhole(temp / "huge.aenc", std::string(bytes.begin(), bytes.end()));
+    testing::writeText(temp / "huge.aenc", std::string(bytes.begin(), bytes.end()));
     ChannelFrameReader reader(temp / "huge.aenc");
     testing::AllocationProbe probe;
     EXPECT_FALSE(reader.next());

@@ -8,7 +8,7 @@ namespace {
 
 using testing::bytesOf;
 using testing::expectStoreError;
-using testing::readWhole;
+using testing::readText;
 using Instant = std::chrono::system_clock::time_point;
 using Names = std::vector<std::string>;
 
@@ -40,7 +40,7 @@ TEST_F(SideFilesTest, ATranscriptIsOneSealedBox28BytesLongerThanItsText) {
 
     store->writeDeliveredTranscript(id, bytesOf(text));
 
-    const auto box = readWhole(file(id, "transcript.aenc"));
+    const auto box = readText(file(id, "transcript.aenc"));
     EXPECT_EQ(box.size(), 1028U);
     EXPECT_EQ(store->item(id).transcriptEncryptedBytes, 1028);
     EXPECT_NE(meta(id).find("\"transcriptEncryptedBytes\":1028"), std::string::npos);
@@ -76,9 +76,9 @@ TEST_F(SideFilesTest, ReadingAndDeletingTranscripts) {
     EXPECT_EQ(store->item(id).transcriptEncryptedBytes, 0);
 
     store->writeDeliveredTranscript(id, bytesOf("words"));
-    auto box = readWhole(file(id, "transcript.aenc"));
+    auto box = readText(file(id, "transcript.aenc"));
     box[box.size() / 2] ^= 0x40;
-    testing::writeWhole(file(id, "transcript.aenc"), box);
+    testing::writeText(file(id, "transcript.aenc"), box);
     expectStoreError([&] { store->readTranscript(id); },
                      RecordingStoreError::corruptItem("decrypt transcript for " + id.string() +
                                                       ": AES-GCM authentication failure"));
@@ -94,7 +94,7 @@ TEST_F(SideFilesTest, AttendeeNamesAreRewrittenOnlyWhenTheyChange) {
     EXPECT_FALSE(store->writePeople({}, id));
 
     EXPECT_TRUE(store->writePeople({"Ada", "Grace"}, id));
-    const auto opened = testing::openWithRawEvp(bytesOf(readWhole(names)), key.bytes(),
+    const auto opened = testing::openWithRawEvp(bytesOf(readText(names)), key.bytes(),
                                                 RecordingCrypto::associatedData(id, "people"));
     EXPECT_EQ(opened, bytesOf(R"(["Ada","Grace"])"));
 
@@ -116,18 +116,18 @@ TEST_F(SideFilesTest, ReadingNamesPassesOverEveryRecordingItCannotRead) {
     const auto none = recording();
     const auto damaged = recording();
     store->writePeople({"Bob"}, damaged);
-    auto box = readWhole(file(damaged, "people.sealed"));
+    auto box = readText(file(damaged, "people.sealed"));
     box.back() ^= 0x01;
-    testing::writeWhole(file(damaged, "people.sealed"), box);
+    testing::writeText(file(damaged, "people.sealed"), box);
     // Sealed for another recording: its associated data does not match here.
     const auto moved = recording();
     std::filesystem::copy_file(file(good, "people.sealed"), file(moved, "people.sealed"));
     const auto brokenMeta = recording();
     store->writePeople({"Cy"}, brokenMeta);
-    testing::writeWhole(file(brokenMeta, "meta.json"), "{");
+    testing::writeText(file(brokenMeta, "meta.json"), "{");
     const auto emptyList = recording();
     const auto emptyBox = RecordingCrypto::seal(bytesOf("[]"), key, emptyList, "people");
-    testing::writeWhole(file(emptyList, "people.sealed"), std::string(emptyBox.begin(), emptyBox.end()));
+    testing::writeText(file(emptyList, "people.sealed"), std::string(emptyBox.begin(), emptyBox.end()));
 
     const std::vector<Uuid> all{good, none, damaged, moved, brokenMeta, emptyList, Uuid::random()};
     EXPECT_EQ(store->readPeople(all), (std::map<Uuid, Names>{{good, {"Ada"}}}));
@@ -177,7 +177,7 @@ TEST_F(SideFilesTest, ThePurgeRemovesDiscardedRecordingsAndSkipsThoseThatWillNot
     std::filesystem::create_directories(spoolCopy(stuck, "me") / "inside");
     const auto damaged = recording();
     store->markDiscarded(damaged, at(1));
-    testing::writeWhole(file(damaged, "meta.json"), "{\"id\":");
+    testing::writeText(file(damaged, "meta.json"), "{\"id\":");
     const auto unreadable = recording();
     store->markDiscarded(unreadable, at(1));
     std::filesystem::remove(file(unreadable, "meta.json"));
@@ -205,7 +205,7 @@ TEST_F(SideFilesTest, ThePurgeLeavesARecordingWhoseFolderWillNotGoFindableForThe
     store->markDiscarded(stuck, at(1));
     const auto locked = folder(stuck) / "locked";
     std::filesystem::create_directory(locked);
-    testing::writeWhole(locked / "inside", "x");
+    testing::writeText(locked / "inside", "x");
     std::filesystem::permissions(locked,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const auto gone = recording();
@@ -245,9 +245,9 @@ TEST_F(SideFilesTest, EnvelopesReadBackAndAreAbsentWithoutTheirFile) {
     // Absent from the file test alone: no recording needed.
     EXPECT_EQ(store->readEnvelope(RecordingChannel::me, Uuid::random()), std::nullopt);
 
-    auto box = readWhole(file(id, "them.env.aenc"));
+    auto box = readText(file(id, "them.env.aenc"));
     box[0] ^= 0x01;
-    testing::writeWhole(file(id, "them.env.aenc"), box);
+    testing::writeText(file(id, "them.env.aenc"), box);
     expectStoreError([&] { store->readEnvelope(RecordingChannel::them, id); },
                      RecordingStoreError::corruptItem("decrypt them.env for " + id.string() +
                                                       ": AES-GCM authentication failure"));
@@ -256,18 +256,18 @@ TEST_F(SideFilesTest, EnvelopesReadBackAndAreAbsentWithoutTheirFile) {
 TEST_F(SideFilesTest, TheInventoryCountsUuidFoldersOnlyAndNeverFollowsALink) {
     const auto id = recording({{1, 2, 3}, {4}});
     store->writeDeliveredTranscript(id, bytesOf("hello"));
-    testing::writeWhole(file(id, ".hidden"), "12345");
+    testing::writeText(file(id, ".hidden"), "12345");
     std::filesystem::create_directories(folder(id) / "nested");
-    testing::writeWhole(folder(id) / "nested" / "deep", "1234567");
+    testing::writeText(folder(id) / "nested" / "deep", "1234567");
     store->stageChannelForUpload(RecordingChannel::me, id);
     const auto bare = Uuid::random();
     std::filesystem::create_directory(folder(bare));
-    testing::writeWhole(folder(bare) / "x", "12");
+    testing::writeText(folder(bare) / "x", "12");
     std::filesystem::create_directory(root / "notes");
-    testing::writeWhole(root / "notes" / "n", "n");
+    testing::writeText(root / "notes" / "n", "n");
     const auto outside = temp.path() / "outside";
     std::filesystem::create_directory(outside);
-    testing::writeWhole(outside / "big", std::string(4096, 'b'));
+    testing::writeText(outside / "big", std::string(4096, 'b'));
     const auto linked = Uuid::random();
     std::filesystem::create_directory_symlink(outside, folder(linked));
 

@@ -13,7 +13,8 @@ namespace ruzovired {
 namespace {
 
 using testing::expectStoreError;
-using testing::readWhole;
+using testing::readBytes;
+using testing::readText;
 using Bytes = std::vector<std::uint8_t>;
 
 // `count` ADTS frames at 48 kHz, frame k carrying `payload` bytes of value k.
@@ -47,11 +48,6 @@ std::vector<Bytes> piecesOf(const Bytes& stream, std::size_t size) {
     return pieces;
 }
 
-Bytes fileBytes(const std::filesystem::path& path) {
-    const auto text = readWhole(path);
-    return {text.begin(), text.end()};
-}
-
 class StagingTest : public testing::SideStateFixture {
   protected:
     void expectOnlyEntryInSpool(const std::filesystem::path& expected) {
@@ -68,7 +64,7 @@ TEST_F(StagingTest, TheCopyIsThePlainChannelPrivateAndPlayable) {
     EXPECT_EQ(staged.url, spoolCopy(id, "me"));
     EXPECT_EQ(staged.byteCount, static_cast<std::int64_t>(audio.size()));
     EXPECT_EQ(staged.appliedMap, std::nullopt);
-    EXPECT_EQ(fileBytes(staged.url), audio);
+    EXPECT_EQ(readBytes(staged.url), audio);
     EXPECT_EQ(store->readChannel(RecordingChannel::me, id), audio);
     EXPECT_EQ(testing::modeOf(staged.url), 0600U);
     EXPECT_EQ(testing::modeOf(spool()), 0700U);
@@ -99,7 +95,7 @@ TEST_F(StagingTest, AMapTrimsWholeFramesExactlyAsTheTrimmerDoes) {
 
         const auto staged = store->stageChannelForUpload(RecordingChannel::me, id, c.plan);
 
-        EXPECT_EQ(fileBytes(staged.url), expected) << c.name;
+        EXPECT_EQ(readBytes(staged.url), expected) << c.name;
         EXPECT_EQ(staged.byteCount, static_cast<std::int64_t>(expected.size())) << c.name;
         EXPECT_EQ(staged.appliedMap, expectedMap) << c.name;
         expectOnlyEntryInSpool(staged.url);
@@ -121,7 +117,7 @@ TEST_F(StagingTest, AudioTheTrimmerCannotParseGoesOutWholeWithoutAMap) {
 
         EXPECT_EQ(staged.appliedMap, std::nullopt);
         EXPECT_EQ(staged.byteCount, static_cast<std::int64_t>(whole.size()));
-        EXPECT_EQ(fileBytes(staged.url), whole);
+        EXPECT_EQ(readBytes(staged.url), whole);
     }
     EXPECT_EQ(testing::entriesOf(spool()).size(), 2U);
 }
@@ -130,22 +126,23 @@ TEST_F(StagingTest, ATornLastFrameStagesAndReadsTheCompleteFramesOnly) {
     const Bytes first{1, 2, 3, 4}, second{5, 6};
     const auto id = recording({first, second});
     // A frame whose length promises more than the file holds.
-    std::ofstream(file(id, "me.aenc"), std::ios::binary | std::ios::app).write("\x00\x00\x01\x00torn", 8);
+    testing::writeText(file(id, "me.aenc"),
+                       readText(file(id, "me.aenc")) + std::string("\x00\x00\x01\x00torn", 8));
 
     const Bytes expected{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(fileBytes(store->stageChannelForUpload(RecordingChannel::me, id).url), expected);
+    EXPECT_EQ(readBytes(store->stageChannelForUpload(RecordingChannel::me, id).url), expected);
     EXPECT_EQ(store->readChannel(RecordingChannel::me, id), expected);
 }
 
 TEST_F(StagingTest, ChannelsThatCannotBeStagedFailWithTheirReasonAndLeaveNoFile) {
     const auto id = recording();
     const auto other = recording();
-    testing::writeWhole(file(other, "me.aenc"), std::string("\x00\x00\x00\x00\x00\x00\x00\x05", 8));
+    testing::writeText(file(other, "me.aenc"), std::string("\x00\x00\x00\x00\x00\x00\x00\x05", 8));
     const auto damaged = recording({{1, 2, 3}, {4, 5, 6}});
     {
-        auto bytes = readWhole(file(damaged, "me.aenc"));
+        auto bytes = readText(file(damaged, "me.aenc"));
         bytes[bytes.size() - 3] ^= 0x01;
-        testing::writeWhole(file(damaged, "me.aenc"), bytes);
+        testing::writeText(file(damaged, "me.aenc"), bytes);
     }
     const auto missing = Uuid::random();
     struct Case {
@@ -190,13 +187,13 @@ TEST_F(StagingTest, StagingNeverMakesAKeyAndRefusesAnotherKeysRecording) {
 TEST_F(StagingTest, AFailedRestagingLeavesTheEarlierCopyAndNoTemporary) {
     const auto id = recording({{1, 2, 3}, {4, 5}});
     const auto staged = store->stageChannelForUpload(RecordingChannel::me, id);
-    auto bytes = readWhole(file(id, "me.aenc"));
+    auto bytes = readText(file(id, "me.aenc"));
     bytes.back() ^= 0x01;
-    testing::writeWhole(file(id, "me.aenc"), bytes);
+    testing::writeText(file(id, "me.aenc"), bytes);
 
     EXPECT_THROW(store->stageChannelForUpload(RecordingChannel::me, id), RecordingStoreError);
 
-    EXPECT_EQ(fileBytes(staged.url), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(readBytes(staged.url), (Bytes{1, 2, 3, 4, 5}));
     expectOnlyEntryInSpool(staged.url);
 }
 
@@ -207,7 +204,7 @@ TEST_F(StagingTest, StagingAgainReplacesTheCopyInPlace) {
 
     const auto staged = store->stageChannelForUpload(RecordingChannel::me, id);
 
-    EXPECT_EQ(fileBytes(staged.url), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(readBytes(staged.url), (Bytes{1, 2, 3, 4}));
     expectOnlyEntryInSpool(staged.url);
 }
 
@@ -261,9 +258,9 @@ TEST_F(StagingTest, DiscardingAndSweepingRemoveCopiesAndNeverFail) {
     EXPECT_FALSE(std::filesystem::exists(staged.url));
 
     store->stageChannelForUpload(RecordingChannel::me, id);
-    testing::writeWhole(spool() / (staged.url.filename().string() + "." + Uuid::random().string()), "left");
+    testing::writeText(spool() / (staged.url.filename().string() + "." + Uuid::random().string()), "left");
     std::filesystem::create_directories(spool() / "stray" / "deeper");
-    testing::writeWhole(spool() / ".hidden", "x");
+    testing::writeText(spool() / ".hidden", "x");
     store->sweepSpool();
     EXPECT_TRUE(std::filesystem::is_directory(spool()));
     EXPECT_TRUE(testing::entriesOf(spool()).empty());
@@ -292,7 +289,7 @@ TEST_F(StagingTest, ACopyThatWillNotGoStopsTheDeletionBeforeTheOtherChannel) {
     // Something in the copy's place that unlink cannot remove, whoever runs the test.
     std::filesystem::remove(me);
     std::filesystem::create_directory(me);
-    testing::writeWhole(me / "inside", "x");
+    testing::writeText(me / "inside", "x");
 
     expectStoreError([&] { store->deleteItem(id); },
                      RecordingStoreError::io("could not remove the decrypted copy of me for " + id.string() +
@@ -320,8 +317,8 @@ TEST_F(StagingTest, StagingsAndSettersOnOtherThreadsAllGetThroughAndTheCopiesSta
             }
         });
     }
-    EXPECT_EQ(fileBytes(spoolCopy(id, "me")), (Bytes{1, 2, 3, 4, 5}));
-    EXPECT_EQ(fileBytes(spoolCopy(id, "them")), (Bytes{6, 7}));
+    EXPECT_EQ(readBytes(spoolCopy(id, "me")), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(readBytes(spoolCopy(id, "them")), (Bytes{6, 7}));
     EXPECT_EQ(testing::entriesOf(spool()).size(), 2U);
     EXPECT_EQ(store->item(id).report->attempts, 4);
 }

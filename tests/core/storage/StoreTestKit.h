@@ -1,18 +1,15 @@
 #pragma once
 
-// Helpers shared by the store's tests: files read back whole, sealed channel files opened frame by
-// frame, the store's errors expected, and a store over a temporary folder with a key held in memory.
+// Helpers shared by the store's tests: sealed channel files opened frame by frame, the store's
+// errors expected, and a store over a temporary folder with a key held in memory.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,32 +17,17 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "storage/ChannelFrameReader.h"
-#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 
 namespace ruzovired::testing {
 
 inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
-}
-
-inline std::string readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeWhole(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline mode_t modeOf(const std::filesystem::path& path) {
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 07777;
 }
 
 // The body must fail with exactly this error.
@@ -170,7 +152,7 @@ struct StoreFixture {
     }
     std::filesystem::path folder(const Uuid& id) const { return root / id.string(); }
     std::filesystem::path file(const Uuid& id, std::string_view name) const { return folder(id) / name; }
-    std::string meta(const Uuid& id) const { return readWhole(file(id, "meta.json")); }
+    std::string meta(const Uuid& id) const { return readText(file(id, "meta.json")); }
 };
 
 }  // namespace ruzovired::testing

@@ -7,36 +7,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::modeOf;
+using testing::namesIn;
 using testing::TempDir;
+using testing::writeText;
 namespace fs = std::filesystem;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs the body with the process umask set, restoring it afterwards.
 template <class Body>
@@ -92,7 +79,7 @@ TEST(AtomicFile, AFolderThatDoesNotExistFailsWithTheCallAndItsError) {
 TEST(AtomicFile, AFailedRenameLeavesTheTargetAndNoTemporary) {
     TempDir dir;
     fs::create_directory(dir / "target");
-    std::ofstream(dir / "target" / "inside") << "keep";
+    writeText(dir / "target" / "inside", "keep");
     try {
         writeFileAtomically(dir / "target", "new");
         FAIL() << "expected FileError";
@@ -146,7 +133,7 @@ TEST(AtomicFile, CreatesMissingFoldersWithTheModeAndLeavesExistingOnesAlone) {
 
 TEST(AtomicFile, AFileInTheWayOfAFolderFails) {
     TempDir dir;
-    std::ofstream(dir / "file") << "x";
+    writeText(dir / "file", "x");
     try {
         createPrivateDirectories(dir / "file" / "sub");
         FAIL() << "expected FileError";

@@ -2,27 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::readText;
 using testing::TempDir;
+using testing::writeText;
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(SetAsideTest, TakesTheFirstFreeNameAndNeverReplacesAnEarlierCopy) {
     TempDir dir;

@@ -8,25 +8,19 @@
 #include <thread>
 #include <vector>
 
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "support/AtomicFile.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/JournaldSystemLogSink.h"
 #include "support/StandardErrorSystemLogSink.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 
 namespace ruzovired {
 namespace {
 
-// Puts a capturing sink in place for the test and the previous sink back afterwards.
 class SystemLogTest : public ::testing::Test {
   protected:
-    void SetUp() override { previous_ = SystemLog::setSinkForTesting(sink_); }
-    void TearDown() override { SystemLog::setSinkForTesting(previous_); }
-
-    std::shared_ptr<CapturingSystemLogSink> sink_ = std::make_shared<CapturingSystemLogSink>();
-
-  private:
-    std::shared_ptr<SystemLogSink> previous_;
+    testing::LogCapture log_;
 };
 
 TEST_F(SystemLogTest, EachLevelReachesTheSinkWithItsCategoryOnOneLine) {
@@ -43,15 +37,15 @@ TEST_F(SystemLogTest, EachLevelReachesTheSinkWithItsCategoryOnOneLine) {
         {L::notice, "upload", "a  b"}, {L::warning, "upload", "w"},
         {L::error, "upload", "e"},     {L::fault, "upload", "f"},
     };
-    EXPECT_EQ(sink_->entries(), expected);
+    EXPECT_EQ(log_.entries(), expected);
 }
 
 TEST_F(SystemLogTest, ReplacingTheSinkReturnsTheOneInPlace) {
     auto other = std::make_shared<CapturingSystemLogSink>();
-    EXPECT_EQ(SystemLog::setSinkForTesting(other), sink_);
+    EXPECT_EQ(SystemLog::setSinkForTesting(other), log_.sink());
     SystemLog("auth").info("to the other");
-    EXPECT_EQ(SystemLog::setSinkForTesting(sink_), other);
-    EXPECT_TRUE(sink_->entries().empty());
+    EXPECT_EQ(SystemLog::setSinkForTesting(log_.sink()), other);
+    EXPECT_TRUE(log_.entries().empty());
     EXPECT_EQ(other->messages(), std::vector<std::string>{"to the other"});
 }
 
@@ -68,10 +62,10 @@ TEST_F(SystemLogTest, ThreadsMayLogWhileTheSinkIsReplaced) {
             });
         }
         for (int i = 0; i < 50; ++i) {
-            SystemLog::setSinkForTesting(i % 2 == 0 ? other : sink_);
+            SystemLog::setSinkForTesting(i % 2 == 0 ? other : log_.sink());
         }
     }
-    EXPECT_EQ(sink_->entries().size() + other->entries().size(), 800u);
+    EXPECT_EQ(log_.entries().size() + other->entries().size(), 800u);
 }
 
 // Without journald the log goes to standard error; what a private argument stands for never shows.

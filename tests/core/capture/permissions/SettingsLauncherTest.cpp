@@ -4,21 +4,22 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "common/TempDir.h"
+#include "common/TextFiles.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::readText;
+using testing::writeText;
+
 class SettingsLauncherTest : public ::testing::Test {
   protected:
     std::filesystem::path program(const std::string& folder, const std::string& name, mode_t mode = 0755) {
-        const auto dir = temp / folder;
-        std::filesystem::create_directories(dir);
-        const auto path = dir / name;
-        std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+        const auto path = temp / folder / name;
+        writeText(path, "#!/bin/sh\nexit 0\n");
         ::chmod(path.c_str(), mode);
         return path;
     }
@@ -57,8 +58,8 @@ TEST_F(SettingsLauncherTest, IgnoresNonExecutablesFoldersAndRelativeEntries) {
 TEST_F(SettingsLauncherTest, LaunchStartsTheProgramWithItsArgumentsWithoutAShell) {
     const auto marker = temp / "started";
     const auto script = temp / "settings";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << marker.string() << ".tmp\"\nmv \""
-                          << marker.string() << ".tmp\" \"" << marker.string() << "\"\n";
+    writeText(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + marker.string() + ".tmp\"\nmv \"" +
+                          marker.string() + ".tmp\" \"" + marker.string() + "\"\n");
     ::chmod(script.c_str(), 0755);
     ASSERT_TRUE((SettingsLauncher{script, {"sound", "$(touch nope) ;"}}.launch()));
 
@@ -66,9 +67,7 @@ TEST_F(SettingsLauncherTest, LaunchStartsTheProgramWithItsArgumentsWithoutAShell
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
-    std::ifstream in(marker);
-    std::string arguments((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(arguments, "sound|$(touch nope) ;|");
+    EXPECT_EQ(readText(marker), "sound|$(touch nope) ;|");
     EXPECT_FALSE(std::filesystem::exists(temp / "nope"));
     EXPECT_FALSE((SettingsLauncher{temp / "missing", {}}.launch()));
 }

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "../StoreTestKit.h"
-#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureSink.h"
+#include "capture/encoding/AACEncoder.h"
 #include "core/capture/AudioTestSupport.h"
 #include "storage/KeychainRecordingKeyStore.h"
 #include "storage/LibsecretRecordingKeyItem.h"
@@ -255,7 +255,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), root).string()] = testing::readWhole(entry.path());
+            files[std::filesystem::relative(entry.path(), root).string()] = testing::readText(entry.path());
         }
     }
     return files;

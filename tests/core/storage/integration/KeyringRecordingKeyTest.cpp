@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -120,7 +119,7 @@ std::string runChild(const std::map<std::string, std::string>& variables) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return testing::readWhole(out);
+    return testing::readText(out);
 }
 
 // The steps the children run, chosen by ORVIK_KEYRING_CHILD.
@@ -156,7 +155,7 @@ TEST(KeyringChild, Run) {
     if (step == nullptr) {
         GTEST_SKIP() << "runs only as a child process of the keyring tests";
     }
-    std::ofstream(std::getenv("ORVIK_KEYRING_OUT")) << childStep(step);
+    testing::writeText(std::getenv("ORVIK_KEYRING_OUT"), childStep(step));
 }
 
 class KeyringRecordingKey : public ::testing::Test {
@@ -250,7 +249,7 @@ TEST_F(KeyringRecordingKey, AnItemOfTheWrongLengthIsNeverTakenOrReplaced) {
 TEST_F(KeyringRecordingKey, AKeyringThatCannotBeReadChangesNothing) {
     RecordingStore store(root, keyStoreFor(account, lock));
     const auto id = store.begin("evt", std::nullopt).id;
-    const auto metaBefore = testing::readWhole(root / id.string() / "meta.json");
+    const auto metaBefore = testing::readText(root / id.string() / "meta.json");
 
     // No Secret Service on the bus at all.
     auto variables = childVariables("append");
@@ -283,7 +282,7 @@ TEST_F(KeyringRecordingKey, AKeyringThatCannotBeReadChangesNothing) {
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(root / id.string() / "me.aenc"));
     EXPECT_FALSE(std::filesystem::exists(root / id.string() / "them.env.aenc"));
-    EXPECT_EQ(testing::readWhole(root / id.string() / "meta.json"), metaBefore);
+    EXPECT_EQ(testing::readText(root / id.string() / "meta.json"), metaBefore);
 }
 
 TEST_F(KeyringRecordingKey, ManyAppendsAskTheKeyringOnce) {
@@ -305,8 +304,8 @@ TEST_F(KeyringRecordingKey, AStoreInANewProcessRefusesToSealUnderAReplacedKey) {
     store.appendChannel(RecordingChannel::them, id, testing::bytesOf("second"));
     const auto folder = root / id.string();
     const auto before =
-        std::vector{testing::readWhole(folder / "me.aenc"), testing::readWhole(folder / "them.aenc"),
-                    testing::readWhole(folder / "meta.json")};
+        std::vector{testing::readText(folder / "me.aenc"), testing::readText(folder / "them.aenc"),
+                    testing::readText(folder / "meta.json")};
     const auto oldPrint = *store.item(id).keyFingerprint;
 
     const auto newPrint = runChild(childVariables("replace"));
@@ -320,8 +319,8 @@ TEST_F(KeyringRecordingKey, AStoreInANewProcessRefusesToSealUnderAReplacedKey) {
     variables[kChildVariable] = "envelope";
     EXPECT_EQ(runChild(variables), expected.what());
     EXPECT_EQ(before,
-              (std::vector{testing::readWhole(folder / "me.aenc"), testing::readWhole(folder / "them.aenc"),
-                           testing::readWhole(folder / "meta.json")}));
+              (std::vector{testing::readText(folder / "me.aenc"), testing::readText(folder / "them.aenc"),
+                           testing::readText(folder / "meta.json")}));
     EXPECT_FALSE(std::filesystem::exists(folder / "them.env.aenc"));
 }
 

@@ -9,17 +9,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../StoreTestKit.h"
 #include "storage/LiveRecordingsFolderProbe.h"
-#include "storage/doubles/MoverFileSystemDouble.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
 #include "storage/StoreDirectoryProtection.h"
+#include "storage/doubles/MoverFileSystemDouble.h"
 
 extern char** environ;
 
@@ -29,7 +27,9 @@ namespace {
 constexpr const char* kFolderVariable = "ORVIK_TEST_NOT_WRITABLE_FOLDER";
 constexpr uid_t kNobody = 65534;
 
+using testing::readText;
 using testing::ScratchDir;
+using testing::writeText;
 
 int runAndWait(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -117,12 +117,6 @@ TEST(StoreDirectoryProtectionLive, MarkIsSetAndReadBack) {
         "false");
 }
 
-std::string readAll(const std::filesystem::path& file) {
-    std::ostringstream bytes;
-    bytes << std::ifstream(file, std::ios::binary).rdbuf();
-    return bytes.str();
-}
-
 TEST(MoverLive, MovesAcrossVolumesFromSharedMemoryToTheBuildTree) {
     if (!std::filesystem::is_directory("/dev/shm")) {
         GTEST_SKIP() << "no /dev/shm";
@@ -130,15 +124,13 @@ TEST(MoverLive, MovesAcrossVolumesFromSharedMemoryToTheBuildTree) {
     auto source = ScratchDir::below("/dev/shm");
     auto destination = ScratchDir::below(std::filesystem::current_path());
     const std::string name = "5A1B0C2D-0000-4000-8000-000000000001";
-    std::filesystem::create_directories(source.path() / name / "sub");
     std::string audio(300'000, '\0');
     for (std::size_t i = 0; i < audio.size(); ++i) {
         audio[i] = static_cast<char>(i * 31 % 251);
     }
-    std::ofstream(source.path() / name / "me.aenc", std::ios::binary) << audio;
-    std::ofstream(source.path() / name / "sub" / "meta.json") << "{}";
-    std::filesystem::create_directories(destination.path() / (name + ".moving"));
-    std::ofstream(destination.path() / (name + ".moving") / "stale") << "x";
+    writeText(source.path() / name / "me.aenc", audio);
+    writeText(source.path() / name / "sub" / "meta.json", "{}");
+    writeText(destination.path() / (name + ".moving") / "stale", "x");
 
     MoverFileSystemDouble fs;
     struct stat a {};
@@ -152,8 +144,8 @@ TEST(MoverLive, MovesAcrossVolumesFromSharedMemoryToTheBuildTree) {
         source.path(), destination.path(), [] { return false; }, std::nullopt, {}, fs.fileSystem());
 
     EXPECT_EQ(outcome, (RecordingsFolderMover::Outcome{RecordingsFolderMover::Outcome::Kind::moved, 1}));
-    EXPECT_EQ(readAll(destination.path() / name / "me.aenc"), audio);
-    EXPECT_EQ(readAll(destination.path() / name / "sub" / "meta.json"), "{}");
+    EXPECT_EQ(readText(destination.path() / name / "me.aenc"), audio);
+    EXPECT_EQ(readText(destination.path() / name / "sub" / "meta.json"), "{}");
     EXPECT_FALSE(std::filesystem::exists(source.path() / name));
     EXPECT_FALSE(std::filesystem::exists(destination.path() / (name + ".moving")));
     EXPECT_EQ(fs.count(MoverFileSystemDouble::Operation::copy), 1);
@@ -173,8 +165,7 @@ TEST(MoverLive, RenameRefusedAcrossDevicesFallsBackToTheCopy) {
         GTEST_SKIP() << "/dev/shm and the build tree share a device";
     }
     const std::string name = "5A1B0C2D-0000-4000-8000-000000000002";
-    std::filesystem::create_directories(source.path() / name);
-    std::ofstream(source.path() / name / "them.aenc", std::ios::binary) << "sealed";
+    writeText(source.path() / name / "them.aenc", "sealed");
     MoverFileSystemDouble fs;
     fs.setSameVolume(true);  // the rename is tried and the kernel answers EXDEV
 
@@ -182,7 +173,7 @@ TEST(MoverLive, RenameRefusedAcrossDevicesFallsBackToTheCopy) {
         source.path(), destination.path(), [] { return false; }, std::nullopt, {}, fs.fileSystem());
 
     EXPECT_EQ(outcome, (RecordingsFolderMover::Outcome{RecordingsFolderMover::Outcome::Kind::moved, 1}));
-    EXPECT_EQ(readAll(destination.path() / name / "them.aenc"), "sealed");
+    EXPECT_EQ(readText(destination.path() / name / "them.aenc"), "sealed");
     EXPECT_FALSE(std::filesystem::exists(source.path() / name));
     EXPECT_EQ(fs.count(MoverFileSystemDouble::Operation::copy), 1);
 }
