@@ -22,9 +22,9 @@
 
 #include "FastestRuns.h"
 #include "storage/ChannelFrames.h"
-#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStore.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 
 namespace ruzovired::bench {
 

@@ -30,8 +30,8 @@ extern "C" {
 }
 
 #include "FastestRuns.h"
-#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureSink.h"
+#include "capture/encoding/AACEncoder.h"
 
 namespace ruzovired {
 namespace {

@@ -3,10 +3,12 @@
 # std::variant once optimisation and the sanitizers are on, so that one warning stays off. With
 # more inlining (-O3) the same compiler also reports impossible sizes and overlaps inside the
 # standard library's own string and vector code (-Wrestrict, -Wstringop-overflow,
-# -Wstringop-overread); those are off for GCC 12 only.
+# -Wstringop-overread, and -Warray-bounds on string concatenation with ThreadSanitizer at -O1); those
+# are off for GCC 12 only. The sanitizer builds check out-of-bounds accesses at run time.
 function(ruzovired_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-maybe-uninitialized)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+                           -Wno-array-bounds)
   endif()
 endfunction()

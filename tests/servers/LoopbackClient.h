@@ -10,10 +10,10 @@
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
 #include "core/auth/ClientTestKit.h"
-#include "support/doubles/ManualClock.h"
 #include "servers/LoopbackServer.h"
-#include "support/doubles/ManualSleeper.h"
 #include "support/Url.h"
+#include "support/doubles/ManualClock.h"
+#include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired::testing {
 

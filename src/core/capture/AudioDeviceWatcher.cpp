@@ -4,28 +4,28 @@
 
 #include <utility>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RuzoviredEventLog.h"
 #include "capture/DefaultOutputListening.h"
 #include "capture/DeviceEnumerating.h"
 #include "capture/OutputFormatListening.h"
-#include "capture/pulse/PulseDefaultOutputListener.h"
-#include "capture/pulse/PulseOutputFormatListener.h"
-#include "support/QueueTickScheduler.h"
 #include "capture/SystemAudioTap.h"
 #include "capture/TapRebuilding.h"
+#include "capture/pulse/PulseDefaultOutputListener.h"
+#include "capture/pulse/PulseOutputFormatListener.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
+#include "support/QueueTickScheduler.h"
 
 namespace ruzovired {
 namespace {
 
 constexpr std::int32_t kUnreadableOutput = -1;
 constexpr std::int32_t kRetapFailed = -50;
-constexpr double kTickerLeewaySeconds = 0.02;
+constexpr double kWatcherTickerLeewaySeconds = 0.02;
 
 AudioDeviceWatcher::Collaborators withDefaultTicker(AudioDeviceWatcher::Collaborators parts) {
     if (!parts.ticker) {
         parts.ticker = std::make_shared<QueueTickScheduler>("ai.brenvale.ruzovired.default-output-debounce",
-                                                            kTickerLeewaySeconds);
+                                                            kWatcherTickerLeewaySeconds);
     }
     return parts;
 }

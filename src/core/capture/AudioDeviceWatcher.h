@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureStatus.h"
 #include "capture/DeviceWatching.h"
 #include "capture/OutputFormatSignature.h"
 #include "capture/TapRebuildStep.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "support/Clocks.h"
 #include "support/SystemLog.h"
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureSource.h"
 #include "capture/ChannelStream.h"
+#include "capture/encoding/AudioChunk.h"
 #include "memory/AudioRingBuffer.h"
 
 namespace ruzovired {

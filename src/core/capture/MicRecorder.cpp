@@ -6,26 +6,26 @@
 #include <cmath>
 #include <utility>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RuzoviredEventLog.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
 #include "capture/DefaultInputListening.h"
 #include "capture/InputDeviceEnumerating.h"
 #include "capture/MicConfigurationChangeListening.h"
 #include "capture/MicInputEngine.h"
+#include "capture/encoding/SwrMicFormatConverter.h"
 #include "capture/pulse/PulseDefaultInputListener.h"
 #include "capture/pulse/PulseInputDevices.h"
 #include "capture/pulse/PulseMicConfigurationChangeListener.h"
 #include "capture/pulse/PulseMicInput.h"
-#include "support/QueueTickScheduler.h"
-#include "capture/encoding/SwrMicFormatConverter.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "support/HealthTickScheduler.h"
+#include "support/QueueTickScheduler.h"
 
 namespace ruzovired {
 namespace {
 
-constexpr double kTickerLeewaySeconds = 0.02;
+constexpr double kMicTickerLeewaySeconds = 0.02;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ std::shared_ptr<MicRecorder> MicRecorder::makeSystem(std::weak_ptr<CaptureEngine
         input,
         std::make_shared<PulseMicConfigurationChangeListener>(input),
         std::make_shared<SystemCaptureClock>(),
-        std::make_shared<QueueTickScheduler>("ai.brenvale.ruzovired.mic-reattach", kTickerLeewaySeconds),
+        std::make_shared<QueueTickScheduler>("ai.brenvale.ruzovired.mic-reattach", kMicTickerLeewaySeconds),
         [](const PcmFormat& from, const PcmFormat& to) -> std::unique_ptr<MicFormatConverting> {
             return SwrMicFormatConverter::make(from, to);
         },

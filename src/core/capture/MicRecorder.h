@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSource.h"
 #include "capture/CaptureStatusSource.h"
 #include "capture/InputDevice.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "capture/encoding/MicFormatConverting.h"
 #include "support/Clocks.h"
 #include "support/SystemLog.h"

@@ -5,19 +5,19 @@
 
 #include <fmt/format.h>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RuzoviredEventLog.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
-#include "capture/encoding/CaptureSinkStore.h"
 #include "capture/DeviceWatching.h"
+#include "capture/encoding/CaptureSinkStore.h"
 #include "capture/encoding/PcmSamples.h"
-#include "storage/WriteFailure.h"
 #include "consent/AuthorizationLedger.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "storage/RecordingItemStore.h"
+#include "storage/WriteFailure.h"
 #include "support/Sleeper.h"
 #include "support/SystemLog.h"
 #include "support/SystemSleeper.h"

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture/encoding/AudioChunk.h"
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSink.h"
 #include "capture/CaptureStopReason.h"
 #include "capture/ChannelStream.h"
 #include "capture/WriteStopReason.h"
+#include "capture/encoding/AudioChunk.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "support/Clocks.h"
 #include "support/Uuid.h"
 

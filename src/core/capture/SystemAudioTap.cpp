@@ -9,10 +9,10 @@
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
-#include "capture/pulse/PulseTapDevice.h"
 #include "capture/StartedTapLatch.h"
-#include "capture/encoding/SwrMicFormatConverter.h"
 #include "capture/TapFormatBridge.h"
+#include "capture/encoding/SwrMicFormatConverter.h"
+#include "capture/pulse/PulseTapDevice.h"
 
 namespace ruzovired {
 namespace {

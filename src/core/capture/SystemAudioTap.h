@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureSource.h"
 #include "capture/CaptureStatus.h"
 #include "capture/DeviceEnumerating.h"
-#include "capture/encoding/MicFormatConverting.h"
 #include "capture/TapDevice.h"
 #include "capture/TapRebuilding.h"
+#include "capture/encoding/CaptureFormat.h"
+#include "capture/encoding/MicFormatConverting.h"
 #include "support/Clocks.h"
 #include "support/SystemLog.h"
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/TapRebuildStep.h"
+#include "capture/encoding/CaptureFormat.h"
 
 namespace ruzovired {
 

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "support/RawValue.h"
-#include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/CaptureStopReason.h"
+#include "capture/permissions/AudioCaptureAuthorization.h"
 #include "health/HealthReason.h"
 #include "meetings/CallSource.h"
 #include "storage/RecordingsFolder.h"
+#include "support/RawValue.h"
 #include "support/Uuid.h"
 #include "upload/UploadLadder.h"
 #include "upload/UploadPhase.h"

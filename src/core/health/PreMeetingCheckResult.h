@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/RawValue.h"
 #include "health/HealthReason.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

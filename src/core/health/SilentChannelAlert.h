@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "support/RawValue.h"
 #include "health/HealthReason.h"
 #include "meetings/ConferencingPlatform.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

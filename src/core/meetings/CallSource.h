@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "support/RawValue.h"
 #include "meetings/ConferencingPlatform.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <variant>
 
-#include "support/RawValue.h"
 #include "storage/RecordingsFolderChoice.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

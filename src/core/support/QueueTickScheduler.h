@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/OwnedSerialQueue.h"
 #include "support/DispatchHealthTickScheduler.h"
+#include "support/OwnedSerialQueue.h"
 
 namespace ruzovired {
 

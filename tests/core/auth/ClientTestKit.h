@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RuzoviredEventLog.h"
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
 #include "auth/CredentialStoreError.h"
 #include "auth/HTTPTransport.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RuzoviredEventLog.h"
 
 namespace ruzovired::testing {
 

@@ -8,9 +8,9 @@
 #include "auth/CredentialItem.h"
 #include "auth/Credentials.h"
 #include "auth/DevKeychainFallback.h"
+#include "auth/KeychainCredentialStore.h"
 #include "auth/doubles/FakeSecretServiceCalls.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
-#include "auth/KeychainCredentialStore.h"
 
 namespace ruzovired {
 namespace {

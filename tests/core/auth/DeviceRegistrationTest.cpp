@@ -6,10 +6,10 @@
 #include <string>
 
 #include "auth/DeviceRegistration.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/PairingCopy.h"
-#include "auth/doubles/StubTransport.h"
 #include "auth/URLSessionTransport.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "auth/doubles/StubTransport.h"
 #include "servers/LoopbackServer.h"
 
 namespace ruzovired {

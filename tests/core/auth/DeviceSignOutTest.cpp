@@ -5,9 +5,9 @@
 #include <string>
 
 #include "auth/DeviceSignOut.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/SignOutCopy.h"
 #include "auth/SignOutError.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 
 namespace ruzovired {
 namespace {

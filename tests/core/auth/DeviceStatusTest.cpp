@@ -8,14 +8,14 @@
 #include "auth/APIError.h"
 #include "auth/DeviceStatus.h"
 #include "auth/DeviceStatusError.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
 #include "auth/PairingState.h"
 #include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
-#include "support/doubles/ManualClock.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "servers/LoopbackServer.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {
@@ -24,7 +24,7 @@ namespace {
 using testing::LoopbackAnswer;
 using testing::LoopbackServer;
 
-constexpr const char* kDevicesPath = "/api/ruzovired/devices";
+constexpr const char* kStatusDevicesPath = "/api/ruzovired/devices";
 
 class DeviceStatusTest : public ::testing::Test {
   protected:
@@ -72,7 +72,7 @@ class DeviceStatusTest : public ::testing::Test {
 TEST_F(DeviceStatusTest, AnswerIsStoredAndReturned) {
     using namespace std::chrono;
     server.script(
-        "GET", kDevicesPath,
+        "GET", kStatusDevicesPath,
         LoopbackAnswer::json(
             200, R"({"registeredAt":"2025-03-05T14:07:09.123Z","lastSeenAt":"2025-03-05T14:07:10Z",)"
                  R"("me":{"displayName":"Ada","email":"ada@example.com","avatarUrl":7}})"));
@@ -86,7 +86,7 @@ TEST_F(DeviceStatusTest, AnswerIsStoredAndReturned) {
 
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.target, kDevicesPath);
+    EXPECT_EQ(request.target, kStatusDevicesPath);
     EXPECT_EQ(request.header("Authorization"), "Bearer access-1");
     EXPECT_EQ(request.header("X-Orvik-Org"), "org-1");
     EXPECT_EQ(request.header("X-Orvik-Device"), "dev-1");
@@ -97,7 +97,7 @@ TEST_F(DeviceStatusTest, AnswerIsStoredAndReturned) {
 
 TEST_F(DeviceStatusTest, NullDatesDeleteTheStoredOnesAndNoIdentityKeepsTheStoredOne) {
     storeCachedFacts();
-    server.script("GET", kDevicesPath,
+    server.script("GET", kStatusDevicesPath,
                   LoopbackAnswer::json(200, R"({"registeredAt":null,"lastSeenAt":"soon"})"));
     auto result = status().refresh();
     EXPECT_EQ(result, DeviceStatusResult{});
@@ -122,7 +122,7 @@ TEST_F(DeviceStatusTest, IdentityRulesOfTheMeMember) {
     for (const auto& c : cases) {
         storeCachedFacts();
         LoopbackServer fresh;
-        fresh.script("GET", kDevicesPath,
+        fresh.script("GET", kStatusDevicesPath,
                      LoopbackAnswer::json(200, R"({"registeredAt":null,"lastSeenAt":null,)" + c.me + "}"));
         auto refresher = TokenRefresher::create(store, clock, nullptr, nullptr);
         auto api = std::make_shared<OrvikAPIClient>(
@@ -139,7 +139,7 @@ TEST_F(DeviceStatusTest, MalformedAnswersWriteNothing) {
           std::string(R"({"registeredAt":null})"), std::string("[]"), std::string("<html></html>")}) {
         storeCachedFacts();
         LoopbackServer fresh;
-        fresh.script("GET", kDevicesPath, LoopbackAnswer::json(200, body));
+        fresh.script("GET", kStatusDevicesPath, LoopbackAnswer::json(200, body));
         auto refresher = TokenRefresher::create(store, clock, nullptr, nullptr);
         auto api = std::make_shared<OrvikAPIClient>(
             *Url::parse(fresh.baseURL()), store, std::make_shared<URLSessionTransport>(), refresher,
@@ -150,7 +150,7 @@ TEST_F(DeviceStatusTest, MalformedAnswersWriteNothing) {
 }
 
 TEST_F(DeviceStatusTest, SignOutWhileTheAnswerIsHeldWritesNothing) {
-    server.script("GET", kDevicesPath,
+    server.script("GET", kStatusDevicesPath,
                   LoopbackAnswer::json(200, R"({"registeredAt":"2025-03-05T14:07:09Z","lastSeenAt":null})")
                       .heldUntilReleased());
     auto pending = std::async(std::launch::async, [this] { return status().refresh(); });
@@ -169,7 +169,7 @@ TEST_F(DeviceStatusTest, SignOutWhileTheAnswerIsHeldWritesNothing) {
 }
 
 TEST_F(DeviceStatusTest, ClientErrorsPassThroughUnchanged) {
-    server.script("GET", kDevicesPath, LoopbackAnswer::withStatus(503));
+    server.script("GET", kStatusDevicesPath, LoopbackAnswer::withStatus(503));
     EXPECT_THROW(status().refresh(), APIError);
 
     store->deleteItem(CredentialItem::deviceSecret);

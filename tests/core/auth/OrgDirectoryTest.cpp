@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrgDirectory.h"
 #include "auth/URLSessionTransport.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "servers/LoopbackServer.h"
 
 namespace ruzovired {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ClientTestKit.h"
-#include "diagnostics/LogEvent.h"
 #include "auth/APIError.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "diagnostics/LogEvent.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
 

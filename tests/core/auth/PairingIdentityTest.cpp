@@ -3,12 +3,12 @@
 #include <chrono>
 #include <string>
 
-#include "auth/doubles/FakeSecretServiceCalls.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/KeychainCredentialStore.h"
 #include "auth/PairingIdentity.h"
 #include "auth/PairingStateMachine.h"
 #include "auth/PairingTransitionError.h"
+#include "auth/doubles/FakeSecretServiceCalls.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "support/Base64.h"
 
 namespace ruzovired {

@@ -10,15 +10,15 @@
 #include <variant>
 #include <vector>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RecordingEventLog.h"
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/PerformRefresh.h"
 #include "auth/TokenRefresher.h"
 #include "auth/TransportError.h"
 #include "auth/URLSessionTransport.h"
-#include "support/doubles/ManualClock.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "servers/LoopbackServer.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {

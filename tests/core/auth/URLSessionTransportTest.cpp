@@ -5,8 +5,8 @@
 #include <future>
 
 #include "auth/TransportError.h"
-#include "support/CancellationError.h"
 #include "servers/LoopbackServer.h"
+#include "support/CancellationError.h"
 
 namespace ruzovired {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RecordingEventLog.h"
 #include "SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/doubles/FakeDeviceEnumerator.h"
 #include "capture/doubles/ManualDefaultOutputListener.h"
 #include "capture/doubles/ManualOutputFormatListener.h"
 #include "capture/doubles/ScriptedTapRebuilder.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "capture/encoding/AACEncoder.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureSink.h"
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/PlainFileCaptureSinkStore.h"
+#include "capture/encoding/AACEncoder.h"
 #include "common/TempDir.h"
 
 namespace ruzovired {

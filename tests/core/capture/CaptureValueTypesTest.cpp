@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureError.h"
-#include "capture/encoding/CaptureFormat.h"
 #include "capture/CaptureStatus.h"
 #include "capture/ChannelLevels.h"
+#include "capture/encoding/AudioChunk.h"
+#include "capture/encoding/CaptureFormat.h"
 #include "storage/RecordingChannel.h"
 #include "storage/RecordingStoreError.h"
 

@@ -5,8 +5,6 @@
 #include <numeric>
 #include <thread>
 
-#include "diagnostics/LogEvent.h"
-#include "diagnostics/RecordingEventLog.h"
 #include "SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
@@ -15,6 +13,8 @@
 #include "capture/doubles/FakeMicInput.h"
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/ScriptedMicFormatConverter.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 

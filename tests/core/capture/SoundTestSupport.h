@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture/encoding/AudioChunk.h"
 #include "capture/CaptureEngine.h"
+#include "capture/encoding/AudioChunk.h"
 #include "capture/encoding/PcmBuffer.h"
 #include "common/LogCapture.h"
-#include "support/doubles/CapturingSystemLogSink.h"
 #include "support/SystemLog.h"
+#include "support/doubles/CapturingSystemLogSink.h"
 
 namespace ruzovired::testing {
 

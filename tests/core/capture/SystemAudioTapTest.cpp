@@ -6,10 +6,10 @@
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureError.h"
+#include "capture/StartedTapLatch.h"
 #include "capture/doubles/FakeTapDevice.h"
 #include "capture/doubles/ManualCaptureSource.h"
 #include "capture/doubles/ScriptedMicFormatConverter.h"
-#include "capture/StartedTapLatch.h"
 #include "support/doubles/ManualClock.h"
 
 namespace ruzovired {

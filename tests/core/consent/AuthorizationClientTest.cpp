@@ -33,14 +33,14 @@ using testing::LoopbackAnswer;
 using testing::LoopbackServer;
 
 constexpr const char* kMintPath = "/api/ruzovired/recording-authorization";
-constexpr const char* kRevokePath = "/api/ruzovired/recording-authorization/revoke";
-constexpr const char* kDiscardPath = "/api/ruzovired/recording-authorization/discard";
+constexpr const char* kClientRevokePath = "/api/ruzovired/recording-authorization/revoke";
+constexpr const char* kClientDiscardPath = "/api/ruzovired/recording-authorization/discard";
 
 constexpr const char* kMintAnswer =
     R"({"authorizationId":"auth-9","meetingId":"srv-9","attendeeSetHash":"h","assertedAt":"2025-03-14T10:00:00.250Z",)"
     R"("expiresAt":"2025-03-14T12:00:00Z","mintedByDeviceId":"someone-else","unknownField":[1]})";
 
-MeetingTimestamp::Instant at(std::string_view text) {
+MeetingTimestamp::Instant timestampAt(std::string_view text) {
     return *MeetingTimestamp::parse(text);
 }
 
@@ -93,7 +93,7 @@ TEST_F(AuthorizationClientTest, MintSendsARecordingStartAndStoresTheCompletedRec
 
     EXPECT_EQ(record.authorizationId, "auth-9");
     EXPECT_EQ(record.attendeeSetHash, "h");
-    EXPECT_EQ(record.assertedAt, at("2025-03-14T10:00:00.250Z"));
+    EXPECT_EQ(record.assertedAt, timestampAt("2025-03-14T10:00:00.250Z"));
     EXPECT_EQ(record.disclosureTextVersion, 3);
     EXPECT_EQ(record.mintedByDeviceId, "dev-mine");
     EXPECT_EQ(store.usableAuthorization("meeting/1"), record);
@@ -128,7 +128,7 @@ TEST_F(AuthorizationClientTest, ReassertNamesTheSupersededAuthorization) {
 TEST_F(AuthorizationClientTest, RevokeSendsTheReasonAndTombstonesTheMeeting) {
     server.script("POST", kMintPath, LoopbackAnswer::json(200, kMintAnswer));
     server.script(
-        "POST", kRevokePath,
+        "POST", kClientRevokePath,
         LoopbackAnswer::json(
             200, R"({"revocationId":"rev-1","meetingId":"srv-9","revokedAt":"2025-03-14T10:30:00Z"})"));
     const auto authorizationClient = client();
@@ -137,18 +137,18 @@ TEST_F(AuthorizationClientTest, RevokeSendsTheReasonAndTombstonesTheMeeting) {
 
     const auto revocation = authorizationClient.revoke("m", RevocationReason::discard);
     EXPECT_EQ(sentBody(1), nlohmann::json({{"meetingExternalId", "m"}, {"reason", "discard"}}));
-    EXPECT_EQ(revocation, (Revocation{"rev-1", "srv-9", at("2025-03-14T10:30:00Z")}));
+    EXPECT_EQ(revocation, (Revocation{"rev-1", "srv-9", timestampAt("2025-03-14T10:30:00Z")}));
     EXPECT_FALSE(store.usableAuthorization("m"));
-    EXPECT_EQ(store.revocationInstant("m"), at("2025-03-14T10:30:00Z"));
+    EXPECT_EQ(store.revocationInstant("m"), timestampAt("2025-03-14T10:30:00Z"));
     EXPECT_TRUE(store.supersededRecord("m"));
 }
 
 TEST_F(AuthorizationClientTest, MarkDiscardedSendsALowerCaseIdAndAMillisecondInstant) {
-    server.script("POST", kDiscardPath, LoopbackAnswer::json(200, "not even json"));
+    server.script("POST", kClientDiscardPath, LoopbackAnswer::json(200, "not even json"));
     const auto id = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-    client().markDiscarded(id, "m", at("2025-03-14T10:00:00.123Z") + 900us);
+    client().markDiscarded(id, "m", timestampAt("2025-03-14T10:00:00.123Z") + 900us);
 
-    EXPECT_EQ(server.requests().at(0).path(), kDiscardPath);
+    EXPECT_EQ(server.requests().at(0).path(), kClientDiscardPath);
     EXPECT_EQ(sentBody(), nlohmann::json({{"discardId", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"},
                                           {"meetingExternalId", "m"},
                                           {"discardedAt", "2025-03-14T10:00:00.123Z"}}));
@@ -173,7 +173,8 @@ TEST_F(AuthorizationClientTest, AnAnswerThatDoesNotDecodeIsMalformed) {
     server.script("POST", kMintPath,
                   LoopbackAnswer::json(200, R"({"authorizationId":"a","meetingId":"s","assertedAt":"noon",)"
                                             R"("expiresAt":"2025-03-14T11:00:00Z"})"));
-    server.script("POST", kRevokePath, LoopbackAnswer::json(200, R"({"revocationId":"r","meetingId":"s"})"));
+    server.script("POST", kClientRevokePath,
+                  LoopbackAnswer::json(200, R"({"revocationId":"r","meetingId":"s"})"));
     const auto mint = authorizationErrorOf([&] { client().mint("m", 1, false); });
     EXPECT_EQ(mint.kind(), AuthorizationError::Kind::malformedResponse);
     EXPECT_TRUE(mint.text().starts_with("mint: ")) << mint.text();
@@ -186,7 +187,7 @@ TEST_F(AuthorizationClientTest, AnAnswerThatDoesNotDecodeIsMalformed) {
 
 TEST_F(AuthorizationClientTest, WhenTheLedgerCannotBeWrittenMintAndRevokeFailWithThatError) {
     server.script("POST", kMintPath, LoopbackAnswer::json(200, kMintAnswer));
-    server.script("POST", kRevokePath,
+    server.script("POST", kClientRevokePath,
                   LoopbackAnswer::json(
                       200, R"({"revocationId":"r","meetingId":"s","revokedAt":"2025-03-14T10:30:00Z"})"));
     breakLedgerWrites();
@@ -233,12 +234,12 @@ TEST_F(AuthorizationClientTest, RefusalsBecomeConsentRejections) {
     };
     for (const auto& c : cases) {
         LoopbackServer caseServer;
-        caseServer.script("POST", kRevokePath, c.answer);
+        caseServer.script("POST", kClientRevokePath, c.answer);
         const AuthorizationClient caseClient(testing::LoopbackClient(caseServer, credentials).client(), store,
                                              "dev-mine");
         const auto error = authorizationErrorOf([&] { caseClient.revoke("m", RevocationReason::objection); });
         EXPECT_EQ(error, AuthorizationError::rejected(c.expected)) << c.answer.status << " " << c.answer.body;
-        EXPECT_EQ(caseServer.requestCount("POST", kRevokePath), 1U) << c.answer.status;
+        EXPECT_EQ(caseServer.requestCount("POST", kClientRevokePath), 1U) << c.answer.status;
     }
     EXPECT_FALSE(store.revocationInstant("m"));
 }

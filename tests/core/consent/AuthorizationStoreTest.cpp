@@ -28,11 +28,11 @@ using Instant = AuthorizationStore::Instant;
 using ServingRefusal = AuthorizationStore::ServingRefusal;
 using testing::modeOf;
 
-Instant at(std::string_view text) {
+Instant ledgerAt(std::string_view text) {
     return *MeetingTimestamp::parse(text);
 }
 
-const Instant kNoon = at("2025-03-14T10:00:00.123Z");
+const Instant kNoon = ledgerAt("2025-03-14T10:00:00.123Z");
 
 RecordingAuthorization authorization(Instant assertedAt, std::string id = "auth-1") {
     RecordingAuthorization record;
@@ -76,7 +76,7 @@ TEST_F(AuthorizationStoreTest, WritesACompactPrivateFileWithMillisecondInstantsC
     record.disclosureTextVersion = 2;
     record.mintedByDeviceId = "dev-1";
     store.save(record, "meeting-1");
-    store.markSuperseded("meeting-2", at("2025-03-14T09:00:00Z"));
+    store.markSuperseded("meeting-2", ledgerAt("2025-03-14T09:00:00Z"));
     store.advanceFeedCursor("cursor-7");
 
     EXPECT_EQ(fileText(),
@@ -96,8 +96,8 @@ TEST_F(AuthorizationStoreTest, ReadsRecordsWithOrWithoutFractionsAndOptionalFiel
     const auto record = store.record("m");
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->superseded);
-    EXPECT_EQ(record->assertedAt, at("2025-03-14T10:00:00Z"));
-    EXPECT_EQ(record->expiresAt, at("2025-03-14T11:00:00.500Z"));
+    EXPECT_EQ(record->assertedAt, ledgerAt("2025-03-14T10:00:00Z"));
+    EXPECT_EQ(record->expiresAt, ledgerAt("2025-03-14T11:00:00.500Z"));
     EXPECT_FALSE(record->disclosureTextVersion);
     EXPECT_FALSE(record->mintedByDeviceId);
     EXPECT_FALSE(record->attendeeSetHash);
@@ -135,7 +135,7 @@ TEST_F(AuthorizationStoreTest, ATombstoneThatIsNoInstantIsDroppedAtTheNextWriteW
     writeText(R"({"authorizations":{},"revocations":{"bad":"soon","empty":"","number":5,)"
               R"("good":"2025-03-14T09:00:00Z"}})");
     EXPECT_FALSE(store.revocationInstant("bad"));
-    EXPECT_EQ(store.revocationInstant("good"), at("2025-03-14T09:00:00Z"));
+    EXPECT_EQ(store.revocationInstant("good"), ledgerAt("2025-03-14T09:00:00Z"));
 
     store.advanceFeedCursor("c");
     EXPECT_EQ(fileText(),
@@ -195,7 +195,7 @@ TEST_F(AuthorizationStoreTest, ARemintAfterTheTombstoneIsUsableAndTheTombstoneNo
 }
 
 TEST_F(AuthorizationStoreTest, ARecordPastItsExpiryIsStillUsable) {
-    auto record = authorization(at("2001-01-01T00:00:00Z"));
+    auto record = authorization(ledgerAt("2001-01-01T00:00:00Z"));
     store.save(record, "m");
     EXPECT_EQ(store.usableAuthorization("m"), record);
 }

@@ -23,10 +23,11 @@ using Fate = AdhocOwedDrain::ClassificationFate;
 using Instant = AdhocOwedDrain::Instant;
 using std::chrono::seconds;
 
-const Instant kNow = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours{14};
+const Instant kDispositionNow =
+    std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + std::chrono::hours{14};
 
 Disposition retryIn(int wait) {
-    return Disposition::retry(kNow + seconds{wait});
+    return Disposition::retry(kDispositionNow + seconds{wait});
 }
 
 template <class Error>
@@ -54,7 +55,7 @@ using Decide = Disposition (*)(const std::exception_ptr&, std::int64_t, Instant)
 void expectAll(Decide decide, const std::vector<Case>& cases) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(decide(row.error, row.attempts, kNow), row.expected);
+        EXPECT_EQ(decide(row.error, row.attempts, kDispositionNow), row.expected);
     }
 }
 
@@ -64,36 +65,41 @@ TEST(OwedDispositionsTest, TheLadderClimbsWithTheAttemptsAndStaysOnItsLastRung) 
                                                            {4, 21'600}, {9, 21'600}, {-1, 60}};
     for (const auto& [attempts, wait] : ladder) {
         SCOPED_TRACE(attempts);
-        EXPECT_EQ(AdhocOwedDrain::markDisposition(unavailable, attempts, kNow), retryIn(wait));
-        EXPECT_EQ(AdhocOwedDrain::revocationDisposition(unavailable, attempts, kNow), retryIn(wait));
+        EXPECT_EQ(AdhocOwedDrain::markDisposition(unavailable, attempts, kDispositionNow), retryIn(wait));
+        EXPECT_EQ(AdhocOwedDrain::revocationDisposition(unavailable, attempts, kDispositionNow),
+                  retryIn(wait));
+        EXPECT_EQ(AdhocOwedDrain::disposition(failure(AdhocMeetingError::malformedResponse("x")), attempts,
+                                              kDispositionNow),
+                  retryIn(wait));
         EXPECT_EQ(
-            AdhocOwedDrain::disposition(failure(AdhocMeetingError::malformedResponse("x")), attempts, kNow),
-            retryIn(wait));
-        EXPECT_EQ(AdhocOwedDrain::classificationFate(ClassificationOutcome::transient(), attempts, kNow),
-                  Fate::retry(kNow + seconds{wait}));
+            AdhocOwedDrain::classificationFate(ClassificationOutcome::transient(), attempts, kDispositionNow),
+            Fate::retry(kDispositionNow + seconds{wait}));
     }
 }
 
 TEST(OwedDispositionsTest, AServerWaitWinsOverTheLadderAndIsBounded) {
     const std::vector<std::pair<std::optional<double>, Instant>> waits{
-        {5.0, kNow + seconds{5}},
-        {0.0, kNow},
-        {std::nullopt, kNow + seconds{7'200}},
-        {1.5, kNow + std::chrono::milliseconds{1'500}},
-        {1e300, kNow + seconds{86'400}},
-        {-3.0, kNow},
+        {5.0, kDispositionNow + seconds{5}},
+        {0.0, kDispositionNow},
+        {std::nullopt, kDispositionNow + seconds{7'200}},
+        {1.5, kDispositionNow + std::chrono::milliseconds{1'500}},
+        {1e300, kDispositionNow + seconds{86'400}},
+        {-3.0, kDispositionNow},
     };
     for (const auto& [wait, expected] : waits) {
         SCOPED_TRACE(wait.value_or(-1));
-        EXPECT_EQ(AdhocOwedDrain::markDisposition(refused(ConsentRejection::rateLimited(wait)), 3, kNow),
+        EXPECT_EQ(
+            AdhocOwedDrain::markDisposition(refused(ConsentRejection::rateLimited(wait)), 3, kDispositionNow),
+            Disposition::retry(expected));
+        EXPECT_EQ(AdhocOwedDrain::revocationDisposition(refused(ConsentRejection::rateLimited(wait)), 3,
+                                                        kDispositionNow),
                   Disposition::retry(expected));
         EXPECT_EQ(
-            AdhocOwedDrain::revocationDisposition(refused(ConsentRejection::rateLimited(wait)), 3, kNow),
+            AdhocOwedDrain::disposition(failure(AdhocMeetingError::rateLimited(wait)), 3, kDispositionNow),
             Disposition::retry(expected));
-        EXPECT_EQ(AdhocOwedDrain::disposition(failure(AdhocMeetingError::rateLimited(wait)), 3, kNow),
-                  Disposition::retry(expected));
-        EXPECT_EQ(AdhocOwedDrain::classificationFate(ClassificationOutcome::rateLimited(wait), 3, kNow),
-                  Fate::retry(expected));
+        EXPECT_EQ(
+            AdhocOwedDrain::classificationFate(ClassificationOutcome::rateLimited(wait), 3, kDispositionNow),
+            Fate::retry(expected));
     }
 }
 
@@ -193,12 +199,12 @@ TEST(OwedDispositionsTest, ClassificationFates) {
         {ClassificationOutcome::notFound(), Fate::drop()},
         {ClassificationOutcome::cancelled(), Fate::drop()},
         {ClassificationOutcome::invalid(), Fate::drop()},
-        {ClassificationOutcome::transient(), Fate::retry(kNow + seconds{1'800})},
+        {ClassificationOutcome::transient(), Fate::retry(kDispositionNow + seconds{1'800})},
         {ClassificationOutcome::authPaused(), Fate::pause()},
     };
     for (const auto& [outcome, fate] : fates) {
         SCOPED_TRACE(outcome.description());
-        EXPECT_EQ(AdhocOwedDrain::classificationFate(outcome, 2, kNow), fate);
+        EXPECT_EQ(AdhocOwedDrain::classificationFate(outcome, 2, kDispositionNow), fate);
     }
 }
 

@@ -36,11 +36,11 @@ using testing::writeText;
 const system_clock::time_point kLaunched =
     sys_days(year(2025) / March / 5) + hours(14) + minutes(7) + seconds(9) + milliseconds(123);
 
-[[gnu::noinline]] void throwRuntimeError() {
+[[gnu::noinline]] void throwRuntimeErrorPastInstaller() {
     throw std::runtime_error("not caught");
 }
-void letAnExceptionEscape() noexcept {
-    throwRuntimeError();
+void letAnExceptionEscapePastInstaller() noexcept {
+    throwRuntimeErrorPastInstaller();
 }
 
 bool fatalSignalHandlerInstalled() {
@@ -92,7 +92,7 @@ TEST_F(DiagnosticsInstallerTest, installsTheLogAndBothHandlersOnceAndTheyWriteWh
             endChild();
         }
         // The previous handler, the runtime's own, aborts: both breadcrumbs are written.
-        letAnExceptionEscape();
+        letAnExceptionEscapePastInstaller();
     }
 
     ruzovired::testing::TempDir folder;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono;
 
-const system_clock::time_point kInstant = sys_days{year{2025} / 3 / 5} + 14h + 7min + 9s + 123ms;
+const system_clock::time_point kEventInstant = sys_days{year{2025} / 3 / 5} + 14h + 7min + 9s + 123ms;
 const Uuid kCallId = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
 
 using E = LogEvent;
@@ -79,7 +79,7 @@ std::vector<LineCase> lineCases() {
 TEST(LogEvent, EveryCaseRendersItsKindAndFieldsInOrder) {
     for (const auto& c : lineCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.event.line(kInstant), "2025-03-05T14:07:09.123Z " + c.expected);
+        EXPECT_EQ(c.event.line(kEventInstant), "2025-03-05T14:07:09.123Z " + c.expected);
         EXPECT_EQ(c.expected.substr(0, c.expected.find(' ')), c.event.kind());
     }
 }

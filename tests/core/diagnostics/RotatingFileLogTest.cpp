@@ -28,14 +28,14 @@ using testing::modeOf;
 using testing::readText;
 using testing::writeText;
 
-const system_clock::time_point kInstant = sys_days{year{2025} / 3 / 5} + 14h + 7min + 9s + 123ms;
+const system_clock::time_point kLogInstant = sys_days{year{2025} / 3 / 5} + 14h + 7min + 9s + 123ms;
 const std::string kStartedLine = "2025-03-05T14:07:09.123Z captureStarted\n";  // 40 bytes
 
 class RotatingFileLogTest : public ::testing::Test {
   protected:
     RotatingFileLog makeLog(std::int64_t maxBytes = RotatingFileLog::defaultMaxBytes,
                             int maxFiles = RotatingFileLog::defaultMaxFiles) {
-        return RotatingFileLog(dir, maxBytes, maxFiles, [] { return kInstant; });
+        return RotatingFileLog(dir, maxBytes, maxFiles, [] { return kLogInstant; });
     }
     fs::path file(const std::string& name) const { return dir / name; }
     fs::path live() const { return file("ruzovired.log"); }
@@ -238,7 +238,7 @@ TEST_F(RotatingFileLogTest, ABreadcrumbGivesUpAfterItsWaitWhileTheQueueIsStuck) 
 [[noreturn]] void writeTwoLinesUnderAFileLimit(const fs::path& dir) {
     std::signal(SIGXFSZ, SIG_IGN);
     {
-        RotatingFileLog log(dir, RotatingFileLog::defaultMaxBytes, 5, [] { return kInstant; });
+        RotatingFileLog log(dir, RotatingFileLog::defaultMaxBytes, 5, [] { return kLogInstant; });
         const rlimit limit{60, 60};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         log.record(LogEvent::captureStarted());
@@ -259,7 +259,7 @@ TEST(RotatingFileLog, DefaultDirectoryIsTheOverrideOrTheUsersLogsFolder) {
 }
 
 TEST(RotatingFileLog, TimestampsAreUtcWithMilliseconds) {
-    EXPECT_EQ(RotatingFileLog::timestamp(kInstant), "2025-03-05T14:07:09.123Z");
+    EXPECT_EQ(RotatingFileLog::timestamp(kLogInstant), "2025-03-05T14:07:09.123Z");
     EXPECT_EQ(RotatingFileLog::timestamp(sys_days{year{2024} / 12 / 31} + 23h + 59min + 59s + 999999us),
               "2024-12-31T23:59:59.999Z");
 }

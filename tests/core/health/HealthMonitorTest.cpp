@@ -8,11 +8,11 @@
 #include "capture/doubles/ManualDeviceWatcher.h"
 #include "health/ASRReachabilityHold.h"
 #include "health/CallAudioPaceTracker.h"
-#include "health/doubles/CountingASRProbe.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RetapHealthTracker.h"
 #include "health/SilentChannelWatchdog.h"
+#include "health/doubles/CountingASRProbe.h"
 #include "support/doubles/ManualClock.h"
 
 namespace ruzovired {

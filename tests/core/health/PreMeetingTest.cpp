@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "capture/doubles/FixedPermissionInspector.h"
-#include "health/doubles/PreMeetingInputsFive.h"
 #include "common/TempDir.h"
 #include "health/PreMeetingCheck.h"
 #include "health/PreMeetingReminder.h"
+#include "health/doubles/PreMeetingInputsFive.h"
 
 namespace ruzovired {
 namespace {

@@ -17,8 +17,8 @@ namespace {
 
 using R = HealthReason;
 using Channel = SilentChannelAlert::Channel;
-constexpr float kQuiet = 0.0F;
-constexpr float kLoud = 0.5F;
+constexpr float kQuietLevel = 0.0F;
+constexpr float kLoudLevel = 0.5F;
 
 // A watchdog on a manual clock, evaluated once per simulated second.
 class WatchdogTest : public ::testing::Test {
@@ -45,66 +45,66 @@ class WatchdogTest : public ::testing::Test {
 };
 
 TEST_F(WatchdogTest, CallAudioAlarmRisesWhenSilenceAndFarSideBothReachSixtySeconds) {
-    EXPECT_EQ(firstRaise(0, 200, R::systemChannelSilent, kQuiet, kLoud), 60.0);
+    EXPECT_EQ(firstRaise(0, 200, R::systemChannelSilent, kQuietLevel, kLoudLevel), 60.0);
 }
 
 TEST_F(WatchdogTest, LongSilenceWaitsForAFullMinuteOfFarSide) {
-    EXPECT_EQ(firstRaise(0, 541, R::systemChannelSilent, kQuiet, kLoud, false), std::nullopt);
-    EXPECT_EQ(firstRaise(542, 700, R::systemChannelSilent, kQuiet, kLoud, true), 602.0);
+    EXPECT_EQ(firstRaise(0, 541, R::systemChannelSilent, kQuietLevel, kLoudLevel, false), std::nullopt);
+    EXPECT_EQ(firstRaise(542, 700, R::systemChannelSilent, kQuietLevel, kLoudLevel, true), 602.0);
 }
 
 TEST_F(WatchdogTest, FarSideNoLongerExpectedDropsTheCallAudioAlarmAtOnce) {
-    ASSERT_TRUE(firstRaise(0, 100, R::systemChannelSilent, kQuiet, kLoud));
-    EXPECT_TRUE(observeAt(101, kQuiet, kLoud, false).empty());
+    ASSERT_TRUE(firstRaise(0, 100, R::systemChannelSilent, kQuietLevel, kLoudLevel));
+    EXPECT_TRUE(observeAt(101, kQuietLevel, kLoudLevel, false).empty());
     EXPECT_FALSE(watchdog.systemAlarmRaised());
 }
 
 TEST_F(WatchdogTest, MicrophoneAlarmAfterTwoMinutesAndOneLoudPeakRestartsTheCount) {
-    observeAt(0, kLoud, kQuiet);
-    EXPECT_TRUE(observeAt(119.9, kLoud, kQuiet).empty());
-    EXPECT_EQ(observeAt(120, kLoud, kQuiet), std::vector<R>{R::micChannelSilent});
-    EXPECT_TRUE(observeAt(121, kLoud, 0.001F).empty());
-    EXPECT_TRUE(observeAt(122, kLoud, kQuiet).empty());
-    EXPECT_TRUE(observeAt(241.9, kLoud, kQuiet).empty());
-    EXPECT_EQ(observeAt(242, kLoud, kQuiet), std::vector<R>{R::micChannelSilent});
+    observeAt(0, kLoudLevel, kQuietLevel);
+    EXPECT_TRUE(observeAt(119.9, kLoudLevel, kQuietLevel).empty());
+    EXPECT_EQ(observeAt(120, kLoudLevel, kQuietLevel), std::vector<R>{R::micChannelSilent});
+    EXPECT_TRUE(observeAt(121, kLoudLevel, 0.001F).empty());
+    EXPECT_TRUE(observeAt(122, kLoudLevel, kQuietLevel).empty());
+    EXPECT_TRUE(observeAt(241.9, kLoudLevel, kQuietLevel).empty());
+    EXPECT_EQ(observeAt(242, kLoudLevel, kQuietLevel), std::vector<R>{R::micChannelSilent});
 }
 
 TEST_F(WatchdogTest, NotANumberCountsAsSound) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(firstRaise(0, 300, R::micChannelSilent, kLoud, nan), std::nullopt);
+    EXPECT_EQ(firstRaise(0, 300, R::micChannelSilent, kLoudLevel, nan), std::nullopt);
     EXPECT_EQ(watchdog.bothSilentSince(), std::nullopt);
 }
 
 TEST_F(WatchdogTest, StoppedCaptureRestartsTheTimersButKeepsRaisedAlarms) {
-    ASSERT_EQ(firstRaise(0, 200, R::micChannelSilent, kQuiet, kQuiet), 120.0);
-    EXPECT_EQ(observeAt(121, kQuiet, kQuiet, true, false),
+    ASSERT_EQ(firstRaise(0, 200, R::micChannelSilent, kQuietLevel, kQuietLevel), 120.0);
+    EXPECT_EQ(observeAt(121, kQuietLevel, kQuietLevel, true, false),
               (std::vector<R>{R::systemChannelSilent, R::micChannelSilent}));
     EXPECT_EQ(watchdog.bothSilentSince(), std::nullopt);
-    observeAt(122, kQuiet, kQuiet);
+    observeAt(122, kQuietLevel, kQuietLevel);
     EXPECT_EQ(watchdog.bothSilentSince(), 122.0);
     EXPECT_TRUE(watchdog.micAlarmRaised());
 }
 
 TEST_F(WatchdogTest, BothSilentSinceIsTheLaterStartAndEndingTheMeetingClearsAll) {
-    observeAt(100, kLoud, kQuiet);
-    observeAt(160, kQuiet, kQuiet);
+    observeAt(100, kLoudLevel, kQuietLevel);
+    observeAt(160, kQuietLevel, kQuietLevel);
     EXPECT_EQ(watchdog.bothSilentSince(), 160.0);
     EXPECT_EQ(watchdog.themSilentSince(), 160.0);
 
     clock->setT(400);
-    EXPECT_TRUE(watchdog.observe(kQuiet, kQuiet, false, true, true).empty());
+    EXPECT_TRUE(watchdog.observe(kQuietLevel, kQuietLevel, false, true, true).empty());
     EXPECT_EQ(watchdog.bothSilentSince(), std::nullopt);
     EXPECT_FALSE(watchdog.micAlarmRaised());
 }
 
 TEST_F(WatchdogTest, RestartingSilenceTimersKeepsAlarmsAndFarSideSpan) {
-    ASSERT_EQ(firstRaise(0, 200, R::systemChannelSilent, kQuiet, kLoud), 60.0);
+    ASSERT_EQ(firstRaise(0, 200, R::systemChannelSilent, kQuietLevel, kLoudLevel), 60.0);
     watchdog.restartSilenceTimers();
     EXPECT_EQ(watchdog.activeReasons(), std::vector<R>{R::systemChannelSilent});
     EXPECT_EQ(watchdog.themSilentSince(), std::nullopt);
     // The far side has been expected since 0, so the alarm needs only a new minute of silence.
-    observeAt(70, kLoud, kLoud);
-    EXPECT_EQ(firstRaise(71, 200, R::systemChannelSilent, kQuiet, kLoud), 131.0);
+    observeAt(70, kLoudLevel, kLoudLevel);
+    EXPECT_EQ(firstRaise(71, 200, R::systemChannelSilent, kQuietLevel, kLoudLevel), 131.0);
 }
 
 TEST(SilentChannelAlerterTest, OneAlertPerChannelAndEpisode) {

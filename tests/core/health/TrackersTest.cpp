@@ -10,8 +10,8 @@
 
 #include "health/ASRReachabilityHold.h"
 #include "health/CallAudioPaceTracker.h"
-#include "health/doubles/CountingASRProbe.h"
 #include "health/RetapHealthTracker.h"
+#include "health/doubles/CountingASRProbe.h"
 #include "support/doubles/ManualClock.h"
 
 namespace ruzovired {

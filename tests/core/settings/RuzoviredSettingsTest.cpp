@@ -10,8 +10,8 @@
 
 #include "common/TempDir.h"
 #include "settings/HaloFeatures.h"
-#include "settings/doubles/InMemoryUserDefaults.h"
 #include "settings/JsonUserDefaults.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
 
 namespace ruzovired {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "StoreTestKit.h"
-#include "storage/doubles/FakeRecordingKeyItem.h"
-#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/KeychainRecordingKeyStore.h"
 #include "storage/RecordingStoreError.h"
+#include "storage/doubles/FakeRecordingKeyItem.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "support/FileError.h"
 
 namespace ruzovired {

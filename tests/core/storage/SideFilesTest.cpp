@@ -12,7 +12,7 @@ using testing::readText;
 using Instant = std::chrono::system_clock::time_point;
 using Names = std::vector<std::string>;
 
-Instant at(std::int64_t seconds) {
+Instant sideFileAt(std::int64_t seconds) {
     return Instant(std::chrono::seconds(1'750'000'000 + seconds));
 }
 
@@ -141,11 +141,11 @@ TEST_F(SideFilesTest, EnrichmentIsStoredWhenMoreThanItsRefreshDateChanged) {
     const auto id = recording();
     MeetingEnrichment enrichment;
     enrichment.title = "Weekly";
-    enrichment.refreshedAt = at(1);
+    enrichment.refreshedAt = sideFileAt(1);
     EXPECT_TRUE(store->writeEnrichment(enrichment, id));
 
     auto refreshed = enrichment;
-    refreshed.refreshedAt = at(99);
+    refreshed.refreshedAt = sideFileAt(99);
     EXPECT_EQ(metaWritesDuring([&] { EXPECT_FALSE(store->writeEnrichment(refreshed, id)); }), 0);
     EXPECT_EQ(store->item(id).enrichment, enrichment);
 
@@ -156,12 +156,12 @@ TEST_F(SideFilesTest, EnrichmentIsStoredWhenMoreThanItsRefreshDateChanged) {
 
 TEST_F(SideFilesTest, OnlyAFinishedRecordingCanBeDiscarded) {
     const auto live = recording({{1}}, false);
-    expectStoreError([&] { store->markDiscarded(live, at(1)); },
+    expectStoreError([&] { store->markDiscarded(live, sideFileAt(1)); },
                      RecordingStoreError::invalidState("markDiscarded before finalize: " + live.string()));
     const auto id = recording();
-    store->markDiscarded(id, at(1));
-    store->markDiscarded(id, at(2));
-    EXPECT_EQ(store->item(id).discardedAt, at(2));
+    store->markDiscarded(id, sideFileAt(1));
+    store->markDiscarded(id, sideFileAt(2));
+    EXPECT_EQ(store->item(id).discardedAt, sideFileAt(2));
     EXPECT_EQ(store->list().items.size(), 2U);
 }
 
@@ -171,15 +171,15 @@ TEST_F(SideFilesTest, ThePurgeRemovesDiscardedRecordingsAndSkipsThoseThatWillNot
 
     const auto discarded = recording();
     store->stageChannelForUpload(RecordingChannel::me, discarded);
-    store->markDiscarded(discarded, at(1));
+    store->markDiscarded(discarded, sideFileAt(1));
     const auto stuck = recording();
-    store->markDiscarded(stuck, at(1));
+    store->markDiscarded(stuck, sideFileAt(1));
     std::filesystem::create_directories(spoolCopy(stuck, "me") / "inside");
     const auto damaged = recording();
-    store->markDiscarded(damaged, at(1));
+    store->markDiscarded(damaged, sideFileAt(1));
     testing::writeText(file(damaged, "meta.json"), "{\"id\":");
     const auto unreadable = recording();
-    store->markDiscarded(unreadable, at(1));
+    store->markDiscarded(unreadable, sideFileAt(1));
     std::filesystem::remove(file(unreadable, "meta.json"));
     std::filesystem::create_directory(file(unreadable, "meta.json"));
     const auto kept = recording();
@@ -202,14 +202,14 @@ TEST_F(SideFilesTest, ThePurgeLeavesARecordingWhoseFolderWillNotGoFindableForThe
     }
     testing::LogCapture log;
     const auto stuck = recording();
-    store->markDiscarded(stuck, at(1));
+    store->markDiscarded(stuck, sideFileAt(1));
     const auto locked = folder(stuck) / "locked";
     std::filesystem::create_directory(locked);
     testing::writeText(locked / "inside", "x");
     std::filesystem::permissions(locked,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const auto gone = recording();
-    store->markDiscarded(gone, at(1));
+    store->markDiscarded(gone, sideFileAt(1));
 
     EXPECT_EQ(store->purgeDiscarded(), 1);
 
@@ -225,7 +225,7 @@ TEST_F(SideFilesTest, ThePurgeLeavesARecordingWhoseFolderWillNotGoFindableForThe
 
 TEST_F(SideFilesTest, ThePurgeRemovesALinkInARecordingsPlaceNotWhatItPointsTo) {
     const auto id = recording();
-    store->markDiscarded(id, at(1));
+    store->markDiscarded(id, sideFileAt(1));
     const auto elsewhere = temp.path() / "elsewhere";
     std::filesystem::rename(folder(id), elsewhere);
     std::filesystem::create_directory_symlink(elsewhere, folder(id));

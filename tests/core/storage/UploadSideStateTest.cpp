@@ -9,7 +9,7 @@ namespace {
 using testing::expectStoreError;
 using Instant = std::chrono::system_clock::time_point;
 
-Instant at(std::int64_t seconds) {
+Instant uploadAt(std::int64_t seconds) {
     return Instant(std::chrono::seconds(1'750'000'000 + seconds));
 }
 
@@ -22,7 +22,7 @@ const UploadState& terminalUpload() {
         made.attempt = 7;
         made.healAttempts = 2;
         made.lastError = "gave up";
-        made.notBefore = at(100);
+        made.notBefore = uploadAt(100);
         return made;
     }();
     return state;
@@ -41,14 +41,14 @@ class UploadSideStateTest : public testing::SideStateFixture {
     Uuid parked() {
         const auto id = recording();
         store->bindAuthorization(id, "auth-1", "mtg-1", std::nullopt);
-        store->setReportState(AvailabilityReportState{at(5), 4, at(9)}, id);
+        store->setReportState(AvailabilityReportState{uploadAt(5), 4, uploadAt(9)}, id);
         return id;
     }
 };
 
 TEST_F(UploadSideStateTest, PlainSettersStoreTheirValueAndAlwaysWrite) {
     const auto id = recording({{1}}, false);  // no setter here asks for a finalized recording
-    const AvailabilityReportState report{at(1), 3, std::nullopt};
+    const AvailabilityReportState report{uploadAt(1), 3, std::nullopt};
     const ChannelTrimStats meTrim("me", 10, 4), themTrim("them", 12, 12);
     struct Case {
         const char* name;
@@ -100,9 +100,9 @@ TEST_F(UploadSideStateTest, ASendBlockKeepsTheDateItsReasonWasFirstRecorded) {
         int writes;
         std::optional<SendBlock> after;
     };
-    const SendBlock repair{at(1), Reason::repairRequired};
-    const SendBlock repairLater{at(50), Reason::repairRequired};
-    const SendBlock disabledLater{at(50), Reason::recordingDisabled};
+    const SendBlock repair{uploadAt(1), Reason::repairRequired};
+    const SendBlock repairLater{uploadAt(50), Reason::repairRequired};
+    const SendBlock disabledLater{uploadAt(50), Reason::recordingDisabled};
     const Case cases[] = {
         {"nothing to nothing", std::nullopt, std::nullopt, 0, std::nullopt},
         {"a new block", std::nullopt, repair, 1, repair},
@@ -147,13 +147,13 @@ TEST_F(UploadSideStateTest, RetryRearmsATerminalUploadOfALinkedRecordingOnly) {
 TEST_F(UploadSideStateTest, RetryUnparksAParkedRecordingKeepingItsLastReport) {
     const auto id = parked();
     EXPECT_TRUE(store->rearmParkedForRetry(id));
-    EXPECT_EQ(store->item(id).report, (AvailabilityReportState{at(5), 0, std::nullopt}));
+    EXPECT_EQ(store->item(id).report, (AvailabilityReportState{uploadAt(5), 0, std::nullopt}));
 
     // Now unparked, and one with a role is not parked at all.
     const auto elected = parked();
     store->setRole(RecordingRole::elected, elected);
     const auto unlinked = recording();
-    store->setReportState(AvailabilityReportState{at(5), 4, at(9)}, unlinked);
+    store->setReportState(AvailabilityReportState{uploadAt(5), 4, uploadAt(9)}, unlinked);
     for (const auto& untouched : {id, elected, unlinked}) {
         EXPECT_EQ(metaWritesDuring([&] { EXPECT_FALSE(store->rearmParkedForRetry(untouched)); }), 0);
     }
@@ -165,25 +165,25 @@ TEST_F(UploadSideStateTest, StampsThatNeedAFinishedRecordingRefuseOneStillRecord
         return std::string(operation) + " before finalize: " + live.string();
     };
     const auto before = meta(live);
-    expectStoreError([&] { store->markRemintRefused(live, at(1)); },
+    expectStoreError([&] { store->markRemintRefused(live, uploadAt(1)); },
                      RecordingStoreError::invalidState(text("markRemintRefused")));
     expectStoreError([&] { store->markIngestSucceeded(live); },
                      RecordingStoreError::invalidState(text("markIngest")));
-    expectStoreError([&] { store->markNotesAnnounced(live, at(1), 2); },
+    expectStoreError([&] { store->markNotesAnnounced(live, uploadAt(1), 2); },
                      RecordingStoreError::invalidState(text("markNotesAnnounced")));
     EXPECT_EQ(meta(live), before);
 }
 
 TEST_F(UploadSideStateTest, StampsOfAFinishedRecordingAreStored) {
     const auto id = recording();
-    store->markRemintRefused(id, at(3));
+    store->markRemintRefused(id, uploadAt(3));
     store->markIngestSucceeded(id);
-    store->markNotesAnnounced(id, at(4), 2);
-    store->markNotesAnnounced(id, at(6), std::nullopt);
+    store->markNotesAnnounced(id, uploadAt(4), 2);
+    store->markNotesAnnounced(id, uploadAt(6), std::nullopt);
     const auto item = store->item(id);
-    EXPECT_EQ(item.remintRefusedAt, at(3));
+    EXPECT_EQ(item.remintRefusedAt, uploadAt(3));
     EXPECT_TRUE(item.ingestSucceeded);
-    EXPECT_EQ(item.notesAnnouncedAt, at(6));
+    EXPECT_EQ(item.notesAnnouncedAt, uploadAt(6));
     EXPECT_EQ(item.notesFollowUps, 2);
 }
 

@@ -5,8 +5,8 @@
 #include <stop_token>
 #include <thread>
 
-#include "support/doubles/ManualSleeper.h"
 #include "support/SystemSleeper.h"
+#include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {
 namespace {

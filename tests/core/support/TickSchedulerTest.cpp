@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "support/DispatchHealthTickScheduler.h"
+#include "support/SerialQueue.h"
 #include "support/doubles/ManualExecutor.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
-#include "support/SerialQueue.h"
 
 namespace ruzovired {
 namespace {

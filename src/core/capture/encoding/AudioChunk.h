@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/RawValue.h"
 #include "storage/RecordingChannel.h"
+#include "support/RawValue.h"
 
 namespace ruzovired {
 

@@ -1,7 +1,7 @@
 #include "capture/permissions/AudioCaptureAuthorization.h"
 
-#include "capture/permissions/SoundServerProbe.h"
 #include "capture/StartedTapLatch.h"
+#include "capture/permissions/SoundServerProbe.h"
 
 namespace ruzovired {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "capture/permissions/SoundServerProbe.h"
 #include "capture/StartedTapLatch.h"
+#include "capture/permissions/SoundServerProbe.h"
 
 namespace ruzovired {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "capture/StartedTapLatch.h"
 #include "capture/permissions/NotificationAuthorizationSource.h"
 #include "capture/permissions/SoundServerProbe.h"
-#include "capture/StartedTapLatch.h"
 
 namespace ruzovired {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "capture/DefaultInputListening.h"
-#include "support/OwnedSerialQueue.h"
 #include "capture/pulse/PulseConnection.h"
+#include "support/OwnedSerialQueue.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "capture/DefaultOutputListening.h"
-#include "support/OwnedSerialQueue.h"
 #include "capture/pulse/PulseConnection.h"
+#include "support/OwnedSerialQueue.h"
 
 namespace ruzovired {
 

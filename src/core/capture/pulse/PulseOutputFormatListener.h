@@ -7,8 +7,8 @@
 #include <string>
 
 #include "capture/OutputFormatListening.h"
-#include "support/OwnedSerialQueue.h"
 #include "capture/pulse/PulseConnection.h"
+#include "support/OwnedSerialQueue.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

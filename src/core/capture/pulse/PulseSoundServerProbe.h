@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/pulse/PulseConnection.h"
 #include "capture/permissions/SoundServerProbe.h"
+#include "capture/pulse/PulseConnection.h"
 
 namespace ruzovired {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/pulse/PulseConnection.h"
 #include "capture/TapDevice.h"
+#include "capture/pulse/PulseConnection.h"
 
 struct pa_stream;
 

@@ -13,11 +13,11 @@
 #include "auth/OrvikAPIClient.h"
 #include "auth/RequestThrottle.h"
 #include "auth/SignOutError.h"
-#include "auth/doubles/StubTransport.h"
 #include "auth/TokenRefresher.h"
+#include "auth/doubles/StubTransport.h"
+#include "support/Uuid.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
-#include "support/Uuid.h"
 
 namespace ruzovired {
 namespace {

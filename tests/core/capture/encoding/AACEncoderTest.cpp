@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/capture/AudioTestSupport.h"
 #include "capture/CaptureError.h"
 #include "common/TempDir.h"
+#include "core/capture/AudioTestSupport.h"
 
 namespace ruzovired {
 namespace {

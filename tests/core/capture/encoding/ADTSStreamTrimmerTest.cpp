@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/capture/AudioTestSupport.h"
 #include "capture/encoding/AACEncoder.h"
 #include "capture/encoding/ADTSStreamError.h"
 #include "common/TempDir.h"
+#include "core/capture/AudioTestSupport.h"
 
 namespace ruzovired {
 namespace {

@@ -9,14 +9,14 @@
 #include <numeric>
 
 #include "../SoundTestSupport.h"
-#include "diagnostics/LogEvent.h"
 #include "PulseTestServer.h"
-#include "diagnostics/RecordingEventLog.h"
 #include "capture/AudioDeviceWatcher.h"
 #include "capture/CaptureEngine.h"
 #include "capture/MicRecorder.h"
 #include "capture/SystemAudioTap.h"
 #include "common/TempDir.h"
+#include "diagnostics/LogEvent.h"
+#include "diagnostics/RecordingEventLog.h"
 
 namespace ruzovired {
 namespace {

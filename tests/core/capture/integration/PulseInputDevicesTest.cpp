@@ -9,8 +9,8 @@
 #include "../SoundTestSupport.h"
 #include "PulseTestServer.h"
 #include "capture/CaptureEngine.h"
-#include "capture/doubles/ManualCaptureSource.h"
 #include "capture/MicRecorder.h"
+#include "capture/doubles/ManualCaptureSource.h"
 
 namespace ruzovired {
 namespace {

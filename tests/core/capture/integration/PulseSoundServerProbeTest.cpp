@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "PulseTestServer.h"
+#include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
-#include "capture/StartedTapLatch.h"
 #include "capture/permissions/SystemPermissionInspector.h"
 
 namespace ruzovired {

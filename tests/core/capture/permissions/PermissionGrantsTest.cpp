@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
-#include "capture/StartedTapLatch.h"
 #include "capture/permissions/SystemPermissionInspector.h"
 
 namespace ruzovired {

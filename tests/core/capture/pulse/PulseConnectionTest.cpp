@@ -6,20 +6,20 @@
 #include <gtest/gtest.h>
 #include <pulse/def.h>
 
-#include "core/capture/SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
-#include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/MicRecorder.h"
+#include "capture/StartedTapLatch.h"
+#include "capture/SystemAudioTap.h"
+#include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
+#include "capture/permissions/SystemPermissionInspector.h"
 #include "capture/pulse/PulseDefaultOutputListener.h"
 #include "capture/pulse/PulseInputDevices.h"
 #include "capture/pulse/PulseMicInput.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "capture/pulse/PulseSoundServerProbe.h"
-#include "capture/StartedTapLatch.h"
-#include "capture/SystemAudioTap.h"
-#include "capture/permissions/SystemPermissionInspector.h"
 #include "common/TempDir.h"
+#include "core/capture/SoundTestSupport.h"
 
 namespace ruzovired {
 namespace {

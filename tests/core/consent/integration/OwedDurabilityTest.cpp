@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "common/TempDir.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedDrain.h"

@@ -31,15 +31,15 @@ extern char** environ;
 namespace ruzovired {
 namespace {
 
-constexpr const char* kChildVariable = "ORVIK_KEYRING_CHILD";
-const std::string kService(KeychainRecordingKeyStore::service);
+constexpr const char* kKeyringChildVariable = "ORVIK_KEYRING_CHILD";
+const std::string kKeyringService(KeychainRecordingKeyStore::service);
 
 // Outside the session scripts/test starts the tests are skipped, unless the run demands the keyring.
 bool keyringRequired() {
     return std::getenv("ORVIK_REQUIRE_KEYRING") != nullptr;
 }
 
-constexpr const char* kNoKeyring =
+constexpr const char* kKeyringMissing =
     "no Secret Service on the session bus; scripts/test starts gnome-keyring for these tests";
 
 std::string uniqueAccount() {
@@ -49,7 +49,7 @@ std::string uniqueAccount() {
 std::shared_ptr<KeychainRecordingKeyStore> keyStoreFor(const std::string& account,
                                                        const std::filesystem::path& lockFile,
                                                        std::shared_ptr<int> lookups = nullptr) {
-    auto item = std::make_shared<LibsecretRecordingKeyItem>(kService, account);
+    auto item = std::make_shared<LibsecretRecordingKeyItem>(kKeyringService, account);
     return std::make_shared<KeychainRecordingKeyStore>(
         [item, lookups] {
             if (lookups) {
@@ -151,7 +151,7 @@ std::string childStep(const std::string& step) {
 }
 
 TEST(KeyringChild, Run) {
-    const char* step = std::getenv(kChildVariable);
+    const char* step = std::getenv(kKeyringChildVariable);
     if (step == nullptr) {
         GTEST_SKIP() << "runs only as a child process of the keyring tests";
     }
@@ -161,19 +161,19 @@ TEST(KeyringChild, Run) {
 class KeyringRecordingKey : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (LibsecretRecordingKeyItem(kService, account).lookup().status ==
+        if (LibsecretRecordingKeyItem(kKeyringService, account).lookup().status ==
             KeychainStatus::serviceUnreachable) {
             if (keyringRequired()) {
-                FAIL() << kNoKeyring;
+                FAIL() << kKeyringMissing;
             }
-            GTEST_SKIP() << kNoKeyring;
+            GTEST_SKIP() << kKeyringMissing;
         }
     }
-    void TearDown() override { (void)LibsecretRecordingKeyItem(kService, account).remove(); }
+    void TearDown() override { (void)LibsecretRecordingKeyItem(kKeyringService, account).remove(); }
 
-    int itemCount() const { return searchWithSecretTool(kService, account).items; }
+    int itemCount() const { return searchWithSecretTool(kKeyringService, account).items; }
     std::map<std::string, std::string> childVariables(const std::string& step) const {
-        return {{kChildVariable, step},
+        return {{kKeyringChildVariable, step},
                 {"ORVIK_KEYRING_ACCOUNT", account},
                 {"ORVIK_KEYRING_LOCK", lock.string()},
                 {"ORVIK_KEYRING_ROOT", root.string()}};
@@ -197,7 +197,7 @@ TEST_F(KeyringRecordingKey, AFreshKeyringHasNoKeyUntilAWriterCreatesExactlyOne) 
     EXPECT_EQ(itemCount(), 0);
 
     const auto created = keys->loadOrCreateKey();
-    const auto search = searchWithSecretTool(kService, account);
+    const auto search = searchWithSecretTool(kKeyringService, account);
     EXPECT_EQ(search.items, 1);
     EXPECT_EQ(search.schemas, std::set<std::string>{"ai.brenvale.ruzovired"});
 
@@ -230,7 +230,7 @@ TEST_F(KeyringRecordingKey, EightRacingProcessesEndWithOneItemAndOneKey) {
 }
 
 TEST_F(KeyringRecordingKey, AnItemOfTheWrongLengthIsNeverTakenOrReplaced) {
-    ASSERT_EQ(LibsecretRecordingKeyItem(kService, account).store(std::vector<std::uint8_t>(16, 7)),
+    ASSERT_EQ(LibsecretRecordingKeyItem(kKeyringService, account).store(std::vector<std::uint8_t>(16, 7)),
               KeychainStatus::success);
     auto keys = keyStoreFor(account, lock);
     for (auto read : {&RecordingKeyStore::loadKey, &RecordingKeyStore::loadOrCreateKey}) {
@@ -242,7 +242,7 @@ TEST_F(KeyringRecordingKey, AnItemOfTheWrongLengthIsNeverTakenOrReplaced) {
         }
     }
     EXPECT_FALSE(keys->hasKey());
-    const auto found = LibsecretRecordingKeyItem(kService, account).lookup();
+    const auto found = LibsecretRecordingKeyItem(kKeyringService, account).lookup();
     EXPECT_EQ(found.secret, std::vector<std::uint8_t>(16, 7));
 }
 
@@ -256,12 +256,12 @@ TEST_F(KeyringRecordingKey, AKeyringThatCannotBeReadChangesNothing) {
     variables["ORVIK_KEYRING_ITEM"] = id.string();
     variables["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (temp / "no-bus").string();
     EXPECT_EQ(runChild(variables), RecordingStoreError::keychain(2).what());
-    variables[kChildVariable] = "create";
+    variables[kKeyringChildVariable] = "create";
     EXPECT_EQ(runChild(variables), RecordingStoreError::keychain(2).what());
 
     // A keyring that answers "locked" (a real one gets there only when the user locks it).
     int stores = 0;
-    auto item = std::make_shared<LibsecretRecordingKeyItem>(kService, account);
+    auto item = std::make_shared<LibsecretRecordingKeyItem>(kKeyringService, account);
     auto locked = std::make_shared<KeychainRecordingKeyStore>(
         [] {
             return KeyringLookup{KeychainStatus::collectionLocked, std::nullopt};
@@ -316,7 +316,7 @@ TEST_F(KeyringRecordingKey, AStoreInANewProcessRefusesToSealUnderAReplacedKey) {
     auto variables = childVariables("append");
     variables["ORVIK_KEYRING_ITEM"] = id.string();
     EXPECT_EQ(runChild(variables), expected.what());
-    variables[kChildVariable] = "envelope";
+    variables[kKeyringChildVariable] = "envelope";
     EXPECT_EQ(runChild(variables), expected.what());
     EXPECT_EQ(before,
               (std::vector{testing::readText(folder / "me.aenc"), testing::readText(folder / "them.aenc"),
@@ -328,26 +328,26 @@ TEST_F(KeyringRecordingKey, AStoreInANewProcessRefusesToSealUnderAReplacedKey) {
 // state folder. Never run against a keyring that already holds a real recording key.
 TEST(KeyringRecordingKeyOfTheApplication, UsesTheApplicationsItemAndLeavesARealKeyAlone) {
     const std::string realAccount(KeychainRecordingKeyStore::account);
-    const LibsecretRecordingKeyItem real(kService, realAccount);
+    const LibsecretRecordingKeyItem real(kKeyringService, realAccount);
     const auto existing = real.lookup();
     if (existing.status == KeychainStatus::serviceUnreachable) {
         if (keyringRequired()) {
-            FAIL() << kNoKeyring;
+            FAIL() << kKeyringMissing;
         }
-        GTEST_SKIP() << kNoKeyring;
+        GTEST_SKIP() << kKeyringMissing;
     }
     if (existing.status != KeychainStatus::itemNotFound) {
         GTEST_SKIP() << "this keyring already holds a recording key; it is not the test keyring";
     }
     auto keys = KeychainRecordingKeyStore::system();
     const auto key = keys->loadOrCreateKey();
-    const auto search = searchWithSecretTool(kService, realAccount);
+    const auto search = searchWithSecretTool(kKeyringService, realAccount);
     EXPECT_EQ(search.items, 1);
     EXPECT_EQ(search.schemas, std::set<std::string>{"ai.brenvale.ruzovired"});
     ASSERT_TRUE(KeychainRecordingKeyStore::defaultCreationLock());
     EXPECT_TRUE(std::filesystem::exists(*KeychainRecordingKeyStore::defaultCreationLock()));
     keys->deleteKey();
-    EXPECT_EQ(searchWithSecretTool(kService, realAccount).items, 0);
+    EXPECT_EQ(searchWithSecretTool(kKeyringService, realAccount).items, 0);
 }
 
 }  // namespace
