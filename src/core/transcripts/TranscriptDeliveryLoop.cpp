@@ -55,15 +55,8 @@ std::span<const std::uint8_t> utf8BytesOf(const std::string& text) {
 TranscriptDeliveryLoop::WireDeliveriesPage TranscriptDeliveryLoop::WireDeliveriesPage::decode(
     std::string_view body) {
     const auto document = strictjson::parse(body);
-    const strictjson::ObjectReader page(document);
-    const auto& list = page.require("deliveries");
-    if (!list.is_array()) {
-        page.fail("deliveries", "not a list");
-    }
     WireDeliveriesPage decoded;
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const strictjson::ObjectReader delivery(list[index],
-                                                page.pathOf("deliveries") + "." + std::to_string(index));
+    for (const auto& delivery : strictjson::ObjectReader(document).objectArray("deliveries")) {
         decoded.deliveries.push_back(WireDelivery{
             delivery.string("deliveryId"), delivery.string("callId"), delivery.optionalString("meetingId"),
             delivery.string("createdAt"), delivery.optionalString("transcriptText")});

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "auth/OrvikAPIClient.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
@@ -91,6 +93,20 @@ class FeedFixture : public ::testing::Test {
             store->bindAuthorization(id, "auth-" + *meetingId, *meetingId, std::nullopt);
         }
         return id;
+    }
+    // A drain, and a second one started while the first waits for its page (an empty one, held until
+    // then): the second's outcome, then the first's.
+    template <class Loop>
+    std::pair<typename Loop::DrainOutcome, typename Loop::DrainOutcome> overlappingDrains(
+        Loop& loop, const char* path, std::string emptyPage) {
+        server.respond("GET", path, [emptyPage](const RecordedRequest&) {
+            return LoopbackAnswer::json(200, emptyPage).heldUntilReleased();
+        });
+        auto first = std::async(std::launch::async, [&loop] { return loop.drain(); });
+        EXPECT_TRUE(server.waitForHeld(1));
+        auto second = loop.drain();
+        server.releaseHeld();
+        return {second, first.get()};
     }
     std::filesystem::path transcriptFile(const Uuid& id) const {
         return disk.file(id, kRecordingTranscriptFile);

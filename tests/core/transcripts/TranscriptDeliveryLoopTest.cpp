@@ -24,14 +24,14 @@ void PrintTo(const TranscriptDeliveryLoop::Drained& counts, std::ostream* out) {
 namespace {
 
 using namespace std::chrono_literals;
-using Outcome = TranscriptDeliveryLoop::DrainOutcome;
+using DeliveryOutcome = TranscriptDeliveryLoop::DrainOutcome;
 using testing::LoopbackAnswer;
 
 constexpr const char* kDeliveriesPath = "/api/ruzovired/transcripts";
 constexpr const char* kUnmatchedLine = "delivery d-1 has no local recording; leaving pending";
 
-Outcome drainedWith(int stored, int skipped) {
-    return Outcome::drained({.stored = stored, .skipped = skipped});
+DeliveryOutcome deliveriesDrained(int stored, int skipped) {
+    return DeliveryOutcome::drained({.stored = stored, .skipped = skipped});
 }
 
 nlohmann::json deliveryJson(const std::string& id, std::optional<std::string> meetingId,
@@ -135,7 +135,7 @@ TEST_F(TranscriptDeliveryLoopTest, AMatchingTranscriptIsSealedIntoTheNewestFinal
     EXPECT_FALSE(std::filesystem::exists(transcriptFile(unfinished)));
     server.releaseHeld();
 
-    EXPECT_EQ(drained.get(), drainedWith(1, 0));
+    EXPECT_EQ(drained.get(), deliveriesDrained(1, 0));
     EXPECT_EQ(ackBodies(), std::vector<nlohmann::json>{nlohmann::json({{"deliveryId", "d-1"}})});
     EXPECT_EQ(store->item(newer).transcriptEncryptedBytes, static_cast<std::int64_t>(28 + text.size()));
 }
@@ -144,7 +144,7 @@ TEST_F(TranscriptDeliveryLoopTest, ADeliveryWithoutTextIsAcknowledgedAtOnceEvenW
     const auto id = recording("evt-1", "srv-1");
     feed.add(deliveryJson("d-1", "srv-1", std::nullopt));
 
-    EXPECT_EQ(loopWith()->drain(), drainedWith(0, 0));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(0, 0));
     EXPECT_EQ(acks(), 1u);
     EXPECT_FALSE(std::filesystem::exists(transcriptFile(id)));
 }
@@ -153,7 +153,7 @@ TEST_F(TranscriptDeliveryLoopTest, AnEmptyTranscriptIsSealedAndAcknowledged) {
     const auto id = recording("evt-1", "srv-1");
     feed.add(deliveryJson("d-1", "srv-1", ""));
 
-    EXPECT_EQ(loopWith()->drain(), drainedWith(1, 0));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(1, 0));
     EXPECT_EQ(std::filesystem::file_size(transcriptFile(id)), 28u);
     EXPECT_EQ(acks(), 1u);
 }
@@ -163,7 +163,7 @@ TEST_F(TranscriptDeliveryLoopTest, AnAcknowledgementAnsweredWithABodyThatIsNotJs
     feed.add(deliveryJson("d-1", "srv-1", "text"));
     feed.answerAcksWith(LoopbackAnswer::withStatus(200));
 
-    EXPECT_EQ(loopWith()->drain(), drainedWith(1, 0));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(1, 0));
     EXPECT_EQ(feed.pendingCount(), 0u);
 }
 
@@ -173,13 +173,13 @@ TEST_F(TranscriptDeliveryLoopTest, AFailedAcknowledgementKeepsTheTranscriptAndTh
     feed.answerAcksWith(LoopbackAnswer::json(500, "{}"));
     const auto loop = loopWith();
 
-    EXPECT_EQ(loop->drain(), drainedWith(0, 1));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(0, 1));
     EXPECT_EQ(acks(), 1u + api->maxTransientRetries());
     ASSERT_TRUE(std::filesystem::exists(transcriptFile(id)));
     const auto firstSeal = testing::inodeOf(transcriptFile(id));
 
     feed.answerAcksWith(LoopbackAnswer::json(200, R"({"status":"ok"})"));
-    EXPECT_EQ(loop->drain(), drainedWith(1, 0));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(1, 0));
     EXPECT_NE(testing::inodeOf(transcriptFile(id)), firstSeal);
     EXPECT_EQ(feed.pendingCount(), 0u);
 }
@@ -229,9 +229,9 @@ TEST_P(UnmatchedGraceTest, AnUnmatchedDeliveryWaitsOutTheGraceAndIsAcknowledgedO
     feed.add(deliveryJson("d-1", "srv-gone", "text"));
     const auto loop = loopWith(param.currentFolder(disk.root), {}, over);
 
-    EXPECT_EQ(loop->drain(), drainedWith(0, 1));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(0, 1));
     advanceClock(899s);
-    EXPECT_EQ(loop->drain(), drainedWith(0, 1));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(0, 1));
     EXPECT_EQ(acks(), 0u);
     EXPECT_EQ(log.count(kUnmatchedLine), 2);
 
@@ -243,7 +243,7 @@ TEST_P(UnmatchedGraceTest, AnUnmatchedDeliveryWaitsOutTheGraceAndIsAcknowledgedO
         return;
     }
     advanceClock(10'000s);
-    EXPECT_EQ(loop->drain(), drainedWith(0, 1));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(0, 1));
     EXPECT_EQ(acks(), 0u);
     EXPECT_EQ(log.count("delivery d-1 unmatched, but the recordings folder is unavailable; leaving pending"),
               2);
@@ -296,7 +296,7 @@ TEST_P(AbsenceDoubtTest, AnUnmatchedDeliveryStaysPendingPastTheGraceUntilItsAbse
 
     loop->drain();
     advanceClock(10'000s);
-    EXPECT_EQ(loop->drain(), drainedWith(0, 1));
+    EXPECT_EQ(loop->drain(), deliveriesDrained(0, 1));
     EXPECT_EQ(acks(), 0u);
     EXPECT_EQ(log.count("delivery d-1 unmatched, but its absence cannot be proven (" +
                         std::string(param.reason) + "); leaving pending"),
@@ -326,7 +326,7 @@ TEST_F(TranscriptDeliveryLoopTest, ADiscardedRecordingNotYetBoundDoesNotHoldBack
 // ---- Pages ----
 
 TEST_F(TranscriptDeliveryLoopTest, AnEmptyFirstPageEndsTheDrainAfterOneRequest) {
-    EXPECT_EQ(loopWith()->drain(), drainedWith(0, 0));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(0, 0));
     EXPECT_EQ(gets(), 1u);
 }
 
@@ -334,7 +334,7 @@ TEST_F(TranscriptDeliveryLoopTest, APageWithoutProgressIsNotFetchedAgain) {
     feed.add(deliveryJson("d-1", "srv-gone", "text"));
     feed.add(deliveryJson("d-2", std::nullopt, "text"));
 
-    EXPECT_EQ(loopWith()->drain(), drainedWith(0, 2));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(0, 2));
     EXPECT_EQ(gets(), 1u);
 }
 
@@ -345,7 +345,7 @@ TEST_F(TranscriptDeliveryLoopTest, PagesThatAlwaysProgressAreReadTwentyTimesInOn
         return LoopbackAnswer::json(200, nlohmann::json{{"deliveries", {delivery}}}.dump());
     });
 
-    EXPECT_EQ(loopWith()->drain(), drainedWith(0, 0));
+    EXPECT_EQ(loopWith()->drain(), deliveriesDrained(0, 0));
     EXPECT_EQ(gets(), 20u);
     EXPECT_EQ(acks(), 20u);
 }
@@ -375,7 +375,7 @@ TEST_P(UnreadablePageTest, AnUnreadablePageEndsTheDrainWithoutAnyAcknowledgement
                        return LoopbackAnswer::json(200, body);
                    });
 
-    EXPECT_EQ(loopWith()->drain(), Outcome::transient("unreadable deliveries page"));
+    EXPECT_EQ(loopWith()->drain(), DeliveryOutcome::transient("unreadable deliveries page"));
     EXPECT_EQ(acks(), 0u);
 }
 
@@ -393,14 +393,15 @@ TEST_F(TranscriptDeliveryLoopTest, NullOptionalFieldsReadAsAbsent) {
 struct RefusalCase {
     const char* name;
     LoopbackAnswer answer;
-    Outcome outcome;
+    DeliveryOutcome outcome;
 };
 
 const RefusalCase kRefusals[] = {
     {"RecordingDisabled", LoopbackAnswer::json(403, R"({"error":"recording_disabled"})"),
-     Outcome::suppressed()},
-    {"TooManyRequests", LoopbackAnswer::json(429, R"({"error":"slow_down"})"), Outcome::rateLimited()},
-    {"NotFoundWithoutCode", LoopbackAnswer::withStatus(404), Outcome::refused("rejected 404")},
+     DeliveryOutcome::suppressed()},
+    {"TooManyRequests", LoopbackAnswer::json(429, R"({"error":"slow_down"})"),
+     DeliveryOutcome::rateLimited()},
+    {"NotFoundWithoutCode", LoopbackAnswer::withStatus(404), DeliveryOutcome::refused("rejected 404")},
 };
 
 class FeedRefusalTest : public TranscriptDeliveryLoopTest,
@@ -427,7 +428,7 @@ TEST_F(TranscriptDeliveryLoopTest, AnUnreadableRecordingsFolderLeavesEveryDelive
 
     const auto outcome = loopWith()->drain();
     std::filesystem::permissions(disk.root, std::filesystem::perms::owner_all);
-    EXPECT_EQ(outcome, Outcome::transient("recordings folder unreadable"));
+    EXPECT_EQ(outcome, DeliveryOutcome::transient("recordings folder unreadable"));
     EXPECT_EQ(acks(), 0u);
     EXPECT_EQ(log.count("recordings folder unreadable; leaving every delivery pending"), 1);
 }
@@ -438,21 +439,16 @@ TEST_F(TranscriptDeliveryLoopTest, ADrainAfterShutDownMakesNoRequest) {
     const auto loop = loopWith();
     loop->shutDown();
 
-    EXPECT_EQ(loop->drain(), Outcome::shutDown());
+    EXPECT_EQ(loop->drain(), DeliveryOutcome::shutDown());
     EXPECT_EQ(gets(), 0u);
 }
 
 TEST_F(TranscriptDeliveryLoopTest, ASecondDrainWhileTheFirstIsWaitingForItsPageIsTurnedAway) {
-    server.respond("GET", kDeliveriesPath, [](const testing::RecordedRequest&) {
-        return LoopbackAnswer::json(200, R"({"deliveries":[]})").heldUntilReleased();
-    });
     const auto loop = loopWith();
+    const auto [second, first] = overlappingDrains(*loop, kDeliveriesPath, R"({"deliveries":[]})");
 
-    auto first = std::async(std::launch::async, [&] { return loop->drain(); });
-    ASSERT_TRUE(server.waitForHeld(1));
-    EXPECT_EQ(loop->drain(), Outcome::alreadyDraining());
-    server.releaseHeld();
-    EXPECT_EQ(first.get(), drainedWith(0, 0));
+    EXPECT_EQ(second, DeliveryOutcome::alreadyDraining());
+    EXPECT_EQ(first, deliveriesDrained(0, 0));
     EXPECT_EQ(gets(), 1u);
 }
 
