@@ -46,6 +46,7 @@ class RevocationSyncLoop {
     };
     using OnNotice = std::function<void(const Notice&)>;
 
+    // The tally of a drain that ran to its end.
     struct Drained {
         int marked = 0;  // tombstones written
         int purged = 0;  // transcripts deleted

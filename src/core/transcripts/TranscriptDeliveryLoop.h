@@ -42,9 +42,10 @@ class TranscriptDeliveryLoop {
     static constexpr int maxPagesPerDrain = 20;
     static constexpr double defaultUnmatchedGrace = 900;
 
+    // The tally of a drain that ran to its end, over all its pages.
     struct Drained {
-        int stored = 0;
-        int skipped = 0;
+        int stored = 0;   // transcripts sealed and acknowledged
+        int skipped = 0;  // deliveries left pending: unmatched, refused by the store, or not acknowledged
         friend bool operator==(const Drained&, const Drained&) = default;
     };
     using DrainOutcome = FeedDrainOutcome<Drained>;
