@@ -247,6 +247,19 @@ std::optional<std::vector<std::string>> ObjectReader::optionalStringArray(std::s
     return texts;
 }
 
+std::vector<ObjectReader> ObjectReader::objectArray(std::string_view key) const {
+    const auto& value = require(key);
+    if (!value.is_array()) {
+        fail(key, "expected an array");
+    }
+    std::vector<ObjectReader> readers;
+    readers.reserve(value.size());
+    for (std::size_t index = 0; index < value.size(); ++index) {
+        readers.emplace_back(value[index], pathOf(key) + "." + std::to_string(index));
+    }
+    return readers;
+}
+
 std::string ObjectReader::pathOf(std::string_view key) const {
     return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }

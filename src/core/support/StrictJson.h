@@ -83,6 +83,8 @@ class ObjectReader {
     ObjectReader object(std::string_view key) const;
     std::optional<ObjectReader> optionalObject(std::string_view key) const;
     std::optional<std::vector<std::string>> optionalStringArray(std::string_view key) const;
+    // The objects of a required array, each reader's path ending in its index ("items.2").
+    std::vector<ObjectReader> objectArray(std::string_view key) const;
 
     template <HasRawValues E>
     E enumeration(std::string_view key) const {

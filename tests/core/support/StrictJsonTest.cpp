@@ -142,6 +142,24 @@ TEST(StrictJsonReading, NamesThePathOfTheFailingValue) {
     }
 }
 
+TEST(StrictJsonReading, ReadsAnArrayOfObjectsElementByElement) {
+    const auto json = parse(R"({"items":[{"n":"a"},{"n":7}],"empty":[],"object":{},"mixed":[{},1]})");
+    const ObjectReader in(json);
+    const auto items = in.objectArray("items");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].string("n"), "a");
+    try {
+        (void)items[1].string("n");
+        FAIL() << "a number read as text";
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.path(), "items.1.n");
+    }
+    EXPECT_TRUE(in.objectArray("empty").empty());
+    EXPECT_THROW(in.objectArray("missing"), DecodingError);
+    EXPECT_THROW(in.objectArray("object"), DecodingError);
+    EXPECT_THROW(in.objectArray("mixed"), DecodingError);
+}
+
 TEST(StrictJsonReading, RefusesTextThatIsNotJson) {
     for (const char* text : {"", "{", "{\"a\":1,}", "{'a':1}", "{\"a\":\"\xff\"}"}) {
         EXPECT_THROW(parse(text), DecodingError) << text;
