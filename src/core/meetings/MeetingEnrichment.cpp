@@ -1,5 +1,10 @@
 #include "meetings/MeetingEnrichment.h"
 
+#include <unordered_map>
+
+#include "storage/RecordingItem.h"
+#include "support/LenientJson.h"
+
 namespace ruzovired {
 namespace {
 
@@ -10,28 +15,53 @@ void putIfPresent(strictjson::ObjectWriter& out, std::string_view key,
     }
 }
 
-std::optional<MeetingEnrichment::SourceCalendar> leniently(const strictjson::ObjectReader& in) {
-    try {
-        auto calendar = in.optionalObject("sourceCalendar");
-        if (!calendar) {
-            return std::nullopt;
+// The first meeting of each non-empty id.
+std::unordered_map<std::string, const RuzoviredMeeting*> meetingsById(
+    const std::vector<RuzoviredMeeting>& meetings) {
+    std::unordered_map<std::string, const RuzoviredMeeting*> byId;
+    for (const auto& meeting : meetings) {
+        if (!meeting.externalId.empty()) {
+            byId.try_emplace(meeting.externalId, &meeting);
         }
-        return MeetingEnrichment::SourceCalendar{calendar->string("id"), calendar->string("name"),
-                                                 calendar->optionalString("color")};
-    } catch (const strictjson::DecodingError&) {
-        return std::nullopt;
     }
-}
-
-std::optional<MeetingEnrichment::Visibility> visibilityOf(const strictjson::ObjectReader& in) {
-    try {
-        return in.optionalEnumeration<MeetingEnrichment::Visibility>("visibility");
-    } catch (const strictjson::DecodingError&) {
-        return std::nullopt;
-    }
+    return byId;
 }
 
 }  // namespace
+
+MeetingEnrichment MeetingEnrichment::from(const RuzoviredMeeting& meeting,
+                                          std::chrono::system_clock::time_point now) {
+    return MeetingEnrichment{meeting.title,          meeting.companyName, meeting.companyLogoUrl,
+                             meeting.isInternal,     meeting.dealName,    meeting.dealStage,
+                             meeting.sourceCalendar, meeting.visibility,  now};
+}
+
+bool MeetingEnrichment::sameContent(const std::optional<MeetingEnrichment>& other) const {
+    if (!other) {
+        return false;
+    }
+    auto aligned = *other;
+    aligned.refreshedAt = refreshedAt;
+    return aligned == *this;
+}
+
+std::vector<MeetingEnrichment::Update> MeetingEnrichment::updates(
+    const std::vector<RecordingItem>& items, const std::vector<RuzoviredMeeting>& meetings,
+    std::chrono::system_clock::time_point now) {
+    const auto byId = meetingsById(meetings);
+    std::vector<Update> result;
+    for (const auto& item : items) {
+        const auto found = byId.find(item.meetingExternalId);
+        if (found == byId.end()) {
+            continue;
+        }
+        auto fresh = from(*found->second, now);
+        if (!fresh.sameContent(item.enrichment)) {
+            result.emplace_back(item.id, std::move(fresh));
+        }
+    }
+    return result;
+}
 
 void MeetingEnrichment::encode(strictjson::ObjectWriter& out) const {
     putIfPresent(out, "title", title);
@@ -41,11 +71,8 @@ void MeetingEnrichment::encode(strictjson::ObjectWriter& out) const {
     putIfPresent(out, "dealName", dealName);
     putIfPresent(out, "dealStage", dealStage);
     if (sourceCalendar) {
-        out.object("sourceCalendar", [&](strictjson::ObjectWriter& calendar) {
-            calendar.string("id", sourceCalendar->id);
-            calendar.string("name", sourceCalendar->name);
-            putIfPresent(calendar, "color", sourceCalendar->color);
-        });
+        out.object("sourceCalendar",
+                   [&](strictjson::ObjectWriter& calendar) { sourceCalendar->encode(calendar); });
     }
     if (visibility) {
         out.enumeration("visibility", *visibility);
@@ -61,8 +88,8 @@ MeetingEnrichment MeetingEnrichment::decode(const strictjson::ObjectReader& in) 
     enrichment.isInternal = in.boolean("isInternal");
     enrichment.dealName = in.optionalString("dealName");
     enrichment.dealStage = in.optionalString("dealStage");
-    enrichment.sourceCalendar = leniently(in);
-    enrichment.visibility = visibilityOf(in);
+    enrichment.sourceCalendar = SourceCalendar::decodeLeniently(in.find("sourceCalendar"));
+    enrichment.visibility = visibilityLeniently(in);
     enrichment.refreshedAt = in.date("refreshedAt");
     return enrichment;
 }

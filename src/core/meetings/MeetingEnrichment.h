@@ -1,29 +1,28 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
+#include <vector>
 
-#include "support/RawValue.h"
+#include "meetings/RuzoviredMeeting.h"
+#include "meetings/feed/MeetingVisibility.h"
 #include "support/StrictJson.h"
+#include "support/Uuid.h"
 
 namespace ruzovired {
 
+struct RecordingItem;
+
 // A snapshot of a meeting's details kept on a recording: title, company, deal, calendar and who may
-// see it.
+// see it, with the time it was taken. A plain value; `updates` is pure and may run on any thread.
 struct MeetingEnrichment {
-    struct SourceCalendar {
-        std::string id;
-        std::string name;
-        std::optional<std::string> color;
+    using SourceCalendar = RuzoviredMeeting::SourceCalendar;
+    using Visibility = MeetingVisibility;
 
-        bool operator==(const SourceCalendar&) const = default;
-    };
-
-    enum class Visibility { org, owner };
+    // A recording's id and the details it should now carry.
+    using Update = std::pair<Uuid, MeetingEnrichment>;
 
     std::optional<std::string> title{};
     std::optional<std::string> companyName{};
@@ -35,23 +34,27 @@ struct MeetingEnrichment {
     std::optional<Visibility> visibility{};
     std::chrono::system_clock::time_point refreshedAt{};
 
+    // The meeting's details as they are, nothing trimmed, taken at `now`.
+    static MeetingEnrichment from(const RuzoviredMeeting& meeting, std::chrono::system_clock::time_point now);
+
+    // Equal in everything but the time it was taken; false against nothing.
+    bool sameContent(const std::optional<MeetingEnrichment>& other) const;
+
+    // The recordings whose meeting is in the feed and whose stored details differ from the feed's,
+    // in the order of `items`, each with fresh details taken at `now`. The first row of an id wins;
+    // an empty id never matches.
+    static std::vector<Update> updates(const std::vector<RecordingItem>& items,
+                                       const std::vector<RuzoviredMeeting>& meetings,
+                                       std::chrono::system_clock::time_point now);
+
     // JSON {"title"?, "companyName"?, "companyLogoURL"?, "isInternal", "dealName"?, "dealStage"?,
     // "sourceCalendar"? {"id", "name", "color"?}, "visibility"?, "refreshedAt"}; absent values are
-    // left out. Reading forgives two values: a "sourceCalendar" that does not read and a
-    // "visibility" outside its list are both taken as absent.
+    // left out. Reading forgives three values: a "sourceCalendar" that does not read, a "color" of
+    // another kind inside it and a "visibility" outside its list are taken as absent.
     void encode(strictjson::ObjectWriter& out) const;
     static MeetingEnrichment decode(const strictjson::ObjectReader& in);
 
     bool operator==(const MeetingEnrichment&) const = default;
-};
-
-template <>
-struct RawValues<MeetingEnrichment::Visibility> {
-    static constexpr auto entries =
-        std::to_array<std::pair<MeetingEnrichment::Visibility, std::string_view>>({
-            {MeetingEnrichment::Visibility::org, "org"},
-            {MeetingEnrichment::Visibility::owner, "owner"},
-        });
 };
 
 }  // namespace ruzovired

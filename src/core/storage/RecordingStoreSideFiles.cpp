@@ -243,12 +243,8 @@ std::map<Uuid, std::vector<std::string>> RecordingStore::readPeople(const std::v
 
 bool RecordingStore::writeEnrichment(const MeetingEnrichment& enrichment, const Uuid& itemId) {
     return updateItem(itemId, [&](RecordingItem& item) {
-        if (item.enrichment) {
-            auto candidate = enrichment;
-            candidate.refreshedAt = item.enrichment->refreshedAt;
-            if (candidate == *item.enrichment) {
-                return false;
-            }
+        if (enrichment.sameContent(item.enrichment)) {
+            return false;
         }
         item.enrichment = enrichment;
         return true;

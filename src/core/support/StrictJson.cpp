@@ -54,6 +54,13 @@ std::string escapeSlashes(const std::string& text) {
 
 constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
 
+}  // namespace
+
+DecodingError::DecodingError(std::string path, std::string description)
+    : std::runtime_error(path.empty() ? description : path + ": " + description),
+      path_(std::move(path)),
+      description_(std::move(description)) {}
+
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
@@ -73,13 +80,6 @@ std::optional<std::int64_t> wholeNumber(const nlohmann::json& value) {
     }
     return std::nullopt;
 }
-
-}  // namespace
-
-DecodingError::DecodingError(std::string path, std::string description)
-    : std::runtime_error(path.empty() ? description : path + ": " + description),
-      path_(std::move(path)),
-      description_(std::move(description)) {}
 
 std::string formatDate(Instant instant) {
     using namespace std::chrono;

@@ -51,6 +51,10 @@ std::string formatDate(Instant instant);
 // "Z". Nothing for anything else.
 std::optional<Instant> parseDate(std::string_view text);
 
+// The value as a 64-bit integer: an integer in range, or a number with no fraction that fits.
+// Nothing for any other value.
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);
+
 // The whole document; DecodingError when it is not JSON.
 nlohmann::json parse(std::string_view text);
 // The compact text of the value. Text that is not UTF-8 has its bad bytes replaced by U+FFFD.

@@ -1,0 +1,114 @@
+#include "meetings/feed/MeetingCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <nlohmann/json.hpp>
+
+#include "meetings/MeetingTimestamp.h"
+#include "storage/BackupExclusion.h"
+#include "support/AtomicFile.h"
+#include "support/FileDescriptor.h"
+#include "support/FileError.h"
+#include "support/PosixWrites.h"
+#include "support/StrictJson.h"
+#include "support/XdgPaths.h"
+
+namespace ruzovired {
+namespace {
+
+constexpr std::string_view kCacheFileName = "meetings-cache.json";
+
+void putCachedText(strictjson::ObjectWriter& out, std::string_view key,
+                   const std::optional<std::string>& value) {
+    if (value) {
+        out.string(key, *value);
+    }
+}
+
+void putCachedTime(strictjson::ObjectWriter& out, std::string_view key,
+                   const std::optional<RuzoviredMeeting::Instant>& value) {
+    if (value) {
+        out.string(key, MeetingTimestamp::fractionalString(*value));
+    }
+}
+
+void writeCachedRow(strictjson::ObjectWriter& out, const RuzoviredMeeting& meeting) {
+    out.string("externalId", meeting.externalId);
+    putCachedText(out, "title", meeting.title);
+    putCachedTime(out, "startsAt", meeting.startsAt);
+    putCachedTime(out, "endsAt", meeting.endsAt);
+    putCachedText(out, "companyName", meeting.companyName);
+    putCachedText(out, "companyLogoUrl", meeting.companyLogoUrl);
+    if (meeting.isInternal) {
+        out.boolean("isInternal", true);
+    }
+    putCachedText(out, "dealName", meeting.dealName);
+    putCachedText(out, "dealStage", meeting.dealStage);
+    if (meeting.sourceCalendar) {
+        out.object("source_calendar",
+                   [&](strictjson::ObjectWriter& calendar) { meeting.sourceCalendar->encode(calendar); });
+    }
+    if (meeting.visibility) {
+        out.enumeration("visibility", *meeting.visibility);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path MeetingCache::defaultFileURL() {
+    const auto folder = xdg::appDataDir();
+    if (!folder) {
+        throw FileError(ENOENT, "locate the data folder for", kCacheFileName);
+    }
+    return *folder / kCacheFileName;
+}
+
+std::string MeetingCache::minimizedBody(const std::vector<RuzoviredMeeting>& meetings) {
+    auto rows = nlohmann::ordered_json::array();
+    for (const auto& meeting : meetings) {
+        nlohmann::ordered_json row;
+        strictjson::ObjectWriter out(row);
+        writeCachedRow(out, meeting);
+        rows.push_back(std::move(row));
+    }
+    nlohmann::ordered_json body;
+    strictjson::ObjectWriter(body).value("meetings", rows);
+    return strictjson::serialize(body);
+}
+
+void MeetingCache::write(std::string_view bytes) const {
+    createPrivateDirectories(fileURL_.parent_path());
+    FileDescriptor file(::open(fileURL_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.isOpen()) {
+        throw FileError(errno, "open", fileURL_);
+    }
+    if (const int error = writeAll(file.get(), bytes); error != 0) {
+        throw FileError(error, "write", fileURL_);
+    }
+    // A file that was already there keeps its old mode through the open.
+    if (::fchmod(file.get(), 0600) != 0) {
+        throw FileError(errno, "fchmod", fileURL_);
+    }
+    if (file.close() != 0) {
+        throw FileError(errno, "close", fileURL_);
+    }
+    BackupExclusion::exclude(fileURL_);
+}
+
+std::optional<std::string> MeetingCache::read() const {
+    try {
+        return readFileIfExists(fileURL_);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+void MeetingCache::deleteFile() const {
+    ::unlink(fileURL_.c_str());
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "support/RawValue.h"
+
+namespace ruzovired {
+
+// One coaching item of a meeting: a sentence for the user, the quoted words it rests on and the
+// workspace item it stands for. A plain value, equal field by field.
+struct Whisper {
+    enum class Kind { overdueCommitment, droppedCommitment, dealRisk };
+
+    // The workspace item behind a whisper: a task or a signal, named by its id.
+    struct Ref {
+        enum class Case { task, signal };
+
+        static Ref task(std::string id) { return Ref{Case::task, std::move(id)}; }
+        static Ref signal(std::string id) { return Ref{Case::signal, std::move(id)}; }
+
+        Case kind = Case::task;
+        std::string id{};
+
+        bool operator==(const Ref&) const = default;
+    };
+
+    Kind kind = Kind::overdueCommitment;
+    std::string text{};
+    std::string quote{};
+    std::optional<std::string> speaker{};
+    // The quote's date as the server wrote it.
+    std::optional<std::string> sourceDate{};
+    std::optional<double> offsetSeconds{};
+    // When the item is due, as the server wrote it.
+    std::optional<std::string> due{};
+    Ref ref{};
+    std::int64_t rank = 0;
+
+    bool operator==(const Whisper&) const = default;
+};
+
+template <>
+struct RawValues<Whisper::Kind> {
+    static constexpr auto entries = std::to_array<std::pair<Whisper::Kind, std::string_view>>({
+        {Whisper::Kind::overdueCommitment, "overdue_commitment"},
+        {Whisper::Kind::droppedCommitment, "dropped_commitment"},
+        {Whisper::Kind::dealRisk, "deal_risk"},
+    });
+};
+
+}  // namespace ruzovired
