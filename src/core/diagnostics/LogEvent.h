@@ -14,7 +14,7 @@
 #include "capture/CaptureStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "health/HealthReason.h"
-#include "meetings/CallSource.h"
+#include "meetings/calls/CallSource.h"
 #include "storage/RecordingsFolder.h"
 #include "support/RawValue.h"
 #include "support/Uuid.h"

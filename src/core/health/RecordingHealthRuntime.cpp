@@ -10,7 +10,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RetapHealthTracker.h"
 #include "health/SilentChannelWatchdog.h"
-#include "meetings/CallEndWatching.h"
+#include "meetings/calls/CallEndWatching.h"
 #include "support/HealthTickScheduler.h"
 
 namespace ruzovired {

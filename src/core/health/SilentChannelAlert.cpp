@@ -3,27 +3,6 @@
 #include <fmt/format.h>
 
 namespace ruzovired {
-namespace {
-
-std::string_view platformName(ConferencingPlatform platform) {
-    switch (platform) {
-        case ConferencingPlatform::zoom:
-            return "Zoom";
-        case ConferencingPlatform::teams:
-            return "Teams";
-        case ConferencingPlatform::facetime:
-            return "FaceTime";
-        case ConferencingPlatform::webex:
-            return "Webex";
-        case ConferencingPlatform::googleMeet:
-            return "Google Meet";
-        case ConferencingPlatform::slack:
-            return "Slack";
-    }
-    return "the call";
-}
-
-}  // namespace
 
 HealthReason SilentChannelAlert::reason(Channel channel) {
     return channel == Channel::them ? HealthReason::systemChannelSilent : HealthReason::micChannelSilent;
@@ -37,7 +16,7 @@ std::string SilentChannelAlert::haloLine(Channel channel, std::optional<Conferen
     if (channel == Channel::me) {
         return "No sound from your microphone";
     }
-    return fmt::format("No sound from {}", platform ? platformName(*platform) : "the call");
+    return fmt::format("No sound from {}", platform ? displayName(*platform) : "the call");
 }
 
 std::string_view SilentChannelAlert::title() const {

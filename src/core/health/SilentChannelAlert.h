@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "health/HealthReason.h"
-#include "meetings/ConferencingPlatform.h"
+#include "meetings/calls/ConferencingPlatform.h"
 #include "support/RawValue.h"
 
 namespace ruzovired {

@@ -11,7 +11,7 @@
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
-#include "meetings/doubles/ManualCallEndWatcher.h"
+#include "meetings/calls/doubles/ManualCallEndWatcher.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 

@@ -45,13 +45,17 @@ std::set<std::string> PulseProcessActivity::activeOutputBundleIDs() {
 }
 
 std::set<std::string> PulseProcessActivity::activeInputBundleIDs() {
+    return readActiveInputBundleIDs().value_or(std::set<std::string>{});
+}
+
+std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundleIDs() {
     std::vector<pulse::ClientStreamEntry> streams;
     std::set<std::uint32_t> monitors;
     try {
         streams = pulse::sourceOutputs(connection_);
     } catch (const CaptureCoreError& error) {
         logFailureOnce("source outputs", error.status());
-        return {};
+        return std::nullopt;
     }
     try {
         for (const auto& source : pulse::sources(connection_)) {
@@ -61,7 +65,7 @@ std::set<std::string> PulseProcessActivity::activeInputBundleIDs() {
         }
     } catch (const CaptureCoreError& error) {
         logFailureOnce("sources", error.status());
-        return {};
+        return std::nullopt;
     }
     std::set<std::string> ids;
     for (const auto& stream : streams) {

@@ -9,11 +9,11 @@
 #include <numeric>
 
 #include "../SoundTestSupport.h"
-#include "PulseTestServer.h"
 #include "capture/AudioDeviceWatcher.h"
 #include "capture/CaptureEngine.h"
 #include "capture/MicRecorder.h"
 #include "capture/SystemAudioTap.h"
+#include "common/PulseTestServer.h"
 #include "common/TempDir.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RecordingEventLog.h"

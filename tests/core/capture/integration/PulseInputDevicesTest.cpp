@@ -7,10 +7,10 @@
 #include <set>
 
 #include "../SoundTestSupport.h"
-#include "PulseTestServer.h"
 #include "capture/CaptureEngine.h"
 #include "capture/MicRecorder.h"
 #include "capture/doubles/ManualCaptureSource.h"
+#include "common/PulseTestServer.h"
 
 namespace ruzovired {
 namespace {

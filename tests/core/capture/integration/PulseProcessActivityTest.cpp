@@ -4,31 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "PulseTestServer.h"
 #include "capture/SystemAudioTap.h"
+#include "common/PulseTestServer.h"
 #include "common/TempDir.h"
 #include "support/BundleIdentifier.h"
 
 namespace ruzovired {
 namespace {
-
-using namespace std::chrono_literals;
-
-// Polls the server until `done` holds or the deadline passes; the other programs start on their own time.
-template <class Done>
-bool pollUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 TEST(PulseProcessActivityTest, RunningStreamsAreSeenByTheirApplication) {
     ORVIK_REQUIRE_PULSE_SERVER(server);
@@ -45,7 +27,7 @@ TEST(PulseProcessActivityTest, RunningStreamsAreSeenByTheirApplication) {
     PulseProcessActivity activity;
     std::set<std::string> input;
     std::set<std::string> output;
-    const bool seen = pollUntil([&] {
+    const bool seen = testing::pollUntil([&] {
         input = activity.activeInputBundleIDs();
         output = activity.activeOutputBundleIDs();
         // parecord and paplay are both the program pacat, which is their process binary.

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "PulseTestServer.h"
 #include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SystemPermissionInspector.h"
+#include "common/PulseTestServer.h"
 
 namespace ruzovired {
 namespace {

@@ -57,6 +57,7 @@ TEST_F(PulseConnectionTest, ReadersShrinkTheirAnswers) {
     PulseProcessActivity second(address);
     for (int poll = 0; poll < 3; ++poll) {
         EXPECT_TRUE(first.activeInputBundleIDs().empty());
+        EXPECT_EQ(first.readActiveInputBundleIDs(), std::nullopt) << "a failure is no empty reading";
         EXPECT_TRUE(first.activeOutputBundleIDs().empty());
         EXPECT_TRUE(second.activeOutputBundleIDs().empty());
     }

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "meetings/CallEndWatching.h"
+#include "meetings/calls/CallEndWatching.h"
 
 namespace ruzovired {
 

@@ -1,4 +1,4 @@
-#include "meetings/doubles/ManualCallEndWatcher.h"
+#include "meetings/calls/doubles/ManualCallEndWatcher.h"
 
 namespace ruzovired {
 

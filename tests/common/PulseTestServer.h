@@ -1,8 +1,8 @@
 #pragma once
 
 // The private PulseAudio daemon that scripts/with-pulseaudio starts: the null sink "call_out", the
-// pipe source "mic" fed from a FIFO, helpers to run the server's tools, and a writer that feeds the
-// FIFO at real-time pace.
+// pipe source "mic" fed from a FIFO, helpers to run the server's tools and wait for their streams,
+// and a writer that feeds the FIFO at real-time pace.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -159,6 +159,20 @@ class ChildProcess {
     int output_ = -1;
     bool exited_ = false;
 };
+
+// Polls the server until `done` holds or 20 s have passed: other programs register their streams
+// on their own time. True when `done` held.
+template <class Done>
+bool pollUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 // Runs a tool to its end and returns what it printed; throws when it fails.
 inline std::string run(std::vector<std::string> argv) {
