@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono;
 using Instant = MeetingDetector::Instant;
-using Event = MeetingDetectionEvent;
+using DetectionEvent = MeetingDetectionEvent;
 using Events = std::vector<MeetingDetectionEvent>;
 
 const Instant kNine = sys_days(year(2026) / 1 / 5) + hours(9);
@@ -34,24 +34,24 @@ class MeetingDetectorTest : public ::testing::Test {
 
 TEST_F(MeetingDetectorTest, AMeetingUnderWayIsAnnouncedOnce) {
     const auto row = scheduled("m", kNine, kNine + hours(1));
-    EXPECT_EQ(poll({row}, kNine + minutes(10)), Events{Event::meetingStarting(row)});
+    EXPECT_EQ(poll({row}, kNine + minutes(10)), Events{DetectionEvent::meetingStarting(row)});
     EXPECT_EQ(poll({row}, kNine + minutes(11)), Events{});
 }
 
 TEST_F(MeetingDetectorTest, TheStartAndTheEffectiveEndAreInclusive) {
     const auto row = scheduled("m", kNine, kNine + hours(1));
     EXPECT_EQ(poll({row}, kNine - seconds(1)), Events{});
-    EXPECT_EQ(poll({row}, kNine), Events{Event::meetingStarting(row)});
+    EXPECT_EQ(poll({row}, kNine), Events{DetectionEvent::meetingStarting(row)});
     EXPECT_EQ(poll({row}, kNine + hours(1) + seconds(299)), Events{});
-    EXPECT_EQ(poll({row}, kNine + hours(1) + seconds(300)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({row}, kNine + hours(1) + seconds(300)), Events{DetectionEvent::meetingEnded("m")});
     EXPECT_EQ(poll({row}, kNine + hours(1) + seconds(301)), Events{});
 }
 
 TEST_F(MeetingDetectorTest, AMeetingWithoutAnEndEndsFourHoursAfterItsStart) {
     const auto row = scheduled("m", kNine);
-    EXPECT_EQ(poll({row}, kNine + minutes(1)), Events{Event::meetingStarting(row)});
+    EXPECT_EQ(poll({row}, kNine + minutes(1)), Events{DetectionEvent::meetingStarting(row)});
     EXPECT_EQ(poll({row}, kNine + hours(4) - seconds(1)), Events{});
-    EXPECT_EQ(poll({row}, kNine + hours(4)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({row}, kNine + hours(4)), Events{DetectionEvent::meetingEnded("m")});
 }
 
 TEST_F(MeetingDetectorTest, AMeetingFirstSeenAfterItsEndIsNeverAnnouncedForThatStart) {
@@ -74,15 +74,15 @@ TEST_F(MeetingDetectorTest, MovedTimesEndOrKeepARunningMeetingAsTheyFall) {
     const auto over = scheduled("m", kNine - hours(3), kNine - hours(2));
     const Case cases[] = {
         {"an end moved later keeps it running", later, kNine + hours(1) + minutes(10), {}},
-        {"a start moved into the future ends it", future, kNine + minutes(20), {Event::meetingEnded("m")}},
+        {"a start moved into the future ends it", future, kNine + minutes(20), {DetectionEvent::meetingEnded("m")}},
         {"a start moved earlier that has passed changes nothing", earlier, kNine + minutes(20), {}},
-        {"times moved into the past end it", over, kNine + minutes(20), {Event::meetingEnded("m")}},
+        {"times moved into the past end it", over, kNine + minutes(20), {DetectionEvent::meetingEnded("m")}},
     };
     for (const auto& c : cases) {
         MeetingDetector fresh;
         const auto row = scheduled("m", kNine, kNine + hours(1));
         EXPECT_EQ(fresh.evaluate({row}, kNine + minutes(10), true).events,
-                  Events{Event::meetingStarting(row)});
+                  Events{DetectionEvent::meetingStarting(row)});
         EXPECT_EQ(fresh.evaluate({c.moved}, c.at, true).events, c.expected) << c.name;
     }
 }
@@ -92,16 +92,16 @@ TEST_F(MeetingDetectorTest, AnEndMovedLaterEndsTheMeetingAtTheNewEnd) {
     const auto later = scheduled("m", kNine, kNine + hours(2));
     poll({row}, kNine + minutes(10));
     EXPECT_EQ(poll({later}, kNine + hours(1) + minutes(10)), Events{});
-    EXPECT_EQ(poll({later}, kNine + hours(2) + seconds(300)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({later}, kNine + hours(2) + seconds(300)), Events{DetectionEvent::meetingEnded("m")});
 }
 
 TEST_F(MeetingDetectorTest, AStartMovedIntoTheFutureEndsNowAndStartsAgainAtTheNewStart) {
     const auto row = scheduled("m", kNine, kNine + hours(1));
     const auto moved = scheduled("m", kNine + hours(3), kNine + hours(4));
     poll({row}, kNine + minutes(10));
-    EXPECT_EQ(poll({moved}, kNine + minutes(20)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({moved}, kNine + minutes(20)), Events{DetectionEvent::meetingEnded("m")});
     EXPECT_EQ(poll({moved}, kNine + hours(2)), Events{});
-    EXPECT_EQ(poll({moved}, kNine + hours(3)), Events{Event::meetingStarting(moved)});
+    EXPECT_EQ(poll({moved}, kNine + hours(3)), Events{DetectionEvent::meetingStarting(moved)});
 }
 
 TEST_F(MeetingDetectorTest, AnEndedMeetingRescheduledIntoThePresentStartsAgain) {
@@ -109,7 +109,7 @@ TEST_F(MeetingDetectorTest, AnEndedMeetingRescheduledIntoThePresentStartsAgain) 
     const auto rescheduled = scheduled("m", kNine + hours(1) + minutes(30), kNine + hours(3));
     poll({row}, kNine + minutes(10));
     poll({row}, kNine + hours(1) + minutes(5));
-    EXPECT_EQ(poll({rescheduled}, kNine + hours(2)), Events{Event::meetingStarting(rescheduled)});
+    EXPECT_EQ(poll({rescheduled}, kNine + hours(2)), Events{DetectionEvent::meetingStarting(rescheduled)});
 }
 
 TEST_F(MeetingDetectorTest, OnlyTwoCompletePollsInARowWithoutARunningMeetingEndIt) {
@@ -122,7 +122,7 @@ TEST_F(MeetingDetectorTest, OnlyTwoCompletePollsInARowWithoutARunningMeetingEndI
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(poll({}, kNine + minutes(4 + i), false), Events{});
     }
-    EXPECT_EQ(poll({}, kNine + minutes(10)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({}, kNine + minutes(10)), Events{DetectionEvent::meetingEnded("m")});
     EXPECT_EQ(poll({}, kNine + minutes(11)), Events{});
 }
 
@@ -143,7 +143,7 @@ TEST_F(MeetingDetectorTest, ARunningMeetingWhoseRowLosesItsStartNeitherEndsNorCo
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(poll({scheduled("m", std::nullopt)}, kNine + hours(i)), Events{});
     }
-    EXPECT_EQ(poll({row}, kNine + hours(4)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({row}, kNine + hours(4)), Events{DetectionEvent::meetingEnded("m")});
 }
 
 TEST_F(MeetingDetectorTest, AnOccurrenceIsKeptTwelveHoursAfterItsEffectiveEndAndNotASecondMore) {
@@ -153,7 +153,7 @@ TEST_F(MeetingDetectorTest, AnOccurrenceIsKeptTwelveHoursAfterItsEffectiveEndAnd
         Events lastPoll;
     };
     const Case cases[] = {
-        {"at the limit it is still counted", seconds(0), {Event::meetingEnded("m")}},
+        {"at the limit it is still counted", seconds(0), {DetectionEvent::meetingEnded("m")}},
         {"a second later it is forgotten", seconds(1), {}},
     };
     for (const auto& c : cases) {
@@ -169,9 +169,9 @@ TEST_F(MeetingDetectorTest, AnOccurrenceIsKeptTwelveHoursAfterItsEffectiveEndAnd
 TEST_F(MeetingDetectorTest, TwoRowsOfOneIdAreTakenOneAfterTheOther) {
     const auto first = scheduled("m", kNine, kNine + hours(1));
     const auto moved = scheduled("m", kNine + hours(2), kNine + hours(3));
-    EXPECT_EQ(poll({first, first}, kNine), Events{Event::meetingStarting(first)});
+    EXPECT_EQ(poll({first, first}, kNine), Events{DetectionEvent::meetingStarting(first)});
     // The moved row ends the meeting; the row after it finds that start finished.
-    EXPECT_EQ(poll({moved, first}, kNine + minutes(1)), Events{Event::meetingEnded("m")});
+    EXPECT_EQ(poll({moved, first}, kNine + minutes(1)), Events{DetectionEvent::meetingEnded("m")});
 }
 
 }  // namespace
