@@ -17,7 +17,7 @@
 namespace ruzovired {
 namespace {
 
-using Outcome = AvailabilityReporter::Outcome;
+using ReportOutcome = AvailabilityReporter::Outcome;
 
 // 0 for nothing kept; otherwise the share capped at 1 in percent, one decimal, halves away from 0.
 double coveragePercent(double ratio) {
@@ -47,20 +47,20 @@ std::optional<WireElection> decodeElection(const std::string& body) {
 }
 
 // Roles compare exactly, letter case included.
-Outcome outcomeOfElection(WireElection election) {
+ReportOutcome outcomeOfElection(WireElection election) {
     if (election.role == "pending") {
-        return Outcome::pending(election.retryAfterSeconds);
+        return ReportOutcome::pending(election.retryAfterSeconds);
     }
     if (election.role == "recorder") {
-        return Outcome::recorder(std::move(election.electedDeviceId));
+        return ReportOutcome::recorder(std::move(election.electedDeviceId));
     }
     if (election.role == "observer") {
-        return Outcome::observer(std::move(election.electedDeviceId));
+        return ReportOutcome::observer(std::move(election.electedDeviceId));
     }
     if (election.role == "stand-down") {
-        return Outcome::standDown();
+        return ReportOutcome::standDown();
     }
-    return Outcome::unknownRole(std::move(election.role));
+    return ReportOutcome::unknownRole(std::move(election.role));
 }
 
 std::string optionalText(const std::optional<std::string>& text) {
@@ -69,61 +69,61 @@ std::string optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-Outcome Outcome::pending(std::optional<std::int64_t> retryAfterSeconds) {
-    Outcome outcome(Kind::pending);
+ReportOutcome ReportOutcome::pending(std::optional<std::int64_t> retryAfterSeconds) {
+    ReportOutcome outcome(Kind::pending);
     outcome.pendingRetryAfter_ = retryAfterSeconds;
     return outcome;
 }
 
-Outcome Outcome::recorder(std::optional<std::string> electedDeviceId) {
+ReportOutcome ReportOutcome::recorder(std::optional<std::string> electedDeviceId) {
     return withDevice(Kind::recorder, std::move(electedDeviceId));
 }
 
-Outcome Outcome::observer(std::optional<std::string> electedDeviceId) {
+ReportOutcome ReportOutcome::observer(std::optional<std::string> electedDeviceId) {
     return withDevice(Kind::observer, std::move(electedDeviceId));
 }
 
-Outcome Outcome::unknownRole(std::string role) {
+ReportOutcome ReportOutcome::unknownRole(std::string role) {
     return withText(Kind::unknownRole, std::move(role));
 }
 
-Outcome Outcome::suppressed(SendBlock::Reason reason) {
-    Outcome outcome(Kind::suppressed);
+ReportOutcome ReportOutcome::suppressed(SendBlock::Reason reason) {
+    ReportOutcome outcome(Kind::suppressed);
     outcome.suppressedReason_ = reason;
     return outcome;
 }
 
-Outcome Outcome::rateLimited(std::optional<double> retryAfterSeconds) {
-    Outcome outcome(Kind::rateLimited);
+ReportOutcome ReportOutcome::rateLimited(std::optional<double> retryAfterSeconds) {
+    ReportOutcome outcome(Kind::rateLimited);
     outcome.rateLimitedRetryAfter_ = retryAfterSeconds;
     return outcome;
 }
 
-Outcome Outcome::transient(std::string reason) {
+ReportOutcome ReportOutcome::transient(std::string reason) {
     return withText(Kind::transient, std::move(reason));
 }
 
-Outcome Outcome::refused(std::string reason) {
+ReportOutcome ReportOutcome::refused(std::string reason) {
     return withText(Kind::refused, std::move(reason));
 }
 
-Outcome Outcome::standDown() {
-    return Outcome(Kind::standDown);
+ReportOutcome ReportOutcome::standDown() {
+    return ReportOutcome(Kind::standDown);
 }
 
-Outcome Outcome::withDevice(Kind kind, std::optional<std::string> electedDeviceId) {
-    Outcome outcome(kind);
+ReportOutcome ReportOutcome::withDevice(Kind kind, std::optional<std::string> electedDeviceId) {
+    ReportOutcome outcome(kind);
     outcome.electedDeviceId_ = std::move(electedDeviceId);
     return outcome;
 }
 
-Outcome Outcome::withText(Kind kind, std::string text) {
-    Outcome outcome(kind);
+ReportOutcome ReportOutcome::withText(Kind kind, std::string text) {
+    ReportOutcome outcome(kind);
     outcome.text_ = std::move(text);
     return outcome;
 }
 
-std::string Outcome::description() const {
+std::string ReportOutcome::description() const {
     switch (kind_) {
         case Kind::pending:
             return fmt::format("pending({})",
@@ -182,12 +182,12 @@ std::map<std::string, double> AvailabilityReporter::channelHealth(const Recordin
             {"coverage_them", coveragePercent(them)}};
 }
 
-Outcome AvailabilityReporter::report(const nlohmann::ordered_json& body, std::stop_token stop) const {
+ReportOutcome AvailabilityReporter::report(const nlohmann::ordered_json& body, std::stop_token stop) const {
     std::string serialized;
     try {
         serialized = strictjson::serialize(body);
     } catch (const strictjson::EncodingError& error) {
-        return Outcome::refused(std::string("unencodable report body: ") + error.what());
+        return ReportOutcome::refused(std::string("unencodable report body: ") + error.what());
     }
     const RuzoviredRequest request(RuzoviredEndpoint::recordings, std::nullopt, std::move(serialized), {}, {},
                                    false, true);
@@ -195,39 +195,39 @@ Outcome AvailabilityReporter::report(const nlohmann::ordered_json& body, std::st
         const auto response = client_->send(request, std::move(stop));
         auto election = decodeElection(response.body);
         if (!election) {
-            return Outcome::transient("unreadable election response");
+            return ReportOutcome::transient("unreadable election response");
         }
         return outcomeOfElection(std::move(*election));
     } catch (const APIError& error) {
         return outcome(error);
     } catch (const std::exception& error) {
-        return Outcome::transient(error.what());
+        return ReportOutcome::transient(error.what());
     }
 }
 
-Outcome AvailabilityReporter::outcome(const APIError& error) {
+ReportOutcome AvailabilityReporter::outcome(const APIError& error) {
     switch (error.kind()) {
         case APIError::Kind::badRequest:
-            return Outcome::refused(error.text());
+            return ReportOutcome::refused(error.text());
         case APIError::Kind::repairRequired:
-            return Outcome::suppressed(SendBlock::Reason::repairRequired);
+            return ReportOutcome::suppressed(SendBlock::Reason::repairRequired);
         case APIError::Kind::unavailable:
-            return Outcome::transient(error.text());
+            return ReportOutcome::transient(error.text());
         case APIError::Kind::illegalTransition:
-            return Outcome::refused("pairing state machine refused the request");
+            return ReportOutcome::refused("pairing state machine refused the request");
         case APIError::Kind::rejected:
             break;
     }
     if (error.status() == 429) {
-        return Outcome::rateLimited(error.retryAfter());
+        return ReportOutcome::rateLimited(error.retryAfter());
     }
     if (error.status() == 403 && error.code() == "recording_disabled") {
-        return Outcome::suppressed(SendBlock::Reason::recordingDisabled);
+        return ReportOutcome::suppressed(SendBlock::Reason::recordingDisabled);
     }
     if (error.code()) {
-        return Outcome::refused(*error.code());
+        return ReportOutcome::refused(*error.code());
     }
-    return Outcome::refused("rejected " + std::to_string(error.status()));
+    return ReportOutcome::refused("rejected " + std::to_string(error.status()));
 }
 
 }  // namespace ruzovired

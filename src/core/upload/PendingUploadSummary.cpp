@@ -8,35 +8,35 @@
 namespace ruzovired {
 namespace {
 
-using Standing = PendingUploadSummary::Standing;
+using PendingStanding = PendingUploadSummary::Standing;
 
 // An election report this recent may still bring a role.
 constexpr std::chrono::seconds kReportAnswerWait{480};
 
-Standing standingOfPhase(UploadPhase phase) {
+PendingStanding standingOfPhase(UploadPhase phase) {
     switch (phase) {
         case UploadPhase::pending:
         case UploadPhase::uploading:
         case UploadPhase::awaitingReupload:
         case UploadPhase::awaitingRepair:
-            return Standing::queued;
+            return PendingStanding::queued;
         case UploadPhase::terminal:
-            return Standing::failed;
+            return PendingStanding::failed;
         case UploadPhase::uploaded:
         case UploadPhase::standDown:
             break;
     }
-    return Standing::notPending;
+    return PendingStanding::notPending;
 }
 
-Standing baseStanding(const RecordingItem& item) {
+PendingStanding baseStanding(const RecordingItem& item) {
     if (item.report && item.report->parkedQuietAt && !item.role) {
-        return item.isRetryableParked() ? Standing::failed : Standing::notPending;
+        return item.isRetryableParked() ? PendingStanding::failed : PendingStanding::notPending;
     }
     if (item.role == RecordingRole::observer || item.role == RecordingRole::standDown) {
-        return Standing::notPending;
+        return PendingStanding::notPending;
     }
-    return item.upload ? standingOfPhase(item.upload->phase) : Standing::queued;
+    return item.upload ? standingOfPhase(item.upload->phase) : PendingStanding::queued;
 }
 
 bool isBlockedOnSignIn(const RecordingItem& item) {
@@ -48,10 +48,10 @@ bool isBlockedOnSignIn(const RecordingItem& item) {
 
 PendingUploadSummary::Standing PendingUploadSummary::standing(const RecordingItem& item) {
     if (!item.isFinalized || trimWhitespace(item.meetingExternalId).empty() || item.discardedAt) {
-        return Standing::notPending;
+        return PendingStanding::notPending;
     }
-    const Standing base = baseStanding(item);
-    return base == Standing::failed && item.remintRefusedAt ? Standing::unsendable : base;
+    const PendingStanding base = baseStanding(item);
+    return base == PendingStanding::failed && item.remintRefusedAt ? PendingStanding::unsendable : base;
 }
 
 bool PendingUploadSummary::isScheduled(const RecordingItem& item, Instant now) {
@@ -74,17 +74,17 @@ bool PendingUploadSummary::isScheduled(const RecordingItem& item, Instant now) {
 PendingUploadSummary PendingUploadSummary::compute(const std::vector<RecordingItem>& items, Instant now) {
     PendingUploadSummary summary;
     for (const auto& item : items) {
-        const Standing where = standing(item);
+        const PendingStanding where = standing(item);
         switch (where) {
-            case Standing::notPending:
+            case PendingStanding::notPending:
                 continue;
-            case Standing::unsendable:
+            case PendingStanding::unsendable:
                 ++summary.unsendable;
                 continue;
-            case Standing::failed:
+            case PendingStanding::failed:
                 ++summary.failed;
                 break;
-            case Standing::queued:
+            case PendingStanding::queued:
                 ++summary.queued;
                 summary.blockedOnSignIn += isBlockedOnSignIn(item) ? 1 : 0;
                 summary.unscheduled += isScheduled(item, now) ? 0 : 1;
@@ -101,7 +101,7 @@ PendingUploadSummary PendingUploadSummary::compute(const std::vector<RecordingIt
 std::vector<Uuid> PendingUploadSummary::retryableFailedIds(const std::vector<RecordingItem>& items) {
     std::vector<const RecordingItem*> failed;
     for (const auto& item : items) {
-        if (standing(item) == Standing::failed) {
+        if (standing(item) == PendingStanding::failed) {
             failed.push_back(&item);
         }
     }

@@ -32,11 +32,11 @@ namespace {
 
 using testing::LoopbackAnswer;
 using testing::LoopbackServer;
-using Outcome = AvailabilityReporter::Outcome;
+using ReportOutcome = AvailabilityReporter::Outcome;
 
 constexpr const char* kRecordingsPath = "/api/ruzovired/recordings";
 
-RecordingItem reportable() {
+RecordingItem reportableRecording() {
     RecordingItem item{.id = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
                        .meetingExternalId = "evt-1"};
     item.isFinalized = true;
@@ -45,8 +45,8 @@ RecordingItem reportable() {
     return item;
 }
 
-RecordingItem trimmed(std::optional<double> meRatio, std::optional<double> themRatio) {
-    auto item = reportable();
+RecordingItem trimmedRecording(std::optional<double> meRatio, std::optional<double> themRatio) {
+    auto item = reportableRecording();
     if (meRatio) {
         item.meTrim = ChannelTrimStats("me", 100, *meRatio * 100);
     }
@@ -60,10 +60,10 @@ TEST(AvailabilityReport, ReportsOnlyAFinalizedRecordingBoundToAServerMeeting) {
     const AvailabilityReporter withDevice(nullptr, "dev-1");
     const AvailabilityReporter withoutDevice(nullptr, std::nullopt);
 
-    auto unfinished = reportable();
+    auto unfinished = reportableRecording();
     unfinished.isFinalized = false;
     EXPECT_FALSE(withDevice.body(unfinished));
-    auto unbound = reportable();
+    auto unbound = reportableRecording();
     unbound.meetingId = std::nullopt;
     EXPECT_FALSE(withDevice.body(unbound));
 
@@ -71,10 +71,10 @@ TEST(AvailabilityReport, ReportsOnlyAFinalizedRecordingBoundToAServerMeeting) {
                                      {"durationSeconds", 1800},
                                      {"channelHealth", nlohmann::json::object()},
                                      {"deviceId", "dev-1"}};
-    EXPECT_EQ(nlohmann::json(*withDevice.body(reportable())), expected);
+    EXPECT_EQ(nlohmann::json(*withDevice.body(reportableRecording())), expected);
     auto expectedWithout = expected;
     expectedWithout.erase("deviceId");
-    EXPECT_EQ(nlohmann::json(*withoutDevice.body(reportable())), expectedWithout);
+    EXPECT_EQ(nlohmann::json(*withoutDevice.body(reportableRecording())), expectedWithout);
 }
 
 TEST(AvailabilityReport, CoverageIsTheShareEachChannelKeptInPercentWithOneDecimal) {
@@ -87,53 +87,54 @@ TEST(AvailabilityReport, CoverageIsTheShareEachChannelKeptInPercentWithOneDecima
     const auto coverage = [](double pct, double me, double them) {
         return Coverage{{"coverage_pct", pct}, {"coverage_me", me}, {"coverage_them", them}};
     };
-    auto meSourceZero = trimmed(0.5, 0.5);
+    auto meSourceZero = trimmedRecording(0.5, 0.5);
     meSourceZero.meTrim->sourceSeconds = 0;
     const Case cases[] = {
-        {"half and four fifths", trimmed(0.5, 0.8), coverage(50, 50, 80)},
-        {"the lower channel is them", trimmed(0.9, 0.25), coverage(25, 90, 25)},
-        {"rounded to one decimal", trimmed(0.98765, 1), coverage(98.8, 98.8, 100)},
-        {"more kept than recorded", trimmed(1.2, 1), coverage(100, 100, 100)},
-        {"almost nothing", trimmed(0.00049, 1), coverage(0, 0, 100)},
-        {"nothing kept", trimmed(0, 1), coverage(0, 0, 100)},
-        {"only me trimmed", trimmed(0.5, std::nullopt), {}},
-        {"only them trimmed", trimmed(std::nullopt, 0.5), {}},
+        {"half and four fifths", trimmedRecording(0.5, 0.8), coverage(50, 50, 80)},
+        {"the lower channel is them", trimmedRecording(0.9, 0.25), coverage(25, 90, 25)},
+        {"rounded to one decimal", trimmedRecording(0.98765, 1), coverage(98.8, 98.8, 100)},
+        {"more kept than recorded", trimmedRecording(1.2, 1), coverage(100, 100, 100)},
+        {"almost nothing", trimmedRecording(0.00049, 1), coverage(0, 0, 100)},
+        {"nothing kept", trimmedRecording(0, 1), coverage(0, 0, 100)},
+        {"only me trimmed", trimmedRecording(0.5, std::nullopt), {}},
+        {"only them trimmed", trimmedRecording(std::nullopt, 0.5), {}},
         {"me without source length", meSourceZero, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AvailabilityReporter::channelHealth(c.item), c.expected) << c.name;
     }
-    EXPECT_EQ(nlohmann::json(*AvailabilityReporter(nullptr, std::nullopt).body(trimmed(0.5, std::nullopt)))
-                  .at("channelHealth"),
-              nlohmann::json::object());
+    EXPECT_EQ(
+        nlohmann::json(*AvailabilityReporter(nullptr, std::nullopt).body(trimmedRecording(0.5, std::nullopt)))
+            .at("channelHealth"),
+        nlohmann::json::object());
 }
 
 TEST(AvailabilityReport, EveryServerErrorBecomesAnOutcome) {
     struct Case {
         const char* name;
         APIError error;
-        Outcome expected;
+        ReportOutcome expected;
     };
     const Case cases[] = {
-        {"bad request", APIError::badRequest("invalid_params"), Outcome::refused("invalid_params")},
+        {"bad request", APIError::badRequest("invalid_params"), ReportOutcome::refused("invalid_params")},
         {"repair required", APIError::repairRequired(),
-         Outcome::suppressed(SendBlock::Reason::repairRequired)},
+         ReportOutcome::suppressed(SendBlock::Reason::repairRequired)},
         {"unavailable", APIError::unavailable("HTTP 503 after 6 attempts"),
-         Outcome::transient("HTTP 503 after 6 attempts")},
+         ReportOutcome::transient("HTTP 503 after 6 attempts")},
         {"illegal transition", APIError::illegalTransition(PairingState::paired, PairingState::unpaired),
-         Outcome::refused("pairing state machine refused the request")},
+         ReportOutcome::refused("pairing state machine refused the request")},
         {"429 recording disabled", APIError::rejected(429, "recording_disabled", 12.5),
-         Outcome::rateLimited(12.5)},
+         ReportOutcome::rateLimited(12.5)},
         {"429 without a wait", APIError::rejected(429, std::nullopt, std::nullopt),
-         Outcome::rateLimited(std::nullopt)},
+         ReportOutcome::rateLimited(std::nullopt)},
         {"403 recording disabled", APIError::rejected(403, "recording_disabled", std::nullopt),
-         Outcome::suppressed(SendBlock::Reason::recordingDisabled)},
+         ReportOutcome::suppressed(SendBlock::Reason::recordingDisabled)},
         {"403 not elected", APIError::rejected(403, "not_elected", std::nullopt),
-         Outcome::refused("not_elected")},
+         ReportOutcome::refused("not_elected")},
         {"404 without a code", APIError::rejected(404, std::nullopt, std::nullopt),
-         Outcome::refused("rejected 404")},
+         ReportOutcome::refused("rejected 404")},
         {"426 without a code", APIError::rejected(426, std::nullopt, std::nullopt),
-         Outcome::refused("rejected 426")},
+         ReportOutcome::refused("rejected 426")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AvailabilityReporter::outcome(c.error), c.expected) << c.name;
@@ -158,39 +159,44 @@ TEST_F(AvailabilityReporterTest, PostsTheBodyAndReadsTheElectedRole) {
     struct Case {
         const char* name;
         LoopbackAnswer answer;
-        Outcome expected;
+        ReportOutcome expected;
     };
     const auto election = [](const std::string& fields) {
         return LoopbackAnswer::json(200, R"({"meetingId":"mtg-1",)" + fields + "}");
     };
     const Case cases[] = {
-        {"pending", election(R"("role":"pending")"), Outcome::pending(std::nullopt)},
-        {"pending with a wait", election(R"("role":"pending","retryAfterSeconds":30)"), Outcome::pending(30)},
-        {"recorder", election(R"("role":"recorder","electedDeviceId":"dev-1")"), Outcome::recorder("dev-1")},
-        {"observer", election(R"("role":"observer","electedDeviceId":"dev-2")"), Outcome::observer("dev-2")},
-        {"observer without a device", election(R"("role":"observer")"), Outcome::observer(std::nullopt)},
-        {"stand-down", election(R"("role":"stand-down")"), Outcome::standDown()},
+        {"pending", election(R"("role":"pending")"), ReportOutcome::pending(std::nullopt)},
+        {"pending with a wait", election(R"("role":"pending","retryAfterSeconds":30)"),
+         ReportOutcome::pending(30)},
+        {"recorder", election(R"("role":"recorder","electedDeviceId":"dev-1")"),
+         ReportOutcome::recorder("dev-1")},
+        {"observer", election(R"("role":"observer","electedDeviceId":"dev-2")"),
+         ReportOutcome::observer("dev-2")},
+        {"observer without a device", election(R"("role":"observer")"),
+         ReportOutcome::observer(std::nullopt)},
+        {"stand-down", election(R"("role":"stand-down")"), ReportOutcome::standDown()},
         {"another meeting's answer", LoopbackAnswer::json(200, R"({"meetingId":"other","role":"recorder"})"),
-         Outcome::recorder(std::nullopt)},
-        {"a role in other letter case", election(R"("role":"Recorder")"), Outcome::unknownRole("Recorder")},
+         ReportOutcome::recorder(std::nullopt)},
+        {"a role in other letter case", election(R"("role":"Recorder")"),
+         ReportOutcome::unknownRole("Recorder")},
         {"no role", election(R"("electedDeviceId":"dev-1")"),
-         Outcome::transient("unreadable election response")},
+         ReportOutcome::transient("unreadable election response")},
         {"a wait given as text", election(R"("role":"pending","retryAfterSeconds":"30")"),
-         Outcome::transient("unreadable election response")},
+         ReportOutcome::transient("unreadable election response")},
         {"no meeting id", LoopbackAnswer::json(200, R"({"role":"pending"})"),
-         Outcome::transient("unreadable election response")},
+         ReportOutcome::transient("unreadable election response")},
         {"not JSON", LoopbackAnswer::json(200, "role=pending"),
-         Outcome::transient("unreadable election response")},
+         ReportOutcome::transient("unreadable election response")},
         {"429 recording disabled",
          LoopbackAnswer::json(429, R"({"error":"recording_disabled"})").withHeader("Retry-After", "60"),
-         Outcome::rateLimited(60)},
+         ReportOutcome::rateLimited(60)},
         {"403 recording disabled", LoopbackAnswer::json(403, R"({"error":"recording_disabled"})"),
-         Outcome::suppressed(SendBlock::Reason::recordingDisabled)},
+         ReportOutcome::suppressed(SendBlock::Reason::recordingDisabled)},
         {"403 not elected", LoopbackAnswer::json(403, R"({"error":"not_elected"})"),
-         Outcome::refused("not_elected")},
-        {"404 without a code", LoopbackAnswer::withStatus(404), Outcome::refused("rejected 404")},
+         ReportOutcome::refused("not_elected")},
+        {"404 without a code", LoopbackAnswer::withStatus(404), ReportOutcome::refused("rejected 404")},
     };
-    const auto body = *reporter.body(trimmed(0.5, 0.8));
+    const auto body = *reporter.body(trimmedRecording(0.5, 0.8));
     for (const auto& c : cases) {
         answerWith(c.answer);
         EXPECT_EQ(reporter.report(body), c.expected) << c.name;
@@ -203,17 +209,17 @@ TEST_F(AvailabilityReporterTest, PostsTheBodyAndReadsTheElectedRole) {
 
 TEST_F(AvailabilityReporterTest, AServerThatStaysDownIsTransient) {
     answerWith(LoopbackAnswer::withStatus(503));
-    const auto outcome = reporter.report(*reporter.body(reportable()));
-    EXPECT_EQ(outcome.kind(), Outcome::Kind::transient) << outcome.description();
+    const auto outcome = reporter.report(*reporter.body(reportableRecording()));
+    EXPECT_EQ(outcome.kind(), ReportOutcome::Kind::transient) << outcome.description();
     EXPECT_FALSE(outcome.text().empty());
 }
 
 TEST_F(AvailabilityReporterTest, ABodyJsonCannotCarryIsRefusedWithoutSending) {
-    auto body = *reporter.body(reportable());
+    auto body = *reporter.body(reportableRecording());
     body["channelHealth"]["coverage_me"] = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(
-        reporter.report(body),
-        Outcome::refused("unencodable report body: a number JSON cannot carry (infinite or not a number)"));
+    EXPECT_EQ(reporter.report(body),
+              ReportOutcome::refused(
+                  "unencodable report body: a number JSON cannot carry (infinite or not a number)"));
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -221,8 +227,8 @@ TEST_F(AvailabilityReporterTest, AStoppedReportIsTransient) {
     answerWith(LoopbackAnswer::json(200, R"({"meetingId":"mtg-1","role":"recorder"})"));
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_EQ(reporter.report(*reporter.body(reportable()), stop.get_token()),
-              Outcome::transient("cancelled"));
+    EXPECT_EQ(reporter.report(*reporter.body(reportableRecording()), stop.get_token()),
+              ReportOutcome::transient("cancelled"));
 }
 
 }  // namespace

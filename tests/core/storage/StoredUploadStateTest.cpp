@@ -47,6 +47,12 @@ TEST_F(StoredUploadStateTest, WritesAMinimalStateBackExactlyAsItWasRead) {
     EXPECT_EQ(rewrittenUpload(id), R"("upload":{"phase":"pending","attempt":0})");
 }
 
+TEST_F(StoredUploadStateTest, KeepsANegativeAttemptFromADamagedRecordReadable) {
+    const auto id = recordingWithUpload(R"({"phase":"awaitingReupload","attempt":-2})");
+    EXPECT_EQ(store->item(id).upload->attempt, -2);
+    EXPECT_EQ(rewrittenUpload(id), R"("upload":{"phase":"awaitingReupload","attempt":-2})");
+}
+
 TEST_F(StoredUploadStateTest, WritesALowerCaseUploadIdBackInUpperCase) {
     const auto id = recordingWithUpload(
         R"({"phase":"uploading","me":{"uploadId":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","bytesUploaded":5,"isFinalized":false},"attempt":1})");

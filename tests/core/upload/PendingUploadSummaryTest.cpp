@@ -17,12 +17,12 @@ namespace {
 using std::chrono::hours;
 using std::chrono::seconds;
 using Instant = PendingUploadSummary::Instant;
-using Standing = PendingUploadSummary::Standing;
+using PendingStanding = PendingUploadSummary::Standing;
 
 const Instant kSummaryNow = Instant(seconds(1'767'607'200));
 
 // A finalized recording of a meeting, elected, finalized two hours ago, its upload in the phase.
-RecordingItem waiting(UploadPhase phase, int idByte = 1) {
+RecordingItem waitingRecording(UploadPhase phase, int idByte = 1) {
     Uuid::Bytes bytes{};
     bytes[15] = static_cast<std::uint8_t>(idByte);
     RecordingItem item{.id = Uuid(bytes), .meetingExternalId = "evt-1"};
@@ -33,7 +33,7 @@ RecordingItem waiting(UploadPhase phase, int idByte = 1) {
     return item;
 }
 
-RecordingItem changed(RecordingItem item, const std::function<void(RecordingItem&)>& change) {
+RecordingItem changedRecording(RecordingItem item, const std::function<void(RecordingItem&)>& change) {
     change(item);
     return item;
 }
@@ -45,40 +45,44 @@ void parkQuietly(RecordingItem& item) {
 }
 
 TEST(PendingUploadSummary, GivesEachRecordingOneStanding) {
-    const auto terminal = waiting(UploadPhase::terminal);
+    const auto terminal = waitingRecording(UploadPhase::terminal);
     struct Case {
         const char* name;
         RecordingItem item;
-        Standing expected;
+        PendingStanding expected;
     };
     const Case cases[] = {
-        {"not finalized", changed(terminal, [](auto& i) { i.isFinalized = false; }), Standing::notPending},
-        {"a meeting id of spaces", changed(terminal, [](auto& i) { i.meetingExternalId = " \t\n"; }),
-         Standing::notPending},
-        {"discarded", changed(terminal, [](auto& i) { i.discardedAt = kSummaryNow; }), Standing::notPending},
-        {"observer", changed(terminal, [](auto& i) { i.role = RecordingRole::observer; }),
-         Standing::notPending},
-        {"stood down", changed(terminal, [](auto& i) { i.role = RecordingRole::standDown; }),
-         Standing::notPending},
-        {"uploaded", waiting(UploadPhase::uploaded), Standing::notPending},
-        {"upload stood down", waiting(UploadPhase::standDown), Standing::notPending},
-        {"elected without an upload state", changed(terminal, [](auto& i) { i.upload = std::nullopt; }),
-         Standing::queued},
-        {"pending", waiting(UploadPhase::pending), Standing::queued},
-        {"uploading", waiting(UploadPhase::uploading), Standing::queued},
-        {"awaiting re-upload", waiting(UploadPhase::awaitingReupload), Standing::queued},
-        {"awaiting repair", waiting(UploadPhase::awaitingRepair), Standing::queued},
-        {"terminal", terminal, Standing::failed},
-        {"terminal, re-link refused", changed(terminal, [](auto& i) { i.remintRefusedAt = kSummaryNow; }),
-         Standing::unsendable},
-        {"parked, retryable", changed(waiting(UploadPhase::pending), parkQuietly), Standing::failed},
+        {"not finalized", changedRecording(terminal, [](auto& i) { i.isFinalized = false; }),
+         PendingStanding::notPending},
+        {"a meeting id of spaces", changedRecording(terminal, [](auto& i) { i.meetingExternalId = " \t\n"; }),
+         PendingStanding::notPending},
+        {"discarded", changedRecording(terminal, [](auto& i) { i.discardedAt = kSummaryNow; }),
+         PendingStanding::notPending},
+        {"observer", changedRecording(terminal, [](auto& i) { i.role = RecordingRole::observer; }),
+         PendingStanding::notPending},
+        {"stood down", changedRecording(terminal, [](auto& i) { i.role = RecordingRole::standDown; }),
+         PendingStanding::notPending},
+        {"uploaded", waitingRecording(UploadPhase::uploaded), PendingStanding::notPending},
+        {"upload stood down", waitingRecording(UploadPhase::standDown), PendingStanding::notPending},
+        {"elected without an upload state",
+         changedRecording(terminal, [](auto& i) { i.upload = std::nullopt; }), PendingStanding::queued},
+        {"pending", waitingRecording(UploadPhase::pending), PendingStanding::queued},
+        {"uploading", waitingRecording(UploadPhase::uploading), PendingStanding::queued},
+        {"awaiting re-upload", waitingRecording(UploadPhase::awaitingReupload), PendingStanding::queued},
+        {"awaiting repair", waitingRecording(UploadPhase::awaitingRepair), PendingStanding::queued},
+        {"terminal", terminal, PendingStanding::failed},
+        {"terminal, re-link refused",
+         changedRecording(terminal, [](auto& i) { i.remintRefusedAt = kSummaryNow; }),
+         PendingStanding::unsendable},
+        {"parked, retryable", changedRecording(waitingRecording(UploadPhase::pending), parkQuietly),
+         PendingStanding::failed},
         {"parked, transcript stored",
-         changed(waiting(UploadPhase::pending),
-                 [](auto& i) {
-                     parkQuietly(i);
-                     i.transcriptEncryptedBytes = 128;
-                 }),
-         Standing::notPending},
+         changedRecording(waitingRecording(UploadPhase::pending),
+                          [](auto& i) {
+                              parkQuietly(i);
+                              i.transcriptEncryptedBytes = 128;
+                          }),
+         PendingStanding::notPending},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PendingUploadSummary::standing(c.item), c.expected) << c.name;
@@ -91,7 +95,7 @@ TEST(PendingUploadSummary, CountsSomethingAsScheduledOnlyWhileItWillMoveByItself
         return item;
     };
     const auto reportedAgo = [&](int secondsAgo) {
-        return changed(old(waiting(UploadPhase::pending)), [=](auto& i) {
+        return changedRecording(old(waitingRecording(UploadPhase::pending)), [=](auto& i) {
             i.role = std::nullopt;
             i.report = AvailabilityReportState{kSummaryNow - seconds(secondsAgo), 1, std::nullopt};
         });
@@ -103,17 +107,18 @@ TEST(PendingUploadSummary, CountsSomethingAsScheduledOnlyWhileItWillMoveByItself
     };
     const Case cases[] = {
         {"finalized 600 s ago",
-         changed(waiting(UploadPhase::pending), [](auto& i) { i.finalizedAt = kSummaryNow - seconds(600); }),
+         changedRecording(waitingRecording(UploadPhase::pending),
+                          [](auto& i) { i.finalizedAt = kSummaryNow - seconds(600); }),
          true},
-        {"finalized 1,000 s ago, elected, nothing set", old(waiting(UploadPhase::pending)), false},
-        {"uploading", old(waiting(UploadPhase::uploading)), true},
+        {"finalized 1,000 s ago, elected, nothing set", old(waitingRecording(UploadPhase::pending)), false},
+        {"uploading", old(waitingRecording(UploadPhase::uploading)), true},
         {"a re-upload an hour ahead",
-         changed(old(waiting(UploadPhase::awaitingReupload)),
-                 [](auto& i) { i.upload->notBefore = kSummaryNow + hours(1); }),
+         changedRecording(old(waitingRecording(UploadPhase::awaitingReupload)),
+                          [](auto& i) { i.upload->notBefore = kSummaryNow + hours(1); }),
          true},
         {"a re-upload time passed",
-         changed(old(waiting(UploadPhase::awaitingReupload)),
-                 [](auto& i) { i.upload->notBefore = kSummaryNow - hours(1); }),
+         changedRecording(old(waitingRecording(UploadPhase::awaitingReupload)),
+                          [](auto& i) { i.upload->notBefore = kSummaryNow - hours(1); }),
          false},
         {"reported 300 s ago, no role", reportedAgo(300), true},
         {"reported 500 s ago, no role", reportedAgo(500), false},
@@ -126,21 +131,21 @@ TEST(PendingUploadSummary, CountsSomethingAsScheduledOnlyWhileItWillMoveByItself
 TEST(PendingUploadSummary, CountsEachStandingAndTheOldestWaitingRecording) {
     EXPECT_EQ(PendingUploadSummary::compute({}, kSummaryNow), PendingUploadSummary::none());
 
-    const auto blockedTwice = changed(waiting(UploadPhase::awaitingRepair, 1), [](auto& i) {
+    const auto blockedTwice = changedRecording(waitingRecording(UploadPhase::awaitingRepair, 1), [](auto& i) {
         i.sendBlocked = SendBlock{kSummaryNow, SendBlock::Reason::repairRequired};
     });
-    const auto fresh =
-        changed(waiting(UploadPhase::pending, 2), [](auto& i) { i.finalizedAt = kSummaryNow; });
-    const auto failedAndBlocked = changed(waiting(UploadPhase::terminal, 3), [](auto& i) {
+    const auto fresh = changedRecording(waitingRecording(UploadPhase::pending, 2),
+                                        [](auto& i) { i.finalizedAt = kSummaryNow; });
+    const auto failedAndBlocked = changedRecording(waitingRecording(UploadPhase::terminal, 3), [](auto& i) {
         i.sendBlocked = SendBlock{kSummaryNow, SendBlock::Reason::repairRequired};
         i.finalizedAt = kSummaryNow - hours(5);
     });
-    const auto unsendable = changed(waiting(UploadPhase::terminal, 4), [](auto& i) {
+    const auto unsendable = changedRecording(waitingRecording(UploadPhase::terminal, 4), [](auto& i) {
         i.remintRefusedAt = kSummaryNow;
         i.finalizedAt = kSummaryNow - hours(50);
     });
-    const auto delivered =
-        changed(waiting(UploadPhase::uploaded, 5), [](auto& i) { i.finalizedAt = kSummaryNow - hours(80); });
+    const auto delivered = changedRecording(waitingRecording(UploadPhase::uploaded, 5),
+                                            [](auto& i) { i.finalizedAt = kSummaryNow - hours(80); });
     const auto summary = PendingUploadSummary::compute(
         {blockedTwice, fresh, failedAndBlocked, unsendable, delivered}, kSummaryNow);
     EXPECT_EQ(summary, PendingUploadSummary(2, 1, 1, 1, 1, kSummaryNow - hours(5)));
@@ -149,15 +154,15 @@ TEST(PendingUploadSummary, CountsEachStandingAndTheOldestWaitingRecording) {
 
 TEST(PendingUploadSummary, ListsTheFailedToRetryOldestFirstLeavingOutTheUnsendable) {
     const auto finalizedAgo = [](int idByte, std::optional<hours> ago) {
-        return changed(waiting(UploadPhase::terminal, idByte), [ago](auto& i) {
+        return changedRecording(waitingRecording(UploadPhase::terminal, idByte), [ago](auto& i) {
             i.finalizedAt = ago ? std::optional(kSummaryNow - *ago) : std::nullopt;
         });
     };
     const auto unsendable =
-        changed(finalizedAgo(4, hours(9)), [](auto& i) { i.remintRefusedAt = kSummaryNow; });
+        changedRecording(finalizedAgo(4, hours(9)), [](auto& i) { i.remintRefusedAt = kSummaryNow; });
     const std::vector<RecordingItem> items{
         finalizedAgo(1, hours(1)),     finalizedAgo(2, hours(3)), unsendable,
-        finalizedAgo(3, std::nullopt), finalizedAgo(5, hours(3)), waiting(UploadPhase::pending, 6)};
+        finalizedAgo(3, std::nullopt), finalizedAgo(5, hours(3)), waitingRecording(UploadPhase::pending, 6)};
     EXPECT_EQ(PendingUploadSummary::retryableFailedIds(items),
               (std::vector<Uuid>{items[3].id, items[1].id, items[4].id, items[0].id}));
 }

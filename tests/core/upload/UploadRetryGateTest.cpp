@@ -22,7 +22,7 @@ void PrintTo(const UploadRetryGate::Verdict& verdict, std::ostream* out) {
 
 namespace {
 
-using Verdict = UploadRetryGate::Verdict;
+using GateVerdict = UploadRetryGate::Verdict;
 using Instant = RecordingItem::Instant;
 
 RecordingAuthorization authorizationWithId(std::string id) {
@@ -57,7 +57,7 @@ TEST(UploadRetryGate, DecidesByTheFirstRuleThatApplies) {
         RecordingItem item;
         std::optional<RecordingAuthorization> authorization;
         std::optional<RecordingAuthorization> superseded;
-        Verdict expected;
+        GateVerdict expected;
     };
     const auto terminal = [] { return gateItem(UploadPhase::terminal); };
     auto unlinked = terminal();
@@ -74,27 +74,29 @@ TEST(UploadRetryGate, DecidesByTheFirstRuleThatApplies) {
     awaitingNoMeeting.meetingId = std::nullopt;
     const auto usable = authorizationWithId("auth-2");
     const Case cases[] = {
-        {"awaiting re-upload, no meeting", awaitingNoMeeting, std::nullopt, std::nullopt, Verdict::proceed()},
-        {"no upload state", gateItem(std::nullopt), std::nullopt, std::nullopt, Verdict::proceed()},
+        {"awaiting re-upload, no meeting", awaitingNoMeeting, std::nullopt, std::nullopt,
+         GateVerdict::proceed()},
+        {"no upload state", gateItem(std::nullopt), std::nullopt, std::nullopt, GateVerdict::proceed()},
         {"terminal without a meeting", unlinked, usable, std::nullopt,
-         Verdict::refuse(UploadRetryGate::noMeetingRefusal)},
-        {"terminal, an empty meeting id", emptyMeetingId, usable, std::nullopt, Verdict::proceed()},
-        {"terminal, usable, refused before", refusedBefore, usable, std::nullopt, Verdict::proceed()},
+         GateVerdict::refuse(UploadRetryGate::noMeetingRefusal)},
+        {"terminal, an empty meeting id", emptyMeetingId, usable, std::nullopt, GateVerdict::proceed()},
+        {"terminal, usable, refused before", refusedBefore, usable, std::nullopt, GateVerdict::proceed()},
         {"terminal, refused before", refusedBefore, std::nullopt, std::nullopt,
-         Verdict::refuse(UploadRetryGate::remintRefusedSentence)},
+         GateVerdict::refuse(UploadRetryGate::remintRefusedSentence)},
         {"terminal, no authorization id", noAuthorizationId, std::nullopt, std::nullopt,
-         Verdict::refuse(UploadRetryGate::noConsentRefusal)},
+         GateVerdict::refuse(UploadRetryGate::noConsentRefusal)},
         {"terminal, an empty authorization id", emptyAuthorizationId, std::nullopt, std::nullopt,
-         Verdict::refuse(UploadRetryGate::noConsentRefusal)},
-        {"terminal, nothing superseded", terminal(), std::nullopt, std::nullopt, Verdict::remint("auth-1")},
+         GateVerdict::refuse(UploadRetryGate::noConsentRefusal)},
+        {"terminal, nothing superseded", terminal(), std::nullopt, std::nullopt,
+         GateVerdict::remint("auth-1")},
         {"terminal, its own authorization superseded", terminal(), std::nullopt,
-         authorizationWithId("auth-1"), Verdict::refuseRevoked()},
+         authorizationWithId("auth-1"), GateVerdict::refuseRevoked()},
         {"terminal, another authorization superseded", terminal(), std::nullopt,
-         authorizationWithId("auth-0"), Verdict::remint("auth-1")},
+         authorizationWithId("auth-0"), GateVerdict::remint("auth-1")},
         {"parked and pending", parkedWith(UploadPhase::pending), std::nullopt, std::nullopt,
-         Verdict::remint("auth-1")},
+         GateVerdict::remint("auth-1")},
         {"parked but uploaded", parkedWith(UploadPhase::uploaded), std::nullopt, std::nullopt,
-         Verdict::proceed()},
+         GateVerdict::proceed()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UploadRetryGate::verdict(c.item, c.authorization, c.superseded), c.expected) << c.name;
