@@ -9,7 +9,7 @@
 
 namespace ruzovired {
 
-// The upload of one channel of a recording.
+// The upload of one channel of a recording. A plain value.
 struct ChannelUpload {
     Uuid uploadId;
     std::optional<std::string> objectKey{};
@@ -20,6 +20,9 @@ struct ChannelUpload {
 
     // A channel that has not started: a fresh upload id, nothing sent, not finalized.
     static ChannelUpload fresh();
+
+    // Nothing more to send: finalized by the server, or skipped because it held only silence.
+    bool isSettled() const { return isFinalized || skippedSilent.value_or(false); }
 
     // JSON {"uploadId", "objectKey"?, "bytesUploaded", "expectedBytes"?, "isFinalized",
     // "skippedSilent"?}; absent values are left out.

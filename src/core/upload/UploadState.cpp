@@ -1,5 +1,9 @@
 #include "upload/UploadState.h"
 
+#include <utility>
+
+#include "upload/UploadCopy.h"
+
 namespace ruzovired {
 namespace {
 
@@ -16,6 +20,54 @@ std::optional<ChannelUpload> decodeChannel(const strictjson::ObjectReader& in, s
 }
 
 }  // namespace
+
+bool UploadState::isDue(Instant now) const {
+    switch (phase) {
+        case UploadPhase::uploaded:
+        case UploadPhase::awaitingRepair:
+        case UploadPhase::terminal:
+        case UploadPhase::standDown:
+            return false;
+        case UploadPhase::pending:
+        case UploadPhase::uploading:
+        case UploadPhase::awaitingReupload:
+            break;
+    }
+    return !notBefore || now >= *notBefore;
+}
+
+const std::optional<ChannelUpload>& UploadState::channel(RecordingChannel which) const {
+    return which == RecordingChannel::me ? me : them;
+}
+
+void UploadState::setChannel(RecordingChannel which, std::optional<ChannelUpload> upload) {
+    (which == RecordingChannel::me ? me : them) = std::move(upload);
+}
+
+bool UploadState::allChannelsFinalized() const {
+    if (!me && !them) {
+        return false;
+    }
+    return (!me || me->isSettled()) && (!them || them->isSettled());
+}
+
+std::optional<std::string_view> UploadState::userFacingSentence() const {
+    switch (phase) {
+        case UploadPhase::uploading:
+            return UploadCopy::uploading;
+        case UploadPhase::awaitingReupload:
+            return UploadCopy::awaitingReupload;
+        case UploadPhase::awaitingRepair:
+            return UploadCopy::awaitingRepair;
+        case UploadPhase::terminal:
+            return UploadCopy::terminal;
+        case UploadPhase::pending:
+        case UploadPhase::uploaded:
+        case UploadPhase::standDown:
+            break;
+    }
+    return std::nullopt;
+}
 
 void UploadState::encode(strictjson::ObjectWriter& out) const {
     out.enumeration("phase", phase);
