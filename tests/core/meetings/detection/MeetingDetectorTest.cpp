@@ -74,7 +74,10 @@ TEST_F(MeetingDetectorTest, MovedTimesEndOrKeepARunningMeetingAsTheyFall) {
     const auto over = scheduled("m", kNine - hours(3), kNine - hours(2));
     const Case cases[] = {
         {"an end moved later keeps it running", later, kNine + hours(1) + minutes(10), {}},
-        {"a start moved into the future ends it", future, kNine + minutes(20), {DetectionEvent::meetingEnded("m")}},
+        {"a start moved into the future ends it",
+         future,
+         kNine + minutes(20),
+         {DetectionEvent::meetingEnded("m")}},
         {"a start moved earlier that has passed changes nothing", earlier, kNine + minutes(20), {}},
         {"times moved into the past end it", over, kNine + minutes(20), {DetectionEvent::meetingEnded("m")}},
     };
