@@ -1,4 +1,5 @@
 #include "auth/HTTPResponse.h"
+#include "support/JsonNesting.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +17,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::string> HTTPResponse::errorMessage() const {
-    const auto json = nlohmann::json::parse(body, nullptr, false);
+    const auto json = parseBoundedJson(body);
     if (!json.is_object()) {
         return std::nullopt;
     }
