@@ -104,14 +104,16 @@ nlohmann::ordered_json encode(const Contents& contents) {
     nlohmann::ordered_json document;
     ObjectWriter root(document);
     root.object("records", [&](ObjectWriter& records) {
-        for (const auto& [key, record] : contents.records) {
-            records.object(key, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
+        for (const auto& entry : contents.records) {
+            const AdhocOwedRecord& record = entry.second;
+            records.object(entry.first, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
         }
     });
     root.object("classifications", [&](ObjectWriter& classifications) {
-        for (const auto& [key, classification] : contents.classifications) {
+        for (const auto& entry : contents.classifications) {
+            const AdhocOwedClassification& classification = entry.second;
             classifications.object(
-                key, [&](ObjectWriter& writer) { encodeClassification(writer, classification); });
+                entry.first, [&](ObjectWriter& writer) { encodeClassification(writer, classification); });
         }
     });
     if (!contents.lastRevisions.empty()) {
