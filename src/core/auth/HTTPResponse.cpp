@@ -1,9 +1,10 @@
 #include "auth/HTTPResponse.h"
-#include "support/JsonNesting.h"
 
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 

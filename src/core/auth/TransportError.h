@@ -7,8 +7,9 @@
 
 namespace ruzovired {
 
-// The failure of a transport to obtain any HTTP answer. The case tells whether the request
-// provably never reached the server, which decides whether a spent refresh token may be reused.
+// The failure of a transport to obtain any HTTP answer, or one it can take (answerTooLarge). The case
+// tells whether the request provably never reached the server, which decides whether a spent
+// refresh token may be reused, and whether sending it again can succeed.
 class TransportError : public std::runtime_error {
   public:
     enum class Kind { unreachable, noResponse, nonHTTPResponse, answerTooLarge };
