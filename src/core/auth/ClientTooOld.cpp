@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/HTTPResponse.h"
+#include "support/JsonNesting.h"
 #include "support/Url.h"
 
 // The maker's download page is set when building (-DORVIK_FALLBACK_DOWNLOAD_URL="https://...");
@@ -88,7 +89,7 @@ std::optional<ClientTooOld> ClientTooOld::decode(const HTTPResponse& response) {
     if (response.status != status || response.errorMessage() != code) {
         return std::nullopt;
     }
-    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    auto body = parseBoundedJson(response.body);
     if (!body.is_object()) {
         body = nlohmann::json::object();
     }

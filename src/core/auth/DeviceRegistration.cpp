@@ -12,6 +12,7 @@
 #include "auth/PairingCopy.h"
 #include "auth/URLRequest.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired::DeviceRegistration {
 namespace {
@@ -175,7 +176,7 @@ std::string RequestBody::encoded() const {
 }
 
 std::optional<ResponseBody> ResponseBody::decode(std::string_view json) {
-    auto object = nlohmann::json::parse(json, nullptr, false);
+    auto object = parseBoundedJson(json);
     if (!object.is_object()) {
         return std::nullopt;
     }
@@ -185,6 +186,10 @@ std::optional<ResponseBody> ResponseBody::decode(std::string_view json) {
         return std::nullopt;
     }
     ResponseBody body{id->get<std::string>(), secret->get<std::string>(), std::nullopt, std::nullopt};
+    // An empty identity would be saved as paired and refused at the next call.
+    if (body.deviceId.empty() || body.deviceSecret.empty()) {
+        return std::nullopt;
+    }
     if (!readOptionalText(object, "registeredAt", body.registeredAt) ||
         !readOptionalText(object, "lastSeenAt", body.lastSeenAt)) {
         return std::nullopt;

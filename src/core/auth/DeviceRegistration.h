@@ -46,7 +46,7 @@ struct ResponseBody {
     std::optional<std::string> registeredAt;
     std::optional<std::string> lastSeenAt;
 
-    // Nothing when a required key is missing or a value has the wrong type.
+    // Nothing when a required key is missing, a value has the wrong type, or the id or secret is empty.
     static std::optional<ResponseBody> decode(std::string_view json);
 
     friend bool operator==(const ResponseBody&, const ResponseBody&) = default;

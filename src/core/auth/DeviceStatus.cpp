@@ -8,6 +8,7 @@
 #include "auth/OrvikAPIClient.h"
 #include "auth/RuzoviredRequest.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 namespace {
@@ -48,7 +49,7 @@ DeviceStatus::DeviceStatus(std::shared_ptr<OrvikAPIClient> api, std::shared_ptr<
 DeviceStatusResult DeviceStatus::refresh(std::stop_token stop) {
     auto deviceBefore = storedDeviceId(*store_);
     HTTPResponse response = api_->send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus), stop);
-    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    auto body = parseBoundedJson(response.body);
     if (!body.is_object()) {
         throw DeviceStatusError::malformedResponse();
     }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "support/JsonNesting.h"
+
 namespace ruzovired {
 
 namespace {
@@ -16,7 +18,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::string> HTTPResponse::errorMessage() const {
-    const auto json = nlohmann::json::parse(body, nullptr, false);
+    const auto json = parseBoundedJson(body);
     if (!json.is_object()) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include "auth/HTTPTransport.h"
 #include "auth/TransportError.h"
 #include "auth/URLRequest.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired::OrgDirectory {
 namespace {
@@ -25,7 +26,7 @@ URLRequest makeRequest(const Url& apiBaseURL, const std::string& accessToken,
 }
 
 DirectoryResult decodeEnvelope(const std::string& body) {
-    auto envelope = nlohmann::json::parse(body, nullptr, false);
+    auto envelope = parseBoundedJson(body);
     if (!envelope.is_object()) {
         return FetchError::malformedResponse();
     }

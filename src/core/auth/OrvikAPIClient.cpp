@@ -16,6 +16,7 @@
 #include "auth/RefreshError.h"
 #include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
+#include "auth/TransportError.h"
 #include "auth/Utf8.h"
 #include "configuration/AppEnvironment.h"
 #include "consent/ConsentCodes.h"
@@ -239,6 +240,12 @@ HTTPResponse OrvikAPIClient::send(const RuzoviredRequest& request, std::stop_tok
             response = transport_->send(built, stop);
         } catch (const CancellationError&) {
             throw;
+        } catch (const TransportError& error) {
+            if (!error.retryCanSucceed()) {
+                throw;
+            }
+            countTransientFailure(call, "transport failure after ");
+            continue;
         } catch (const std::exception&) {
             countTransientFailure(call, "transport failure after ");
             continue;

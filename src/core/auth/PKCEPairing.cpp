@@ -12,6 +12,7 @@
 #include "auth/URLSessionTransport.h"
 #include "configuration/AppEnvironment.h"
 #include "support/Base64.h"
+#include "support/JsonNesting.h"
 #include "support/Sha256.h"
 #include "support/Url.h"
 
@@ -135,7 +136,7 @@ std::optional<std::vector<std::uint8_t>> systemRandomBytes(std::size_t count) {
 }
 
 std::optional<PairingTokens> tokenPairIn(const std::string& body) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
+    auto json = parseBoundedJson(body);
     if (!json.is_object()) {
         return std::nullopt;
     }

@@ -6,6 +6,8 @@
 
 #include "auth/CredentialStore.h"
 #include "support/Base64.h"
+#include "support/ByteViews.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 namespace {
@@ -52,7 +54,7 @@ std::optional<nlohmann::json> claims(std::string_view token) {
     if (!bytes) {
         return std::nullopt;
     }
-    auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    auto json = parseBoundedJson(asText(*bytes));
     if (!json.is_object()) {
         return std::nullopt;
     }

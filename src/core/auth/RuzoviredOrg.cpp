@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ostream>
 
 namespace ruzovired {
@@ -18,7 +19,14 @@ std::optional<RuzoviredOrg> RuzoviredOrg::decode(const nlohmann::json& value) {
         !id->is_string() || !name->is_string() || !role->is_string() || !enabled->is_boolean()) {
         return std::nullopt;
     }
-    return RuzoviredOrg{id->get<std::string>(), name->get<std::string>(), role->get<std::string>(),
+    auto text = id->get<std::string>();
+    // The id travels in a request header: an empty one names no workspace, and a control character
+    // would let the server's answer write another header.
+    if (text.empty() ||
+        std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) {
+        return std::nullopt;
+    }
+    return RuzoviredOrg{std::move(text), name->get<std::string>(), role->get<std::string>(),
                         enabled->get<bool>()};
 }
 

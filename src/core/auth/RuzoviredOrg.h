@@ -15,7 +15,8 @@ struct RuzoviredOrg {
     std::string role;
     bool recordingEnabled = false;
 
-    // Nothing unless all four members are present with their types.
+    // Nothing unless all four members are present with their types, and the id is neither empty nor
+    // holds a control character.
     static std::optional<RuzoviredOrg> decode(const nlohmann::json& value);
 
     // All four fields: RuzoviredOrg(id: "…", name: "…", role: "…", recordingEnabled: true).

@@ -6,6 +6,7 @@
 #include "auth/TransportError.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "support/JsonNesting.h"
 #include "support/MonotonicClock.h"
 
 namespace ruzovired {
@@ -33,7 +34,7 @@ LogEvent::AuthRefreshFailureKind failureKind(RefreshError::Kind kind) {
 }
 
 std::optional<RefreshedTokens> tokensIn(const std::string& body) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
+    auto json = parseBoundedJson(body);
     if (!json.is_object()) {
         return std::nullopt;
     }

@@ -12,6 +12,8 @@ std::string describe(TransportError::Kind kind, const std::string& cause) {
             return "unreachable(\"" + cause + "\")";
         case TransportError::Kind::noResponse:
             return "noResponse(\"" + cause + "\")";
+        case TransportError::Kind::answerTooLarge:
+            return "answerTooLarge(\"" + cause + "\")";
         case TransportError::Kind::nonHTTPResponse:
             break;
     }
@@ -33,6 +35,19 @@ TransportError TransportError::noResponse(std::string cause) {
 
 TransportError TransportError::nonHTTPResponse() {
     return {Kind::nonHTTPResponse, {}};
+}
+
+bool TransportError::refusedBeforeSending() const {
+    // The loading-system codes of a bad URL (-1000) and of an unsupported one (-1002).
+    return kind_ == Kind::unreachable && (cause_ == "URLError.-1000" || cause_ == "URLError.-1002");
+}
+
+TransportError TransportError::answerTooLarge(std::size_t limitBytes) {
+    return {Kind::answerTooLarge, "the answer is larger than " + std::to_string(limitBytes) + " bytes"};
+}
+
+bool TransportError::retryCanSucceed() const {
+    return kind_ != Kind::answerTooLarge && !refusedBeforeSending();
 }
 
 TransportError TransportError::classify(const std::exception& error) {

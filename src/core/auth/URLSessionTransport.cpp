@@ -99,16 +99,26 @@ bool isLoopbackAddress(const sockaddr* address) {
     return false;
 }
 
+// Every answer this transport carries is a JSON document of a few kilobytes; a body past this is
+// no answer of the service and would only exhaust memory.
+constexpr std::size_t kAnswerBodyLimit = 16 * 1024 * 1024;
+
 // What one transfer collects, and what its callbacks need to know.
 struct Transfer {
     std::stop_token stop;
     bool loopbackOnly = false;
     std::string body;
     HTTPResponse::Headers headers;
+    bool bodyTooLarge = false;
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* context) {
-    static_cast<Transfer*>(context)->body.append(data, size * count);
+    auto* transfer = static_cast<Transfer*>(context);
+    if (size * count > kAnswerBodyLimit - transfer->body.size()) {
+        transfer->bodyTooLarge = true;
+        return 0;  // ends the transfer
+    }
+    transfer->body.append(data, size * count);
     return size * count;
 }
 
@@ -304,7 +314,7 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     if (!easy) {
         throw TransportError::noResponse("curl_easy_init failed");
     }
-    Transfer transfer{stop, false, {}, {}};
+    Transfer transfer{stop, false, {}, {}, false};
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -334,6 +344,9 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     const CURLcode result = perform(handle, stop);
     if (result == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) {
         throw CancellationError();
+    }
+    if (transfer.bodyTooLarge) {
+        throw TransportError::answerTooLarge(kAnswerBodyLimit);
     }
     if (result != CURLE_OK) {
         throw classifyCurlCode(result);

@@ -8,6 +8,7 @@
 #include "auth/APIError.h"
 #include "auth/OrvikAPIClient.h"
 #include "auth/RuzoviredRequest.h"
+#include "support/JsonNesting.h"
 #include "support/LenientJson.h"
 #include "support/StrictJson.h"
 
@@ -54,7 +55,7 @@ RuzoviredRequest calendarRequest(RuzoviredEndpoint endpoint, std::optional<std::
 }
 
 std::vector<CalendarSelection> calendarList(const std::string& body) {
-    const auto document = nlohmann::json::parse(body, nullptr, false);
+    const auto document = parseBoundedJson(body);
     if (!document.is_array()) {
         throw CalendarSelectionsError::refused(Kind::malformedResponse);
     }
@@ -89,7 +90,7 @@ CalendarSelection CalendarSelectionsClient::update(const std::string& id, std::o
         send(calendarRequest(RuzoviredEndpoint::updateCalendar, id, strictjson::serialize(change)),
              std::move(stop));
     try {
-        return CalendarSelection::decode(nlohmann::json::parse(response.body, nullptr, false));
+        return CalendarSelection::decode(parseBoundedJson(response.body));
     } catch (const strictjson::DecodingError&) {
         throw CalendarSelectionsError::refused(Kind::malformedResponse);
     }
@@ -103,7 +104,7 @@ CalendarVisibilityImpact CalendarSelectionsClient::visibilityImpact(const std::s
                                                                     std::stop_token stop) const {
     const auto response =
         send(calendarRequest(RuzoviredEndpoint::calendarVisibilityImpact, id), std::move(stop));
-    const auto document = nlohmann::json::parse(response.body, nullptr, false);
+    const auto document = parseBoundedJson(response.body);
     if (!document.is_object()) {
         throw CalendarSelectionsError::refused(Kind::malformedResponse);
     }

@@ -407,7 +407,9 @@ void CaptureSink::writeSideData() {
             }
         }
     }
-    for (const auto& [channel, envelope] : envelopes) {
+    for (const auto& channelEnvelope : envelopes) {
+        const auto channel = channelEnvelope.first;
+        const auto& envelope = channelEnvelope.second;
         if (envelope.peaks.empty()) {
             continue;
         }
@@ -431,7 +433,9 @@ void CaptureSink::writeSideData() {
     if (fill) {
         writeSideRecord(log_, AudioChunk::Channel::me, "fill", [&] { store_->writeMeFill(*fill, itemId_); });
     }
-    for (const auto& [channel, points] : pauses) {
+    for (const auto& channelPauses : pauses) {
+        const auto channel = channelPauses.first;
+        const auto& points = channelPauses.second;
         writeSideRecord(log_, channel, "pause points",
                         [&] { store_->writePauses(points, toRecordingChannel(channel), itemId_); });
     }

@@ -8,6 +8,7 @@
 
 #include "support/AtomicFile.h"
 #include "support/FileError.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 
@@ -56,19 +57,20 @@ Number numberOf(const pugi::xml_node& element) {
     return number;
 }
 
-PlistValue valueOf(const pugi::xml_node& element);
+// `depth` counts the arrays and dictionaries around the element, the top-level one included.
+PlistValue valueOf(const pugi::xml_node& element, std::size_t depth);
 
-PlistArray arrayOf(const pugi::xml_node& element) {
+PlistArray arrayOf(const pugi::xml_node& element, std::size_t depth) {
     PlistArray items;
     for (const auto& child : element.children()) {
         if (child.type() == pugi::node_element) {
-            items.push_back(valueOf(child));
+            items.push_back(valueOf(child, depth));
         }
     }
     return items;
 }
 
-PlistDictionary dictionaryOf(const pugi::xml_node& element) {
+PlistDictionary dictionaryOf(const pugi::xml_node& element, std::size_t depth) {
     PlistDictionary entries;
     std::optional<std::string> pendingKey;
     for (const auto& child : element.children()) {
@@ -83,7 +85,7 @@ PlistDictionary dictionaryOf(const pugi::xml_node& element) {
             continue;
         }
         // A repeated key would make the file mean two things; refuse it rather than pick one.
-        if (!entries.emplace(*pendingKey, valueOf(child)).second) {
+        if (!entries.emplace(*pendingKey, valueOf(child, depth)).second) {
             throw MalformedPlist{fmt::format("the key \"{}\" appears twice", *pendingKey)};
         }
         pendingKey.reset();
@@ -94,8 +96,11 @@ PlistDictionary dictionaryOf(const pugi::xml_node& element) {
     return entries;
 }
 
-PlistValue valueOf(const pugi::xml_node& element) {
+PlistValue valueOf(const pugi::xml_node& element, std::size_t depth) {
     const std::string_view name = element.name();
+    if ((name == "array" || name == "dict") && depth >= kDocumentNestingLimit) {
+        throw MalformedPlist{fmt::format("nested deeper than {} levels", kDocumentNestingLimit)};
+    }
     if (name == "string") {
         return textOf(element);
     }
@@ -109,10 +114,10 @@ PlistValue valueOf(const pugi::xml_node& element) {
         return name == "true";
     }
     if (name == "array") {
-        return arrayOf(element);
+        return arrayOf(element, depth + 1);
     }
     if (name == "dict") {
-        return dictionaryOf(element);
+        return dictionaryOf(element, depth + 1);
     }
     throw MalformedPlist{fmt::format("unsupported element <{}>", name)};
 }
@@ -138,7 +143,7 @@ PlistDictionary topLevelDictionary(std::string_view xml) {
     if (topLevel.size() != 1 || std::string_view(topLevel.front().name()) != "dict") {
         throw MalformedPlist{"the top level is not one <dict>"};
     }
-    return dictionaryOf(topLevel.front());
+    return dictionaryOf(topLevel.front(), 1);
 }
 
 std::string describe(const std::optional<std::filesystem::path>& path, const std::string& reason) {

@@ -11,6 +11,7 @@
 #include "auth/RuzoviredRequest.h"
 #include "consent/ConsentCodes.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/JsonNesting.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
 #include "support/Text.h"
@@ -36,7 +37,7 @@ HTTPResponse send(OrvikAPIClient& api, const Send& how, const nlohmann::ordered_
 }
 
 AdhocMeeting decodeMeeting(const std::string& body) {
-    const auto document = nlohmann::json::parse(body, nullptr, false);
+    const auto document = parseBoundedJson(body);
     const auto stringAt = [&](const char* key) -> std::optional<std::string> {
         auto found = document.find(key);
         if (found == document.end() || !found->is_string()) {
@@ -59,7 +60,7 @@ AdhocMeeting decodeMeeting(const std::string& body) {
 
 // Only an object confirming exactly the revision sent counts as accepted.
 bool confirms(const std::string& body, std::int64_t revision) {
-    const auto document = nlohmann::json::parse(body, nullptr, false);
+    const auto document = parseBoundedJson(body);
     if (!document.is_object()) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include "consent/ConsentRejection.h"
 #include "consent/RevocationReason.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/Counter.h"
 
 namespace ruzovired {
 namespace {
@@ -301,7 +302,7 @@ AdhocOwedDrain::Next AdhocOwedDrain::followDiscard(const Store& store, const Rec
         settlingIn(store)(record);
     };
     return follow(disposition, settled, [&](Instant notBefore) {
-        store.reschedule(record.externalId, record.attempts + 1, notBefore);
+        store.reschedule(record.externalId, incremented(record.attempts), notBefore);
     });
 }
 
@@ -410,8 +411,8 @@ AdhocOwedDrain::Next AdhocOwedDrain::drainRetirements(const AdhocMeetingClient& 
                 return follow(
                     disposition(error, record.attempts, now), [&] { settle(record); },
                     [&](Instant notBefore) {
-                        store_.reschedule(record.externalId, record.action, record.attempts + 1, notBefore,
-                                          now);
+                        store_.reschedule(record.externalId, record.action, incremented(record.attempts),
+                                          notBefore, now);
                     });
             },
     };
@@ -464,7 +465,8 @@ AdhocOwedDrain::Next AdhocOwedDrain::followFate(const ClassificationFate& fate,
             return Next::carryOn;
         case FateKind::retry:
             ignoringErrors([&] {
-                store_.rescheduleClassification(id, revision, record.attempts + 1, *fate.notBefore(), now);
+                store_.rescheduleClassification(id, revision, incremented(record.attempts), *fate.notBefore(),
+                                                now);
             });
             return Next::carryOn;
         case FateKind::pause:

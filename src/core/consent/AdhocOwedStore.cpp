@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "consent/OwedFile.h"
+#include "support/Counter.h"
 #include "support/StrictJson.h"
 
 namespace ruzovired {
@@ -36,7 +37,7 @@ AdhocOwedRecord decodeRecord(const ObjectReader& entry) {
     AdhocOwedRecord record;
     record.externalId = entry.string("externalId");
     record.action = entry.enumeration<AdhocOwedAction>("action");
-    record.attempts = entry.integer("attempts");
+    record.attempts = entry.counter("attempts");
     record.notBefore = entry.date("notBefore");
     record.writtenAt = entry.date("writtenAt");
     return record;
@@ -45,11 +46,11 @@ AdhocOwedRecord decodeRecord(const ObjectReader& entry) {
 AdhocOwedClassification decodeClassification(const ObjectReader& entry) {
     AdhocOwedClassification classification;
     classification.externalId = entry.string("externalId");
-    classification.revision = entry.integer("revision");
+    classification.revision = entry.counter("revision");
     classification.title = entry.optionalString("title");
     classification.type = entry.enumeration<AdhocMeetingType>("type");
     classification.dealId = entry.optionalString("dealId");
-    classification.attempts = entry.integer("attempts");
+    classification.attempts = entry.counter("attempts");
     classification.notBefore = entry.date("notBefore");
     classification.writtenAt = entry.date("writtenAt");
     classification.synced = entry.boolean("synced");
@@ -66,7 +67,7 @@ Loaded load(const OwedFile& file) {
             contents.classifications.insert_or_assign(key, decodeClassification(members.object(key)));
         });
         file.decodeEntries(root, "lastRevisions", [&](const std::string& key, const ObjectReader& members) {
-            contents.lastRevisions.insert_or_assign(key, members.integer(key));
+            contents.lastRevisions.insert_or_assign(key, members.counter(key));
         });
     });
     if (state == OwedFile::State::unreadable) {
@@ -103,14 +104,16 @@ nlohmann::ordered_json encode(const Contents& contents) {
     nlohmann::ordered_json document;
     ObjectWriter root(document);
     root.object("records", [&](ObjectWriter& records) {
-        for (const auto& [key, record] : contents.records) {
-            records.object(key, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
+        for (const auto& entry : contents.records) {
+            const AdhocOwedRecord& record = entry.second;
+            records.object(entry.first, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
         }
     });
     root.object("classifications", [&](ObjectWriter& classifications) {
-        for (const auto& [key, classification] : contents.classifications) {
+        for (const auto& entry : contents.classifications) {
+            const AdhocOwedClassification& classification = entry.second;
             classifications.object(
-                key, [&](ObjectWriter& writer) { encodeClassification(writer, classification); });
+                entry.first, [&](ObjectWriter& writer) { encodeClassification(writer, classification); });
         }
     });
     if (!contents.lastRevisions.empty()) {
@@ -281,7 +284,7 @@ std::int64_t AdhocOwedStore::recordClassification(const std::string& externalId,
                                                   Instant at) const {
     std::int64_t revision = 0;
     update(fileURL_, at, [&](Contents& contents) {
-        revision = lastRevision(contents, externalId) + 1;
+        revision = incremented(lastRevision(contents, externalId));
         AdhocOwedClassification classification;
         classification.externalId = externalId;
         classification.revision = revision;
@@ -363,7 +366,7 @@ std::optional<std::int64_t> AdhocOwedStore::reoweClassification(const std::strin
         if (found == contents.classifications.end() || found->second.revision != revision) {
             return false;
         }
-        reowed = lastRevision(contents, externalId) + 1;
+        reowed = incremented(lastRevision(contents, externalId));
         found->second.revision = *reowed;
         found->second.attempts = 0;
         found->second.notBefore = at;

@@ -65,7 +65,12 @@ Entries decode(const OwedFile& file, const std::string& bytes) {
     root.require("decisions");
     file.decodeEntries(root, "decisions", [&](const std::string& name, const ObjectReader& members) {
         try {
-            entries.insert_or_assign(name, Entry{ConsentDecision::decode(entryReader(members, name)), {}});
+            auto decision = ConsentDecision::decode(entryReader(members, name));
+            // Filed under another meeting's key, it would answer for a meeting it was never made for.
+            if (decision.meetingExternalId != name) {
+                members.fail(name, "filed under another meeting (\"" + decision.meetingExternalId + "\")");
+            }
+            entries.insert_or_assign(name, Entry{std::move(decision), {}});
         } catch (const strictjson::DecodingError& error) {
             consentLog().error("consent: skipping the decision \"" + name + "\" \u2014 " + error.what());
         }

@@ -18,7 +18,7 @@ DiscardMarkOwedRecord decodeRecord(const ObjectReader& entry) {
     auto externalId = entry.string("externalId");
     const Uuid discardId = entry.uuid("discardId");
     const Instant discardedAt = entry.date("discardedAt");
-    const std::int64_t attempts = entry.integer("attempts");
+    const std::int64_t attempts = entry.counter("attempts");
     const Instant notBefore = entry.date("notBefore");
     const Instant writtenAt = entry.date("writtenAt");
     return DiscardMarkOwedRecord(std::move(externalId), discardId, discardedAt, attempts, notBefore,

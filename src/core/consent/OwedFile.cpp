@@ -23,11 +23,6 @@ void excludeFromBackup(const std::filesystem::path& file) {
     (void)::setxattr(file.c_str(), name.c_str(), kValue.data(), kValue.size(), 0);
 }
 
-bool somethingAt(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
 }  // namespace
 
 OwedFile::OwedFile(std::filesystem::path path, std::string category, UnreadableFileLog unreadableLog)
@@ -87,8 +82,8 @@ void OwedFile::writeEncoded(std::string_view bytes, State readState) const {
         createPrivateDirectories(path_.parent_path());
     }
     // Whatever stands there may still be recovered by hand; the new file must not destroy it.
-    if (readState == State::unreadable && somethingAt(path_)) {
-        setAsideUnreadable(path_);
+    if (readState == State::unreadable) {
+        setAsideUnreadableIfPresent(path_);
     }
     writeFileAtomically(path_, bytes, 0600);
     excludeFromBackup(path_);

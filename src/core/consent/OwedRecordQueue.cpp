@@ -36,8 +36,9 @@ void save(const OwedFile& file, const std::map<std::string, Record>& records, Ow
     nlohmann::ordered_json document;
     ObjectWriter root(document);
     root.object("records", [&](ObjectWriter& entries) {
-        for (const auto& [key, record] : records) {
-            entries.object(key, [&](ObjectWriter& writer) { form.encode(writer, record); });
+        for (const auto& entry : records) {
+            const Record& record = entry.second;
+            entries.object(entry.first, [&](ObjectWriter& writer) { form.encode(writer, record); });
         }
     });
     file.write(document, state);

@@ -13,7 +13,7 @@ using strictjson::ObjectWriter;
 RevocationOwedRecord decodeRecord(const ObjectReader& entry) {
     RevocationOwedRecord record;
     record.externalId = entry.string("externalId");
-    record.attempts = entry.integer("attempts");
+    record.attempts = entry.counter("attempts");
     record.notBefore = entry.date("notBefore");
     record.writtenAt = entry.date("writtenAt");
     record.ownerUserId = entry.optionalString("ownerUserId");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/CheckedInstant.h"
 #include "support/Iso8601.h"
 
 namespace ruzovired {
@@ -116,8 +117,7 @@ std::optional<MeetingTimestamp::Instant> parseForm(std::string_view text, bool w
     if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) {
         return std::nullopt;
     }
-    const auto local = sys_days(date) + hours(*h) + minutes(*mi) + seconds(*s) + *fraction;
-    return time_point_cast<system_clock::duration>(local - *zone);
+    return checkedInstant(date, hours(*h) + minutes(*mi) + seconds(*s), *fraction, *zone);
 }
 
 }  // namespace

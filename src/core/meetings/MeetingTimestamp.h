@@ -14,7 +14,8 @@ struct MeetingTimestamp {
     using Instant = std::chrono::system_clock::time_point;
 
     // With a fraction first, then without; nothing for absent or empty text and for anything else
-    // (no trimming: a date alone or a time without zone gives nothing).
+    // (no trimming: a date alone or a time without zone gives nothing), and for an instant the system
+    // clock cannot hold.
     static std::optional<Instant> parse(std::optional<std::string_view> text);
 
     // Text with a fraction of seconds only.

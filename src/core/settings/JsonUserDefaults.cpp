@@ -10,6 +10,8 @@
 #include "support/AtomicFile.h"
 #include "support/Base64.h"
 #include "support/FileError.h"
+#include "support/JsonNesting.h"
+#include "support/SetAside.h"
 #include "support/XdgPaths.h"
 
 namespace ruzovired {
@@ -74,24 +76,25 @@ std::string describe(const FileError& error) {
                        std::error_code(error.errorNumber(), std::system_category()).message());
 }
 
-Json loadMembers(const std::filesystem::path& file, const SystemLog& log) {
+// The members of the file; nothing when something stands there that cannot be read.
+std::optional<Json> loadMembers(const std::filesystem::path& file, const SystemLog& log) {
     std::optional<std::string> bytes;
     try {
         bytes = readFileIfExists(file);
     } catch (const FileError& error) {
         log.error(fmt::format("preferences could not be read ({}); starting with none", describe(error)));
-        return Json::object();
+        return std::nullopt;
     }
     if (!bytes) {
         log.info("no preferences saved yet; starting with none");
         return Json::object();
     }
-    Json parsed = Json::parse(*bytes, nullptr, false);
+    Json parsed = parseBoundedJson(*bytes);
     if (parsed.is_discarded() || !parsed.is_object()) {
         log.error(
             "saved preferences are not a JSON object; starting with none, the file stays until the next "
             "change");
-        return Json::object();
+        return std::nullopt;
     }
     return parsed;
 }
@@ -100,7 +103,9 @@ Json loadMembers(const std::filesystem::path& file, const SystemLog& log) {
 
 JsonUserDefaults::JsonUserDefaults(std::filesystem::path file)
     : file_(std::move(file)), log_("preferences"), document_(std::make_unique<Document>()) {
-    document_->members = loadMembers(file_, log_);
+    auto members = loadMembers(file_, log_);
+    unreadableOnDisk_ = !members;
+    document_->members = members ? std::move(*members) : Json::object();
 }
 
 JsonUserDefaults::~JsonUserDefaults() = default;
@@ -161,6 +166,13 @@ void JsonUserDefaults::persist() {
         bytes = serialised(document_->members, 2) + "\n";
     }
     try {
+        if (unreadableOnDisk_) {
+            // What the file held may still be recovered by hand; the new document must not destroy it.
+            if (const auto aside = setAsideUnreadableIfPresent(file_)) {
+                log_.info(fmt::format("unreadable preferences set aside as {}", aside->filename().string()));
+            }
+            unreadableOnDisk_ = false;
+        }
         if (file_.has_parent_path()) {
             createPrivateDirectories(file_.parent_path());
         }

@@ -19,7 +19,8 @@ namespace ruzovired {
 class JsonUserDefaults final : public UserDefaults {
   public:
     // Reads the document once. A missing or unreadable file gives empty preferences; an unreadable
-    // one stays on disk untouched until the next change replaces it.
+    // one stays on disk untouched until the next change sets it aside ("defaults.json.unreadable")
+    // and writes a new one. While it cannot be set aside, nothing is written over it.
     explicit JsonUserDefaults(std::filesystem::path file);
     ~JsonUserDefaults() override;
     JsonUserDefaults(const JsonUserDefaults&) = delete;
@@ -48,9 +49,11 @@ class JsonUserDefaults final : public UserDefaults {
     std::unique_ptr<Document> document_;
     std::uint64_t generation_ = 0;
 
-    // Held across the file write so that an older document never lands after a newer one.
+    // Held across the file write so that an older document never lands after a newer one; guards
+    // the two members below it.
     std::mutex writeMutex_;
     std::uint64_t writtenGeneration_ = 0;
+    bool unreadableOnDisk_ = false;
 };
 
 }  // namespace ruzovired

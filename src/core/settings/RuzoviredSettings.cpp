@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "settings/UserDefaults.h"
+#include "support/ByteViews.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 
@@ -68,7 +70,7 @@ namespace {
 
 // One malformed entry spoils the whole map: a half-read set of anchors would misplace the panel.
 std::map<std::string, HaloAnchor> decodeAnchors(const UserDefaultsData& data) {
-    const Json parsed = Json::parse(data.begin(), data.end(), nullptr, false);
+    const Json parsed = parseBoundedJson(asText(data));
     if (parsed.is_discarded() || !parsed.is_object()) {
         return {};
     }

@@ -295,13 +295,19 @@ RecordingItem RecordingStore::loadLocked(const Uuid& id) {
     if (!text) {
         throw RecordingStoreError::notFound(id.string());
     }
+    std::optional<RecordingItem> item;
     try {
-        auto item = RecordingItem::fromJson(*text);
-        reconcileTranscriptBytesFromDisk(item);
-        return item;
+        item = RecordingItem::fromJson(*text);
     } catch (const strictjson::DecodingError&) {
         throw RecordingStoreError::corruptItem(id.string());
     }
+    // A record copied into another recording's folder would make every writer act on the wrong
+    // recording: it belongs to neither folder.
+    if (item->id != id) {
+        throw RecordingStoreError::corruptItem(id.string());
+    }
+    reconcileTranscriptBytesFromDisk(*item);
+    return std::move(*item);
 }
 
 RecordingItem RecordingStore::loadForCaptureLocked(const Uuid& id) {

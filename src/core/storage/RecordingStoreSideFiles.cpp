@@ -22,6 +22,7 @@
 #include "support/AtomicFile.h"
 #include "support/ByteViews.h"
 #include "support/FileError.h"
+#include "support/JsonNesting.h"
 #include "support/StrictJson.h"
 
 namespace ruzovired {
@@ -42,7 +43,7 @@ std::string namesJson(const std::vector<std::string>& names) {
 }
 
 std::optional<std::vector<std::string>> namesFromJson(std::span<const std::uint8_t> bytes) {
-    const auto json = nlohmann::json::parse(asText(bytes), nullptr, false);
+    const auto json = parseBoundedJson(asText(bytes));
     if (!json.is_array()) {
         return std::nullopt;
     }
@@ -306,7 +307,7 @@ std::optional<ChannelEnvelope> RecordingStore::readEnvelope(RecordingChannel cha
     try {
         const auto plain = RecordingCrypto::open(asBytes(*box), key, itemId, role);
         ChannelEnvelope envelope;
-        from_json(nlohmann::json::parse(asText(plain)), envelope);
+        from_json(strictjson::parse(asText(plain)), envelope);
         return envelope;
     } catch (const RecordingStoreError&) {
         throw;

@@ -53,4 +53,12 @@ std::filesystem::path setAsideUnreadable(const std::filesystem::path& file) {
     }
 }
 
+std::optional<std::filesystem::path> setAsideUnreadableIfPresent(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    return setAsideUnreadable(file);
+}
+
 }  // namespace ruzovired

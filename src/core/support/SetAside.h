@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace ruzovired {
 
@@ -10,5 +11,7 @@ namespace ruzovired {
 // at the path (a folder included) and flushes the folder. Returns the new path; throws FileError
 // when the rename fails, and then the file stays where it was.
 std::filesystem::path setAsideUnreadable(const std::filesystem::path& file);
+// As setAsideUnreadable when anything stands at the path; nothing, and no change, when nothing does.
+std::optional<std::filesystem::path> setAsideUnreadableIfPresent(const std::filesystem::path& file);
 
 }  // namespace ruzovired

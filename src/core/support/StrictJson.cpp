@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "support/CheckedInstant.h"
+#include "support/Counter.h"
+#include "support/JsonNesting.h"
+
 namespace ruzovired::strictjson {
 namespace {
 
@@ -106,10 +110,13 @@ std::optional<Instant> parseDate(std::string_view text) {
     if (!date.ok()) {
         return std::nullopt;
     }
-    return Instant(sys_days(date)) + hours(*h) + minutes(*mi) + seconds(*s);
+    return checkedInstant(date, hours(*h) + minutes(*mi) + seconds(*s), milliseconds(0), minutes(0));
 }
 
 nlohmann::json parse(std::string_view text) {
+    if (nestsTooDeep(text)) {
+        throw DecodingError({}, fmt::format("nested deeper than {} levels", kDocumentNestingLimit));
+    }
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
@@ -168,6 +175,14 @@ std::int64_t ObjectReader::integer(std::string_view key) const {
 
 std::optional<std::int64_t> ObjectReader::optionalInteger(std::string_view key) const {
     return find(key) ? std::optional(integer(key)) : std::nullopt;
+}
+
+std::int64_t ObjectReader::counter(std::string_view key) const {
+    const auto count = integer(key);
+    if (count < 0 || count > kCounterLimit) {
+        fail(key, fmt::format("expected a count from 0 to {}", kCounterLimit));
+    }
+    return count;
 }
 
 double ObjectReader::number(std::string_view key) const {

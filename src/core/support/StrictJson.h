@@ -48,14 +48,14 @@ class EncodingError : public std::runtime_error {
 // "2025-03-14T09:26:53Z": UTC, whole seconds (a fraction is dropped, rounding towards the past).
 std::string formatDate(Instant instant);
 // Exactly that form: four-digit year, a real calendar day, hours 00-23, minutes and seconds 00-59,
-// "Z". Nothing for anything else.
+// "Z", an instant the system clock can hold. Nothing for anything else.
 std::optional<Instant> parseDate(std::string_view text);
 
 // The value as a 64-bit integer: an integer in range, or a number with no fraction that fits.
 // Nothing for any other value.
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);
 
-// The whole document; DecodingError when it is not JSON.
+// The whole document; DecodingError when it is not JSON or nests deeper than kDocumentNestingLimit.
 nlohmann::json parse(std::string_view text);
 // The compact text of the value. Text that is not UTF-8 has its bad bytes replaced by U+FFFD.
 // EncodingError when the value holds a non-finite number.
@@ -76,6 +76,8 @@ class ObjectReader {
     std::optional<std::string> optionalString(std::string_view key) const;
     std::int64_t integer(std::string_view key) const;
     std::optional<std::int64_t> optionalInteger(std::string_view key) const;
+    // A whole number from 0 to kCounterLimit.
+    std::int64_t counter(std::string_view key) const;
     double number(std::string_view key) const;
     std::optional<double> optionalNumber(std::string_view key) const;
     bool boolean(std::string_view key) const;

@@ -121,6 +121,12 @@ TEST_F(DeviceRegistrationTest, AnswersOtherThanCreatedAreNoPairing) {
          PairingOutcome::failed(PairingCallbackError::tokenExchangeFailed(201))},
         {LoopbackAnswer::json(201, R"({"deviceId":"d","deviceSecret":"s","registeredAt":5})"),
          PairingOutcome::failed(PairingCallbackError::tokenExchangeFailed(201))},
+        {LoopbackAnswer::json(201, R"({"deviceId":"","deviceSecret":""})"),
+         PairingOutcome::failed(PairingCallbackError::tokenExchangeFailed(201))},
+        {LoopbackAnswer::json(201, R"({"deviceId":"d","deviceSecret":""})"),
+         PairingOutcome::failed(PairingCallbackError::tokenExchangeFailed(201))},
+        {LoopbackAnswer::json(201, R"({"deviceId":"","deviceSecret":"s"})"),
+         PairingOutcome::failed(PairingCallbackError::tokenExchangeFailed(201))},
     };
     for (const auto& c : cases) {
         LoopbackServer fresh;

@@ -241,6 +241,18 @@ TEST_F(OrvikAPIClientTest, FailuresOfEveryKindShareOneCountAndRecoveryReturnsThe
     EXPECT_EQ(failure(*client), APIError::unavailable("transport failure after 3 attempts"));
 }
 
+TEST_F(OrvikAPIClientTest, ARequestRefusedBeforeSendingOrWithAnAnswerTooLargeFailsAtOnceWithoutRetries) {
+    for (const auto& refusal :
+         {TransportError::unreachable("URLError.-1000"), TransportError::unreachable("URLError.-1002"),
+          TransportError::answerTooLarge(16)}) {
+        auto stub = std::make_shared<StubTransport>(refusal);
+        auto client = makeClient(3, PairingState::paired, stub);
+        EXPECT_THROW(client->send(kDeviceStatus), TransportError) << refusal.description();
+        EXPECT_EQ(stub->requestCount(), 1U) << refusal.description();
+    }
+    EXPECT_TRUE(backOffSleeper->requests().empty());
+}
+
 TEST_F(OrvikAPIClientTest, ARefusedTokenIsRefreshedOnceAndTheRequestResentWithTheNewOne) {
     transport->enqueue(answer(401));
     transport->enqueue(answer(403, R"({"error":"forbidden"})"));

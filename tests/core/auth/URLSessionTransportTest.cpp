@@ -100,6 +100,18 @@ TEST_F(URLSessionTransportTest, FailuresSayWhetherTheRequestCanHaveLanded) {
     EXPECT_EQ(server.requestCount("GET", "/x"), 0U);
 }
 
+TEST_F(URLSessionTransportTest, AnAnswerBodyBeyondSixteenMebibytesEndsTheTransfer) {
+    constexpr std::size_t kLimit = 16 * 1024 * 1024;
+    server.script("GET", "/limit", LoopbackAnswer::json(200, std::string(kLimit, ' ')));
+    EXPECT_EQ(transport.send(request("GET", "/limit")).body.size(), kLimit);
+
+    server.script("GET", "/huge", LoopbackAnswer::json(200, std::string(kLimit + 1, ' ')));
+    const auto error = failure(request("GET", "/huge"));
+    EXPECT_EQ(error, TransportError::answerTooLarge(kLimit));
+    EXPECT_EQ(error.description(), "answerTooLarge(\"the answer is larger than 16777216 bytes\")");
+    EXPECT_FALSE(error.retryCanSucceed());
+}
+
 TEST(URLSessionTransport, AClosedPortNeverLands) {
     int port = 0;
     {

@@ -88,6 +88,31 @@ TEST(InfoPlistParse, RefusesWhatIsNotADictionaryPlist) {
     }
 }
 
+// A dictionary holding `arrays` arrays one inside the other.
+std::string nestedArrays(std::size_t arrays) {
+    std::string body = "<dict><key>k</key>";
+    for (std::size_t i = 0; i < arrays; ++i) {
+        body += "<array>";
+    }
+    for (std::size_t i = 0; i < arrays; ++i) {
+        body += "</array>";
+    }
+    return plist(body + "</dict>");
+}
+
+TEST(InfoPlistParse, ReadsSixtyFourLevelsAndRefusesDeeperNestingWithoutExhaustingTheStack) {
+    EXPECT_NO_THROW(InfoPlist::parse(nestedArrays(63)));
+    for (const std::size_t arrays : {std::size_t{64}, std::size_t{50000}}) {
+        SCOPED_TRACE(arrays);
+        try {
+            InfoPlist::parse(nestedArrays(arrays));
+            ADD_FAILURE() << "parsed";
+        } catch (const InfoPlistError& error) {
+            EXPECT_EQ(error.reason(), "nested deeper than 64 levels");
+        }
+    }
+}
+
 TEST(InfoPlistLoad, ReadsTheFileAndNamesItWhenItCannot) {
     testing::TempDir dir;
     writeText(dir / "Info.plist", plist("<dict><key>CFBundleIdentifier</key><string>x</string></dict>"));

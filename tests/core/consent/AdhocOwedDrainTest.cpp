@@ -28,6 +28,7 @@
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
 #include "support/CancellationError.h"
+#include "support/Counter.h"
 
 namespace ruzovired {
 namespace {
@@ -395,6 +396,24 @@ TEST_F(AdhocOwedDrainTest, ResultsSettleOrRescheduleTheRecordOnTheLadder) {
     EXPECT_EQ(drain.store().record("adhoc-c")->attempts, 10);
     EXPECT_EQ(drain.store().record("adhoc-c")->notBefore, kNow + seconds{21'600});
     EXPECT_FALSE(drain.store().classification("adhoc-k"));
+}
+
+TEST_F(AdhocOwedDrainTest, AttemptsAtTheCounterLimitStayThereAfterAnotherFailure) {
+    answer("POST", kRevokePath, {LoopbackAnswer::json(500, "{}")});
+    answer("POST", kDiscardPath, {LoopbackAnswer::json(500, "{}")});
+    answer("PATCH", kAdhocPath, {LoopbackAnswer::json(500, "{}")});
+    oweOneOfEach();
+    drain.revocations().reschedule("adhoc-r", kCounterLimit, kNow);
+    drain.marks().reschedule("cal-m", kCounterLimit, kNow);
+    drain.store().reschedule("adhoc-c", AdhocOwedAction::close, kCounterLimit, kNow, kNow);
+    drain.store().rescheduleClassification("adhoc-k", 1, kCounterLimit, kNow, kNow);
+
+    run(Scope::launch());
+
+    EXPECT_EQ(drain.revocations().record("adhoc-r")->attempts, kCounterLimit);
+    EXPECT_EQ(drain.marks().record("cal-m")->attempts, kCounterLimit);
+    EXPECT_EQ(drain.store().record("adhoc-c")->attempts, kCounterLimit);
+    EXPECT_EQ(drain.store().classification("adhoc-k")->attempts, kCounterLimit);
 }
 
 TEST_F(AdhocOwedDrainTest, FinalRefusalsSettleWithTheirLogLines) {

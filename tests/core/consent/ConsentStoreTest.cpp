@@ -117,12 +117,12 @@ TEST_F(ConsentStoreTest, NoHashIsWrittenWithoutTheKeyAndReadsBackEqual) {
     EXPECT_EQ(store().decision("a"), saved);
 }
 
-TEST_F(ConsentStoreTest, LookupsGoByMemberNameNotByTheIdInside) {
-    writeFile(R"({"decisions":{"x":)" + kDecisionA + "}}");
-    const auto found = store().decision("x");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->meetingExternalId, "a");
-    EXPECT_EQ(store().decision("a"), std::nullopt);
+TEST_F(ConsentStoreTest, ADecisionFiledUnderAnotherMeetingsKeyAnswersForNeitherMeeting) {
+    writeFile(
+        R"({"decisions":{"meeting-A":{"meetingExternalId":"meeting-B","outcome":"record","decidedAt":"2025-03-05T14:05:09Z","disclosureTextVersion":3}}})");
+    EXPECT_EQ(store().decision("meeting-A"), std::nullopt);
+    EXPECT_EQ(store().decision("meeting-B"), std::nullopt);
+    EXPECT_TRUE(logged("consent: skipping the decision \"meeting-A\""));
 }
 
 TEST_F(ConsentStoreTest, ADecisionThatDoesNotDecodeIsSkippedAndTheOthersSurvive) {
@@ -154,6 +154,7 @@ TEST_F(ConsentStoreTest, ADecisionThatDoesNotDecodeIsSkippedAndTheOthersSurvive)
                 head +
                     R"("outcome":"skip","attendeeSetHash":7,"decidedAt":"2025-03-05T14:05:09Z","disclosureTextVersion":3})"},
             Case{"not an object", R"("record")"},
+            Case{"filed under another meeting", kDecisionA},
         }) {
         writeFile(R"({"decisions":{"a":)" + kDecisionA + R"(,"b":)" + c.entry + "}}");
         log_.clear();

@@ -16,6 +16,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
+#include "support/Counter.h"
 #include "support/FileError.h"
 #include "support/StrictJson.h"
 
@@ -184,6 +185,20 @@ TEST_F(OwedStoresTest, RevisionsCountUpAndASyncedOneStaysRememberedAsTheBase) {
     EXPECT_EQ(pending[0].revision, 4);
     EXPECT_EQ(pending[0].title, std::nullopt);
     EXPECT_EQ(pending[0].type, AdhocMeetingType::internalMeeting);
+}
+
+TEST_F(OwedStoresTest, ARevisionBeyondUseIsSkippedAndRevisionsSaturateAtTheCounterLimit) {
+    fs::create_directories(root);
+    writeText(AdhocOwedStore::url(root), R"({"lastRevisions":{"m":9223372036854775807,"n":1000000000}})");
+    EXPECT_EQ(
+        adhoc.recordClassification("m", std::nullopt, AdhocMeetingType::internalMeeting, std::nullopt, t0),
+        1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(adhoc.recordClassification("n", std::nullopt, AdhocMeetingType::internalMeeting,
+                                             std::nullopt, t0),
+                  kCounterLimit);
+    }
+    EXPECT_EQ(adhoc.reoweClassification("n", kCounterLimit, t0), kCounterLimit);
 }
 
 TEST_F(OwedStoresTest, AClassificationIsWrittenWithTheWireTypeAndWithoutAbsentFields) {
@@ -389,9 +404,47 @@ std::vector<std::string> idsOf(const fs::path& file) {
 }
 
 const std::string kDates = R"("notBefore":"2025-03-14T09:26:53Z","writtenAt":"2025-03-14T09:26:53Z")";
+const std::string kGoodRetirement =
+    R"({"records":{"good":{"externalId":"good","action":"close","attempts":0,)" + kDates + "}";
+
+// An adhoc file holding a good retirement and what `rest` adds: more records, or "}" closing the
+// records and other members.
+BadFileCase adhocCase(std::string name, const std::string& rest) {
+    return {std::move(name),
+            "adhoc-owed",
+            AdhocOwedStore::url,
+            kGoodRetirement + rest + "}",
+            [](const fs::path& file) { AdhocOwedStore(file).record("new", AdhocOwedAction::close, t0); },
+            idsOf<AdhocOwedStore>};
+}
+
+// A revocation file holding a good record and the bad one with these attempts and dates.
+BadFileCase revocationCase(std::string name, const std::string& badMembers) {
+    return {std::move(name),
+            "revocation-owed",
+            RevocationOwedStore::url,
+            R"({"records":{"good":{"externalId":"good","attempts":0,)" + kDates +
+                R"(},"bad":{"externalId":"bad",)" + badMembers + "}}}",
+            [](const fs::path& file) { RevocationOwedStore(file).record("new", {}, t0); },
+            idsOf<RevocationOwedStore>};
+}
 
 std::vector<BadFileCase> badFileCases() {
     return {
+        adhocCase("AdhocRetirementAttemptsBeyondUse",
+                  R"(,"bad":{"externalId":"bad","action":"retire","attempts":9223372036854775807,)" + kDates +
+                      "}}"),
+        adhocCase("AdhocRetirementNegativeAttempts",
+                  R"(,"bad":{"externalId":"bad","action":"retire","attempts":-1,)" + kDates + "}}"),
+        adhocCase("AdhocClassificationRevisionBeyondUse",
+                  R"(},"classifications":{"bad":{"externalId":"bad","revision":1000000001,"type":"external",)"
+                  R"("attempts":0,)" +
+                      kDates + R"(,"synced":false}})"),
+        adhocCase("AdhocLastRevisionBeyondUse", R"(},"lastRevisions":{"bad":9223372036854775807})"),
+        revocationCase("RevocationAttemptsBeyondUse", R"("attempts":9223372036854775807,)" + kDates),
+        revocationCase(
+            "RevocationDateBeyondTheClock",
+            R"("attempts":0,"notBefore":"2300-01-01T00:00:00Z","writtenAt":"2025-03-14T09:26:53Z")"),
         {"AdhocRetirement", "adhoc-owed", AdhocOwedStore::url,
          R"({"records":{"good":{"externalId":"good","action":"close","attempts":0,)" + kDates +
              R"(},"bad":{"externalId":"bad","action":"retire","attempts":0,)" + kDates + "}}}",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ClockEdgeDates.h"
+
 namespace ruzovired {
 namespace {
 
@@ -37,6 +39,30 @@ TEST(MeetingTimestamp, ParsesTheInternetFormWithOrWithoutAFraction) {
              Case{"2025-13-05T14:07:09Z", std::nullopt},
          }) {
         EXPECT_EQ(MeetingTimestamp::parse(c.text), c.expected) << c.text.value_or("(none)");
+    }
+}
+
+TEST(MeetingTimestamp, ReadsOnlyInstantsTheClockCanHold) {
+    for (const auto& edge : testing::clockEdgeDates()) {
+        EXPECT_EQ(MeetingTimestamp::parse(edge.text), testing::expectedInstant(edge)) << edge.name;
+    }
+}
+
+TEST(MeetingTimestamp, ChecksTheClockRangeAfterTheFractionAndTheOffset) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::optional<MeetingTimestamp::Instant> expected;
+    };
+    for (const Case& c : {
+             Case{"the latest millisecond", "2262-04-11T23:47:16.854Z", utc(2262, 4, 11, 23, 47, 16, 854)},
+             Case{"one millisecond later", "2262-04-11T23:47:16.855Z", std::nullopt},
+             Case{"the latest second behind an offset", "2262-04-12T01:47:16+02:00",
+                  utc(2262, 4, 11, 23, 47, 16)},
+             Case{"an offset that moves it beyond", "2262-04-11T23:47:16-00:01", std::nullopt},
+             Case{"an offset that brings it back", "1677-09-21T00:12:43-00:01", utc(1677, 9, 21, 0, 13, 43)},
+         }) {
+        EXPECT_EQ(MeetingTimestamp::parse(c.text), c.expected) << c.name;
     }
 }
 

@@ -251,9 +251,12 @@ TEST_F(JsonUserDefaultsFile, AMissingFileLoadsEmptyAndIsCreatedPrivatelyAtTheFir
     EXPECT_EQ(modeOf(file().parent_path().parent_path()), 0700u);
 }
 
-TEST_F(JsonUserDefaultsFile, AnUnreadableFileLoadsEmptyAndStaysUntilTheNextChange) {
-    for (const char* corrupt : {"{not json", "[1, 2]", "\"text\"", "", "{\"a\": \"\xFF\"}"}) {
-        SCOPED_TRACE(corrupt);
+TEST_F(JsonUserDefaultsFile, AnUnreadableFileLoadsEmptyAndIsSetAsideAtTheNextChange) {
+    const std::string tooDeep = "{\"k\":" + std::string(10000, '[') + std::string(10000, ']') + "}";
+    for (const std::string& corrupt :
+         {std::string("{not json"), std::string("[1, 2]"), std::string("\"text\""), std::string(),
+          std::string("{\"a\": \"\xFF\"}"), tooDeep}) {
+        SCOPED_TRACE(corrupt.substr(0, 20));
         writeFile(corrupt);
         auto defaults = open();
         EXPECT_FALSE(defaults->object("a"));
@@ -263,15 +266,34 @@ TEST_F(JsonUserDefaultsFile, AnUnreadableFileLoadsEmptyAndStaysUntilTheNextChang
         defaults->setInteger("after", 1);
         EXPECT_EQ(open()->integerValue("after"), 1);
         EXPECT_FALSE(open()->object("a"));
+        const auto aside = file().string() + ".unreadable";
+        EXPECT_EQ(readText(aside), corrupt);
+        std::filesystem::remove(aside);
     }
     EXPECT_TRUE(log.contains("not a JSON object"));
 }
 
-TEST_F(JsonUserDefaultsFile, AFileThatCannotBeReadLoadsEmptyAndIsLogged) {
-    std::filesystem::create_directories(file());
+TEST_F(JsonUserDefaultsFile, AFileThatCannotBeReadLoadsEmptyIsLoggedAndIsSetAsideAtTheNextChange) {
+    std::filesystem::create_directories(file() / "inside");
     auto defaults = open();
     EXPECT_FALSE(defaults->object("a"));
     EXPECT_TRUE(log.contains("preferences could not be read"));
+
+    defaults->setBool("b", true);
+    EXPECT_TRUE(std::filesystem::exists(file().string() + ".unreadable/inside"));
+    EXPECT_EQ(open()->boolValue("b"), true);
+}
+
+TEST_F(JsonUserDefaultsFile, AnUnreadableFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    // A name so long that "<name>.unreadable" is refused: setting aside fails, even for root.
+    const auto longFile = dir / (std::string(245, 'd') + ".json");
+    writeText(longFile, "garbled");
+    JsonUserDefaults defaults(longFile);
+
+    defaults.setBool("b", true);
+    EXPECT_EQ(readText(longFile), "garbled");
+    EXPECT_EQ(defaults.boolValue("b"), true);
+    EXPECT_TRUE(log.contains("preferences could not be saved"));
 }
 
 TEST_F(JsonUserDefaultsFile, AFailedWriteKeepsTheValueAndIsRetriedAtTheNextChange) {

@@ -421,6 +421,8 @@ TEST_F(RecordingStoreTest, ARecordThatBreaksTheReadingRulesIsListedAsCorruptAndK
         R"("upload":{"phase":"stand-down","attempt":0})",
         R"("createdAt":null)",
         R"("meEncryptedBytes":9223372036854775808)",
+        R"("report":{"attempts":0,"parkedQuietAt":"1012-03-14T09:26:53Z"})",
+        R"("createdAt":"2300-01-01T00:00:00Z")",
         "",  // no createdAt at all
     };
     std::vector<Uuid> corrupt;
@@ -449,6 +451,30 @@ TEST_F(RecordingStoreTest, ARecordThatBreaksTheReadingRulesIsListedAsCorruptAndK
     for (const auto& id : corrupt) {
         EXPECT_TRUE(std::filesystem::exists(file(id, "meta.json")));
     }
+}
+
+TEST_F(RecordingStoreTest, ARecordInAnotherRecordingsFolderIsCorruptThereAndNeverWrittenThrough) {
+    const auto a = begun();
+    const auto b = begun();
+    store->appendChannel(RecordingChannel::them, b, chunk(10, 0));
+    const auto aMeta = meta(a);
+    testing::writeText(file(b, "meta.json"), aMeta);
+
+    const auto listed = store->list();
+    ASSERT_EQ(listed.items.size(), 1U);
+    EXPECT_EQ(listed.items[0].id, a);
+    EXPECT_EQ(listed.corruptItemIds, std::vector{b});
+    const auto corruptB = RecordingStoreError::corruptItem(b.string());
+    expectStoreError([&] { store->item(b); }, corruptB);
+    expectStoreError([&] { store->appendChannel(RecordingChannel::me, b, chunk(5, 1)); }, corruptB);
+    expectStoreError([&] { store->finalize(b, 3); }, corruptB);
+
+    EXPECT_EQ(meta(a), aMeta);
+    EXPECT_EQ(meta(b), aMeta);
+    EXPECT_FALSE(std::filesystem::exists(file(a, "me.aenc")));
+    EXPECT_FALSE(std::filesystem::exists(file(b, "me.aenc")));
+    EXPECT_TRUE(std::filesystem::exists(file(b, "them.aenc")));
+    EXPECT_EQ(store->item(a).meEncryptedBytes, 0);
 }
 
 TEST_F(RecordingStoreTest, UnknownKeysAreGoneAfterTheNextWrite) {

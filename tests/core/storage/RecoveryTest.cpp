@@ -373,6 +373,20 @@ TEST_F(Recovery, AnUnreadableMetaJsonIsPassedOverAndEveryOtherRecordingRecovered
     EXPECT_TRUE(std::filesystem::exists(file(garbled, "me.aenc")));
 }
 
+TEST_F(Recovery, ARecordInAnotherRecordingsFolderIsLeftThereAndItsOwnRecordingJudgedAlone) {
+    const auto a = store->begin("evt", std::nullopt).id;
+    const auto b = recording(7, 0);
+    const auto aMeta = meta(a);
+    const auto bAudio = readText(file(b, "me.aenc"));
+    writeText(file(b, "meta.json"), aMeta);
+
+    EXPECT_EQ(recover(), (Report{.abandoned = 1}));
+
+    EXPECT_EQ(store->item(a).recovery, RecoveryOutcome::abandoned);
+    EXPECT_EQ(meta(b), aMeta);
+    EXPECT_EQ(readText(file(b, "me.aenc")), bAudio);
+}
+
 TEST_F(Recovery, AChannelSetAsideByAnInterruptedRunIsStillReportedDropped) {
     const auto id = recording(7, 7);
     std::filesystem::rename(channelFile(id, RecordingChannel::them), file(id, "them.aenc.unrecoverable"));

@@ -184,12 +184,14 @@ TEST_F(SideFilesTest, ThePurgeRemovesDiscardedRecordingsAndSkipsThoseThatWillNot
     std::filesystem::create_directory(file(unreadable, "meta.json"));
     const auto kept = recording();
     store->stageChannelForUpload(RecordingChannel::me, kept);
+    const auto misplaced = recording();
+    testing::writeText(file(misplaced, "meta.json"), meta(discarded));
 
     EXPECT_EQ(store->purgeDiscarded(), 1);
 
     EXPECT_FALSE(std::filesystem::exists(folder(discarded)));
     EXPECT_FALSE(std::filesystem::exists(spoolCopy(discarded, "me")));
-    for (const auto& left : {stuck, damaged, unreadable, kept}) {
+    for (const auto& left : {stuck, damaged, unreadable, kept, misplaced}) {
         EXPECT_TRUE(std::filesystem::exists(folder(left))) << left.string();
     }
     EXPECT_TRUE(std::filesystem::exists(spoolCopy(kept, "me")));

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/ClockEdgeDates.h"
 #include "storage/RecordingChannel.h"
 
 namespace ruzovired::strictjson {
@@ -37,6 +38,18 @@ TEST(StrictJsonDates, ReadOnlyTheOneForm) {
           "2025-03-14T23:59:60Z", "+025-03-14T09:26:53Z", "", "garbage"}) {
         EXPECT_FALSE(parseDate(text)) << text;
     }
+}
+
+TEST(StrictJsonDates, ReadOnlyDatesTheClockCanHold) {
+    for (const auto& edge : testing::clockEdgeDates()) {
+        EXPECT_EQ(parseDate(edge.text), testing::expectedInstant(edge)) << edge.name;
+    }
+}
+
+TEST(StrictJsonDates, ReportADateBeyondTheClockAsAnyOtherMalformedDate) {
+    const auto json = parse(R"({"parkedQuietAt":"1012-03-14T09:26:53Z"})");
+    const ObjectReader in(json);
+    EXPECT_THROW(in.date("parkedQuietAt"), DecodingError);
 }
 
 TEST(StrictJsonWriting, IsCompactKeepsKeyOrderAndEscapesSlashes) {

@@ -10,6 +10,7 @@
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocMeetingError.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/JsonNesting.h"
 #include "support/LenientJson.h"
 #include "support/StrictJson.h"
 #include "support/Text.h"
@@ -55,7 +56,7 @@ std::vector<RuzoviredDeal> RuzoviredDealsClient::list(std::stop_token stop) cons
     } catch (const APIError& error) {
         throw AdhocMeetingClient::translate(error);
     }
-    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    const auto body = parseBoundedJson(response.body);
     const auto* rows = dealRows(body);
     if (rows == nullptr) {
         throw AdhocMeetingError::malformedResponse("deals: missing deals");
