@@ -1,5 +1,7 @@
 #include "meetings/feed/LossyWhisperList.h"
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "support/StrictJson.h"
@@ -10,8 +12,15 @@ LossyWhisperList LossyWhisperList::decode(const nlohmann::json& value) {
     if (!value.is_array()) {
         throw strictjson::DecodingError("whispers", "expected a list");
     }
-    // A whisper has no JSON reading of its own yet, so every element is stepped over.
-    return LossyWhisperList{};
+    LossyWhisperList list;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        try {
+            list.items.push_back(Whisper::decode(value[i], "whispers." + std::to_string(i)));
+        } catch (const strictjson::DecodingError&) {
+            // One unreadable whisper costs only itself; the reason is not kept.
+        }
+    }
+    return list;
 }
 
 }  // namespace ruzovired
