@@ -1,6 +1,5 @@
 #include "meetings/hidden/MeetingHideClient.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -10,7 +9,7 @@
 #include "auth/OrvikAPIClient.h"
 #include "auth/RuzoviredRequest.h"
 #include "meetings/MeetingTimestamp.h"
-#include "support/StrictJson.h"
+#include "support/LenientJson.h"
 
 namespace ruzovired {
 namespace {
@@ -18,27 +17,11 @@ namespace {
 using HideKind = MeetingHideError::Kind;
 
 // The refusals the server names, each honoured only with its own status.
-struct NamedHideRefusal {
-    int status;
-    std::string_view code;
-    HideKind kind;
-};
-
-constexpr NamedHideRefusal kNamedHideRefusals[] = {
+constexpr MeetingHideError::NamedRefusal kNamedHideRefusals[] = {
     {400, "invalid_params", HideKind::invalidParams}, {403, "forbidden", HideKind::forbidden},
     {403, "read_only_seat", HideKind::readOnlySeat},  {404, "meeting_not_found", HideKind::meetingNotFound},
     {502, "write_failed", HideKind::writeFailed},     {502, "read_failed", HideKind::readFailed},
 };
-
-MeetingHideError hideRefusalOf(int status, const std::optional<std::string>& code) {
-    const auto* named =
-        std::find_if(std::begin(kNamedHideRefusals), std::end(kNamedHideRefusals),
-                     [&](const auto& row) { return row.status == status && row.code == code; });
-    if (named != std::end(kNamedHideRefusals)) {
-        return MeetingHideError::refused(named->kind);
-    }
-    return MeetingHideError::server(status);
-}
 
 // No body, no query, no extra headers, not a recording start, tried once.
 RuzoviredRequest hideRequest(RuzoviredEndpoint endpoint, std::optional<std::string> id = std::nullopt) {
@@ -68,15 +51,8 @@ std::vector<HiddenMeeting> decodeHiddenList(const std::string& body) {
     if (!document.is_array()) {
         throw MeetingHideError::refused(HideKind::malformedResponse);
     }
-    std::vector<HiddenMeeting> meetings;
-    for (const auto& element : document) {
-        try {
-            meetings.push_back(HiddenMeeting::decode(element));
-        } catch (const strictjson::DecodingError&) {
-            // An element without a readable id is left out; the others still count.
-        }
-    }
-    return meetings;
+    return lenientjson::readableElements(
+        document, [](const nlohmann::json& element) { return HiddenMeeting::decode(element); });
 }
 
 }  // namespace
@@ -95,20 +71,7 @@ std::vector<HiddenMeeting> MeetingHideClient::hiddenMeetings(std::stop_token sto
 }
 
 MeetingHideError MeetingHideClient::translate(const APIError& error) {
-    switch (error.kind()) {
-        case APIError::Kind::badRequest:
-            return hideRefusalOf(400, error.text());
-        case APIError::Kind::rejected:
-            if (error.status() == 429) {
-                return MeetingHideError::rateLimited(error.retryAfter());
-            }
-            return hideRefusalOf(error.status(), error.code());
-        case APIError::Kind::repairRequired:
-        case APIError::Kind::unavailable:
-        case APIError::Kind::illegalTransition:
-            break;
-    }
-    return MeetingHideError::transport(error);
+    return MeetingHideError::translate(error, kNamedHideRefusals);
 }
 
 HTTPResponse MeetingHideClient::send(const RuzoviredRequest& request, std::stop_token stop) const {

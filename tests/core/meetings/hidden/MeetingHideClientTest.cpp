@@ -42,7 +42,7 @@ const HiddenMeeting kHidden{
 class MeetingHideClientTest : public ::testing::Test {
   protected:
     void answer(const std::string& method, const std::string& path, const LoopbackAnswer& answer) {
-        paired.server.respond(method, path, [answer](const testing::RecordedRequest&) { return answer; });
+        paired.answerAlways(method, path, answer);
     }
     MeetingHideReceipt hideAnswering(const std::string& body) {
         answer("POST", kHideM1Path, LoopbackAnswer::json(200, body));
@@ -53,14 +53,8 @@ class MeetingHideClientTest : public ::testing::Test {
         return client.hiddenMeetings();
     }
     // The error of a call that must fail.
-    static MeetingHideError failureOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const MeetingHideError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "the call did not fail";
-        return MeetingHideError::server(0);
+    static std::optional<MeetingHideError> failureOf(const std::function<void()>& call) {
+        return testing::failureOf<MeetingHideError>(call);
     }
 
     testing::PairedLoopback paired;
@@ -220,9 +214,10 @@ TEST_F(MeetingHideClientTest, AServerFailureIsSentOnceAndComesBackAsTransportUna
         testing::PairedLoopback fresh;
         fresh.server.script("POST", kHideM1Path, c.answer);
         const auto error = failureOf([&] { MeetingHideClient(fresh.api).hide("m1"); });
-        EXPECT_EQ(error.kind(), HideKind::transport) << c.name;
-        ASSERT_TRUE(error.transportError().has_value()) << c.name;
-        EXPECT_EQ(error.transportError()->kind(), APIError::Kind::unavailable) << c.name;
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->kind(), HideKind::transport) << c.name;
+        ASSERT_TRUE(error->transportError().has_value()) << c.name;
+        EXPECT_EQ(error->transportError()->kind(), APIError::Kind::unavailable) << c.name;
         EXPECT_EQ(fresh.server.requestCount("POST", kHideM1Path), 1U) << c.name;
     }
 }
@@ -232,9 +227,10 @@ TEST_F(MeetingHideClientTest, AForbiddenAnswerThatOutlivesTheTokenRefreshEndsAsR
     paired.server.script("POST", "/auth/v1/token",
                          LoopbackAnswer::json(200, R"({"access_token":"at-2","refresh_token":"rt-2"})"));
     const auto error = failureOf([&] { client.hide("m1"); });
-    EXPECT_EQ(error.kind(), HideKind::transport);
-    ASSERT_TRUE(error.transportError().has_value());
-    EXPECT_EQ(error.transportError()->kind(), APIError::Kind::repairRequired);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HideKind::transport);
+    ASSERT_TRUE(error->transportError().has_value());
+    EXPECT_EQ(error->transportError()->kind(), APIError::Kind::repairRequired);
     EXPECT_EQ(paired.server.requestCount("POST", "/auth/v1/token"), 1U);
 }
 
