@@ -17,11 +17,16 @@ namespace {
 using HideKind = MeetingHideError::Kind;
 
 // The refusals the server names, each honoured only with its own status.
+// clang-format off
 constexpr MeetingHideError::NamedRefusal kNamedHideRefusals[] = {
-    {400, "invalid_params", HideKind::invalidParams}, {403, "forbidden", HideKind::forbidden},
-    {403, "read_only_seat", HideKind::readOnlySeat},  {404, "meeting_not_found", HideKind::meetingNotFound},
-    {502, "write_failed", HideKind::writeFailed},     {502, "read_failed", HideKind::readFailed},
+    {400, "invalid_params", HideKind::invalidParams},
+    {403, "forbidden", HideKind::forbidden},
+    {403, "read_only_seat", HideKind::readOnlySeat},
+    {404, "meeting_not_found", HideKind::meetingNotFound},
+    {502, "write_failed", HideKind::writeFailed},
+    {502, "read_failed", HideKind::readFailed},
 };
+// clang-format on
 
 // No body, no query, no extra headers, not a recording start, tried once.
 RuzoviredRequest hideRequest(RuzoviredEndpoint endpoint, std::optional<std::string> id = std::nullopt) {
