@@ -1,6 +1,5 @@
 #include "calendars/CalendarSelectionsClient.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,13 +17,7 @@ namespace {
 using Kind = CalendarSelectionsError::Kind;
 
 // The refusals the server names, each honoured only with its own status.
-struct NamedCalendarRefusal {
-    int status;
-    std::string_view code;
-    Kind kind;
-};
-
-constexpr NamedCalendarRefusal kNamedCalendarRefusals[] = {
+constexpr CalendarSelectionsError::NamedRefusal kNamedCalendarRefusals[] = {
     {400, "invalid_params", Kind::invalidParams},
     {400, "invalid_json", Kind::invalidJSON},
     {401, "unauthorized", Kind::unauthorized},
@@ -39,16 +32,6 @@ constexpr NamedCalendarRefusal kNamedCalendarRefusals[] = {
     {502, "write_failed", Kind::writeFailed},
 };
 
-CalendarSelectionsError refusalOf(int status, const std::optional<std::string>& code) {
-    const auto* named =
-        std::find_if(std::begin(kNamedCalendarRefusals), std::end(kNamedCalendarRefusals),
-                     [&](const auto& row) { return row.status == status && row.code == code; });
-    if (named != std::end(kNamedCalendarRefusals)) {
-        return CalendarSelectionsError::refused(named->kind);
-    }
-    return CalendarSelectionsError::server(status);
-}
-
 RuzoviredRequest calendarRequest(RuzoviredEndpoint endpoint, std::optional<std::string> id = std::nullopt,
                                  std::optional<std::string> body = std::nullopt) {
     return RuzoviredRequest(endpoint, std::move(id), std::move(body), {}, {}, false, false);
@@ -59,15 +42,8 @@ std::vector<CalendarSelection> calendarList(const std::string& body) {
     if (!document.is_array()) {
         throw CalendarSelectionsError::refused(Kind::malformedResponse);
     }
-    std::vector<CalendarSelection> calendars;
-    for (const auto& element : document) {
-        try {
-            calendars.push_back(CalendarSelection::decode(element));
-        } catch (const strictjson::DecodingError&) {
-            // A calendar that does not read is left out; the others still count.
-        }
-    }
-    return calendars;
+    return lenientjson::readableElements(
+        document, [](const nlohmann::json& element) { return CalendarSelection::decode(element); });
 }
 
 }  // namespace
@@ -118,20 +94,7 @@ CalendarVisibilityImpact CalendarSelectionsClient::visibilityImpact(const std::s
 }
 
 CalendarSelectionsError CalendarSelectionsClient::translate(const APIError& error) {
-    switch (error.kind()) {
-        case APIError::Kind::badRequest:
-            return refusalOf(400, error.text());
-        case APIError::Kind::rejected:
-            if (error.status() == 429) {
-                return CalendarSelectionsError::rateLimited(error.retryAfter());
-            }
-            return refusalOf(error.status(), error.code());
-        case APIError::Kind::repairRequired:
-        case APIError::Kind::unavailable:
-        case APIError::Kind::illegalTransition:
-            break;
-    }
-    return CalendarSelectionsError::transport(error);
+    return CalendarSelectionsError::translate(error, kNamedCalendarRefusals);
 }
 
 HTTPResponse CalendarSelectionsClient::send(const RuzoviredRequest& request, std::stop_token stop) const {

@@ -25,4 +25,17 @@ std::optional<std::int64_t> integer(const strictjson::ObjectReader& in, std::str
     return value == nullptr ? std::nullopt : strictjson::wholeNumber(*value);
 }
 
+void eachReadableElement(const nlohmann::json& list, const std::function<void(const nlohmann::json&)>& read) {
+    if (!list.is_array()) {
+        throw strictjson::DecodingError("", "expected a list");
+    }
+    for (const auto& element : list) {
+        try {
+            read(element);
+        } catch (const strictjson::DecodingError&) {
+            // One element that does not read costs only itself.
+        }
+    }
+}
+
 }  // namespace ruzovired::lenientjson

@@ -34,21 +34,15 @@ const CalendarSelection kWork{"c1", "Work", "#fff", "owner", true, true, false, 
 class CalendarSelectionsClientTest : public ::testing::Test {
   protected:
     void answer(const std::string& method, const std::string& path, const LoopbackAnswer& answer) {
-        paired.server.respond(method, path, [answer](const testing::RecordedRequest&) { return answer; });
+        paired.answerAlways(method, path, answer);
     }
     std::vector<CalendarSelection> listAnswering(const std::string& body) {
         answer("GET", kCalendarsPath, LoopbackAnswer::json(200, body));
         return client.list();
     }
     // The error of a call that must fail.
-    static CalendarSelectionsError failureOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const CalendarSelectionsError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "the call did not fail";
-        return CalendarSelectionsError::server(0);
+    static std::optional<CalendarSelectionsError> failureOf(const std::function<void()>& call) {
+        return testing::failureOf<CalendarSelectionsError>(call);
     }
 
     testing::PairedLoopback paired;
@@ -198,9 +192,10 @@ TEST_F(CalendarSelectionsClientTest, ServerRefusalsArriveTranslated) {
 TEST_F(CalendarSelectionsClientTest, AServerFailureIsTriedOnceAndComesBackAsTransport) {
     answer("GET", kCalendarsPath, LoopbackAnswer::json(503, "{}"));
     const auto error = failureOf([&] { client.list(); });
-    EXPECT_EQ(error.kind(), Kind::transport);
-    ASSERT_TRUE(error.transportError().has_value());
-    EXPECT_EQ(error.transportError()->kind(), APIError::Kind::unavailable);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), Kind::transport);
+    ASSERT_TRUE(error->transportError().has_value());
+    EXPECT_EQ(error->transportError()->kind(), APIError::Kind::unavailable);
     EXPECT_EQ(paired.server.requestCount("GET", kCalendarsPath), 1U);
 }
 

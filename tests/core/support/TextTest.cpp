@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 namespace ruzovired {
 namespace {
 
@@ -34,6 +36,66 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
     for (const auto& [text, trimmed] : cases) {
         EXPECT_EQ(trimWhitespace(text), trimmed) << text;
     }
+}
+
+TEST(Text, TakesTheFirstUserPerceivedCharacters) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing of empty text", "", 2, ""},
+        {"none asked", "abc", 0, ""},
+        {"a prefix", "Melissa", 2, "Me"},
+        {"all of a shorter text", "M", 2, "M"},
+        {"a combining accent stays with its letter", "e\xCC\x81mile", 1, "e\xCC\x81"},
+        {"a flag is one character", "\xF0\x9F\x87\xA8\xF0\x9F\x87\xBFx", 1,
+         "\xF0\x9F\x87\xA8\xF0\x9F\x87\xBF"},
+        {"two-byte letters are not cut", "\xC3\xA9z", 1, "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(firstGraphemes(c.text, c.count), c.expected) << c.name;
+    }
+}
+
+TEST(Text, MapsCaseFullyAndTheSameInEveryLocale) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* upper;
+        const char* lower;
+    };
+    const Case cases[] = {
+        {"ASCII", "Jean-Luc", "JEAN-LUC", "jean-luc"},
+        {"sharp s grows to two letters",
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE",
+         "stra\xC3\x9F"
+         "e"},
+        {"accented letters", "\xC3\xA9mile", "\xC3\x89MILE", "\xC3\xA9mile"},
+        {"a small i is a capital I outside Turkish", "i", "I", "i"},
+        {"capital dotted I lowers with its dot", "\xC4\xB0", "\xC4\xB0", "i\xCC\x87"},
+        {"digits and signs are unchanged", "@2+", "@2+", "@2+"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(uppercased(c.text), c.upper) << c.name;
+        EXPECT_EQ(lowercased(c.text), c.lower) << c.name;
+    }
+}
+
+TEST(Text, CaseMappingIgnoresTheDefaultLocale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale previous = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale("tr"), status);
+    ASSERT_FALSE(U_FAILURE(status));
+    const auto upper = uppercased("i");
+    const auto lower = lowercased("I");
+    icu::Locale::setDefault(previous, status);
+    EXPECT_EQ(upper, "I");
+    EXPECT_EQ(lower, "i");
 }
 
 }  // namespace

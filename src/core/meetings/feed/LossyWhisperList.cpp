@@ -2,16 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/StrictJson.h"
+#include "support/LenientJson.h"
 
 namespace ruzovired {
 
 LossyWhisperList LossyWhisperList::decode(const nlohmann::json& value) {
-    if (!value.is_array()) {
-        throw strictjson::DecodingError("whispers", "expected a list");
-    }
-    // A whisper has no JSON reading of its own yet, so every element is stepped over.
-    return LossyWhisperList{};
+    return LossyWhisperList{lenientjson::readableElements(
+        value, [](const nlohmann::json& element) { return Whisper::decode(element); })};
 }
 
 }  // namespace ruzovired

@@ -7,12 +7,15 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "support/RawValue.h"
 
 namespace ruzovired {
 
 // One coaching item of a meeting: a sentence for the user, the quoted words it rests on and the
-// workspace item it stands for. A plain value, equal field by field.
+// workspace item it stands for. A plain value, equal field by field. Only ever read from the feed:
+// keys are matched exactly, keys nobody asks for are ignored.
 struct Whisper {
     enum class Kind { overdueCommitment, droppedCommitment, dealRisk };
 
@@ -22,6 +25,11 @@ struct Whisper {
 
         static Ref task(std::string id) { return Ref{Case::task, std::move(id)}; }
         static Ref signal(std::string id) { return Ref{Case::signal, std::move(id)}; }
+
+        // {"taskId"} or {"signalId"}: exactly one of the two with a text value (null counts as
+        // absent). strictjson::DecodingError "ref needs exactly one id" otherwise, or for an id
+        // that is not a text.
+        static Ref decode(const nlohmann::json& value, const std::string& path = {});
 
         Case kind = Case::task;
         std::string id{};
@@ -40,6 +48,11 @@ struct Whisper {
     std::optional<std::string> due{};
     Ref ref{};
     std::int64_t rank = 0;
+
+    // One whisper object; strictjson::DecodingError for a missing "kind", "text", "quote", "ref" or
+    // "rank", a kind outside the three known texts (exact case), a value of the wrong type or a
+    // "rank" that is not a whole number.
+    static Whisper decode(const nlohmann::json& value, const std::string& path = {});
 
     bool operator==(const Whisper&) const = default;
 };
