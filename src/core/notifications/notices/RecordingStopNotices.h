@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+#include "capture/WriteStopReason.h"
+#include "notifications/notices/UuidSource.h"
+#include "notifications/vocabulary/NotificationRequest.h"
+
+namespace ruzovired {
+
+// The notices of a recording that stopped on its own: after running too long, or because writing
+// failed or the recordings folder went away. Each placement carries a fresh identifier, so these pile
+// up; shown at once with the default sound. Pure functions.
+namespace RunawayStopNoticeCenter {
+
+NotificationContent content(bool kept);
+NotificationRequest request(bool kept, const UuidSource& uuids);
+
+}  // namespace RunawayStopNoticeCenter
+
+namespace DiskFullStopNoticeCenter {
+
+NotificationContent content(WriteStopReason reason, bool kept);
+// The storage-unavailable stop naming the lost folder.
+NotificationContent storageUnavailableContent(std::string_view folderName);
+NotificationRequest request(WriteStopReason reason, bool kept, const UuidSource& uuids);
+NotificationRequest storageUnavailableRequest(std::string_view folderName, const UuidSource& uuids);
+
+}  // namespace DiskFullStopNoticeCenter
+
+}  // namespace ruzovired
