@@ -31,6 +31,8 @@ class MeetingDecisionStoreTest : public ::testing::Test {
     MeetingDecisionStore store() const { return MeetingDecisionStore(file()); }
 
     TempDir temp_;
+    // Unreadable files are logged; the log stays out of the test output.
+    const LogCapture quietLog_;
 };
 
 TEST_F(MeetingDecisionStoreTest, WithoutAFileThereAreNoAnswersAndForgetCreatesNothing) {
