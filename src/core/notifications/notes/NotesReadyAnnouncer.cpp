@@ -20,10 +20,6 @@ bool awaitsNotesAnnouncement(const RecordingItem& item, const std::string& meeti
            *item.meetingId == meetingId && !item.notesAnnouncedAt;
 }
 
-bool noteHasContent(const PollSnapshot::NotesReady& note) {
-    return note.hasSummary || note.decisions != 0 || note.followUps != 0;
-}
-
 }  // namespace
 
 NotesReadyAnnouncer::NotesReadyAnnouncer(std::shared_ptr<RecordingStore> store, Place place, IsLive isLive,
@@ -84,7 +80,7 @@ NotesReadyAnnouncer::NoteResult NotesReadyAnnouncer::announceOne(const PollSnaps
         return NoteResult::notCounted;
     }
     auto result = NoteResult::notCounted;
-    if (noteHasContent(note) && !placedSet_->contains(note.meetingId)) {
+    if (!note.isEmpty() && !placedSet_->contains(note.meetingId)) {
         const auto notice = notification(note, *matching.front());
         if (place_(notice) == NotesReadyPlacement::failed) {
             return NoteResult::notCounted;
