@@ -2,11 +2,12 @@
 
 #include "health/BothSilentEscalation.h"
 #include "health/SilentChannelAlert.h"
+#include "notifications/notices/DiskFullStopNoticeCenter.h"
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
-#include "notifications/notices/RecordingStopNotices.h"
 #include "notifications/notices/RecordingsFolderNoticeCenter.h"
 #include "notifications/notices/RevocationNoticeCenter.h"
+#include "notifications/notices/RunawayStopNoticeCenter.h"
 #include "notifications/notices/SilentChannelNoticeCenter.h"
 #include "notifications/notices/StuckUploadNoticeCenter.h"
 

@@ -8,16 +8,9 @@
 
 namespace ruzovired {
 
-// The notices of a recording that stopped on its own: after running too long, or because writing
-// failed or the recordings folder went away. Each placement carries a fresh identifier, so these pile
-// up; shown at once with the default sound. Pure functions.
-namespace RunawayStopNoticeCenter {
-
-NotificationContent content(bool kept);
-NotificationRequest request(bool kept, const UuidSource& uuids);
-
-}  // namespace RunawayStopNoticeCenter
-
+// The notice of a recording stopped because the disk filled, writing failed again and again, or the
+// recordings folder went away. Each placement carries a fresh identifier, so these pile up; shown
+// at once with the default sound. Pure functions.
 namespace DiskFullStopNoticeCenter {
 
 NotificationContent content(WriteStopReason reason, bool kept);
