@@ -179,3 +179,71 @@ TEST(PreMeetingReminderCenter, ReminderLinesAreJoinedByLineFeedsInATimeSensitive
 
 }  // namespace
 }  // namespace ruzovired
+
+namespace ruzovired {
+namespace {
+
+struct WriteStopCase {
+    const char* name;
+    WriteStopReason reason;
+    bool kept;
+    const char* title;
+    const char* body;
+};
+
+class WriteStopTextTest : public ::testing::TestWithParam<WriteStopCase> {};
+
+TEST_P(WriteStopTextTest, EachWriteStopReadsByItsReasonAndWhetherTheAudioWasKept) {
+    const auto content = DiskFullStopNoticeCenter::content(GetParam().reason, GetParam().kept);
+    EXPECT_EQ(content.title, GetParam().title);
+    EXPECT_EQ(content.body, GetParam().body);
+    EXPECT_TRUE(content.sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, WriteStopTextTest,
+    ::testing::Values(
+        WriteStopCase{
+            "diskFullKept", WriteStopReason::diskFull, true, "Recording stopped \u2014 disk full",
+            "Your disk ran out of space. The audio recorded so far was kept and will upload as usual. Free "
+            "up space before your next recording."},
+        WriteStopCase{
+            "storageUnavailable", WriteStopReason::storageUnavailable, false, "Recording stopped",
+            "Recording stopped: the recordings folder is no longer available. Everything up to the last "
+            "few seconds is saved there."},
+        WriteStopCase{"writeFailuresKept", WriteStopReason::repeatedWriteFailures, true,
+                      "Recording stopped \u2014 couldn't save audio",
+                      "Orvik couldn't save audio to disk. The audio recorded so far was kept and will upload "
+                      "as usual."},
+        WriteStopCase{"writeFailuresLost", WriteStopReason::repeatedWriteFailures, false,
+                      "Recording stopped \u2014 couldn't save audio",
+                      "Orvik couldn't save audio to disk, and the recording could not be saved."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunawayStopNoticeCenter, ALostRunawayRecordingSaysItCouldNotBeSaved) {
+    EXPECT_EQ(RunawayStopNoticeCenter::content(false).body,
+              "It had been running for 8 hours, but the recording could not be saved.");
+}
+
+TEST(SilentChannelNoticeCenter, TheCallAudioNoticeNamesTheOtherSide) {
+    const auto content =
+        SilentChannelNoticeCenter::content(SilentChannelAlert{.channel = SilentChannelAlert::Channel::them});
+    EXPECT_EQ(content.title, "Orvik can't hear the other side");
+    EXPECT_EQ(content.body, "Not hearing the other participants \u2014 check your output device.");
+}
+
+TEST(RecordingsFolderNoticeCenter, EveryReasonHasItsOwnWords) {
+    const std::vector<std::pair<RecordingsFolder::Unavailable, const char*>> cases{
+        {RecordingsFolder::Unavailable::missing, "the folder can't be found"},
+        {RecordingsFolder::Unavailable::notWritable, "Orvik can't write to it"},
+        {RecordingsFolder::Unavailable::readOnlyVolume, "its disk is read-only"},
+        {RecordingsFolder::Unavailable::networkVolume, "network folders aren't supported"}};
+    for (const auto& [reason, words] : cases) {
+        EXPECT_EQ(RecordingsFolderNoticeCenter::body("X", reason),
+                  "Orvik can't use X: " + std::string(words) +
+                      ". New recordings go to the default folder until it's back.");
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired
