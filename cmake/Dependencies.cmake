@@ -12,6 +12,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil libswresample)
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 find_path(HOWARD_DATE_INCLUDE date/date.h REQUIRED)
+# The compiled time-zone part of the same library, reading the system's tzdata.
+find_package(date REQUIRED)
 if(ORVIK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
