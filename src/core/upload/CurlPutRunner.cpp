@@ -166,19 +166,17 @@ int CurlPutRunner::cancel(const std::string& itemKey) {
     return count;
 }
 
-std::vector<std::string> CurlPutRunner::cancelAllForHandOff() {
-    std::vector<std::string> keys;
+void CurlPutRunner::cancelAllForHandOff(const std::function<void(const std::string& itemKey)>& each) {
     {
         std::lock_guard lock(mutex_);
         for (const auto& task : tasks_) {
             if (task->state != Task::State::cancelling) {
                 cancelLocked(*task, true);
-                keys.push_back(task->job.itemKey);
+                each(task->job.itemKey);
             }
         }
     }
     wake();
-    return keys;
 }
 
 void CurlPutRunner::cancelLocked(Task& task, bool handedOff) {

@@ -61,8 +61,9 @@ class CurlPutRunner {
     std::vector<LiveTransfer> live() const;
     // Cancels the live PUTs carrying the key and returns how many; their results say "cancelled".
     int cancel(const std::string& itemKey);
-    // Cancels every live PUT, marking the results as handed off; returns their keys in start order.
-    std::vector<std::string> cancelAllForHandOff();
+    // Cancels every live PUT, marking the results as handed off; calls `each` with their keys in
+    // start order under the runner's lock, before any of their completions can run.
+    void cancelAllForHandOff(const std::function<void(const std::string& itemKey)>& each);
 
     // Why a destination is refused before any request: only https, and http to a loopback host.
     static std::optional<AudioTransferResult> refusal(const std::string& destination);

@@ -64,12 +64,13 @@ bool ForegroundAudioTransfer::hasInFlightTransfers() const {
 
 std::vector<InFlightTransfer> ForegroundAudioTransfer::cancelAll() {
     std::vector<InFlightTransfer> records;
-    for (const auto& key : runner_.cancelAllForHandOff()) {
+    // The records are read before a cancelled task can complete and remove its own.
+    runner_.cancelAllForHandOff([&](const std::string& key) {
         std::lock_guard lock(requestMutex_);
         if (const auto found = requests_.find(key); found != requests_.end()) {
             records.push_back(found->second);
         }
-    }
+    });
     if (!records.empty()) {
         log_.notice("upload: cancelled " + std::to_string(records.size()) +
                     " foreground transfer(s) for hand-off");

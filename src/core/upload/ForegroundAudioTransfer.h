@@ -16,7 +16,8 @@ namespace ruzovired {
 // The transport of new PUTs while the application runs: each one streamed from a descriptor opened
 // when its task is created, on the runner's worker thread, and awaited as one result. Keeps the
 // record of every PUT until its completion so the quit hand-off can pass them on. Thread-safe; the
-// record lock and the waiters' lock are never held together.
+// record lock and the waiters' lock are never held together; the runner's lock may be held around the
+// record lock (at the hand-off), never the reverse.
 class ForegroundAudioTransfer final : public AudioTransferring {
   public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
