@@ -4,11 +4,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <regex>
 
 #include "support/BundleIdentifier.h"
-#include "support/PosixWrites.h"
 #include "support/XdgPaths.h"
 
 namespace ruzovired::upload_agent {
@@ -58,23 +58,29 @@ bool sendMessage(int socket, const nlohmann::json& message, int passedDescriptor
     nlohmann::json versioned = message;
     versioned["v"] = kProtocolVersion;
     const std::string line = versioned.dump() + "\n";
-    if (passedDescriptor < 0) {
-        return writeAll(socket, line) == 0;
-    }
     iovec part{const_cast<char*>(line.data()), line.size()};
     OnePartHeader framed(part);
     msghdr& header = framed.header;
-    cmsghdr* rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &passedDescriptor, sizeof(int));
-    const ssize_t sent = sendmsg(socket, &header, MSG_NOSIGNAL);
-    if (sent < 0) {
-        return false;
+    if (passedDescriptor >= 0) {
+        cmsghdr* rights = CMSG_FIRSTHDR(&header);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &passedDescriptor, sizeof(int));
+    } else {
+        header.msg_control = nullptr;
+        header.msg_controllen = 0;
     }
-    return static_cast<std::size_t>(sent) == line.size() ||
-           writeAll(socket, std::string_view(line).substr(static_cast<std::size_t>(sent))) == 0;
+    // A peer that has gone away is a failed send, never a SIGPIPE for the whole process.
+    ssize_t sent = sendmsg(socket, &header, MSG_NOSIGNAL);
+    for (std::size_t done = 0; sent >= 0 || errno == EINTR;
+         sent = send(socket, line.data() + done, line.size() - done, MSG_NOSIGNAL)) {
+        done += sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        if (done == line.size()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Received> receiveMessage(int socket) {

@@ -1,8 +1,12 @@
 #include "upload/BackgroundAudioTransfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +162,7 @@ TEST_F(BackgroundAudioTransferTest, AWaiterWhoseAgentDiedIsResolvedAtTheSecondRe
     EXPECT_EQ(result.message, TransferWaiters::kReconciledMessage);
     EXPECT_GT(result.bytesSent, 0);
     EXPECT_LE(result.bytesSent, progress);
+    transfer.reset();  // joins the reconcile loop, which logs after resuming the waiter
     EXPECT_EQ(log.count("upload: reconciled 1 transfer(s) with no live task — re-driving"), 1);
     server.releasePaused();
 }
@@ -167,6 +172,49 @@ TEST_F(BackgroundAudioTransferTest, AFreshStartUpReconcileResolvesNothingAndLogs
 
     EXPECT_TRUE(log.messages().empty());
     EXPECT_TRUE(homes.sleeper->requests().empty());
+}
+
+// The uid the agent of another user runs under.
+constexpr uid_t kOtherUser = 65534;
+
+// Starts the agent as another user with `setpriv` and waits until it listens.
+bool startAgentAsOtherUser(const testing::AgentHomes& homes) {
+    const std::string command = "setpriv --reuid=" + std::to_string(kOtherUser) +
+                                " --regid=" + std::to_string(kOtherUser) +
+                                " --clear-groups env XDG_RUNTIME_DIR=" + homes.runtimeHome.string() +
+                                " XDG_STATE_HOME=" + homes.stateHome.string() + " " +
+                                testing::agentProgram().string() + " --upload-agent";
+    return std::system(command.c_str()) == 0;
+}
+
+// A plain connection to the socket, without the client's own check of its peer.
+FileDescriptor connectUnchecked(const std::filesystem::path& socketPath) {
+    FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return {};
+    }
+    return connection;
+}
+
+TEST_F(BackgroundAudioTransferTest, AnAgentAndAClientOfDifferentUsersRefuseEachOther) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "starting a process as another user needs root";
+    }
+    // The other user may pass through the test's folder to its homes, and no further.
+    ASSERT_EQ(chmod(homes.homes.path().c_str(), 0711), 0);
+    ASSERT_EQ(chown(homes.runtimeHome.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chown(homes.stateHome.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_TRUE(startAgentAsOtherUser(homes));
+
+    EXPECT_FALSE(upload_agent::connectToAgent(homes.folders()).isOpen());
+    const FileDescriptor unchecked = connectUnchecked(homes.folders().socket());
+    ASSERT_TRUE(unchecked.isOpen());
+    // The agent closes the connection: the request cannot go out, or no answer comes back.
+    const bool sent = upload_agent::sendMessage(unchecked.get(), {{"op", "list"}});
+    EXPECT_FALSE(sent && upload_agent::receiveMessage(unchecked.get()).has_value());
 }
 
 }  // namespace

@@ -144,10 +144,22 @@ TEST_P(QuitSurvivalTest, AHandedOffPutOutlivesTheApplicationAndItsSpoolFile) {
         staged.url.string() + "\n" + server.baseURL() + "/channel\n" + homes.runtimeHome.string() + "\n" +
         homes.stateHome.string() + "\n" + std::to_string(report[1]) + "\n");
     ASSERT_GT(application, 0);
+    // Killed on every way out of the test, so no child outlives it.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> killer(&application, [](const pid_t* pid) {
+        if (kill(*pid, SIGKILL) == 0) {
+            waitpid(*pid, nullptr, 0);
+        }
+    });
     close(report[1]);
     char handed = 0;
     ASSERT_EQ(read(report[0], &handed, 1), 1);
     close(report[0]);
+    // The agent's PUT waits at the pause; the cancelled foreground one waits there too or has ended.
+    ASSERT_TRUE(eventually([&] {
+        const std::size_t ended = server.sunkPuts().size();
+        return server.requestCount("PUT", "/channel") >= 2 && ended < 2 &&
+               server.waitForPaused(2 - ended, std::chrono::milliseconds(0));
+    }));
     kill(application, SIGKILL);
     waitpid(application, nullptr, 0);
     std::filesystem::remove(staged.url);
