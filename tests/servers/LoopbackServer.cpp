@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 #include <algorithm>
@@ -33,8 +34,9 @@ std::optional<int> portOf(const sockaddr_storage& address) {
 }
 
 // httplib gives a handler no socket; find the server side of the connection by its two ports
-// (local = the server's, peer = the client's) and cut it, so the client sees no answer at all.
-void cutConnection(int localPort, int remotePort) {
+// (local = the server's, peer = the client's) and cut it, so the client sees no answer at all. An
+// abortive cut also makes the close that follows a reset, so a client still sending learns at once.
+void cutConnection(int localPort, int remotePort, bool abortive = false) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::atoi(entry.path().filename().c_str());
         sockaddr_storage local{};
@@ -46,6 +48,10 @@ void cutConnection(int localPort, int remotePort) {
             continue;
         }
         if (portOf(local) == localPort && portOf(peer) == remotePort) {
+            if (abortive) {
+                const linger immediately{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+            }
             shutdown(fd, SHUT_RDWR);
             return;
         }
@@ -119,6 +125,29 @@ struct LoopbackServer::Impl {
 };
 
 LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+    start(0);
+}
+
+LoopbackServer::LoopbackServer(int port) : impl_(std::make_unique<Impl>()) {
+    start(port);
+}
+
+int LoopbackServer::unusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    close(fd);
+    if (!bound) {
+        throw std::runtime_error("no free loopback port");
+    }
+    return ntohs(address.sin_port);
+}
+
+void LoopbackServer::start(int port) {
     // A cut connection must end in an error on write, not in SIGPIPE for the whole test program.
     std::signal(SIGPIPE, SIG_IGN);
     auto& server = impl_->server;
@@ -152,10 +181,36 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
     };
     server.Get(".*", handler);
     server.Post(".*", handler);
-    server.Put(".*", handler);
+    // PUTs arrive unread, so that a sink path can stream the body; the others read it whole.
+    server.Put(".*", [this, handler](const httplib::Request& request, httplib::Response& response,
+                                     const httplib::ContentReader& reader) {
+        RecordedRequest recorded = record(request);
+        if (const auto sink = sinkFor(recorded)) {
+            SunkPut put{recorded.target, 0, {}, false};
+            Sha256 hash;
+            const auto cut = [&] { cutConnection(request.local_port, request.remote_port, true); };
+            const bool whole = reader([&](const char* data, std::size_t length) {
+                return sinkChunk(put, hash, *sink, data, length, cut);
+            });
+            put.digest = hash.finish();
+            put.complete = whole;
+            sinkEnded(put);
+            if (whole) {
+                response.status = sink->status;
+            }
+            return;
+        }
+        httplib::Request whole = request;
+        reader([&](const char* data, std::size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        handler(whole, response);
+    });
     server.Patch(".*", handler);
     server.Delete(".*", handler);
-    port_ = server.bind_to_any_port("127.0.0.1");
+    port_ = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                      : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) {
         throw std::runtime_error("loopback server could not bind");
     }
@@ -227,6 +282,78 @@ void LoopbackServer::releaseHeld() {
         ++releases_;
     }
     changed_.notify_all();
+}
+
+void LoopbackServer::sinkPuts(std::string path, PutSink sink) {
+    std::lock_guard guard(mutex_);
+    sinks_.insert_or_assign(std::move(path), sink);
+}
+
+std::optional<PutSink> LoopbackServer::sinkFor(const RecordedRequest& request) {
+    std::optional<PutSink> sink;
+    {
+        std::lock_guard guard(mutex_);
+        const auto found = sinks_.find(request.path());
+        if (found == sinks_.end()) {
+            return std::nullopt;
+        }
+        sink = found->second;
+        requests_.push_back(request);
+    }
+    changed_.notify_all();
+    return sink;
+}
+
+bool LoopbackServer::sinkChunk(SunkPut& put, Sha256& hash, const PutSink& sink, const char* data,
+                               std::size_t length, const std::function<void()>& cut) {
+    const std::int64_t before = put.length;
+    hash.update(std::string_view(data, length));
+    put.length += static_cast<std::int64_t>(length);
+    if (sink.cutAfter && put.length >= *sink.cutAfter) {
+        cut();
+        return false;
+    }
+    if (sink.pauseAfter && before < *sink.pauseAfter && put.length >= *sink.pauseAfter) {
+        std::unique_lock lock(mutex_);
+        const std::size_t arrivedAfter = pauseReleases_;
+        ++pausedCount_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return stopping_ || pauseReleases_ > arrivedAfter; });
+        --pausedCount_;
+        return !stopping_;
+    }
+    return true;
+}
+
+void LoopbackServer::sinkEnded(SunkPut put) {
+    {
+        std::lock_guard guard(mutex_);
+        sunk_.push_back(std::move(put));
+    }
+    changed_.notify_all();
+}
+
+void LoopbackServer::releasePaused() {
+    {
+        std::lock_guard guard(mutex_);
+        ++pauseReleases_;
+    }
+    changed_.notify_all();
+}
+
+bool LoopbackServer::waitForPaused(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return pausedCount_ >= count; });
+}
+
+std::vector<SunkPut> LoopbackServer::sunkPuts() const {
+    std::lock_guard guard(mutex_);
+    return sunk_;
+}
+
+bool LoopbackServer::waitForSunkPuts(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return sunk_.size() >= count; });
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const {

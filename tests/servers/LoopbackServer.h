@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/Sha256.h"
 
 namespace ruzovired::testing {
 
@@ -51,6 +54,24 @@ struct LoopbackAnswer {
     LoopbackAnswer& heldUntilReleased();
 };
 
+// How the server takes PUT bodies on a sink path: streamed into SHA-256 and a length, never kept.
+struct PutSink {
+    int status = 200;
+    // Stop reading once this many bytes have arrived, until releasePaused().
+    std::optional<std::int64_t> pauseAfter;
+    // Cut the connection once this many bytes have arrived, without an answer.
+    std::optional<std::int64_t> cutAfter;
+};
+
+// One PUT body a sink received.
+struct SunkPut {
+    std::string target;
+    std::int64_t length = 0;
+    Sha256::Digest digest{};
+    // Whether the whole body arrived and was answered.
+    bool complete = false;
+};
+
 // An HTTP server on 127.0.0.1 at a free port that plays the workspace server and the auth provider
 // in tests: answers are scripted per method and path, every request is recorded. A path with no
 // script gets a 404.
@@ -59,6 +80,8 @@ class LoopbackServer {
     using Responder = std::function<LoopbackAnswer(const RecordedRequest&)>;
 
     LoopbackServer();
+    // On that port of 127.0.0.1, for a test that starts the server after its client.
+    explicit LoopbackServer(int port);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -77,6 +100,18 @@ class LoopbackServer {
     // next release.
     void releaseHeld();
 
+    // PUTs to the path stream into a sink instead of the scripted answers.
+    void sinkPuts(std::string path, PutSink sink);
+    // Lets paused sinks read on; sinks that pause later wait for the next release.
+    void releasePaused();
+    bool waitForPaused(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    std::vector<SunkPut> sunkPuts() const;
+    // Wait until `count` sink bodies have ended (whole or cut).
+    bool waitForSunkPuts(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+
+    // A port of 127.0.0.1 on which nothing listens at the moment of the call.
+    static int unusedPort();
+
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount(std::string_view method, std::string_view path) const;
     // Wait (for at most `limit`) until `count` requests have arrived in all, or until `count`
@@ -91,7 +126,12 @@ class LoopbackServer {
         Responder responder;
     };
 
+    void start(int port);
     LoopbackAnswer answerFor(const RecordedRequest& request);
+    std::optional<PutSink> sinkFor(const RecordedRequest& request);
+    bool sinkChunk(SunkPut& put, Sha256& hash, const PutSink& sink, const char* data, std::size_t length,
+                   const std::function<void()>& cut);
+    void sinkEnded(SunkPut put);
     void waitUntilReleased();
 
     std::unique_ptr<Impl> impl_;
@@ -101,6 +141,10 @@ class LoopbackServer {
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Route> routes_;
     std::vector<RecordedRequest> requests_;
+    std::map<std::string, PutSink> sinks_;
+    std::vector<SunkPut> sunk_;
+    std::size_t pausedCount_ = 0;
+    std::size_t pauseReleases_ = 0;
     std::size_t heldCount_ = 0;
     std::size_t releases_ = 0;
     bool stopping_ = false;

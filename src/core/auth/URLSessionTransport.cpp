@@ -1,9 +1,6 @@
 #include "auth/URLSessionTransport.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +12,7 @@
 #include "auth/Utf8.h"
 #include "configuration/AppEnvironment.h"
 #include "support/CancellationError.h"
+#include "support/CurlLoopbackPin.h"
 #include "support/Url.h"
 
 namespace ruzovired {
@@ -84,21 +82,6 @@ std::string asciiLowercase(std::string_view text) {
     return lowered;
 }
 
-bool isLoopbackAddress(const sockaddr* address) {
-    if (address->sa_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
-    }
-    if (address->sa_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
-        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-            return v6.s6_addr[12] == 127;
-        }
-        return IN6_IS_ADDR_LOOPBACK(&v6);
-    }
-    return false;
-}
-
 // Every answer this transport carries is a JSON document of a few kilobytes; a body past this is
 // no answer of the service and would only exhaust memory.
 constexpr std::size_t kAnswerBodyLimit = 16 * 1024 * 1024;
@@ -106,7 +89,6 @@ constexpr std::size_t kAnswerBodyLimit = 16 * 1024 * 1024;
 // What one transfer collects, and what its callbacks need to know.
 struct Transfer {
     std::stop_token stop;
-    bool loopbackOnly = false;
     std::string body;
     HTTPResponse::Headers headers;
     bool bodyTooLarge = false;
@@ -164,14 +146,6 @@ int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
 }
 
-curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
-    const auto* transfer = static_cast<Transfer*>(context);
-    if (transfer->loopbackOnly && !isLoopbackAddress(&address->addr)) {
-        return CURL_SOCKET_BAD;
-    }
-    return socket(address->family, address->socktype, address->protocol);
-}
-
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -225,22 +199,6 @@ void setMethodAndBody(CURL* easy, const URLRequest& request) {
     if (method != "POST") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
-}
-
-// Plain http only to loopback: a name under "localhost" is pinned to the loopback addresses, and
-// the socket callback refuses anything else; no proxy ever sees such a request.
-HeaderList restrictToLoopback(CURL* easy, const Url& url, Transfer& transfer) {
-    transfer.loopbackOnly = true;
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    const std::string host = asciiLowercase(url.host());
-    if (host != "localhost" && !host.ends_with(".localhost")) {
-        return nullptr;
-    }
-    const int port = url.port().value_or(80);
-    const std::string pin = url.host() + ":" + std::to_string(port) + ":127.0.0.1,[::1]";
-    HeaderList resolve(curl_slist_append(nullptr, pin.c_str()));
-    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.get());
-    return resolve;
 }
 
 struct MultiDeleter {
@@ -314,7 +272,7 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     if (!easy) {
         throw TransportError::noResponse("curl_easy_init failed");
     }
-    Transfer transfer{stop, false, {}, {}, false};
+    Transfer transfer{stop, {}, {}, false};
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -334,9 +292,10 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkStop);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &transfer);
-    const HeaderList pins = scheme == "http" ? restrictToLoopback(handle, *url, transfer) : nullptr;
+    CurlLoopbackPin loopbackPin;
+    if (scheme == "http") {
+        loopbackPin.apply(handle, *url);
+    }
     setMethodAndBody(handle, request);
     const HeaderList headers = headerList(request);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());

@@ -1,5 +1,8 @@
 #include "support/XdgPaths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "support/BundleIdentifier.h"
@@ -49,6 +52,20 @@ std::optional<std::filesystem::path> cacheHome() {
 }
 std::optional<std::filesystem::path> stateHome() {
     return baseFolder("XDG_STATE_HOME", ".local/state");
+}
+
+bool isUsableRuntimeDir(const std::filesystem::path& folder) {
+    struct stat status {};
+    return folder.is_absolute() && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == getuid() && (status.st_mode & 07777) == 0700;
+}
+
+std::optional<std::filesystem::path> runtimeDir() {
+    auto path = absoluteFromEnvironment("XDG_RUNTIME_DIR");
+    if (!path || !isUsableRuntimeDir(*path)) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::optional<std::filesystem::path> appConfigDir() {

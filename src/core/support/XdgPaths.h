@@ -12,6 +12,11 @@ std::optional<std::filesystem::path> configHome();
 std::optional<std::filesystem::path> dataHome();
 std::optional<std::filesystem::path> cacheHome();
 std::optional<std::filesystem::path> stateHome();
+// $XDG_RUNTIME_DIR, only when it is usable: absolute, a folder of this user with mode 0700. It has
+// no fallback.
+std::optional<std::filesystem::path> runtimeDir();
+// Whether a folder can serve as the runtime folder: absolute, a folder of this user, mode 0700.
+bool isUsableRuntimeDir(const std::filesystem::path& folder);
 
 std::optional<std::filesystem::path> appConfigDir();
 std::optional<std::filesystem::path> appDataDir();

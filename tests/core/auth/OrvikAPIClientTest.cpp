@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "ClientTestKit.h"
-#include "GateSleeper.h"
 #include "auth/APIError.h"
 #include "auth/ClientTooOldLatch.h"
 #include "auth/PairingTransitionError.h"
@@ -15,6 +14,7 @@
 #include "auth/TokenRefresher.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "auth/doubles/StubTransport.h"
+#include "common/GateSleeper.h"
 #include "common/LogCapture.h"
 #include "support/CancellationError.h"
 #include "support/doubles/ManualClock.h"

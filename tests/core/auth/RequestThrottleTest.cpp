@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "GateSleeper.h"
+#include "common/GateSleeper.h"
 #include "support/CancellationError.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+
+#include "common/TempDir.h"
 
 namespace ruzovired {
 namespace {
@@ -12,8 +17,8 @@ namespace {
 // Sets the variables a test names and puts every one of them back afterwards.
 class XdgPathsTest : public ::testing::Test {
   protected:
-    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                 "XDG_STATE_HOME"};
+    static constexpr const char* kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                                 "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR"};
 
     void SetUp() override {
         for (const char* name : kVariables) {
@@ -76,6 +81,47 @@ TEST_F(XdgPathsTest, NothingWhenNeitherTheVariableNorHomeIsUsable) {
     }
     set("XDG_STATE_HOME", "/s");
     EXPECT_EQ(xdg::logsDir(), "/s/ai.brenvale.ruzovired/Logs");
+}
+
+struct RuntimeFolderCase {
+    const char* name;
+    // Mode of the folder, or 0 to name a plain file instead.
+    int mode;
+    bool relative;
+    bool usable;
+};
+
+class RuntimeDirTest : public XdgPathsTest, public ::testing::WithParamInterface<RuntimeFolderCase> {};
+
+TEST_P(RuntimeDirTest, OnlyAnAbsolutePrivateFolderOfOursIsUsable) {
+    testing::TempDir root;
+    const auto folder = root / "runtime";
+    if (GetParam().mode == 0) {
+        std::FILE* file = std::fopen(folder.c_str(), "w");
+        std::fclose(file);
+    } else {
+        std::filesystem::create_directory(folder);
+        chmod(folder.c_str(), static_cast<mode_t>(GetParam().mode));
+    }
+    set("XDG_RUNTIME_DIR", GetParam().relative ? "runtime" : folder.c_str());
+
+    EXPECT_EQ(xdg::runtimeDir().has_value(), GetParam().usable);
+    if (GetParam().usable) {
+        EXPECT_EQ(xdg::runtimeDir(), folder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RuntimeDirTest,
+                         ::testing::Values(RuntimeFolderCase{"private", 0700, false, true},
+                                           RuntimeFolderCase{"groupReadable", 0750, false, false},
+                                           RuntimeFolderCase{"relative", 0700, true, false},
+                                           RuntimeFolderCase{"plainFile", 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XdgPathsTest, AnUnsetRuntimeFolderHasNoFallback) {
+    set("HOME", "/home/someone");
+
+    EXPECT_EQ(xdg::runtimeDir(), std::nullopt);
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ class GateSleeper final : public Sleeper {
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == count; });
     }
 
+    // A short real wait until the `count`-th caller is waiting at the gate.
+    bool waitForRequest(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return requests_.size() >= count && waiting_ > 0; });
+    }
+
     std::vector<double> requests() const {
         std::lock_guard guard(mutex_);
         return requests_;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/GateSleeper.h"
+#include "common/TempDir.h"
+#include "upload/BackgroundAudioTransfer.h"
+#include "upload/UploadAgentChannel.h"
+
+namespace ruzovired::testing {
+
+// The agent program built beside the test program.
+inline std::filesystem::path agentProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ruzovired_upload_agent_for_tests";
+}
+
+inline std::string firstLineOf(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Private runtime and state homes of one test (never the shared ones), the agent that test starts
+// in them, and transports that use them. Kills the agent it started at the end.
+class AgentHomes {
+  public:
+    AgentHomes() {
+        std::filesystem::create_directory(runtimeHome);
+        std::filesystem::create_directory(stateHome);
+        chmod(runtimeHome.c_str(), 0700);
+        chmod(stateHome.c_str(), 0700);
+    }
+    ~AgentHomes() { killAgent(); }
+    AgentHomes(const AgentHomes&) = delete;
+    AgentHomes& operator=(const AgentHomes&) = delete;
+
+    BackgroundAudioTransfer::Options options() const {
+        return {agentProgram(), runtimeHome, stateHome, sleeper, 0.2};
+    }
+    std::shared_ptr<BackgroundAudioTransfer> transport() const {
+        return std::make_shared<BackgroundAudioTransfer>(options());
+    }
+    upload_agent::Folders folders() const { return upload_agent::foldersUnder(runtimeHome, stateHome); }
+
+    // The running agent's process id from its lock file; 0 when there is none.
+    pid_t agentPid() const {
+        const std::string line = firstLineOf(folders().lock());
+        return line.empty() ? 0 : static_cast<pid_t>(std::stol(line));
+    }
+    void killAgent() const {
+        if (const pid_t pid = agentPid(); pid > 0 && ::kill(pid, 0) == 0) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    TempDir homes;
+    std::filesystem::path runtimeHome = homes / "runtime";
+    std::filesystem::path stateHome = homes / "state";
+    std::shared_ptr<GateSleeper> sleeper = std::make_shared<GateSleeper>();
+};
+
+}  // namespace ruzovired::testing

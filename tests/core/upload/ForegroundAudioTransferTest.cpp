@@ -1,0 +1,293 @@
+#include "upload/ForegroundAudioTransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TransferTestKit.h"
+#include "common/LogCapture.h"
+#include "common/TempDir.h"
+#include "servers/LoopbackServer.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::inBackground;
+using testing::kMeKey;
+using testing::kThemKey;
+using testing::LogCapture;
+using testing::LoopbackServer;
+using testing::PutSink;
+using testing::TempDir;
+using testing::writePatternFile;
+
+constexpr std::int64_t kChannelSize = 94'371'840;
+constexpr std::int64_t kSmallSize = 4 << 20;
+constexpr std::int64_t kOneMiB = 1 << 20;
+constexpr std::int64_t kLongSize = 48 << 20;
+
+// A small channel file and a foreground transport on a manual clock and a gate sleeper.
+class ForegroundTransferFixture : public ::testing::Test {
+  protected:
+    TempDir folder;
+    std::filesystem::path smallFile = folder / "small.aac";
+    Sha256::Digest smallDigest = writePatternFile(smallFile, kSmallSize);
+    testing::TransferTestClocks clocks;
+    // Before the transport: its end completes what still runs, so a failed test never hangs here.
+    std::future<AudioTransferResult> running;
+    std::future<AudioTransferResult> other;
+    std::unique_ptr<ForegroundAudioTransfer> transfer =
+        std::make_unique<ForegroundAudioTransfer>(clocks.options());
+};
+
+class ForegroundAudioTransferTest : public ForegroundTransferFixture {
+  protected:
+    std::string urlFor(const std::string& path) const {
+        return server.baseURL() + path + "?X-Amz-Signature=s3cr3tT0ken";
+    }
+
+    AudioTransferResult putSmall(const std::string& path, const std::string& key = kMeKey) {
+        return transfer->put(smallFile, urlFor(path), "audio/aac", key);
+    }
+
+    LogCapture log;
+    LoopbackServer server;
+};
+
+TEST_F(ForegroundAudioTransferTest, AWholeChannelArrivesWithTheSameDigestAndOnlyThreeHeaders) {
+    const auto file = folder / "channel.aac";
+    const auto digest = writePatternFile(file, kChannelSize);
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+
+    running = inBackground([&] { return transfer->put(file, urlFor("/channel"), "audio/aac", kMeKey); });
+    ASSERT_TRUE(server.waitForPaused(1));
+    std::int64_t last = 0;
+    for (int look = 0; look < 5; ++look) {
+        const auto inFlight = transfer->inFlight();
+        ASSERT_TRUE(inFlight.contains(kMeKey));
+        EXPECT_GE(inFlight.at(kMeKey), last);
+        last = inFlight.at(kMeKey);
+    }
+    server.releasePaused();
+    const AudioTransferResult received = running.get();
+
+    EXPECT_EQ(received, (AudioTransferResult{200, kChannelSize, std::nullopt}));
+    ASSERT_EQ(server.sunkPuts().size(), 1u);
+    EXPECT_EQ(server.sunkPuts()[0].digest, digest);
+    EXPECT_EQ(server.sunkPuts()[0].length, kChannelSize);
+    const auto request = server.requests().at(0);
+    std::vector<std::string> names;
+    for (const auto& header : request.headers) {
+        names.push_back(header.first);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Content-Length", "Content-Type", "Host"}));
+    EXPECT_EQ(request.header("Content-Type"), "audio/aac");
+    EXPECT_EQ(request.header("Content-Length"), std::to_string(kChannelSize));
+    EXPECT_TRUE(transfer->inFlight().empty());
+}
+
+TEST_F(ForegroundAudioTransferTest, AnErrorStatusIsAResultWithoutMessage) {
+    server.sinkPuts("/refused", PutSink{500, std::nullopt, std::nullopt});
+
+    EXPECT_EQ(putSmall("/refused"), (AudioTransferResult{500, kSmallSize, std::nullopt}));
+}
+
+TEST_F(ForegroundAudioTransferTest, AConnectionCutMidBodyGivesLibcurlsTextAndThePartSent) {
+    // Larger than the loopback's socket buffers, so the cut comes while the body is still going out.
+    const auto file = folder / "long.aac";
+    writePatternFile(file, kLongSize);
+    server.sinkPuts("/cut", PutSink{200, std::nullopt, kOneMiB});
+
+    const AudioTransferResult result = transfer->put(file, urlFor("/cut"), "audio/aac", kMeKey);
+
+    EXPECT_EQ(result.status, std::nullopt);
+    EXPECT_GT(result.bytesSent, 0);
+    EXPECT_LT(result.bytesSent, kLongSize);
+    ASSERT_TRUE(result.message.has_value());
+    EXPECT_FALSE(result.message->empty());
+    EXPECT_EQ(result.message->find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(ForegroundAudioTransferTest, ARedirectIsTheStatusAndIsNotFollowed) {
+    server.script(
+        "PUT", "/moved",
+        testing::LoopbackAnswer::withStatus(302).withHeader("Location", server.baseURL() + "/elsewhere"));
+
+    EXPECT_EQ(putSmall("/moved").status, 302);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(ForegroundAudioTransferTest, ASecondPutOfARunningKeyReturnsAtOnceWithTheFirstsProgress) {
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    running = inBackground([&] { return putSmall("/channel"); });
+    ASSERT_TRUE(server.waitForPaused(1));
+
+    const AudioTransferResult second = putSmall("/channel");
+
+    // The first's progress so far: some bytes, and no more than it has sent by now.
+    EXPECT_GT(second.bytesSent, 0);
+    EXPECT_LE(second.bytesSent, transfer->inFlight().at(kMeKey));
+    EXPECT_EQ(second.status, std::nullopt);
+    EXPECT_EQ(second.message, "a transfer for " + kMeKey + " is already in flight");
+    server.releasePaused();
+    EXPECT_EQ(running.get().status, 200);
+    EXPECT_EQ(server.requestCount("PUT", "/channel"), 1u);
+}
+
+TEST_F(ForegroundAudioTransferTest, APutForAKeyWhoseTransferEndedProceeds) {
+    server.sinkPuts("/channel", PutSink{});
+
+    EXPECT_EQ(putSmall("/channel").status, 200);
+    EXPECT_EQ(putSmall("/channel").status, 200);
+    EXPECT_EQ(server.requestCount("PUT", "/channel"), 2u);
+}
+
+struct RefusedDestination {
+    const char* name;
+    const char* url;
+};
+
+class RefusedDestinationTest : public ForegroundAudioTransferTest,
+                               public ::testing::WithParamInterface<RefusedDestination> {};
+
+TEST_P(RefusedDestinationTest, AnUnsafeDestinationIsRefusedWithoutARequest) {
+    const AudioTransferResult result = transfer->put(smallFile, GetParam().url, "audio/aac", kMeKey);
+
+    EXPECT_EQ(result, (AudioTransferResult{std::nullopt, 0, "Unsupported protocol"}));
+    EXPECT_TRUE(transfer->inFlight().empty());
+    EXPECT_FALSE(transfer->hasInFlightTransfers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, RefusedDestinationTest,
+                         ::testing::Values(RefusedDestination{"file", "file:///tmp/x"},
+                                           RefusedDestination{"ftp", "ftp://127.0.0.1/x"},
+                                           RefusedDestination{"httpElsewhere", "http://192.0.2.1/x"},
+                                           RefusedDestination{"notAUrl", "x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ForegroundAudioTransferTest, CancellingAKeyCutsItsRunningPutAndLogsNoSignedUrl) {
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    running = inBackground([&] { return putSmall("/channel"); });
+    ASSERT_TRUE(server.waitForPaused(1));
+
+    transfer->cancel(kMeKey);
+    const AudioTransferResult result = running.get();
+
+    EXPECT_EQ(result.status, std::nullopt);
+    EXPECT_EQ(result.message, "cancelled");
+    EXPECT_FALSE(result.handedOff);
+    EXPECT_EQ(log.messagesIn("upload"),
+              (std::vector<std::string>{"upload: cancelled 1 transfer(s) for key " + kMeKey}));
+    EXPECT_FALSE(log.contains("s3cr3tT0ken"));
+    server.releasePaused();
+}
+
+TEST_F(ForegroundAudioTransferTest, CancellingAKeyWithNoLiveTransferDoesNothing) {
+    transfer->cancel(kMeKey);
+
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(ForegroundAudioTransferTest, CancelAllHandsOffEveryLiveTransferInStartOrder) {
+    server.sinkPuts("/me", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/them", PutSink{200, kOneMiB, std::nullopt});
+    running = inBackground([&] { return putSmall("/me", kMeKey); });
+    ASSERT_TRUE(server.waitForPaused(1));
+    other = inBackground([&] { return putSmall("/them", kThemKey); });
+    ASSERT_TRUE(server.waitForPaused(2));
+
+    const auto records = transfer->cancelAll();
+
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].itemKey, kMeKey);
+    EXPECT_EQ(records[0].destination, urlFor("/me"));
+    EXPECT_EQ(records[0].fileURL, smallFile);
+    EXPECT_EQ(records[0].contentType, "audio/aac");
+    ASSERT_TRUE(records[0].body);
+    EXPECT_TRUE(records[0].body->isOpen());
+    EXPECT_EQ(records[1].itemKey, kThemKey);
+    EXPECT_EQ(log.messagesIn("upload"),
+              (std::vector<std::string>{"upload: cancelled 2 foreground transfer(s) for hand-off"}));
+    const AudioTransferResult meResult = running.get();
+    const AudioTransferResult themResult = other.get();
+    EXPECT_TRUE(meResult.handedOff);
+    EXPECT_TRUE(themResult.handedOff);
+    EXPECT_EQ(meResult.message, "cancelled");
+    EXPECT_FALSE(transfer->hasInFlightTransfers());
+    server.releasePaused();
+}
+
+TEST_F(ForegroundAudioTransferTest, CancelAllWithNothingLiveReturnsNothingAndLogsNothing) {
+    EXPECT_TRUE(transfer->cancelAll().empty());
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(ForegroundAudioTransferTest, APutIsInFlightFromItsStartUntilItsCompletionIsDelivered) {
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    running = inBackground([&] { return putSmall("/channel"); });
+    ASSERT_TRUE(server.waitForPaused(1));
+
+    EXPECT_TRUE(transfer->hasInFlightTransfers());
+    server.releasePaused();
+    running.get();
+    EXPECT_FALSE(transfer->hasInFlightTransfers());
+}
+
+TEST_F(ForegroundAudioTransferTest, AMissingFileGivesLibcurlsReadTextWithoutARequest) {
+    const AudioTransferResult result =
+        transfer->put(folder / "gone.aac", urlFor("/channel"), "audio/aac", kMeKey);
+
+    EXPECT_EQ(result.status, std::nullopt);
+    EXPECT_TRUE(result.message.has_value());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Offline: nothing listens on the port until the test starts the server.
+class OfflineForegroundTest : public ForegroundTransferFixture {
+  protected:
+    AudioTransferResult putNow() {
+        return transfer->put(smallFile, "http://127.0.0.1:" + std::to_string(port) + "/channel", "audio/aac",
+                             kMeKey);
+    }
+
+    int port = LoopbackServer::unusedPort();
+};
+
+TEST_F(OfflineForegroundTest, APutStartedWhileNothingListensCompletesOnceTheServerStarts) {
+    running = inBackground([&] { return putNow(); });
+    ASSERT_TRUE(clocks.sleeper->waitForWaiting(1));
+    EXPECT_EQ(transfer->inFlight(), (std::map<std::string, std::int64_t>{{kMeKey, 0}}));
+
+    LoopbackServer server(port);
+    server.sinkPuts("/channel", PutSink{});
+    clocks.sleeper->open();
+
+    EXPECT_EQ(running.get(), (AudioTransferResult{200, kSmallSize, std::nullopt}));
+    EXPECT_EQ(server.sunkPuts().at(0).digest, smallDigest);
+}
+
+TEST_F(OfflineForegroundTest, ReconnectingWaitsDoubleFromOneSecondToAMinute) {
+    running = inBackground([&] { return putNow(); });
+    for (std::size_t attempt = 1; attempt <= 8; ++attempt) {
+        ASSERT_TRUE(clocks.sleeper->waitForRequest(attempt));
+        clocks.sleeper->open();
+    }
+    ASSERT_TRUE(clocks.sleeper->waitForRequest(9));
+    transfer->cancel(kMeKey);
+
+    EXPECT_EQ(running.get().message, "cancelled");
+    EXPECT_EQ(clocks.sleeper->requests(), (std::vector<double>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
+}
+
+TEST_F(OfflineForegroundTest, ReconnectingEndsAtTheWholeTransferDeadline) {
+    running = inBackground([&] { return putNow(); });
+    ASSERT_TRUE(clocks.sleeper->waitForWaiting(1));
+    clocks.clock->advance(21'600);
+    clocks.sleeper->open();
+
+    EXPECT_EQ(running.get(), (AudioTransferResult{std::nullopt, 0, "Couldn't connect to server"}));
+}
+
+}  // namespace
+}  // namespace ruzovired
