@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +23,6 @@
 #include "meetings/realtime/BeastRealtimeSocket.h"
 #include "servers/LoopbackWebSocketServer.h"
 #include "support/doubles/HeldSleeper.h"
-#include "support/doubles/ManualClock.h"
 
 namespace ruzovired {
 namespace {
