@@ -25,6 +25,7 @@
 #include "support/MonotonicClock.h"
 #include "support/SystemLog.h"
 #include "support/SystemSleeper.h"
+#include "support/UniformJitter.h"
 #include "support/Url.h"
 
 namespace ruzovired {
@@ -46,13 +47,6 @@ std::string asciiLowercase(std::string_view text) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     });
     return lowered;
-}
-
-double uniformJitter(double lower, double upper) {
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    // The upper end is part of the range.
-    std::uniform_real_distribution<double> distribution(lower, std::nextafter(upper, upper + 1));
-    return std::min(distribution(engine), upper);
 }
 
 // Names ascending; names and values encoded down to the unreserved characters.

@@ -33,5 +33,31 @@ TEST(MeetingWindow, AMeetingRunsUntilFiveMinutesAfterItsEndOrFourHoursWithoutOne
               kWindowStart + hours(1) + seconds(300));
 }
 
+TEST(MeetingWindow, EndsAtTheFifthMinuteAfterItsEndOrFourHoursAfterAStartWithoutOne) {
+    const Instant ten = sys_days(year(2026) / 1 / 5) + hours(10);
+    const Instant eleven = ten + hours(1);
+    EXPECT_TRUE(MeetingWindow::hasEnded(ten, eleven, eleven + minutes(5)));
+    EXPECT_FALSE(MeetingWindow::hasEnded(ten, eleven, eleven + minutes(5) - seconds(1)));
+    EXPECT_TRUE(MeetingWindow::hasEnded(ten, std::nullopt, ten + hours(4)));
+}
+
+TEST(MeetingWindow, AnEntryOfADayOrMoreIsADayLongBlock) {
+    struct Case {
+        const char* name;
+        std::optional<Instant> endsAt;
+        bool dayLong;
+    };
+    const Instant midnight = sys_days(year(2026) / 1 / 5);
+    const Case cases[] = {
+        {"midnight to midnight", midnight + hours(24), true},
+        {"longer than a day", midnight + hours(49), true},
+        {"23 hours 59 minutes", midnight + hours(23) + minutes(59), false},
+        {"without an end", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MeetingWindow::isDayLongBlock(midnight, c.endsAt), c.dayLong) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace ruzovired

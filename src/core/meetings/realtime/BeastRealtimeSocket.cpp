@@ -1,0 +1,267 @@
+#include "meetings/realtime/BeastRealtimeSocket.h"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "auth/Utf8.h"
+
+namespace ruzovired {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = net::ip::tcp;
+using ErrorCode = beast::error_code;
+
+namespace {
+
+// How long a closing handshake may take before the connection is dropped.
+constexpr auto kRealtimeCloseTimeout = std::chrono::seconds(2);
+
+// What one read delivered, shared with its handler so that a receive ended by closing may leave early.
+struct RealtimeRead {
+    bool done = false;
+    ErrorCode error;
+    std::string message;
+    bool binary = false;
+};
+
+bool isIpLiteral(const std::string& host) {
+    ErrorCode error;
+    net::ip::make_address(host, error);
+    return !error;
+}
+
+}  // namespace
+
+struct BeastRealtimeSocket::Impl {
+    using Strand = net::strand<net::io_context::executor_type>;
+    using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+    explicit Impl(const std::optional<std::filesystem::path>& trustedAuthority) {
+        tls.set_verify_mode(net::ssl::verify_peer);
+        if (trustedAuthority) {
+            tls.load_verify_file(trustedAuthority->string());
+        } else {
+            tls.set_default_verify_paths();
+        }
+        ws.emplace(strand, tls);
+        thread = std::thread([this] { io.run(); });
+    }
+
+    // Lets a closing handshake under way finish (for a bounded time, so that the going-away frame
+    // reaches the server), then drops the connection and stops at once.
+    ~Impl() {
+        {
+            std::unique_lock lock(closeMutex);
+            closeChanged.wait_for(lock, kRealtimeCloseTimeout, [this] { return !closed || closeFinished; });
+        }
+        net::post(strand, [this] {
+            beast::get_lowest_layer(*ws).close();
+            io.stop();
+        });
+        thread.join();
+    }
+
+    // Starts `operation` on the strand and waits for the error it reports to its `done`.
+    ErrorCode onStrand(const std::function<void(std::function<void(ErrorCode)>)>& operation) {
+        std::promise<ErrorCode> finished;
+        auto result = finished.get_future();
+        net::post(strand, [&] { operation([&finished](ErrorCode error) { finished.set_value(error); }); });
+        return result.get();
+    }
+
+    void abortConnect() {
+        net::post(strand, [this] {
+            resolver.cancel();
+            beast::get_lowest_layer(*ws).close();
+        });
+    }
+
+    void connect(const Url& url, const std::stop_token& stop);
+
+    net::io_context io;
+    net::executor_work_guard<net::io_context::executor_type> work{io.get_executor()};
+    Strand strand{net::make_strand(io)};
+    net::ssl::context tls{net::ssl::context::tls_client};
+    tcp::resolver resolver{strand};
+    std::optional<Stream> ws;
+    beast::flat_buffer buffer;
+    // Set by close(); receive() waits on it beside its read.
+    std::mutex closeMutex;
+    std::condition_variable closeChanged;
+    bool closed = false;
+    bool closeFinished = false;
+    std::thread thread;
+};
+
+void BeastRealtimeSocket::Impl::connect(const Url& url, const std::stop_token& stop) {
+    if (url.scheme() != "wss") {
+        throw RealtimeSocketError("the realtime socket speaks only wss");
+    }
+    const std::string& host = url.host();
+    const std::string port = std::to_string(url.port().value_or(443));
+    auto& layer = ws->next_layer();
+    if (!isIpLiteral(host) && !SSL_set_tlsext_host_name(layer.native_handle(), host.c_str())) {
+        throw RealtimeSocketError("the realtime socket could not name its host for TLS");
+    }
+    layer.set_verify_callback(net::ssl::host_name_verification(host));
+    websocket::stream_base::timeout timeouts{std::chrono::seconds(connectTimeoutSeconds),
+                                             websocket::stream_base::none(), false};
+    ws->set_option(timeouts);
+
+    net::steady_timer deadline(strand, std::chrono::seconds(connectTimeoutSeconds));
+    deadline.async_wait([this](ErrorCode error) {
+        if (!error) {
+            abortConnect();
+        }
+    });
+    std::stop_callback onStop(stop, [this] { abortConnect(); });
+    const std::string hostHeader = url.port() ? host + ":" + port : host;
+    const std::string target = url.path() + (url.query().empty() ? "" : "?" + url.query());
+    const auto error = onStrand([&](std::function<void(ErrorCode)> done) {
+        resolver.async_resolve(host, port,
+                               [&, done](ErrorCode resolved, tcp::resolver::results_type endpoints) {
+                                   if (resolved) {
+                                       return done(resolved);
+                                   }
+                                   beast::get_lowest_layer(*ws).async_connect(
+                                       endpoints, [&, done](ErrorCode connected, const auto&) {
+                                           if (connected) {
+                                               return done(connected);
+                                           }
+                                           ws->next_layer().async_handshake(
+                                               net::ssl::stream_base::client, [&, done](ErrorCode secured) {
+                                                   if (secured) {
+                                                       return done(secured);
+                                                   }
+                                                   ws->async_handshake(hostHeader, target, done);
+                                               });
+                                       });
+                               });
+    });
+    onStrand([&deadline](std::function<void(ErrorCode)> done) {
+        deadline.cancel();
+        done({});
+    });
+    if (error || stop.stop_requested()) {
+        throw RealtimeSocketError("the realtime socket could not connect");
+    }
+    timeouts.handshake_timeout = kRealtimeCloseTimeout;
+    onStrand([&](std::function<void(ErrorCode)> done) {
+        ws->set_option(timeouts);
+        done({});
+    });
+}
+
+std::shared_ptr<RealtimeSocket> BeastRealtimeSocket::connect(
+    const Url& url, std::stop_token stop, std::optional<std::filesystem::path> trustedAuthority) {
+    std::unique_ptr<Impl> impl;
+    try {
+        impl = std::make_unique<Impl>(trustedAuthority);
+    } catch (const boost::system::system_error&) {
+        throw RealtimeSocketError("the realtime socket could not load its trusted authorities");
+    }
+    impl->connect(url, stop);
+    return std::shared_ptr<RealtimeSocket>(new BeastRealtimeSocket(std::move(impl)));
+}
+
+BeastRealtimeSocket::BeastRealtimeSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+BeastRealtimeSocket::~BeastRealtimeSocket() = default;
+
+void BeastRealtimeSocket::send(const std::string& text) {
+    {
+        std::lock_guard lock(impl_->closeMutex);
+        if (impl_->closed) {
+            throw RealtimeSocketError("the realtime socket is closed");
+        }
+    }
+    const auto error = impl_->onStrand([&](std::function<void(ErrorCode)> done) {
+        impl_->ws->text(true);
+        impl_->ws->async_write(net::buffer(text), [done](ErrorCode written, std::size_t) { done(written); });
+    });
+    if (error) {
+        throw RealtimeSocketError("the realtime socket could not send");
+    }
+}
+
+std::string BeastRealtimeSocket::receive() {
+    for (;;) {
+        auto read = std::make_shared<RealtimeRead>();
+        Impl* impl = impl_.get();
+        {
+            std::lock_guard lock(impl->closeMutex);
+            if (impl->closed) {
+                throw RealtimeSocketError("the realtime socket is closed");
+            }
+        }
+        net::post(impl->strand, [impl, read] {
+            impl->buffer.clear();
+            impl->ws->async_read(impl->buffer, [impl, read](ErrorCode error, std::size_t) {
+                std::lock_guard lock(impl->closeMutex);
+                read->error = error;
+                if (!error) {
+                    read->message = beast::buffers_to_string(impl->buffer.data());
+                    read->binary = impl->ws->got_binary();
+                }
+                read->done = true;
+                impl->closeChanged.notify_all();
+            });
+        });
+        // Closing fails the wait at once; the read itself ends with the closing handshake.
+        std::unique_lock lock(impl->closeMutex);
+        impl->closeChanged.wait(lock, [&] { return read->done || impl->closed; });
+        if (!read->done || read->error) {
+            throw RealtimeSocketError("the realtime socket could not receive");
+        }
+        if (!read->binary || isValidUtf8(read->message)) {
+            return read->message;
+        }
+    }
+}
+
+void BeastRealtimeSocket::close() {
+    Impl* impl = impl_.get();
+    {
+        std::lock_guard lock(impl->closeMutex);
+        if (impl->closed) {
+            return;
+        }
+        impl->closed = true;
+    }
+    impl->closeChanged.notify_all();
+    // Holds the state, not the socket object: the state outlives the I/O thread that runs this.
+    net::post(impl->strand, [impl] {
+        impl->ws->async_close(websocket::close_code::going_away, [impl](ErrorCode) {
+            beast::get_lowest_layer(*impl->ws).close();
+            {
+                std::lock_guard lock(impl->closeMutex);
+                impl->closeFinished = true;
+            }
+            impl->closeChanged.notify_all();
+        });
+    });
+}
+
+}  // namespace ruzovired

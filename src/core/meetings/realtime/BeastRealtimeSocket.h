@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "meetings/realtime/RealtimeSocket.h"
+#include "support/Url.h"
+
+namespace ruzovired {
+
+// A text websocket over TLS on Boost.Beast. The peer is always verified (the system's authorities,
+// or only the one given, with host-name checking). One I/O thread per socket runs every operation
+// on a strand; `send` and `receive` post there and wait, so one thread may send while another
+// receives. A binary frame that is valid UTF-8 is returned as text, any other is skipped; Beast
+// answers control frames. Errors are RealtimeSocketError and never quote a frame or the URL.
+class BeastRealtimeSocket final : public RealtimeSocket {
+  public:
+    // How long the connect and the opening handshakes may take in all.
+    static constexpr int connectTimeoutSeconds = 60;
+
+    // Resolves, connects and completes the TLS and websocket handshakes of a "wss" URL; a stop
+    // request aborts it. Throws RealtimeSocketError on any failure.
+    static std::shared_ptr<RealtimeSocket> connect(
+        const Url& url, std::stop_token stop, std::optional<std::filesystem::path> trustedAuthority = {});
+
+    ~BeastRealtimeSocket() override;
+    BeastRealtimeSocket(const BeastRealtimeSocket&) = delete;
+    BeastRealtimeSocket& operator=(const BeastRealtimeSocket&) = delete;
+
+    void send(const std::string& text) override;
+    std::string receive() override;
+    // Closes with code 1001 (going away); a pending `receive` fails.
+    void close() override;
+
+  private:
+    struct Impl;
+    explicit BeastRealtimeSocket(std::unique_ptr<Impl> impl);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ruzovired

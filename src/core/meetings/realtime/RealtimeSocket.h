@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ruzovired {
+
+// How a realtime socket failed; the text says which step and never holds a frame or the URL.
+class RealtimeSocketError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text websocket as the realtime wake signal uses it. `send` and `receive` block their caller
+// and throw RealtimeSocketError on failure; one thread may send while another receives. `close`
+// may come from any thread: a pending or later `receive` then fails, and a second call does nothing.
+class RealtimeSocket {
+  public:
+    virtual ~RealtimeSocket() = default;
+    virtual void send(const std::string& text) = 0;
+    // The next incoming text.
+    virtual std::string receive() = 0;
+    virtual void close() = 0;
+};
+
+}  // namespace ruzovired

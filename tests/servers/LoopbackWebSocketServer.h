@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ruzovired::testing {
+
+// A throwaway self-signed certificate for 127.0.0.1 and its key, both PEM.
+struct LoopbackCertificate {
+    std::string certificatePem;
+    std::string keyPem;
+
+    static LoopbackCertificate make();
+    // Writes the certificate where a client can load it as its one trusted authority.
+    void writeAuthority(const std::filesystem::path& file) const;
+};
+
+// A websocket server over TLS on 127.0.0.1 at a free port that plays the auth provider's realtime
+// service: it answers the channel join with the scripted status (or not at all) and heartbeats when
+// told to, sends what the test asks on the newest connection and records every frame, connection
+// and close code. All I/O runs on one thread of its own; every method is safe from any thread.
+class LoopbackWebSocketServer {
+  public:
+    // One connection as the server saw it.
+    struct Connection {
+        std::vector<std::string> frames;
+        // The close code the client sent, once it closed.
+        std::optional<int> closeCode;
+        bool ended = false;
+    };
+
+    explicit LoopbackWebSocketServer(const LoopbackCertificate& certificate);
+    ~LoopbackWebSocketServer();
+    LoopbackWebSocketServer(const LoopbackWebSocketServer&) = delete;
+    LoopbackWebSocketServer& operator=(const LoopbackWebSocketServer&) = delete;
+
+    int port() const { return port_; }
+    // "https://127.0.0.1:<port>", the base a socket URL is formed from.
+    std::string baseURL() const;
+
+    // "ok", "error", or nothing to leave the join unanswered; "ok" at first.
+    void setJoinReply(std::optional<std::string> status);
+    void setHeartbeatReplies(bool on);
+
+    // To the newest connection.
+    void sendText(const std::string& text);
+    void sendBinary(const std::string& bytes);
+    // Closes the newest connection from the server's side (code 1000).
+    void closeNewest();
+
+    std::vector<Connection> connections() const;
+    // Every frame of every connection, in order.
+    std::vector<std::string> allFrames() const;
+    // Waits (for at most `limit`) until the condition on the connections holds; returns whether it did.
+    bool waitUntil(const std::function<bool(const std::vector<Connection>&)>& condition,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  private:
+    struct Impl;
+    friend struct Impl;
+
+    void record(std::size_t connection, const std::function<void(Connection&)>& change);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Connection> connections_;
+    std::optional<std::string> joinReply_ = "ok";
+    bool heartbeatReplies_ = false;
+    int port_ = 0;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ruzovired::testing
