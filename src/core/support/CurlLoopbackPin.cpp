@@ -54,17 +54,4 @@ void CurlLoopbackPin::apply(CURL* easy, const Url& url) {
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get());
 }
 
-bool isLoopbackHost(std::string_view host) {
-    if (isLocalhostName(host)) {
-        return true;
-    }
-    const std::string text(host);
-    in_addr v4{};
-    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    }
-    in6_addr v6{};
-    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 }  // namespace ruzovired

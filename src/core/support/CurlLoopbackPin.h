@@ -26,8 +26,4 @@ class CurlLoopbackPin {
     std::unique_ptr<curl_slist, ListDeleter> resolve_;
 };
 
-// Whether a host written in a URL can only mean this computer: "localhost" or a name below it, an
-// address in 127.0.0.0/8, or ::1.
-bool isLoopbackHost(std::string_view host);
-
 }  // namespace ruzovired

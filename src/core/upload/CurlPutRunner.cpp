@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "configuration/AppEnvironment.h"
 #include "support/CurlLoopbackPin.h"
 #include "support/Text.h"
 #include "support/Url.h"
