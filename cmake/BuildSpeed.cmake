@@ -24,6 +24,11 @@ set(ORVIK_CORE_PCH_HEADERS
 # The tests add GoogleTest and GoogleMock.
 set(ORVIK_TEST_PCH_HEADERS ${ORVIK_CORE_PCH_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
 
+# The application adds the Qt headers every view and value type includes.
+set(ORVIK_APP_PCH_HEADERS ${ORVIK_CORE_PCH_HEADERS} <QtCore/QObject> <QtCore/QString> <QtGui/QColor>
+    <QtGui/QPainter> <QtWidgets/QWidget>)
+set(ORVIK_APP_TEST_PCH_HEADERS ${ORVIK_APP_PCH_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
+
 # Gives the target a precompiled header of the given list, or reuses the one another target of the
 # same compile flags already built (donor).
 function(ruzovired_precompiled_headers target)

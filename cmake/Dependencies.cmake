@@ -16,6 +16,10 @@ pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 find_path(HOWARD_DATE_INCLUDE date/date.h REQUIRED)
 # The compiled time-zone part of the same library, reading the system's tzdata.
 find_package(date REQUIRED)
+# The desktop application's toolkit; the core and its tests build without it.
+if(NOT ORVIK_CORE_ONLY)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network Svg)
+endif()
 if(ORVIK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
