@@ -78,7 +78,8 @@ UploadOutcomeSweep::Outcome UploadOutcomeSweep::run() const {
             candidates.push_back(item.id);
         }
     }
-    if (candidates.empty() && !notesDue(items, now_())) {
+    const auto sweepInstant = now_();
+    if (candidates.empty() && !notesDue(items, sweepInstant)) {
         return Outcome{.idle = true};
     }
     PollSnapshot snapshot;

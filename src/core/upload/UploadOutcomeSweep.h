@@ -58,7 +58,7 @@ class UploadOutcomeSweep {
                        std::shared_ptr<NotesReadyAnnouncing> notesAnnouncer = nullptr);
 
     // The application's poll: GET of the recordings poll through the client (its transient retries
-    // apply), the body decoded.
+    // apply), the body decoded. The client must be there.
     static Poll recordingsPoll(std::shared_ptr<OrvikAPIClient> client);
 
     Outcome run() const;

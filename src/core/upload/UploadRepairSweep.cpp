@@ -185,11 +185,7 @@ void UploadRepairSweep::rearm(const RecordingItem& item) const {
     auto state = *item.upload;
     state.phase = UploadPhase::pending;
     state.notBefore.reset();
-    try {
-        store_->setUploadState(state, item.id);
-    } catch (const std::exception&) {
-        // Seen again, still parked, at the next start.
-    }
+    write(state, item.id);
 }
 
 void UploadRepairSweep::giveUp(const RecordingItem& item, std::string reason) const {
@@ -197,8 +193,12 @@ void UploadRepairSweep::giveUp(const RecordingItem& item, std::string reason) co
     state.phase = UploadPhase::terminal;
     state.lastError = std::move(reason);
     state.notBefore.reset();
+    write(state, item.id);
+}
+
+void UploadRepairSweep::write(const UploadState& state, const Uuid& itemId) const {
     try {
-        store_->setUploadState(state, item.id);
+        store_->setUploadState(state, itemId);
     } catch (const std::exception&) {
         // Seen again, still parked, at the next start.
     }

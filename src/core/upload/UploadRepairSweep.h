@@ -14,7 +14,9 @@ namespace ruzovired {
 
 class AuthorizationClient;
 class RecordingStore;
+class Uuid;
 struct RecordingItem;
+struct UploadState;
 
 // One pass over the finished recordings still on their way to the server that settles the uploads
 // parked on authorization: one whose meeting has a usable authorization minted by this computer goes
@@ -71,6 +73,8 @@ class UploadRepairSweep {
     void applyRemembered(const RecordingItem& item, bool minted, Pass& pass) const;
     void rearm(const RecordingItem& item) const;
     void giveUp(const RecordingItem& item, std::string reason) const;
+    // A failed write is ignored: the count is taken all the same.
+    void write(const UploadState& state, const Uuid& itemId) const;
 
     std::shared_ptr<RecordingStore> store_;
     AuthorizationStore authorizations_;

@@ -209,6 +209,39 @@ TEST_F(UploadOutcomeSweepTest, NotesOfARecordingFinished47HoursAgoAreAskedForAnd
     EXPECT_TRUE(outcomeLines().empty());
 }
 
+struct CreatedAtCase {
+    const char* name;
+    std::chrono::hours sinceCreation;
+    bool polls;
+};
+
+const CreatedAtCase kCreatedAtCases[] = {
+    {"CreatedWithinTheWindow", 47h, true},
+    {"CreatedAtTheWindowsEnd", 48h, false},
+};
+
+class UploadOutcomeSweepCreatedAtTest : public UploadOutcomeSweepTest,
+                                        public ::testing::WithParamInterface<CreatedAtCase> {};
+
+TEST_P(UploadOutcomeSweepCreatedAtTest, ARecordingWithoutAFinishTimeIsTimedFromItsCreation) {
+    const auto id = finishedRecording("m1", deliveredState(), "srv-1");
+    store->writeDeliveredTranscript(id, testing::bytesOf("what was said"));
+    const auto metaFile = disk.file(id, "meta.json");
+    auto meta = nlohmann::json::parse(testing::readText(metaFile));
+    meta.erase("finalizedAt");
+    testing::writeText(metaFile, meta.dump());
+    const auto item = store->item(id);
+    ASSERT_FALSE(item.finalizedAt);
+    wallNow = item.createdAt + GetParam().sinceCreation;
+    answerPolls(R"({"reuploads":[]})");
+
+    EXPECT_EQ(sweep().run(), GetParam().polls ? polled(0, 0) : kIdle);
+    EXPECT_EQ(polls(), GetParam().polls ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadOutcomeSweepCreatedAtTest, ::testing::ValuesIn(kCreatedAtCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UploadOutcomeSweepTest, AnAnswerWithoutNotesStillReachesTheAnnouncer) {
     finishedRecording("m1", deliveredState(), "srv-1");
     answerPolls(R"({"reuploads":[]})");
