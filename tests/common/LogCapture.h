@@ -49,10 +49,17 @@ class LogCapture {
     }
     // How many lines hold the text.
     int countContaining(std::string_view text) const {
-        const auto lines = messages();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
+        return static_cast<int>(linesContaining(text).size());
+    }
+    // The lines that hold the text, in the order they came.
+    std::vector<std::string> linesContaining(std::string_view text) const {
+        std::vector<std::string> lines;
+        for (auto& line : messages()) {
+            if (line.find(text) != std::string::npos) {
+                lines.push_back(std::move(line));
+            }
+        }
+        return lines;
     }
 
   private:

@@ -9,7 +9,7 @@ namespace ruzovired::testing {
 LoopbackClient::LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials)
     : credentials(std::move(credentials)), serverURL_(*Url::parse(server.baseURL())) {
     refresher = TokenRefresher::create(this->credentials, clock, events,
-                                       makePerformRefresh(transport, serverURL_, "anon-key"));
+                                       makePerformRefresh(transport, serverURL_, anonKey));
 }
 
 std::shared_ptr<OrvikAPIClient> LoopbackClient::client(int maxTransientRetries,

@@ -22,6 +22,9 @@ namespace ruzovired::testing {
 // the throttle ever wait for real. Every client it makes shares these pieces.
 class LoopbackClient {
   public:
+    // The auth provider's client key that the refresher sends.
+    static constexpr const char* anonKey = "loopback-anon-key-2d7e";
+
     // The refresher asks `server` for new tokens.
     LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials);
 

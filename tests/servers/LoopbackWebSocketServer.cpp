@@ -222,6 +222,12 @@ struct LoopbackWebSocketServer::Impl {
             if (error) {
                 return;
             }
+            if (owner.takeRefusal()) {
+                beast::error_code ignored;
+                socket.close(ignored);
+                owner.changed_.notify_all();
+                return accept();
+            }
             std::size_t index = 0;
             {
                 std::lock_guard lock(owner.mutex_);
@@ -293,6 +299,26 @@ void LoopbackWebSocketServer::setJoinReply(std::optional<std::string> status) {
 void LoopbackWebSocketServer::setHeartbeatReplies(bool on) {
     std::lock_guard lock(mutex_);
     heartbeatReplies_ = on;
+}
+
+void LoopbackWebSocketServer::refuseConnections(int count) {
+    std::lock_guard lock(mutex_);
+    toRefuse_ = count;
+}
+
+int LoopbackWebSocketServer::refusedConnections() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
+bool LoopbackWebSocketServer::takeRefusal() {
+    std::lock_guard lock(mutex_);
+    if (toRefuse_ == 0) {
+        return false;
+    }
+    --toRefuse_;
+    ++refused_;
+    return true;
 }
 
 void LoopbackWebSocketServer::sendText(const std::string& text) {

@@ -49,6 +49,11 @@ class LoopbackWebSocketServer {
     // "ok", "error", or nothing to leave the join unanswered; "ok" at first.
     void setJoinReply(std::optional<std::string> status);
     void setHeartbeatReplies(bool on);
+    // Closes the next `count` accepted sockets before any handshake, as a service that is down
+    // would; they are counted, not recorded as connections.
+    void refuseConnections(int count);
+    // How many sockets were closed so far.
+    int refusedConnections() const;
 
     // To the newest connection.
     void sendText(const std::string& text);
@@ -68,12 +73,16 @@ class LoopbackWebSocketServer {
     friend struct Impl;
 
     void record(std::size_t connection, const std::function<void(Connection&)>& change);
+    // Whether the socket just accepted is to be closed at once.
+    bool takeRefusal();
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Connection> connections_;
     std::optional<std::string> joinReply_ = "ok";
     bool heartbeatReplies_ = false;
+    int toRefuse_ = 0;
+    int refused_ = 0;
     int port_ = 0;
     std::unique_ptr<Impl> impl_;
 };

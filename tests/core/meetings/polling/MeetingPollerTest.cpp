@@ -29,6 +29,7 @@ using testing::LoopbackAnswer;
 using Outcome = MeetingPoller::PollOutcome;
 
 constexpr const char* kFeedPath = "/api/ruzovired/meetings";
+constexpr const char* kPollerAccessToken = "poller-access-token-5e1d";
 const RuzoviredMeeting::Instant kPollWall = sys_days(year(2026) / 1 / 5) + hours(10);
 
 // One feed row starting `ahead` after the wall clock and lasting an hour.
@@ -49,11 +50,18 @@ std::string runningFeed(int count, const std::string& prefix = "m", const std::s
 class MeetingPollerTest : public ::testing::Test {
   protected:
     MeetingPollerTest() {
-        testing::storePairing(*store);
+        testing::storePairing(*store, kPollerAccessToken);
         server.respond("GET", kFeedPath, [this](const testing::RecordedRequest&) {
             std::lock_guard lock(answerMutex);
             return answer;
         });
+    }
+
+    // Every request carries the access token; no log line may.
+    ~MeetingPollerTest() override {
+        poller.reset();
+        EXPECT_EQ(logs.linesContaining(kPollerAccessToken), std::vector<std::string>{});
+        EXPECT_EQ(logs.linesContaining(testing::LoopbackClient::anonKey), std::vector<std::string>{});
     }
 
     void answerWith(LoopbackAnswer next) {
@@ -62,9 +70,10 @@ class MeetingPollerTest : public ::testing::Test {
     }
     void answerFeed(const std::string& body) { answerWith(LoopbackAnswer::json(200, body)); }
 
-    std::unique_ptr<MeetingPoller> makePoller(int budget = 0) {
+    std::unique_ptr<MeetingPoller> makePoller(int budget = 0) { return makePoller(loopback.client(budget)); }
+    std::unique_ptr<MeetingPoller> makePoller(std::shared_ptr<OrvikAPIClient> client) {
         return std::make_unique<MeetingPoller>(
-            loopback.client(budget), MeetingCache(cacheFile), monotonic, [this] { return wall; }, sleeper,
+            std::move(client), MeetingCache(cacheFile), monotonic, [this] { return wall; }, sleeper,
             [this](double lower, double upper) {
                 draws.push_back({lower, upper});
                 return lower;
@@ -145,12 +154,24 @@ TEST_F(MeetingPollerTest, APairingThatNeedsRepairDeletesTheOfflineCopyAndSendsNo
     testing::writeText(cacheFile, runningFeed(1));
     auto client = loopback.client(0);
     client->setPairingState(PairingState::repairRequired);
-    poller = std::make_unique<MeetingPoller>(client, MeetingCache(cacheFile), monotonic);
+    poller = makePoller(client);
 
     EXPECT_EQ(poller->pollOnce(), Outcome{Outcome::SkippedRepairRequired{}});
     EXPECT_FALSE(std::filesystem::exists(cacheFile));
     EXPECT_EQ(pollLater(), Outcome{Outcome::SkippedRepairRequired{}});
     EXPECT_EQ(feedRequests(), 0U);
+
+    client->setPairingState(PairingState::paired);
+    EXPECT_EQ(poller->pollOnce(), Outcome{Outcome::Polled{0}}) << "no request left while it lasted";
+    EXPECT_EQ(poller->nextDelay(), 300) << "the refusals counted no failure";
+    EXPECT_EQ(draws, std::vector<PollSchedule::Range>{});
+    ASSERT_TRUE(std::filesystem::exists(cacheFile));
+
+    client->setPairingState(PairingState::repairRequired);
+    EXPECT_EQ(poller->pollOnce(), Outcome{Outcome::SkippedRepairRequired{}})
+        << "the repair comes before the floor";
+    EXPECT_FALSE(std::filesystem::exists(cacheFile));
+    EXPECT_EQ(feedRequests(), 1U);
 }
 
 TEST_F(MeetingPollerTest, WithTheServerDownTheOfflineCopyStandsInOnceBeforeAnyFeedIsAccepted) {

@@ -77,11 +77,10 @@ class RealtimeWakeSignalTest : public ::testing::Test {
     RealtimeWakeSignalTest() { trusted.writeAuthority(authorityFile); }
 
     ~RealtimeWakeSignalTest() override {
+        // Once the loop has ended nothing more can be written; the join frame carries the token.
         signal.reset();
-        for (const auto& line : logs.messages()) {
-            EXPECT_EQ(line.find(kRealtimeAccessToken), std::string::npos) << line;
-            EXPECT_EQ(line.find(kRealtimeAnonKey), std::string::npos) << line;
-        }
+        EXPECT_EQ(logs.linesContaining(kRealtimeAccessToken), std::vector<std::string>{});
+        EXPECT_EQ(logs.linesContaining(kRealtimeAnonKey), std::vector<std::string>{});
     }
 
     RealtimeWakeSignal& makeSignal() {
@@ -91,10 +90,6 @@ class RealtimeWakeSignalTest : public ::testing::Test {
             configuration,
             [this](const Url& url, std::stop_token stop) {
                 ++connects;
-                if (failingConnects > 0) {
-                    --failingConnects;
-                    throw RealtimeSocketError("refused");
-                }
                 return BeastRealtimeSocket::connect(url, stop, authorityFile);
             },
             [this]() -> std::optional<RealtimeWakeSignal::Credentials> {
@@ -168,7 +163,6 @@ class RealtimeWakeSignalTest : public ::testing::Test {
     std::shared_ptr<DebounceClock> clock = std::make_shared<DebounceClock>();
     double debounceTime = 1000;
     std::atomic<int> connects{0};
-    std::atomic<int> failingConnects{0};
     std::atomic<bool> signedIn{true};
 
     std::mutex mutex;
@@ -266,13 +260,16 @@ TEST_F(RealtimeWakeSignalTest, AHeartbeatReplyInBetweenKeepsTheConnectionAlive) 
 }
 
 TEST_F(RealtimeWakeSignalTest, FailedConnectsBackOffUpToAMinuteAndAHeartbeatReplyResetsTheCount) {
-    failingConnects = 6;
+    server.refuseConnections(6);
     server.setHeartbeatReplies(true);
     makeSignal().start();
     for (int failure = 0; failure < 6; ++failure) {
         ASSERT_TRUE(sleeper->release(kRedialWait));
     }
     ASSERT_TRUE(eventually([&] { return subscribed == 1; }));
+    EXPECT_EQ(server.refusedConnections(), 6);
+    EXPECT_EQ(connects, 7);
+    EXPECT_EQ(server.connections().size(), 1U);
     EXPECT_EQ(signal->consecutiveFailures(), 6);
     ASSERT_TRUE(sleeper->release(kHeartbeat));
     ASSERT_TRUE(waitForFrames(0, 2));
