@@ -105,7 +105,7 @@ TEST_F(AudioUploaderTest, AChannelSilentThroughoutIsSettledWithoutBeingStagedOrS
     EXPECT_FALSE(item.upload->them->isFinalized);
     ASSERT_TRUE(item.themTrim);
     EXPECT_EQ(item.themTrim->channel, "them");
-    EXPECT_DOUBLE_EQ(item.themTrim->sourceSeconds, 6.0);
+    EXPECT_DOUBLE_EQ(item.themTrim->sourceSeconds, 3.0);
     EXPECT_EQ(item.themTrim->retainedSeconds, 0.0);
     EXPECT_EQ(item.upload->phase, UploadPhase::uploaded);
 }
@@ -166,19 +166,7 @@ TEST_F(AudioUploaderTest, AChannelIsSentUpToTheCapAndNotOneByteMore) {
     };
     for (const auto& c : cases) {
         testing::UploaderWorld fresh(true);
-        const Uuid id = fresh.store->begin(testing::kUploaderMeetingExternalId, std::nullopt).id;
-        const std::vector<std::uint8_t> block(1 << 20, 0x41);
-        for (std::int64_t written = 0; written < c.bytes;) {
-            const auto length =
-                std::min<std::int64_t>(c.bytes - written, static_cast<std::int64_t>(block.size()));
-            fresh.store->appendChannel(RecordingChannel::me, id,
-                                       std::span(block.data(), static_cast<std::size_t>(length)));
-            written += length;
-        }
-        fresh.store->finalize(id, 60);
-        fresh.store->bindAuthorization(id, testing::kUploaderAuthorizationId, testing::kUploaderMeetingId,
-                                       std::nullopt);
-        fresh.store->setRole(kElected, id);
+        const Uuid id = fresh.plainRecording(c.bytes);
         fresh.serveUploads();
 
         EXPECT_EQ(fresh.uploader().upload(id), c.outcome) << c.name;

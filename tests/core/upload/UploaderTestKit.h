@@ -112,7 +112,7 @@ class UploaderWorld {
     // A finalized recording of the meeting, bound to its authorization unless told otherwise, with
     // the role set when one is given.
     Uuid recording(UploaderChannelSound me, UploaderChannelSound them, std::optional<RecordingRole> role,
-                   bool bound = true, double seconds = 6) {
+                   bool bound = true, double seconds = 3) {
         const Uuid id = store->begin(kUploaderMeetingExternalId, "Weekly sync").id;
         writeChannel(id, RecordingChannel::me, me, seconds);
         writeChannel(id, RecordingChannel::them, them, seconds);
@@ -123,6 +123,24 @@ class UploaderWorld {
         if (role) {
             store->setRole(*role, id);
         }
+        return id;
+    }
+
+    // A finalized, bound, elected recording whose "me" channel is `bytes` plain bytes appended
+    // without an envelope: staged whole, byte for byte.
+    Uuid plainRecording(std::int64_t bytes) {
+        const Uuid id = store->begin(kUploaderMeetingExternalId, std::nullopt).id;
+        const std::vector<std::uint8_t> block(1 << 20, 0x41);
+        for (std::int64_t written = 0; written < bytes;) {
+            const auto length =
+                std::min<std::int64_t>(bytes - written, static_cast<std::int64_t>(block.size()));
+            store->appendChannel(RecordingChannel::me, id,
+                                 std::span(block.data(), static_cast<std::size_t>(length)));
+            written += length;
+        }
+        store->finalize(id, 60);
+        store->bindAuthorization(id, kUploaderAuthorizationId, kUploaderMeetingId, std::nullopt);
+        store->setRole(RecordingRole::elected, id);
         return id;
     }
 
