@@ -108,18 +108,6 @@ class ElectionHarness {
     std::vector<Uuid> cancelled_;
 };
 
-template <class Condition>
-bool eventuallyHolds(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 TEST(ElectionLoop, EightUndecidedAnswersReportEightTimesAMinuteApartThenParkQuietly) {
     std::vector<std::int64_t> attemptsSeen;
     testing::UploaderWorld* world = nullptr;
@@ -354,7 +342,7 @@ TEST(ElectionLoop, WithdrawDuringAPutCutsItAndLeavesTheUploadAsItWas) {
 
     auto flight = std::async(std::launch::async, [&] { return h.loop.resolve(id); });
     ASSERT_TRUE(h.world.server.waitForPaused(1));
-    ASSERT_TRUE(eventuallyHolds([&] { return h.world.foreground->inFlight().contains(key); }));
+    ASSERT_TRUE(testing::eventuallyTrue([&] { return h.world.foreground->inFlight().contains(key); }));
     EXPECT_TRUE(h.loop.withdraw(id));
     h.world.server.releasePaused();
 
@@ -398,9 +386,7 @@ TEST(ElectionLoop, AReplayBindsAStrandedRecordingAndResolvesItInTheSameReplay) {
     const auto parked = h.world.recording(Sound::loud, Sound::loud, std::nullopt);
     h.world.store->setReportState(AvailabilityReportState{std::nullopt, 8, h.world.wallNow()}, parked);
     const auto uploaded = h.world.recording(Sound::loud, Sound::loud, RecordingRole::elected);
-    auto state = h.world.uploadState(uploaded);
-    state.phase = UploadPhase::uploaded;
-    h.world.store->setUploadState(state, uploaded);
+    h.world.scheduleUpload(uploaded, UploadPhase::uploaded);
     h.answerReports({electionAnswer("observer")});
 
     EXPECT_EQ(h.loop.replayUnreported(), 1);
@@ -432,11 +418,7 @@ TEST(ElectionLoop, AReplayWhileAnotherRunsReturnsZeroAtOnce) {
 TEST(ElectionLoop, ARedriveIsDueOnceTheScheduledReuploadsTimeHasCome) {
     ElectionHarness h(std::make_shared<ManualSleeper>());
     const auto id = h.world.recording(Sound::loud, Sound::loud, RecordingRole::elected);
-    auto state = h.world.uploadState(id);
-    state.phase = UploadPhase::awaitingReupload;
-    state.attempt = 1;
-    state.notBefore = h.world.wallNow() + std::chrono::seconds(1);
-    h.world.store->setUploadState(state, id);
+    h.world.scheduleUpload(id, UploadPhase::awaitingReupload, 1, h.world.wallNow() + std::chrono::seconds(1));
 
     EXPECT_FALSE(h.loop.hasDueRedrive(h.world.wallNow()));
     EXPECT_TRUE(h.loop.hasDueRedrive(h.world.wallNow() + std::chrono::seconds(1)));

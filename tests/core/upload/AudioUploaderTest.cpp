@@ -264,18 +264,13 @@ TEST_F(AudioUploaderTest, RunsThatFindNothingToDoReturnNotDueAndWriteNothing) {
         {"waiting a second longer",
          [](auto& w) {
              const Uuid id = w.recording(Sound::loud, Sound::loud, kElected);
-             auto state = w.uploadState(id);
-             state.phase = UploadPhase::awaitingReupload;
-             state.notBefore = w.wallNow() + std::chrono::seconds(1);
-             w.store->setUploadState(state, id);
+             w.scheduleUpload(id, UploadPhase::awaitingReupload, 1, w.wallNow() + std::chrono::seconds(1));
              return id;
          }},
         {"already uploaded",
          [](auto& w) {
              const Uuid id = w.recording(Sound::loud, Sound::loud, kElected);
-             auto state = w.uploadState(id);
-             state.phase = UploadPhase::uploaded;
-             w.store->setUploadState(state, id);
+             w.scheduleUpload(id, UploadPhase::uploaded);
              return id;
          }},
     };
@@ -294,11 +289,7 @@ TEST_F(AudioUploaderTest, RunsThatFindNothingToDoReturnNotDueAndWriteNothing) {
 
 TEST_F(AudioUploaderTest, AnUploadDueExactlyNowRuns) {
     const auto id = world.recording(Sound::loud, Sound::absent, kElected);
-    auto state = world.uploadState(id);
-    state.phase = UploadPhase::awaitingReupload;
-    state.attempt = 1;
-    state.notBefore = world.wallNow();
-    world.store->setUploadState(state, id);
+    world.scheduleUpload(id, UploadPhase::awaitingReupload, 1, world.wallNow());
     world.serveUploads();
 
     EXPECT_EQ(run(id), Outcome::uploaded());

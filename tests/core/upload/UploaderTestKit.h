@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,19 @@ inline std::vector<LogEvent::UploadPhaseChanged> uploadPhaseEvents(const Capturi
         }
     }
     return phases;
+}
+
+// Spins (never sleeping) until the condition holds or twenty seconds have passed.
+template <class Condition>
+bool eventuallyTrue(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class UploaderWorld {
@@ -161,6 +175,16 @@ class UploaderWorld {
             id);
     }
 
+    // The stored upload's phase, attempt and notBefore set; the channel records stay.
+    void scheduleUpload(const Uuid& id, UploadPhase phase, std::int64_t attempt = 0,
+                        std::optional<Instant> notBefore = std::nullopt) {
+        auto state = uploadState(id);
+        state.phase = phase;
+        state.attempt = attempt;
+        state.notBefore = notBefore;
+        store->setUploadState(state, id);
+    }
+
     UploadState uploadState(const Uuid& id) const { return store->item(id).upload.value_or(UploadState{}); }
     std::string meta(const Uuid& id) const { return readText(root / id.string() / "meta.json"); }
     std::filesystem::path spool() const { return root / ".spool"; }
@@ -178,17 +202,19 @@ class UploaderWorld {
     }
 
     // The server presigns every channel to "/put/<channel>" on itself, sinks those PUTs with
-    // `putStatus`, and finalizes with the length of the last body it took whole.
-    void serveUploads(int putStatus = 200) {
-        server.respond("POST", kUploaderPresignPath, [this](const RecordedRequest& request) {
+    // `putStatus`, and finalizes with the length of the last body it took whole. The presign of
+    // `heldChannel` waits for releaseHeld().
+    void serveUploads(int putStatus = 200, std::optional<std::string> heldChannel = std::nullopt) {
+        server.respond("POST", kUploaderPresignPath, [this, heldChannel](const RecordedRequest& request) {
             const auto body = nlohmann::json::parse(request.body);
             const std::string channel = body.at("channel");
-            return LoopbackAnswer::json(200,
-                                        nlohmann::json{{"uploadId", body.at("uploadId")},
-                                                       {"objectKey", "k/" + channel},
-                                                       {"signedUrl", server.baseURL() + "/put/" + channel},
-                                                       {"channel", channel}}
-                                            .dump());
+            auto answer =
+                LoopbackAnswer::json(200, nlohmann::json{{"uploadId", body.at("uploadId")},
+                                                         {"objectKey", "k/" + channel},
+                                                         {"signedUrl", server.baseURL() + "/put/" + channel},
+                                                         {"channel", channel}}
+                                              .dump());
+            return channel == heldChannel ? answer.heldUntilReleased() : answer;
         });
         server.sinkPuts("/put/me", PutSink{putStatus, std::nullopt, std::nullopt});
         server.sinkPuts("/put/them", PutSink{putStatus, std::nullopt, std::nullopt});
