@@ -200,36 +200,58 @@ TEST_F(AudioUploaderTest, AChannelTheServerAlreadyHoldsIsSettledWithTheStagedSiz
     EXPECT_EQ(world.log.count("upload: me already delivered server-side \u2014 marking finalized"), 1);
 }
 
-TEST_F(AudioUploaderTest, AnAbandonedSessionIsDeliveredOnceMoreUnderOneFreshStoredUploadId) {
-    const auto id = world.recording(Sound::loud, Sound::absent, kElected);
-    const Uuid original = world.uploadState(id).me->uploadId;
-    world.serveUploads();
-    std::vector<std::string> presignedIds;
-    std::vector<std::string> storedAtPresign;
-    world.server.respond("POST", testing::kUploaderPresignPath, [&](const testing::RecordedRequest& request) {
-        const auto body = nlohmann::json::parse(request.body);
-        presignedIds.push_back(body.at("uploadId"));
-        storedAtPresign.push_back(asciiLowercase(world.uploadState(id).me->uploadId.string()));
-        if (presignedIds.size() == 1) {
-            return testing::LoopbackAnswer::json(409, R"({"error":"upload_abandoned"})");
+TEST_F(AudioUploaderTest, AGivenUpSessionIsDeliveredOnceMoreUnderOneFreshStoredUploadId) {
+    struct Case {
+        const char* code;
+        std::string logLine;  // "<bytes>" stands for the staged size
+    };
+    const Case cases[] = {
+        {"upload_abandoned", "upload: me session abandoned by the server \u2014 minting a fresh uploadId"},
+        {"upload_window_elapsed",
+         "upload: me session abandoned by the server \u2014 minting a fresh uploadId"},
+        {"remint_mismatch",
+         "upload: me server refused the held id for a different cut (<bytes> bytes) \u2014 "
+         "minting a fresh uploadId"},
+    };
+    for (const auto& c : cases) {
+        testing::UploaderWorld fresh;
+        const auto id = fresh.recording(Sound::loud, Sound::absent, kElected);
+        const Uuid original = fresh.uploadState(id).me->uploadId;
+        fresh.serveUploads();
+        std::vector<std::string> presignedIds;
+        std::vector<std::string> storedAtPresign;
+        fresh.server.respond(
+            "POST", testing::kUploaderPresignPath, [&](const testing::RecordedRequest& request) {
+                const auto body = nlohmann::json::parse(request.body);
+                presignedIds.push_back(body.at("uploadId"));
+                storedAtPresign.push_back(asciiLowercase(fresh.uploadState(id).me->uploadId.string()));
+                if (presignedIds.size() == 1) {
+                    return testing::LoopbackAnswer::json(409, R"({"error":")" + std::string(c.code) + "\"}");
+                }
+                return testing::LoopbackAnswer::json(
+                    200, nlohmann::json{{"uploadId", body.at("uploadId")},
+                                        {"objectKey", "k/me"},
+                                        {"signedUrl", fresh.server.baseURL() + "/put/me"}}
+                             .dump());
+            });
+
+        EXPECT_EQ(fresh.uploader().upload(id), Outcome::uploaded()) << c.code;
+
+        ASSERT_EQ(presignedIds.size(), 2u) << c.code;
+        EXPECT_EQ(presignedIds[0], asciiLowercase(original.string())) << c.code;
+        EXPECT_NE(presignedIds[1], presignedIds[0]) << c.code;
+        EXPECT_EQ(storedAtPresign[1], presignedIds[1]) << c.code;
+        EXPECT_EQ(testing::lastBodyOf(fresh.server, "POST", testing::kUploaderFinalizePath).at("uploadId"),
+                  presignedIds[1])
+            << c.code;
+        const auto state = fresh.uploadState(id);
+        EXPECT_EQ(asciiLowercase(state.me->uploadId.string()), presignedIds[1]) << c.code;
+        std::string expectedLine = c.logLine;
+        if (const auto at = expectedLine.find("<bytes>"); at != std::string::npos) {
+            expectedLine.replace(at, 7, std::to_string(*state.me->expectedBytes));
         }
-        return testing::LoopbackAnswer::json(200,
-                                             nlohmann::json{{"uploadId", body.at("uploadId")},
-                                                            {"objectKey", "k/me"},
-                                                            {"signedUrl", world.server.baseURL() + "/put/me"}}
-                                                 .dump());
-    });
-
-    EXPECT_EQ(run(id), Outcome::uploaded());
-
-    ASSERT_EQ(presignedIds.size(), 2u);
-    EXPECT_EQ(presignedIds[0], asciiLowercase(original.string()));
-    EXPECT_NE(presignedIds[1], presignedIds[0]);
-    EXPECT_EQ(storedAtPresign[1], presignedIds[1]);
-    EXPECT_EQ(nlohmann::json::parse(world.server.requests().back().body).at("uploadId"), presignedIds[1]);
-    EXPECT_EQ(asciiLowercase(world.uploadState(id).me->uploadId.string()), presignedIds[1]);
-    EXPECT_EQ(world.log.count("upload: me session abandoned by the server \u2014 minting a fresh uploadId"),
-              1);
+        EXPECT_EQ(fresh.log.count(expectedLine), 1) << c.code;
+    }
 }
 
 TEST_F(AudioUploaderTest, ASecondAbandonmentInOneRunGoesToTheLadderWithoutAThirdPresign) {
