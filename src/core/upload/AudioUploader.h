@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -17,30 +20,91 @@
 #include "capture/encoding/ChannelPauses.h"
 #include "capture/encoding/OffsetMap.h"
 #include "capture/encoding/SilenceTrimmer.h"
+#include "consent/AuthorizationStore.h"
 #include "storage/RecordingChannel.h"
+#include "storage/StagedChannel.h"
 #include "support/Url.h"
 #include "support/Uuid.h"
 #include "upload/AudioTransferResult.h"
 #include "upload/ChannelUpload.h"
 #include "upload/UploadFailure.h"
 #include "upload/UploadLadder.h"
+#include "upload/UploadPhase.h"
 
 namespace ruzovired {
 
 class APIError;
+class AudioTransferring;
 class OrvikAPIClient;
 class RecordingStore;
+class RuzoviredEventLog;
 class SystemLog;
 struct RecordingItem;
+struct UploadState;
 
 // Sends the audio of finished recordings to the workspace server, channel by channel: plans the
-// silence trims, presigns, PUTs and finalizes. What is here is what every step shares, as members
-// of the type: the wire exchange with the server (one blocking request through the API client
-// each; a stop request ends it with CancellationError, which passes through unchanged), the
-// classification of every failure as an UploadFailure for the retry ladder, and the pure
-// arithmetic of the trim plans. None of it keeps state; all of it may run on any thread.
+// silence trims, presigns, PUTs and finalizes, and writes the recording's upload state at the start
+// of a run, after each channel and at the end, every failure turned into the next rung of the retry
+// ladder. upload() blocks its caller for one run and never throws; the object keeps no mutable
+// state, so runs of different recordings may overlap on different threads (keeping two runs of one
+// recording apart is the caller's duty). A stop request is seen before the presign, before and
+// after the PUT and inside the API client's requests; a running PUT stops only through
+// cancelTransfers(). The static members are what every step shares: the wire exchange (a stop ends
+// a request with CancellationError), the classification of failures as UploadFailure and the pure
+// arithmetic of the trim plans.
 class AudioUploader {
   public:
+    using Instant = std::chrono::system_clock::time_point;
+    using Clock = std::function<Instant()>;
+
+    // What one run came to; everything else it decided is in the upload state it left.
+    class Outcome {
+      public:
+        enum class Kind {
+            failed,     // a failure, or a channel left unsettled; the phase says where it was left
+            uploaded,   // every channel settled
+            stoodDown,  // another computer sends the meeting
+            notDue,     // nothing was attempted
+            cancelled,  // stopped while a channel was in progress
+        };
+
+        static Outcome failed(UploadPhase phase) { return Outcome(Kind::failed, phase); }
+        static Outcome uploaded() { return Outcome(Kind::uploaded); }
+        static Outcome stoodDown() { return Outcome(Kind::stoodDown); }
+        static Outcome notDue() { return Outcome(Kind::notDue); }
+        static Outcome cancelled() { return Outcome(Kind::cancelled); }
+
+        Kind kind() const { return kind_; }
+        // awaitingReupload, awaitingRepair or terminal for failed; none for the others.
+        std::optional<UploadPhase> failedPhase() const { return phase_; }
+        // "failed(terminal)", "uploaded", ...
+        std::string description() const;
+
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+
+      private:
+        explicit Outcome(Kind kind, std::optional<UploadPhase> phase = std::nullopt)
+            : kind_(kind), phase_(phase) {}
+
+        Kind kind_;
+        std::optional<UploadPhase> phase_;
+    };
+
+    // Without `now` the system clock; without an event log no event is written.
+    AudioUploader(std::shared_ptr<RecordingStore> store, std::shared_ptr<OrvikAPIClient> client,
+                  AuthorizationStore authorizations, std::shared_ptr<AudioTransferring> transfer,
+                  Clock now = {}, std::shared_ptr<RuzoviredEventLog> eventLog = {});
+
+    // One run over the recording. Never throws: every failure ends in the upload state and the
+    // outcome.
+    Outcome upload(const Uuid& itemId, std::stop_token stop = {}) const;
+    // Asks the transport to stop the transfers of both channels, "me" first; reads and writes no
+    // state.
+    void cancelTransfers(const Uuid& itemId) const;
+
+    // The recording's UUID in upper case, "-" and the channel's text.
+    static std::string transferKey(const Uuid& itemId, RecordingChannel channel);
+
     // Server codes of a refusal that make the uploader mint a fresh upload id and deliver once more.
     static constexpr std::array<std::string_view, 2> staleSessionCodes{"upload_abandoned",
                                                                        "upload_window_elapsed"};
@@ -131,6 +195,62 @@ class AudioUploader {
     // would make both channels silent. A channel without a plan is sent whole; an envelope that
     // cannot be read means no plan.
     static std::map<RecordingChannel, OffsetMap> trimPlans(RecordingStore& store, const RecordingItem& item);
+
+  private:
+    // The part of one run that a channel's delivery needs.
+    struct ChannelRun {
+        RecordingChannel channel = RecordingChannel::me;
+        const RecordingItem& item;
+        const std::string& authorizationId;
+        std::stop_token stop;
+        std::string key;
+    };
+    // A channel's new record, and whether the transport's kept completion of it was used.
+    struct Sent {
+        ChannelUpload entry;
+        bool usedKeptCompletion = false;
+    };
+    // The channel's transfer is still running elsewhere (an upload agent after a quit): the record
+    // with the bytes sent so far. Not a failure.
+    struct StillInFlight {
+        ChannelUpload entry;
+    };
+
+    // The steps of upload(), each returning the outcome when the run ends there.
+    std::optional<Outcome> checkStandDown(const RecordingItem& item) const;
+    std::optional<std::string> authorizedOrBlocked(const RecordingItem& item) const;
+    bool channelStillInFlight(const RecordingItem& item) const;
+    Outcome runChannels(const RecordingItem& item, const std::string& authorizationId,
+                        std::stop_token stop) const;
+    // The phase as found, "uploading" made "pending", stored with its event.
+    void endCancelled(UploadState& state, UploadPhase found, const Uuid& itemId) const;
+    Outcome endFailed(UploadState& state, const UploadFailure& failure, RecordingChannel channel,
+                      const Uuid& itemId) const;
+
+    Sent send(const ChannelRun& run, ChannelUpload entry, const std::optional<OffsetMap>& plan) const;
+    Sent sendStaged(const ChannelRun& run, ChannelUpload entry, const StagedChannel& staged,
+                    std::optional<AudioTransferResult> kept) const;
+    ChannelUpload deliver(const ChannelRun& run, ChannelUpload entry, const StagedChannel& staged) const;
+    ChannelUpload finalizeKept(const ChannelRun& run, ChannelUpload entry, const StagedChannel& staged,
+                               const AudioTransferResult& kept) const;
+    ChannelUpload finalizeSent(const ChannelRun& run, ChannelUpload entry,
+                               const std::optional<OffsetMap>& appliedMap) const;
+    StagedChannel stage(RecordingChannel channel, const Uuid& itemId,
+                        const std::optional<OffsetMap>& plan) const;
+    void persistFreshIdentity(const ChannelUpload& fresh, RecordingChannel channel, const Uuid& itemId) const;
+    void storeTrim(RecordingChannel channel, const OffsetMap& map, const Uuid& itemId) const;
+    // Stores the state; whether that worked.
+    bool save(const UploadState& state, const Uuid& itemId) const;
+    // Stores the state and writes its event.
+    void saveAndRecord(const UploadState& state, const Uuid& itemId,
+                       std::optional<UploadLadder::Failure> kind) const;
+
+    std::shared_ptr<RecordingStore> store_;
+    std::shared_ptr<OrvikAPIClient> client_;
+    AuthorizationStore authorizations_;
+    std::shared_ptr<AudioTransferring> transfer_;
+    Clock now_;
+    std::shared_ptr<RuzoviredEventLog> eventLog_;
 };
 
 }  // namespace ruzovired
