@@ -1,7 +1,9 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "common/GateSleeper.h"
 #include "common/TempDir.h"
+#include "support/FileDescriptor.h"
 #include "upload/BackgroundAudioTransfer.h"
 #include "upload/UploadAgentChannel.h"
 
@@ -60,6 +63,21 @@ class AgentHomes {
         if (const pid_t pid = agentPid(); pid > 0 && ::kill(pid, 0) == 0) {
             ::kill(pid, SIGKILL);
         }
+    }
+    // Kills the running agent and waits until it has ended (its lock and socket closed); false
+    // when there was none or it did not end within ten seconds. The agent is no child of the test,
+    // so its end is watched through a process descriptor.
+    bool killAgentAndWaitForItsEnd() const {
+        const pid_t pid = agentPid();
+        if (pid <= 0) {
+            return false;
+        }
+        const FileDescriptor watch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!watch.isOpen() || ::kill(pid, SIGKILL) != 0) {
+            return false;
+        }
+        pollfd ended{watch.get(), POLLIN, 0};
+        return ::poll(&ended, 1, 10'000) == 1;
     }
 
     TempDir homes;
