@@ -6,10 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/GateSleeper.h"
@@ -23,6 +25,19 @@ namespace ruzovired::testing {
 // The agent program built beside the test program.
 inline std::filesystem::path agentProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ruzovired_upload_agent_for_tests";
+}
+
+// Spins (no sleeping) until the condition holds or ten seconds have passed.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 inline std::string firstLineOf(const std::filesystem::path& path) {

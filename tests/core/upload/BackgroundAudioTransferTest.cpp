@@ -35,7 +35,11 @@ const std::string kThirdKey = "0F8E2C6A-0000-4E5F-8A9B-0C1D2E3F4A5B-me";
 // The fields of /proc/<pid>/stat after the command: 0 is the state, 1 the parent, 3 the session.
 std::vector<std::string> procStat(pid_t pid) {
     const std::string text = testing::readText("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const auto commandEnd = text.rfind(") ");
+    if (commandEnd == std::string::npos) {
+        return {};  // the process has gone
+    }
+    std::istringstream fields(text.substr(commandEnd + 2));
     std::vector<std::string> values;
     for (std::string field; fields >> field;) {
         values.push_back(field);
@@ -57,8 +61,9 @@ int agentsIn(const std::filesystem::path& runtimeHome) {
             continue;
         }
         const std::string environment = testing::readText(entry.path() / "environ");
-        if (environment.find(wanted + std::string(1, '\0')) != std::string::npos &&
-            procStat(std::stoi(entry.path().filename())).at(0) != "Z") {
+        const auto fields = procStat(std::stoi(entry.path().filename()));
+        if (environment.find(wanted + std::string(1, '\0')) != std::string::npos && !fields.empty() &&
+            fields.at(0) != "Z") {
             ++count;
         }
     }
@@ -108,7 +113,8 @@ TEST_F(BackgroundAudioTransferTest, ThreeClientsStartingAtOnceLeaveOneAgentInIts
         EXPECT_EQ(put.get().status, 200);
     }
 
-    EXPECT_EQ(agentsIn(homes.runtimeHome), 1);
+    // The agents that gave way end at their own pace.
+    EXPECT_TRUE(testing::eventually([&] { return agentsIn(homes.runtimeHome) == 1; }));
     const pid_t agent = homes.agentPid();
     EXPECT_NE(statField(agent, 1), getpid());
     EXPECT_NE(statField(agent, 3), getsid(0));
