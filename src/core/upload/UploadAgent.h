@@ -16,9 +16,10 @@ namespace ruzovired {
 
 // The entry of the process started with "--upload-agent", called by the application's main before
 // anything else: forks once more so the agent is no child of the application, takes the per-user
-// lock (a second agent exits at once) and serves the socket until 60 s pass without a live
-// transfer. The process that was spawned returns once the agent listens (or has given way to the
-// one that does). Returns the process's exit status.
+// lock (a second agent gives way to one that answers, and waits a few seconds for the lock of one
+// that no longer does) and serves the socket until 60 s pass without a live transfer. The process
+// that was spawned returns once the agent listens (or has given way to the one that does). Returns
+// the process's exit status.
 int runUploadAgent();
 
 // The agent's state: its journal, the PUT runner and the connections waiting for completions. One

@@ -22,6 +22,7 @@ namespace {
 using testing::kMeKey;
 
 constexpr std::int64_t kAgentTestFileSize = 2 << 20;
+constexpr double kAgentTestStart = 1000;
 const AudioTransferResult kKeptTestCompletion{200, 42, std::nullopt};
 
 // One request as a raw line, so that its protocol version can be any; the answer within ten seconds.
@@ -65,7 +66,7 @@ class UploadAgentTest : public ::testing::Test {
 
     testing::AgentHomes homes;
     upload_agent::Folders folders = homes.folders();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(kAgentTestStart);
     std::unique_ptr<UploadAgent> agent;
     std::future<void> serving;
 };
@@ -87,12 +88,12 @@ TEST_P(UploadAgentIdleTest, AnAgentWithoutALiveTransferEndsAfterAMinuteDeletingA
         client->forgetCompletion(kMeKey);
     }
 
-    clock->advance(UploadAgent::kIdleExit - 0.1);
+    clock->setT(kAgentTestStart + UploadAgent::kIdleExit - 0.1);
     ASSERT_TRUE(agentAnswer(folders, liveLine()));
     // Taken only after the agent looked at the clock once the first answer had been sent.
     ASSERT_TRUE(agentAnswer(folders, liveLine()));
     EXPECT_EQ(serving.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    clock->advance(0.1);
+    clock->setT(kAgentTestStart + UploadAgent::kIdleExit);
     agentAnswer(folders, liveLine());
 
     ASSERT_TRUE(servingEnds());
