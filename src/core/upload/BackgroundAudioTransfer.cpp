@@ -111,16 +111,9 @@ AudioTransferResult BackgroundAudioTransfer::putBody(std::shared_ptr<const FileD
 
 void BackgroundAudioTransfer::handOver(std::shared_ptr<const FileDescriptor> body, const std::string& to,
                                        const std::string& contentType, const std::string& itemKey) {
-    auto connection = std::make_shared<FileDescriptor>(connect(true));
-    if (!connection->isOpen()) {
-        waiters_.finish(itemKey, agentUnavailable());
-        return;
-    }
     const nlohmann::json request{{"op", "put"}, {"key", itemKey}, {"url", to}, {"contentType", contentType}};
-    auto ack = upload_agent::sendMessage(connection->get(), request, body->get())
-                   ? upload_agent::receiveMessage(connection->get())
-                   : std::nullopt;
-    if (!ack || ack->message.value("v", 0) != upload_agent::kProtocolVersion) {
+    auto ack = exchange(request, body->get(), true);
+    if (!ack) {
         waiters_.finish(itemKey, agentUnavailable());
         return;
     }
@@ -129,6 +122,7 @@ void BackgroundAudioTransfer::handOver(std::shared_ptr<const FileDescriptor> bod
                         {std::nullopt, 0, ack->message.value("error", std::string(kUnavailableMessage))});
         return;
     }
+    auto connection = std::make_shared<FileDescriptor>(std::move(ack->connection));
     std::lock_guard lock(connectionMutex_);
     connections_.push_back(connection);
     listeners_.emplace_back([this, connection, itemKey] {
@@ -238,23 +232,33 @@ std::optional<nlohmann::json> BackgroundAudioTransfer::ask(const nlohmann::json&
     if (!folders_) {
         return std::nullopt;
     }
-    const FileDescriptor connection = connect(startIfNeeded);
-    if (!connection.isOpen() || !upload_agent::sendMessage(connection.get(), request)) {
+    auto reply = exchange(request, -1, startIfNeeded);
+    return reply ? std::optional(std::move(reply->message)) : std::nullopt;
+}
+
+std::optional<BackgroundAudioTransfer::AgentReply> BackgroundAudioTransfer::exchange(
+    const nlohmann::json& request, int body, bool startIfNeeded) {
+    auto reply = exchangeOnce(request, body);
+    if (!reply && startIfNeeded && startAgent()) {
+        reply = exchangeOnce(request, body);
+    }
+    if (!reply || reply->message.value("v", 0) != upload_agent::kProtocolVersion) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+std::optional<BackgroundAudioTransfer::AgentReply> BackgroundAudioTransfer::exchangeOnce(
+    const nlohmann::json& request, int body) {
+    FileDescriptor connection = upload_agent::connectToAgent(*folders_);
+    if (!connection.isOpen() || !upload_agent::sendMessage(connection.get(), request, body)) {
         return std::nullopt;
     }
     auto answer = upload_agent::receiveMessage(connection.get());
-    if (!answer || answer->message.value("v", 0) != upload_agent::kProtocolVersion) {
+    if (!answer) {
         return std::nullopt;
     }
-    return std::move(answer->message);
-}
-
-FileDescriptor BackgroundAudioTransfer::connect(bool startIfNeeded) {
-    FileDescriptor connection = upload_agent::connectToAgent(*folders_);
-    if (connection.isOpen() || !startIfNeeded || !startAgent()) {
-        return connection;
-    }
-    return upload_agent::connectToAgent(*folders_);
+    return AgentReply{std::move(connection), std::move(answer->message)};
 }
 
 bool BackgroundAudioTransfer::startAgent() const {

@@ -62,9 +62,18 @@ class BackgroundAudioTransfer final : public AudioTransferring,
     void reissue(const InFlightTransfer& transfer, std::stop_token stop);
 
   private:
-    // One request and its answer; none when the agent is not there (started first when asked).
+    struct AgentReply {
+        FileDescriptor connection;
+        nlohmann::json message;
+    };
+    // One request (with a body to pass on, or -1) and the answer, on a connection left open for what
+    // follows; none when no agent answers in this protocol version. Without any answer the agent is
+    // started when asked and the request sent once more: a killed agent's socket may still take a
+    // connection, which then ends without an answer.
+    std::optional<AgentReply> exchange(const nlohmann::json& request, int body, bool startIfNeeded);
+    std::optional<AgentReply> exchangeOnce(const nlohmann::json& request, int body);
+    // The answer alone.
     std::optional<nlohmann::json> ask(const nlohmann::json& request, bool startIfNeeded);
-    FileDescriptor connect(bool startIfNeeded);
     bool startAgent() const;
     bool journalExists() const;
     void handOver(std::shared_ptr<const FileDescriptor> body, const std::string& to,

@@ -5,11 +5,10 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "support/AtomicFile.h"
 #include "support/PosixWrites.h"
@@ -21,8 +20,10 @@ namespace ruzovired {
 
 namespace {
 
-constexpr double kAgentIdleExit = 60;
 constexpr int kAgentAcceptWaitMs = 1000;
+// How long a starting agent waits for the lock of one that no longer answers.
+constexpr int kTakeOverAttempts = 250;
+constexpr double kTakeOverPause = 0.02;
 constexpr const char* kInterruptedMessage = "upload agent restarted; transfer interrupted";
 
 double secondsSinceEpoch() {
@@ -37,21 +38,31 @@ FileDescriptor lockedFile(const std::filesystem::path& path, int operation) {
     return file;
 }
 
-FileDescriptor listenOn(const std::filesystem::path& path) {
-    FileDescriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = path.string();
-    if (!listening.isOpen() || name.size() >= sizeof address.sun_path) {
-        return {};
+// Whether an agent answers on the socket (within a second), whatever its protocol version.
+bool agentAnswers(const upload_agent::Folders& folders) {
+    const FileDescriptor connection = upload_agent::connectToAgent(folders);
+    const timeval limit{1, 0};
+    return connection.isOpen() &&
+           setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+           upload_agent::sendMessage(connection.get(), {{"op", "list"}}) &&
+           upload_agent::receiveMessage(connection.get()).has_value();
+}
+
+// The per-user agent lock; none when another agent holds it and serves. The lock alone tells
+// whether an agent lives: a killed one holds it until its last thread is gone, and may leave
+// "agent.sock" and its process id behind for good. So a holder that does not answer is taken for
+// one that is ending, and its lock is waited for, a few seconds at most.
+FileDescriptor takeAgentLock(const upload_agent::Folders& folders) {
+    FileDescriptor running = lockedFile(folders.lock(), LOCK_EX | LOCK_NB);
+    if (running.isOpen() || agentAnswers(folders)) {
+        return running;
     }
-    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-    ::unlink(name.c_str());
-    if (bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(name.c_str(), 0600) != 0 || listen(listening.get(), 16) != 0) {
-        return {};
+    SystemSleeper pause;
+    for (int attempt = 0; attempt < kTakeOverAttempts && !running.isOpen(); ++attempt) {
+        pause.sleep(kTakeOverPause, {});
+        running = lockedFile(folders.lock(), LOCK_EX | LOCK_NB);
     }
-    return listening;
+    return running;
 }
 
 // A flushed private copy of the body, for a body that has no name left or lives on another file
@@ -109,8 +120,9 @@ nlohmann::json completionJson(const AudioTransferResult& result) {
 
 }  // namespace
 
-UploadAgent::UploadAgent(upload_agent::Folders folders, FileDescriptor listening)
-    : folders_(std::move(folders)), listening_(std::move(listening)) {
+UploadAgent::UploadAgent(upload_agent::Folders folders, FileDescriptor listening,
+                         std::shared_ptr<const MonotonicClock> clock)
+    : folders_(std::move(folders)), listening_(std::move(listening)), clock_(std::move(clock)) {
     journal_ = UploadAgentJournal::load(folders_.journal());
     interruptLeftovers();
     runner_ = std::make_unique<CurlPutRunner>(
@@ -157,7 +169,7 @@ void UploadAgent::saveJournalLocked() {
 }
 
 void UploadAgent::serve() {
-    auto idleSince = std::chrono::steady_clock::now();
+    double idleSince = clock_->now();
     for (;;) {
         pollfd waiting{listening_.get(), POLLIN, 0};
         if (poll(&waiting, 1, kAgentAcceptWaitMs) > 0) {
@@ -168,7 +180,7 @@ void UploadAgent::serve() {
                                                      connection))] { serveConnection(std::move(*owned)); });
             }
         }
-        const auto now = std::chrono::steady_clock::now();
+        const double now = clock_->now();
         if (!runner_->live().empty()) {
             idleSince = now;
             continue;
@@ -178,7 +190,7 @@ void UploadAgent::serve() {
             std::lock_guard lock(mutex_);
             mismatch = versionMismatch_;
         }
-        if (mismatch || std::chrono::duration<double>(now - idleSince).count() >= kAgentIdleExit) {
+        if (mismatch || now - idleSince >= kIdleExit) {
             break;
         }
     }
@@ -339,19 +351,22 @@ int runUploadAgent() {
         return 1;
     }
     FileDescriptor starting = lockedFile(folders->startLock(), LOCK_EX);
-    FileDescriptor running = lockedFile(folders->lock(), LOCK_EX | LOCK_NB);
-    if (!starting.isOpen() || !running.isOpen()) {
+    if (!starting.isOpen()) {
+        return 0;
+    }
+    FileDescriptor running = takeAgentLock(*folders);
+    if (!running.isOpen()) {
         return 0;
     }
     const std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(running.get(), 0) != 0 || pwrite(running.get(), pid.data(), pid.size(), 0) < 0) {
         return 1;
     }
-    FileDescriptor listening = listenOn(folders->socket());
+    FileDescriptor listening = upload_agent::listenForClients(*folders);
     if (!listening.isOpen()) {
         return 1;
     }
-    UploadAgent server(*folders, std::move(listening));
+    UploadAgent server(*folders, std::move(listening), std::make_shared<SystemMonotonicClock>());
     starting.close();
     readyWrite.close();
     server.serve();

@@ -1,6 +1,7 @@
 #include "upload/UploadAgentChannel.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -33,6 +34,18 @@ struct OnePartHeader {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr header{};
 };
+
+// The address of "agent.sock"; none when its path is too long for one.
+std::optional<sockaddr_un> agentSocketAddress(const Folders& folders) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folders.socket().string();
+    if (path.size() >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
 
 }  // namespace
 
@@ -123,16 +136,25 @@ bool peerIsSameUser(int socket) {
     return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
 }
 
-FileDescriptor connectToAgent(const Folders& folders) {
-    FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = folders.socket().string();
-    if (!connection.isOpen() || path.size() >= sizeof address.sun_path) {
+FileDescriptor listenForClients(const Folders& folders) {
+    FileDescriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = agentSocketAddress(folders);
+    if (!listening.isOpen() || !address) {
         return {};
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (connect(connection.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    ::unlink(address->sun_path);
+    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        chmod(address->sun_path, 0600) != 0 || listen(listening.get(), 16) != 0) {
+        return {};
+    }
+    return listening;
+}
+
+FileDescriptor connectToAgent(const Folders& folders) {
+    FileDescriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = agentSocketAddress(folders);
+    if (!connection.isOpen() || !address ||
+        connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         !peerIsSameUser(connection.get())) {
         return {};
     }

@@ -53,6 +53,10 @@ std::optional<Received> receiveMessage(int socket);
 // Whether the peer of a connected socket runs under our uid.
 bool peerIsSameUser(int socket);
 
+// The agent's listening socket, 0600, in place of whatever "agent.sock" an earlier agent left behind;
+// none when it cannot be made. Only the holder of the agent's lock may call it.
+FileDescriptor listenForClients(const Folders& folders);
+
 // A connected client socket to the agent, checked to be ours; none when nothing listens.
 FileDescriptor connectToAgent(const Folders& folders);
 

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/GateSleeper.h"
 #include "common/TempDir.h"
+#include "support/FileDescriptor.h"
 #include "upload/BackgroundAudioTransfer.h"
 #include "upload/UploadAgentChannel.h"
 
@@ -20,6 +25,19 @@ namespace ruzovired::testing {
 // The agent program built beside the test program.
 inline std::filesystem::path agentProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ruzovired_upload_agent_for_tests";
+}
+
+// Spins (no sleeping) until the condition holds or ten seconds have passed.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 inline std::string firstLineOf(const std::filesystem::path& path) {
@@ -60,6 +78,21 @@ class AgentHomes {
         if (const pid_t pid = agentPid(); pid > 0 && ::kill(pid, 0) == 0) {
             ::kill(pid, SIGKILL);
         }
+    }
+    // Kills the running agent and waits until it has ended (its lock and socket closed); false
+    // when there was none or it did not end within ten seconds. The agent is no child of the test,
+    // so its end is watched through a process descriptor.
+    bool killAgentAndWaitForItsEnd() const {
+        const pid_t pid = agentPid();
+        if (pid <= 0) {
+            return false;
+        }
+        const FileDescriptor watch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!watch.isOpen() || ::kill(pid, SIGKILL) != 0) {
+            return false;
+        }
+        pollfd ended{watch.get(), POLLIN, 0};
+        return ::poll(&ended, 1, 10'000) == 1;
     }
 
     TempDir homes;

@@ -1,6 +1,9 @@
 #include "upload/BackgroundAudioTransfer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "AgentTestKit.h"
@@ -15,6 +19,8 @@
 #include "common/LogCapture.h"
 #include "common/TextFiles.h"
 #include "servers/LoopbackServer.h"
+#include "support/AtomicFile.h"
+#include "upload/UploadAgentJournal.h"
 
 namespace ruzovired {
 namespace {
@@ -29,7 +35,11 @@ const std::string kThirdKey = "0F8E2C6A-0000-4E5F-8A9B-0C1D2E3F4A5B-me";
 // The fields of /proc/<pid>/stat after the command: 0 is the state, 1 the parent, 3 the session.
 std::vector<std::string> procStat(pid_t pid) {
     const std::string text = testing::readText("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const auto commandEnd = text.rfind(") ");
+    if (commandEnd == std::string::npos) {
+        return {};  // the process has gone
+    }
+    std::istringstream fields(text.substr(commandEnd + 2));
     std::vector<std::string> values;
     for (std::string field; fields >> field;) {
         values.push_back(field);
@@ -51,8 +61,9 @@ int agentsIn(const std::filesystem::path& runtimeHome) {
             continue;
         }
         const std::string environment = testing::readText(entry.path() / "environ");
-        if (environment.find(wanted + std::string(1, '\0')) != std::string::npos &&
-            procStat(std::stoi(entry.path().filename())).at(0) != "Z") {
+        const auto fields = procStat(std::stoi(entry.path().filename()));
+        if (environment.find(wanted + std::string(1, '\0')) != std::string::npos && !fields.empty() &&
+            fields.at(0) != "Z") {
             ++count;
         }
     }
@@ -102,7 +113,8 @@ TEST_F(BackgroundAudioTransferTest, ThreeClientsStartingAtOnceLeaveOneAgentInIts
         EXPECT_EQ(put.get().status, 200);
     }
 
-    EXPECT_EQ(agentsIn(homes.runtimeHome), 1);
+    // The agents that gave way end at their own pace.
+    EXPECT_TRUE(testing::eventually([&] { return agentsIn(homes.runtimeHome) == 1; }));
     const pid_t agent = homes.agentPid();
     EXPECT_NE(statField(agent, 1), getpid());
     EXPECT_NE(statField(agent, 3), getsid(0));
@@ -172,6 +184,103 @@ TEST_F(BackgroundAudioTransferTest, AFreshStartUpReconcileResolvesNothingAndLogs
 
     EXPECT_TRUE(log.messages().empty());
     EXPECT_TRUE(homes.sleeper->requests().empty());
+}
+
+// What a client of a new process asks first after the agent was killed, and whether the killed
+// agent has ended by then or may still be ending (holding its lock, its socket still taking
+// connections). Either way a fresh agent must start and report the killed agent's transfer as an
+// interrupted completion.
+struct FirstQuestionAfterAKill {
+    const char* name;
+    std::function<void(BackgroundAudioTransfer&)> ask;
+    bool waitForTheEnd;
+
+    friend void PrintTo(const FirstQuestionAfterAKill& question, std::ostream* out) { *out << question.name; }
+};
+
+class AgentKilledTest : public BackgroundAudioTransferTest,
+                        public ::testing::WithParamInterface<FirstQuestionAfterAKill> {};
+
+TEST_P(AgentKilledTest, ANewClientStartsAFreshAgentThatReportsTheKilledTransferAsInterrupted) {
+    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt});
+    running = testing::inBackground([&] { return transfer->put(file, url(), "audio/aac", kMeKey); });
+    ASSERT_TRUE(server.waitForPaused(1));
+    const pid_t killed = homes.agentPid();
+    if (GetParam().waitForTheEnd) {
+        ASSERT_TRUE(homes.killAgentAndWaitForItsEnd());
+        // What the killed agent leaves behind: its journal, lock file and socket file.
+        ASSERT_TRUE(std::filesystem::exists(homes.folders().journal()));
+        ASSERT_TRUE(std::filesystem::exists(homes.folders().lock()));
+        ASSERT_TRUE(std::filesystem::exists(homes.folders().socket()));
+    } else {
+        homes.killAgent();
+    }
+
+    const auto fresh = homes.transport();
+    GetParam().ask(*fresh);
+
+    EXPECT_NE(homes.agentPid(), killed);
+    EXPECT_EQ(fresh->keptCompletion(kMeKey),
+              (AudioTransferResult{std::nullopt, 0, "upload agent restarted; transfer interrupted"}));
+    fresh->adoptExistingTasks();
+    EXPECT_GE(log.count("upload: adopted 1 in-flight transfer(s)"), 1);
+    EXPECT_FALSE(std::filesystem::exists(homes.folders().state / (kMeKey + ".aac")));
+    // The first client's waiter: its transfer is live nowhere, so two reconciles resolve it.
+    transfer->reconcileOrphanedTransfers();
+    transfer->reconcileOrphanedTransfers();
+    EXPECT_EQ(running.get().message, TransferWaiters::kReconciledMessage);
+    server.releasePaused();
+}
+
+void askForTheKeptCompletion(BackgroundAudioTransfer& client) {
+    client.keptCompletion(kMeKey);
+}
+void adoptTheExistingTasks(BackgroundAudioTransfer& client) {
+    client.adoptExistingTasks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstQuestions, AgentKilledTest,
+    ::testing::Values(FirstQuestionAfterAKill{"keptCompletionOnceItEnded", askForTheKeptCompletion, true},
+                      FirstQuestionAfterAKill{"adoptExistingTasksOnceItEnded", adoptTheExistingTasks, true},
+                      FirstQuestionAfterAKill{"keptCompletionWhileItEnds", askForTheKeptCompletion, false},
+                      FirstQuestionAfterAKill{"adoptExistingTasksWhileItEnds", adoptTheExistingTasks, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackgroundAudioTransferTest, AStartingAgentTakesOverFromOneThatHoldsTheLockButNoLongerAnswers) {
+    const auto folders = homes.folders();
+    createPrivateDirectories(folders.runtime, 0700);
+    createPrivateDirectories(folders.state, 0700);
+    UploadAgentJournal journal;
+    journal.entries.push_back(
+        {kMeKey, std::nullopt, std::nullopt, "audio/aac", 1, false, {200, 42, std::nullopt}});
+    journal.save(folders.journal());
+    // An agent on its way out: it still holds the lock, and its socket takes connections it never
+    // answers.
+    FileDescriptor endingLock(::open(folders.lock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(flock(endingLock.get(), LOCK_EX), 0);
+    FileDescriptor endingSocket = upload_agent::listenForClients(folders);
+    ASSERT_TRUE(endingSocket.isOpen());
+
+    running = testing::inBackground([&] {
+        const auto kept = transfer->keptCompletion(kMeKey);
+        return kept.value_or(AudioTransferResult{std::nullopt, 0, "no kept completion"});
+    });
+    // First the client, then the agent it starts, which finds the lock held; neither gets an answer.
+    int unanswered = 0;
+    for (; unanswered < 2; ++unanswered) {
+        pollfd waiting{endingSocket.get(), POLLIN, 0};
+        if (::poll(&waiting, 1, 10'000) != 1) {
+            break;
+        }
+        // Closed without an answer.
+        const FileDescriptor connection(accept4(endingSocket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    }
+    endingSocket.close();
+    endingLock.close();
+
+    EXPECT_EQ(unanswered, 2);
+    EXPECT_EQ(running.get(), (AudioTransferResult{200, 42, std::nullopt}));
 }
 
 // The uid the agent of another user runs under.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "TransferTestKit.h"
@@ -287,6 +289,80 @@ TEST_F(OfflineForegroundTest, ReconnectingEndsAtTheWholeTransferDeadline) {
     clocks.sleeper->open();
 
     EXPECT_EQ(running.get(), (AudioTransferResult{std::nullopt, 0, "Couldn't connect to server"}));
+}
+
+// A sleeper slow to notice a stop: it holds every wait, stopped or not, until the test lets them all
+// go (and from then on returns at once). It stands for the time between a cancel and the delivery
+// of its completion, which the test can then look into.
+class LateWakingSleeper final : public Sleeper {
+  public:
+    bool sleep(double, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        --waiting_;
+        return !stop.stop_requested();
+    }
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool waitForWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == count; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool released_ = false;
+};
+
+// Two PUTs suspended while nothing listens, their reconnect waits held by the late-waking sleeper.
+class HandOffDeliveryTest : public ::testing::Test {
+  protected:
+    ~HandOffDeliveryTest() override { sleeper->releaseAll(); }
+
+    std::string handOffUrl(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    TempDir folder;
+    std::filesystem::path smallFile = folder / "small.aac";
+    Sha256::Digest smallDigest = writePatternFile(smallFile, kSmallSize);
+    LogCapture log;
+    int port = LoopbackServer::unusedPort();
+    std::shared_ptr<LateWakingSleeper> sleeper = std::make_shared<LateWakingSleeper>();
+    std::future<AudioTransferResult> running;
+    std::future<AudioTransferResult> other;
+    std::unique_ptr<ForegroundAudioTransfer> transfer = std::make_unique<ForegroundAudioTransfer>(
+        CurlPutRunner::Options{std::make_shared<ManualClock>(1000), sleeper});
+};
+
+TEST_F(HandOffDeliveryTest, TransfersStayInFlightAfterCancelAllUntilTheirCompletionsAreDelivered) {
+    running = inBackground([&] { return transfer->put(smallFile, handOffUrl("/me"), "audio/aac", kMeKey); });
+    ASSERT_TRUE(sleeper->waitForWaiting(1));
+    other =
+        inBackground([&] { return transfer->put(smallFile, handOffUrl("/them"), "audio/aac", kThemKey); });
+    ASSERT_TRUE(sleeper->waitForWaiting(2));
+
+    const auto records = transfer->cancelAll();
+
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].itemKey, kMeKey);
+    EXPECT_EQ(records[1].itemKey, kThemKey);
+    EXPECT_EQ(log.messagesIn("upload"),
+              (std::vector<std::string>{"upload: cancelled 2 foreground transfer(s) for hand-off"}));
+    // Cancelled, but their completions have not been delivered yet.
+    EXPECT_TRUE(transfer->hasInFlightTransfers());
+    EXPECT_TRUE(transfer->inFlight().empty());
+    sleeper->releaseAll();
+    EXPECT_EQ(running.get(), (AudioTransferResult{std::nullopt, 0, "cancelled", true}));
+    EXPECT_EQ(other.get(), (AudioTransferResult{std::nullopt, 0, "cancelled", true}));
+    EXPECT_FALSE(transfer->hasInFlightTransfers());
 }
 
 }  // namespace

@@ -24,23 +24,11 @@ extern char** environ;
 namespace ruzovired {
 namespace {
 
+using testing::eventually;
 using testing::kMeKey;
 
 constexpr int kSurvivalChunks = 48;
 constexpr std::size_t kSurvivalChunkSize = 64 * 1024;
-
-// Spins (no sleeping) until the condition holds or ten seconds have passed.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // The application's part, in a child process: PUT the staged file, run the quit hand-off with the
 // production re-issue, report once the agent lists the key, then wait to be killed.

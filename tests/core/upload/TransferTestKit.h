@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,17 @@
 #include "support/Sha256.h"
 #include "support/doubles/ManualClock.h"
 #include "upload/CurlPutRunner.h"
+
+namespace ruzovired {
+
+// Results print as their fields when an expectation on them fails.
+inline void PrintTo(const AudioTransferResult& result, std::ostream* out) {
+    *out << "{status " << (result.status ? std::to_string(*result.status) : "none") << ", "
+         << result.bytesSent << " bytes, message " << (result.message ? '"' + *result.message + '"' : "none")
+         << (result.handedOff ? ", handed off}" : "}");
+}
+
+}  // namespace ruzovired
 
 namespace ruzovired::testing {
 
