@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+
 #include <QtWidgets/QApplication>
+#include "common/QtLeakSuppressions.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
