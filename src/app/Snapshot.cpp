@@ -98,6 +98,7 @@ void configureSnapshotApplication() {
     KitFonts::registerBundled();
     QApplication::setFont(KitFonts::font(13));
     AppearanceService::instance().stopFollowingPortal();
+    AppearanceService::instance().setSnapshotProcess(true);
 }
 
 // Forces a scheme on the application for its life, then puts the previous appearance back.

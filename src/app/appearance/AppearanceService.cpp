@@ -118,7 +118,7 @@ void AppearanceService::followPortal(const QDBusConnection& bus) {
     stopFollowingPortal();
     bus_ = bus;
     bus_->connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                  SLOT(portalSettingChanged(QDBusMessage)));
     readPortal(kAppearanceNamespace, kColorSchemeKey);
     readPortal(kInterfaceNamespace, kAnimationsKey);
 }
@@ -126,7 +126,7 @@ void AppearanceService::followPortal(const QDBusConnection& bus) {
 void AppearanceService::stopFollowingPortal() {
     if (bus_) {
         bus_->disconnect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"),
-                         this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                         this, SLOT(portalSettingChanged(QDBusMessage)));
     }
     bus_.reset();
     ++portalGeneration_;
@@ -173,9 +173,11 @@ void AppearanceService::readPortalNested(const QString& nameSpace, const QString
     });
 }
 
-void AppearanceService::portalSettingChanged(const QString& nameSpace, const QString& key,
-                                             const QDBusVariant& value) {
-    applyPortalValue(nameSpace, key, value.variant());
+void AppearanceService::portalSettingChanged(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (arguments.size() == 3) {
+        applyPortalValue(arguments[0].toString(), arguments[1].toString(), arguments[2]);
+    }
 }
 
 void AppearanceService::applyPortalValue(const QString& nameSpace, const QString& key, const QVariant& raw) {

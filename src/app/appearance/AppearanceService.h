@@ -5,7 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusVariant>
+#include <QtDBus/QDBusMessage>
 
 #include "appearance/ColorScheme.h"
 #include "settings/RuzoviredAppearance.h"
@@ -38,6 +38,10 @@ class AppearanceService : public QObject {
     static bool glassBackdropIsBehind(const QWidget* widget);
     static void setGlassBackdropIsBehind(QWidget* widget, bool value);
 
+    // The process renders snapshots: glass views neither read nor watch the preferences.
+    bool isSnapshotProcess() const { return snapshotProcess_; }
+    void setSnapshotProcess(bool value) { snapshotProcess_ = value; }
+
     RuzoviredAppearance applicationAppearance() const { return applicationAppearance_; }
     void setApplicationAppearance(RuzoviredAppearance appearance);
     ColorScheme desktopScheme() const;
@@ -54,7 +58,7 @@ class AppearanceService : public QObject {
     void reduceMotionChanged(bool reduce);
 
   private slots:
-    void portalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void portalSettingChanged(const QDBusMessage& message);
 
   private:
     AppearanceService() = default;
@@ -69,6 +73,7 @@ class AppearanceService : public QObject {
     RuzoviredAppearance applicationAppearance_ = RuzoviredAppearance::system;
     std::optional<ColorScheme> portalScheme_;
     bool reduceMotion_ = false;
+    bool snapshotProcess_ = false;
     std::optional<QDBusConnection> bus_;
     // Bumped when the bus changes, so replies of an earlier bus are ignored.
     int portalGeneration_ = 0;
