@@ -89,7 +89,20 @@ PermissionGrantRow::PermissionGrantRow(const QString& title, const QString& deta
     texts->addStretch();
     row->addLayout(texts, 1);
     row->addWidget(makeActionSlot(title, std::move(action)), 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its height is the one its width needs: wrapping text makes it taller, a container neither
+    // squeezes nor stretches it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int PermissionGrantRow::heightForWidth(int width) const {
+    return layout()->totalHeightForWidth(width);
+}
+
+QSize PermissionGrantRow::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    return {hint.width(), heightForWidth(hint.width())};
 }
 
 QWidget* PermissionGrantRow::makeTile(const QString& symbol) {

@@ -24,6 +24,9 @@ class PermissionGrantRow : public QWidget {
                        std::function<void()> action, QWidget* parent = nullptr);
 
     bool isGranted() const { return granted_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
     // The "Allow…" button; null when granted.
     PanelButton* allowButton() const { return allowButton_; }
     // The check mark; null when not granted.
