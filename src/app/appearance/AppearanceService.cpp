@@ -135,42 +135,28 @@ void AppearanceService::stopFollowingPortal() {
 }
 
 void AppearanceService::readPortal(const QString& nameSpace, const QString& key) {
-    auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
-                                                  QStringLiteral("ReadOne"));
-    message << nameSpace << key;
-    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
-    const int generation = portalGeneration_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation, nameSpace, key] {
-        watcher->deleteLater();
-        if (generation != portalGeneration_) {
-            return;
-        }
-        const QDBusPendingReply<QDBusVariant> reply = *watcher;
-        if (reply.isError()) {
-            // Portals older than version 2 have Read alone.
-            readPortalNested(nameSpace, key);
-            return;
-        }
-        applyPortalValue(nameSpace, key, reply.value().variant());
-    });
+    readPortalWith(QStringLiteral("ReadOne"), nameSpace, key);
 }
 
-void AppearanceService::readPortalNested(const QString& nameSpace, const QString& key) {
-    auto message =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Read"));
+void AppearanceService::readPortalWith(const QString& method, const QString& nameSpace, const QString& key) {
+    auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, method);
     message << nameSpace << key;
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(message), this);
     const int generation = portalGeneration_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation, nameSpace, key] {
-        watcher->deleteLater();
-        if (generation != portalGeneration_) {
-            return;
-        }
-        const QDBusPendingReply<QDBusVariant> reply = *watcher;
-        if (!reply.isError()) {
-            applyPortalValue(nameSpace, key, reply.value().variant());
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, generation, method, nameSpace, key] {
+                watcher->deleteLater();
+                if (generation != portalGeneration_) {
+                    return;
+                }
+                const QDBusPendingReply<QDBusVariant> reply = *watcher;
+                if (!reply.isError()) {
+                    applyPortalValue(nameSpace, key, reply.value().variant());
+                } else if (method == QStringLiteral("ReadOne")) {
+                    // Portals older than version 2 have Read alone.
+                    readPortalWith(QStringLiteral("Read"), nameSpace, key);
+                }
+            });
 }
 
 void AppearanceService::portalSettingChanged(const QDBusMessage& message) {

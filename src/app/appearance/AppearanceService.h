@@ -64,7 +64,7 @@ class AppearanceService : public QObject {
     AppearanceService() = default;
 
     void readPortal(const QString& nameSpace, const QString& key);
-    void readPortalNested(const QString& nameSpace, const QString& key);
+    void readPortalWith(const QString& method, const QString& nameSpace, const QString& key);
     void applyPortalValue(const QString& nameSpace, const QString& key, const QVariant& value);
     void setPortalScheme(std::optional<ColorScheme> scheme);
     void setReduceMotion(bool reduce);

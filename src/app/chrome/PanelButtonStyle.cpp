@@ -1,12 +1,7 @@
 #include "chrome/PanelButtonStyle.h"
 
-#include <cmath>
-
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QPainter>
-
 #include "chrome/KitFonts.h"
-#include "chrome/KitShapes.h"
+#include "chrome/KitTag.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -41,27 +36,16 @@ PanelButtonStyle::Colors PanelButtonStyle::colors(bool enabled, bool hovered) co
 }
 
 QSizeF PanelButtonStyle::sizeFor(const QString& label) const {
-    const QFontMetricsF metrics(font());
-    const auto pad = padding();
-    return {std::ceil(metrics.horizontalAdvance(label)) + pad.left() + pad.right(),
-            std::ceil(metrics.height()) + pad.top() + pad.bottom()};
+    return KitTag::size(font(), padding(), label);
 }
 
 void PanelButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& label,
                              const QWidget* scheme, bool enabled, bool hovered, bool pressed) const {
     const auto palette = colors(enabled, hovered);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(pressed ? kPressedOpacity : 1.0);
-    const QPainterPath shape = KitShapes::roundedRect(rect, kCornerRadius);
-    painter.fillPath(shape, palette.background.resolved(scheme));
-    painter.setFont(font());
-    painter.setPen(palette.foreground.resolved(scheme));
-    painter.drawText(rect, Qt::AlignCenter, label);
-    painter.setPen(QPen(palette.border.resolved(scheme), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(KitShapes::roundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius));
-    painter.restore();
+    KitTag::paint(
+        painter, rect, label,
+        KitTag::Look{font(), palette.foreground.resolved(scheme), palette.background.resolved(scheme),
+                     palette.border.resolved(scheme), kCornerRadius, pressed ? kPressedOpacity : 1.0});
 }
 
 }  // namespace ruzovired

@@ -1,12 +1,7 @@
 #include "library/LibraryButtonStyle.h"
 
-#include <cmath>
-
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QPainter>
-
 #include "chrome/KitFonts.h"
-#include "chrome/KitShapes.h"
+#include "chrome/KitTag.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -33,26 +28,16 @@ LibraryButtonStyle::Colors LibraryButtonStyle::colors(bool enabled) const {
 }
 
 QSizeF LibraryButtonStyle::sizeFor(const QString& label) const {
-    const QFontMetricsF metrics(font());
-    const auto pad = padding();
-    return {std::ceil(metrics.horizontalAdvance(label)) + pad.left() + pad.right(),
-            std::ceil(metrics.height()) + pad.top() + pad.bottom()};
+    return KitTag::size(font(), padding(), label);
 }
 
 void LibraryButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& label,
                                const QWidget* scheme, bool enabled, bool pressed) const {
     const auto palette = colors(enabled);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(pressed ? kPressedOpacity : 1.0);
-    painter.fillPath(KitShapes::roundedRect(rect, kCornerRadius), palette.fill.resolved(scheme));
-    painter.setFont(font());
-    painter.setPen(palette.text.resolved(scheme));
-    painter.drawText(rect, Qt::AlignCenter, label);
-    painter.setPen(QPen(palette.outline.resolved(scheme), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(KitShapes::roundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius));
-    painter.restore();
+    KitTag::paint(
+        painter, rect, label,
+        KitTag::Look{font(), palette.text.resolved(scheme), palette.fill.resolved(scheme),
+                     palette.outline.resolved(scheme), kCornerRadius, pressed ? kPressedOpacity : 1.0});
 }
 
 }  // namespace ruzovired

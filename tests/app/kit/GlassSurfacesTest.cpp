@@ -72,6 +72,10 @@ TEST_F(GlassSurfaces, ReducedTransparencyGivesTheOpaqueSolidPlatterWithTheStrong
     EXPECT_EQ(image.pixelColor(60, 40), kLightPanel);
     EXPECT_EQ(image.pixelColor(60, 40).alpha(), 255);
     EXPECT_EQ(platter({}, false)->kind(), HaloPlatter::Kind::vibrancy) << "a caller's value wins";
+    // The strong outline (black at 0.16, its inner half) on the top edge of a snapshot.
+    const auto snapshot = snapshotImage([] { return platter(); }, 120);
+    EXPECT_TRUE(near(snapshot.pixelColor(120, 0), composited(QColor(0, 0, 0), 0.16, kLightPanel), 3))
+        << snapshot.pixelColor(120, 0).name().toStdString();
 }
 
 TEST_F(GlassSurfaces, SnapshotsDrawTheOpaqueVibrancyPlatterWithAHairlineWhateverIsStored) {
