@@ -121,6 +121,11 @@ void AppearanceService::followPortal(const QDBusConnection& bus) {
                   SLOT(portalSettingChanged(QDBusMessage)));
     readPortal(kAppearanceNamespace, kColorSchemeKey);
     readPortal(kInterfaceNamespace, kAnimationsKey);
+    // The service outlives the application object: let go of the bus while the bus still exists.
+    if (auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppearanceService::stopFollowingPortal,
+                Qt::UniqueConnection);
+    }
 }
 
 void AppearanceService::stopFollowingPortal() {
