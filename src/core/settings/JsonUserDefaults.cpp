@@ -139,6 +139,7 @@ void JsonUserDefaults::setObject(std::string_view key, UserDefaultsValue value) 
         }
     }
     persist();
+    announceChange();
 }
 
 void JsonUserDefaults::removeObject(std::string_view key) {
@@ -151,6 +152,7 @@ void JsonUserDefaults::removeObject(std::string_view key) {
         }
     }
     persist();
+    announceChange();
 }
 
 void JsonUserDefaults::persist() {

@@ -138,6 +138,31 @@ TYPED_TEST(EveryUserDefaults, ConcurrentWritersAndReadersLoseNothing) {
     }
 }
 
+TYPED_TEST(EveryUserDefaults, EverySetAndRemoveIsAnnouncedToTheObserversUntilTheirObservationEnds) {
+    auto defaults = this->store.open();
+    int announcements = 0;
+    std::optional<std::int64_t> seenDuringAnnouncement;
+    auto observation = UserDefaults::observeChanges([&] {
+        ++announcements;
+        seenDuringAnnouncement = defaults->integerValue("seen");
+    });
+
+    defaults->setInteger("seen", 4);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(seenDuringAnnouncement, 4) << "announced after the change, outside the store's lock";
+    defaults->setInteger("seen", 4);
+    defaults->removeObject("never set");
+    EXPECT_EQ(announcements, 3) << "an unchanged value and an absent key are announced too";
+
+    {
+        auto moved = std::move(observation);
+        defaults->setBool("b", true);
+        EXPECT_EQ(announcements, 4);
+    }
+    defaults->setBool("b", false);
+    EXPECT_EQ(announcements, 4);
+}
+
 // ---- The JSON document on disk ---------------------------------------------------------------
 
 class JsonUserDefaultsFile : public ::testing::Test {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QtWidgets/QWidget>
+
+#include "halo/glass/GlassInputs.h"
+#include "library/AdaptiveColor.h"
+
+namespace ruzovired {
+
+// The background of every Halo card around its content: a solid platter (the opaque panel colour
+// with a strong outline) when transparency is reduced or the look is solid, else the vibrancy
+// platter (the panel colour, translucent by look, opaque in snapshots, with a hairline). An optional
+// tint washes the card at 0.16 and borders it at 0.6. Follows its inputs while it exists; main thread.
+class HaloPlatter : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum class Kind { solid, vibrancy };
+
+    static constexpr double kCardRadius = 22;
+    static constexpr double kPillRadius = 18;
+
+    // Takes the content (it fills the platter); `reduceTransparency` fixes the value when given.
+    HaloPlatter(std::unique_ptr<QWidget> content, double cornerRadius, std::optional<AdaptiveColor> tint = {},
+                std::optional<bool> reduceTransparency = {}, QWidget* parent = nullptr);
+
+    Kind kind() const;
+    // The opacity of the panel colour behind the content.
+    double surfaceOpacity() const;
+    const GlassInputs& inputs() const { return inputs_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    GlassRendering glass() const;
+
+    double cornerRadius_;
+    std::optional<AdaptiveColor> tint_;
+    std::optional<bool> reduceTransparency_;
+    GlassInputs inputs_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtWidgets/QLabel>
+
+#include "KitRendering.h"
+#include "chrome/OrvikGlassBackdrop.h"
+#include "common/EventLoopWait.h"
+#include "common/TempDir.h"
+#include "halo/glass/GlassAppearance.h"
+#include "halo/glass/GlassWindowFollower.h"
+#include "halo/glass/HaloMaterial.h"
+#include "halo/glass/HaloPlatter.h"
+#include "library/LibraryPalette.h"
+#include "settings/RuzoviredSettings.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::composited;
+using testing::drainPostedEvents;
+using testing::liveImage;
+using testing::near;
+using testing::snapshotImage;
+using testing::TempDir;
+
+// The standard preferences in a real file under a temporary configuration folder, and no
+// reduce-transparency override or compositor probe, for each test.
+class GlassSurfaces : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        GlassAppearance::setStandardDefaults(nullptr);
+        defaults = GlassAppearance::standardDefaults();
+        HaloMaterial::setReduceTransparencyOverride(std::nullopt);
+        HaloMaterial::setCompositorAbsentProbe(nullptr);
+        AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::light);
+    }
+    void TearDown() override {
+        HaloMaterial::setReduceTransparencyOverride(std::nullopt);
+        GlassAppearance::setStandardDefaults(nullptr);
+        AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::system);
+    }
+    void storeLook(bool matching, double level) {
+        defaults->setBool(std::string(rawValue(RuzoviredSettings::Key::glassMatchesMac)), matching);
+        defaults->setDouble(std::string(rawValue(RuzoviredSettings::Key::glassLevel)), level);
+    }
+    static std::unique_ptr<HaloPlatter> platter(std::optional<AdaptiveColor> tint = {},
+                                                std::optional<bool> reduce = {}) {
+        auto content = std::make_unique<QWidget>();
+        content->setFixedHeight(80);
+        content->setMinimumWidth(120);
+        return std::make_unique<HaloPlatter>(std::move(content), HaloPlatter::kCardRadius, tint, reduce);
+    }
+
+    TempDir config;
+    std::shared_ptr<UserDefaults> defaults;
+};
+
+const QColor kLightPanel(246, 246, 247);
+
+TEST_F(GlassSurfaces, ReducedTransparencyGivesTheOpaqueSolidPlatterWithTheStrongOutline) {
+    storeLook(false, 0.3);
+    HaloMaterial::setReduceTransparencyOverride(true);
+    auto solid = platter();
+    EXPECT_EQ(solid->kind(), HaloPlatter::Kind::solid);
+    const auto image = liveImage(*solid, QSize(120, 80));
+    EXPECT_EQ(image.pixelColor(60, 40), kLightPanel);
+    EXPECT_EQ(image.pixelColor(60, 40).alpha(), 255);
+    EXPECT_EQ(platter({}, false)->kind(), HaloPlatter::Kind::vibrancy) << "a caller's value wins";
+    // The strong outline (black at 0.16, its inner half) on the top edge of a snapshot.
+    const auto snapshot = snapshotImage([] { return platter(); }, 120);
+    EXPECT_TRUE(near(snapshot.pixelColor(120, 0), composited(QColor(0, 0, 0), 0.16, kLightPanel), 3))
+        << snapshot.pixelColor(120, 0).name().toStdString();
+}
+
+TEST_F(GlassSurfaces, SnapshotsDrawTheOpaqueVibrancyPlatterWithAHairlineWhateverIsStored) {
+    storeLook(false, 1.0);
+    const auto image = snapshotImage([] { return platter(); }, 120);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(120, 80), kLightPanel) << "opaque panel colour";
+    // The hairline (black at 0.1, its inner half) on the top edge, on the panel colour.
+    EXPECT_TRUE(near(image.pixelColor(120, 0), composited(QColor(0, 0, 0), 0.1, kLightPanel), 3))
+        << image.pixelColor(120, 0).name().toStdString();
+}
+
+TEST_F(GlassSurfaces, ATintedLookLetsThePanelColourThroughByItsLevel) {
+    struct Case {
+        const char* name;
+        bool matching;
+        double level;
+        int alpha;
+    };
+    const std::vector<Case> cases = {
+        {"tinted 0.5", false, 0.5, 198},
+        {"clear", false, 0.1, 140},
+        {"matching the desktop", true, 0.5, 237},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLook(c.matching, c.level);
+        auto translucent = platter();
+        EXPECT_EQ(translucent->kind(), HaloPlatter::Kind::vibrancy);
+        EXPECT_EQ(liveImage(*translucent, QSize(120, 80)).pixelColor(60, 40).alpha(), c.alpha);
+    }
+}
+
+TEST_F(GlassSurfaces, ATintWashesTheCardAndBordersItInside) {
+    const auto risk = LibraryPalette::statusRisk();
+    const auto image = snapshotImage([&] { return platter(risk); }, 120);
+    const QColor tint = risk.light();
+    EXPECT_TRUE(near(image.pixelColor(120, 80), composited(tint, 0.16, kLightPanel), 1))
+        << image.pixelColor(120, 80).name().toStdString();
+    // Half a point inside the left edge (inside the hairline), mid-height: the 0.6 border over the wash.
+    const QColor washed = composited(tint, 0.16, kLightPanel);
+    EXPECT_TRUE(near(image.pixelColor(1, 80), composited(tint, 0.6, washed), 2))
+        << image.pixelColor(1, 80).name().toStdString() << " "
+        << composited(tint, 0.6, washed).name().toStdString();
+}
+
+TEST_F(GlassSurfaces, APlatterFollowsLookChangesButNotOtherPreferences) {
+    storeLook(false, 0.5);
+    auto shown = platter();
+    drainPostedEvents();
+    for (int i = 0; i < 100; ++i) {
+        defaults->setInteger("ai.brenvale.ruzovired.unrelated", i);
+    }
+    drainPostedEvents();
+    EXPECT_EQ(shown->inputs().changeCount(), 0) << "100 writes of other keys repaint nothing";
+    defaults->setDouble(std::string(rawValue(RuzoviredSettings::Key::glassLevel)), 0.97);
+    drainPostedEvents();
+    EXPECT_EQ(shown->inputs().changeCount(), 1);
+    EXPECT_EQ(shown->kind(), HaloPlatter::Kind::solid);
+    HaloMaterial::setReduceTransparencyOverride(true);
+    HaloMaterial::displayOptionsChanged();
+    EXPECT_EQ(shown->inputs().changeCount(), 2);
+}
+
+TEST_F(GlassSurfaces, TheBackdropWeighsItsSurfaceByLookAndReduce) {
+    using Base = OrvikGlassBackdrop::Base;
+    using Layers = OrvikGlassBackdrop::Layers;
+    struct Case {
+        const char* name;
+        Base base;
+        std::optional<GlassRendering> look;
+        std::optional<bool> reduce;
+        Layers layers;
+    };
+    const std::vector<Case> cases = {
+        {"tinted 0.5", Base::opaqueSurface, GlassRendering::tinted(0.5), false, {true, 0.775}},
+        {"clear", Base::opaqueSurface, GlassRendering::clear(), false, {true, 0.55}},
+        {"solid", Base::materialOnly, GlassRendering::solid(), false, {false, 1}},
+        {"clear, reduced", Base::opaqueSurface, GlassRendering::clear(), true, {false, 1}},
+        {"matching, reduced, material only",
+         Base::materialOnly,
+         GlassRendering::systemDefault(),
+         true,
+         {true, 0}},
+        {"matching, opaque surface", Base::opaqueSurface, GlassRendering::systemDefault(), false, {false, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrvikGlassBackdrop backdrop(LibraryPalette::bgBase(), c.base, c.look, c.reduce);
+        EXPECT_EQ(backdrop.layers(), c.layers);
+    }
+    storeLook(false, 0.5);
+    OrvikGlassBackdrop following(LibraryPalette::bgBase(), Base::opaqueSurface);
+    EXPECT_EQ(following.layers(), (Layers{true, 0.775}));
+    AppearanceService::setSnapshotRendering(&following, true);
+    EXPECT_EQ(following.layers(), (Layers{false, 1})) << "snapshots see the matching look";
+}
+
+TEST_F(GlassSurfaces, TheFollowerKeepsTheWindowOpaqueExactlyWhereTheTableSays) {
+    struct Case {
+        const char* name;
+        bool matching;
+        double level;
+        bool opaqueWithoutReduce;
+    };
+    const std::vector<Case> cases = {
+        {"tinted", false, 0.5, false},
+        {"clear", false, 0.05, false},
+        {"system default", true, 0.5, true},
+        {"solid", false, 1.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLook(c.matching, c.level);
+        HaloMaterial::setReduceTransparencyOverride(false);
+        QWidget window;
+        GlassWindowFollower follower(&window);
+        EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_EQ(GlassWindowFollower::isOpaque(window), c.opaqueWithoutReduce);
+        HaloMaterial::setReduceTransparencyOverride(true);
+        HaloMaterial::displayOptionsChanged();
+        EXPECT_TRUE(GlassWindowFollower::isOpaque(window));
+        HaloMaterial::setReduceTransparencyOverride(false);
+        HaloMaterial::displayOptionsChanged();
+        EXPECT_EQ(GlassWindowFollower::isOpaque(window), c.opaqueWithoutReduce);
+    }
+}
+
+TEST_F(GlassSurfaces, AFollowerWhoseWindowIsGoneDoesNothing) {
+    storeLook(false, 0.5);
+    auto window = std::make_unique<QWidget>();
+    GlassWindowFollower follower(window.get());
+    window.reset();
+    HaloMaterial::setReduceTransparencyOverride(true);
+    HaloMaterial::displayOptionsChanged();
+    storeLook(false, 0.2);
+    drainPostedEvents();
+    SUCCEED() << "nothing touched the destroyed window (AddressSanitizer would say)";
+}
+
+}  // namespace
+}  // namespace ruzovired

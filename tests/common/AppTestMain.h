@@ -1,0 +1,18 @@
+#pragma once
+
+// The main of an application test program: one QApplication on Qt's offscreen platform (unless
+// the environment names another) for the whole run. Included by exactly one source per program.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+#include "common/QtLeakSuppressions.h"
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
