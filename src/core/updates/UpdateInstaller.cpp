@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "configuration/InfoPlist.h"
 #include "support/PosixWrites.h"
@@ -57,7 +58,8 @@ std::string plistText(const PlistDictionary& plist, std::string_view key) {
 
 void UpdateInstaller::install(const UpdateArchiveFile& archive, const std::string& build) const {
     if (!isBuildNumber(build)) {
-        throw UpdateInstallError(UpdateInstallError::WrongBuild{build, build});
+        // The feed's candidates are digits only; anything else would name a path.
+        throw std::invalid_argument("not a build number: " + build);
     }
     if (currentBuildOf(install_.root()) == build) {
         throw UpdateInstallError(UpdateInstallError::FileSystem{"build " + build + " is already current"});

@@ -13,7 +13,7 @@ namespace ruzovired {
 // builds/<build> and then switches `current` to it in one step (a new link renamed over the old).
 // Until that last step the running build and `current` are untouched; on failure the staging
 // folder goes. Nothing from the archive is run. Blocks the calling thread; one install at a time
-// per installation. Throws UpdateInstallError.
+// per installation. Throws UpdateInstallError; std::invalid_argument for a build that is not digits.
 class UpdateInstaller {
   public:
     UpdateInstaller(FolderInstall install, std::string bundleIdentifier)

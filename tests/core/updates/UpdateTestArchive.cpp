@@ -18,12 +18,15 @@ struct TestArchiveEntryDeleter {
     void operator()(archive_entry* entry) const { archive_entry_free(entry); }
 };
 
+// Entries belong to a user who is nobody here, so a restored owner would show.
+constexpr int kUpdateTestStranger = 4321;
+
 void describeTestEntry(archive_entry* entry, const UpdateTestEntry& spec) {
     using Kind = UpdateTestEntry::Kind;
     archive_entry_set_pathname(entry, spec.path.c_str());
     archive_entry_set_perm(entry, static_cast<mode_t>(spec.mode));
-    archive_entry_set_uid(entry, 0);
-    archive_entry_set_gid(entry, 0);
+    archive_entry_set_uid(entry, kUpdateTestStranger);
+    archive_entry_set_gid(entry, kUpdateTestStranger);
     switch (spec.kind) {
         case Kind::file:
             archive_entry_set_filetype(entry, AE_IFREG);

@@ -15,7 +15,7 @@ struct UpdateTestEntry {
     int mode = 0644;
 };
 
-// The tar.gz bytes of the entries, in order, owned by root.
+// The tar.gz bytes of the entries, in order, owned by user and group 4321.
 std::string makeUpdateTestArchive(const std::vector<UpdateTestEntry>& entries);
 
 // A build as the package target lays it out: bin/OrvikRuzovired (a shell script that writes
