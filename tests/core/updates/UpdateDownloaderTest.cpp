@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "UpdateTestKey.h"
 #include "common/TempDir.h"
 #include "servers/LoopbackServer.h"
+#include "support/CancellationError.h"
 #include "updates/UpdateFeed.h"
 #include "updates/UpdateFetchError.h"
 
@@ -130,6 +132,19 @@ TEST_F(UpdateDownloaderTest, WhatAnEarlierRunLeftUnderTheNameIsReplacedNotWritte
         EXPECT_FALSE(std::filesystem::is_symlink(file.path()));
         EXPECT_FALSE(std::filesystem::exists(elsewhere));
     }
+}
+
+TEST_F(UpdateDownloaderTest, AStoppedDownloadEndsAndLeavesNoFile) {
+    server.script("GET", "/builds/4100.tar.gz", LoopbackAnswer::withStatus(200).heldUntilReleased());
+    std::stop_source stop;
+    auto downloading = std::async(
+        std::launch::async, [&] { return downloader.download(candidateFor(archive), stop.get_token()); });
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_FALSE(cacheEntries().empty());
+    stop.request_stop();
+    EXPECT_THROW(downloading.get(), CancellationError);
+    EXPECT_TRUE(cacheEntries().empty());
+    server.releaseHeld();
 }
 
 TEST_F(UpdateDownloaderTest, TheDefaultFolderIsTheApplicationsCacheFolder) {

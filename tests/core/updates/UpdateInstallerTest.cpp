@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,11 +40,12 @@ std::string installedText(const std::filesystem::path& path) {
 
 class UpdateInstallerTest : public ::testing::Test {
   protected:
-    // Serves the archive signed by the test key and downloads it as the updater would, as build 4100.
-    UpdateArchiveFile download(const std::string& archive) {
-        server.respond("GET", "/builds/4100.tar.gz", [archive](const auto&) {
+    // Serves the archive signed by the test key (or other bytes in its place) and downloads it as
+    // the updater would, as build 4100.
+    UpdateArchiveFile download(const std::string& archive, std::optional<std::string> served = std::nullopt) {
+        server.respond("GET", "/builds/4100.tar.gz", [body = served.value_or(archive)](const auto&) {
             LoopbackAnswer answer;
-            answer.body = archive;
+            answer.body = body;
             return answer;
         });
         return downloader.download(UpdateCandidate{
@@ -197,6 +199,16 @@ TEST_F(UpdateInstallerTest, AnArchiveHoldingAnotherBuildOrApplicationIsNotInstal
         EXPECT_EQ(currentTarget(), "builds/4002");
         EXPECT_EQ(testing::updateTestFolderNames(root / "builds"), std::vector<std::string>{"4002"});
     }
+}
+
+TEST_F(UpdateInstallerTest, AnArchiveChangedAfterSigningNeverReachesTheInstallation) {
+    const std::string archive = testing::makeUpdateTestArchive(testing::updateTestBuild("4100"));
+    std::string changed = archive;
+    changed.back() = static_cast<char>(changed.back() ^ 0x40);
+    EXPECT_THROW(download(archive, changed), UpdateVerificationError);
+    EXPECT_TRUE(testing::updateTestFolderNames(temp.path() / "cache").empty());
+    EXPECT_EQ(currentTarget(), "builds/4002");
+    EXPECT_EQ(testing::updateTestFolderNames(root / "builds"), std::vector<std::string>{"4002"});
 }
 
 TEST_F(UpdateInstallerTest, ASignedArchiveThatIsNotATarGzIsNotInstalled) {
