@@ -13,6 +13,8 @@ pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil libswresample)
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+# Unpacks an update's archive: tar with gzip only.
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 find_path(HOWARD_DATE_INCLUDE date/date.h REQUIRED)
 # The compiled time-zone part of the same library, reading the system's tzdata.
 find_package(date REQUIRED)

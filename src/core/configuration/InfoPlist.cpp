@@ -9,6 +9,7 @@
 #include "support/AtomicFile.h"
 #include "support/FileError.h"
 #include "support/JsonNesting.h"
+#include "support/Text.h"
 
 namespace ruzovired {
 
@@ -18,15 +19,6 @@ namespace {
 struct MalformedPlist {
     std::string reason;
 };
-
-std::string_view trimmedAscii(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 // Every piece of character data of the element, so that entities and CDATA sections between
 // pieces do not cut the value short.
@@ -45,7 +37,7 @@ std::string textOf(const pugi::xml_node& element) {
 template <class Number>
 Number numberOf(const pugi::xml_node& element) {
     const std::string text = textOf(element);
-    std::string_view digits = trimmedAscii(text);
+    std::string_view digits = trimAsciiWhitespace(text);
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
     }

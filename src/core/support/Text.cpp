@@ -107,6 +107,15 @@ std::string trimWhitespace(std::string_view utf8) {
     return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
+std::string_view trimAsciiWhitespace(std::string_view text) {
+    constexpr std::string_view kAsciiSpace = " \t\r\n";
+    const auto first = text.find_first_not_of(kAsciiSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kAsciiSpace) - first + 1);
+}
+
 std::string asciiLowercase(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {

@@ -21,6 +21,10 @@ std::string lowercased(std::string_view utf8);
 // no-break and ideographic spaces, ...) at either end.
 std::string trimWhitespace(std::string_view utf8);
 
+// The text without ASCII spaces, tabs and line breaks at either end: for machine-written values
+// (XML character data, base64 lines) where other white space would be part of the value.
+std::string_view trimAsciiWhitespace(std::string_view text);
+
 // The text with A-Z mapped to a-z and every other byte unchanged, whatever the process locale.
 std::string asciiLowercase(std::string text);
 
