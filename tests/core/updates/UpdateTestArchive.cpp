@@ -21,27 +21,27 @@ struct TestArchiveEntryDeleter {
 // Entries belong to a user who is nobody here, so a restored owner would show.
 constexpr int kUpdateTestStranger = 4321;
 
-void describeTestEntry(archive_entry* entry, const UpdateTestEntry& spec) {
+void describeTestEntry(archive_entry* entry, const UpdateTestEntry& wanted) {
     using Kind = UpdateTestEntry::Kind;
-    archive_entry_set_pathname(entry, spec.path.c_str());
-    archive_entry_set_perm(entry, static_cast<mode_t>(spec.mode));
+    archive_entry_set_pathname(entry, wanted.path.c_str());
+    archive_entry_set_perm(entry, static_cast<mode_t>(wanted.mode));
     archive_entry_set_uid(entry, kUpdateTestStranger);
     archive_entry_set_gid(entry, kUpdateTestStranger);
-    switch (spec.kind) {
+    switch (wanted.kind) {
         case Kind::file:
             archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, static_cast<la_int64_t>(spec.content.size()));
+            archive_entry_set_size(entry, static_cast<la_int64_t>(wanted.content.size()));
             break;
         case Kind::folder:
             archive_entry_set_filetype(entry, AE_IFDIR);
             break;
         case Kind::symlink:
             archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, spec.content.c_str());
+            archive_entry_set_symlink(entry, wanted.content.c_str());
             break;
         case Kind::hardLink:
             archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, spec.content.c_str());
+            archive_entry_set_hardlink(entry, wanted.content.c_str());
             archive_entry_set_size(entry, 0);
             break;
         case Kind::characterDevice:
@@ -70,15 +70,15 @@ std::string makeUpdateTestArchive(const std::vector<UpdateTestEntry>& entries) {
         ARCHIVE_OK) {
         throw std::runtime_error("archive_write_open2 failed");
     }
-    for (const auto& spec : entries) {
+    for (const auto& wanted : entries) {
         const std::unique_ptr<archive_entry, TestArchiveEntryDeleter> entry(archive_entry_new());
-        describeTestEntry(entry.get(), spec);
+        describeTestEntry(entry.get(), wanted);
         if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
             throw std::runtime_error(std::string("archive_write_header: ") +
                                      archive_error_string(writer.get()));
         }
-        if (spec.kind == UpdateTestEntry::Kind::file && !spec.content.empty()) {
-            archive_write_data(writer.get(), spec.content.data(), spec.content.size());
+        if (wanted.kind == UpdateTestEntry::Kind::file && !wanted.content.empty()) {
+            archive_write_data(writer.get(), wanted.content.data(), wanted.content.size());
         }
     }
     archive_write_close(writer.get());
