@@ -47,16 +47,18 @@ SignalQuitRequest::SignalQuitRequest(std::function<void()> requested, QObject* p
     action.sa_handler = noteQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    installed_ =
-        sigaction(SIGTERM, &action, &previousTerm_) == 0 && sigaction(SIGINT, &action, &previousInt_) == 0;
-    if (!installed_) {
+    termInstalled_ = sigaction(SIGTERM, &action, &previousTerm_) == 0;
+    intInstalled_ = sigaction(SIGINT, &action, &previousInt_) == 0;
+    if (!isInstalled()) {
         SystemLog("diagnostics").error("quit: the SIGTERM and SIGINT handlers could not be installed");
     }
 }
 
 SignalQuitRequest::~SignalQuitRequest() {
-    if (installed_) {
+    if (termInstalled_) {
         sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    if (intInstalled_) {
         sigaction(SIGINT, &previousInt_, nullptr);
     }
     quitSignalWriteEnd.store(-1);

@@ -25,14 +25,15 @@ class SignalQuitRequest final : public QObject {
 
     // False when the pipe or a handler could not be set up (logged); signals then end the process
     // as they would without it.
-    bool isInstalled() const { return installed_; }
+    bool isInstalled() const { return termInstalled_ && intInstalled_; }
 
   private:
     void drain();
 
     std::function<void()> requested_;
     bool fired_ = false;
-    bool installed_ = false;
+    bool termInstalled_ = false;
+    bool intInstalled_ = false;
     FileDescriptor readEnd_;
     FileDescriptor writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
