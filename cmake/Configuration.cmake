@@ -29,6 +29,8 @@ if(NOT ORVIK_FALLBACK_DOWNLOAD_URL MATCHES "^https://[^/]+")
   message(FATAL_ERROR "ORVIK_FALLBACK_DOWNLOAD_URL must be an https URL")
 endif()
 set(ORVIK_BUILD_NUMBER "1" CACHE STRING "CFBundleVersion: the build number, digits only")
+set(ORVIK_DEV_TRUSTED_CA "" CACHE FILEPATH
+    "Certificate authority (PEM) that a Debug build alone trusts for https and wss peers on a loopback host")
 mark_as_advanced(ORVIK_UPDATE_FEED_PUBLIC_KEY ORVIK_UPDATE_AUTOMATIC_CHECKS ORVIK_DEV_VERCEL_BYPASS)
 
 if(NOT ORVIK_BUILD_NUMBER MATCHES "^[0-9]+$")
@@ -42,6 +44,17 @@ string(TOUPPER "${CMAKE_BUILD_TYPE}" _orvik_build_type)
 if(_orvik_build_type STREQUAL "RELEASE" AND NOT _orvik_bypass STREQUAL "")
   message(FATAL_ERROR "ORVIK_DEV_VERCEL_BYPASS must be empty in a Release build")
 endif()
+
+# A trusted development authority would let a local certificate stand in for a real server: only a
+# Debug build, whose assertions are on, may carry one.
+string(STRIP "${ORVIK_DEV_TRUSTED_CA}" _orvik_dev_ca)
+if(NOT _orvik_dev_ca STREQUAL "" AND NOT _orvik_build_type STREQUAL "DEBUG")
+  message(FATAL_ERROR "ORVIK_DEV_TRUSTED_CA may be set only in a Debug build (this one is \"${CMAKE_BUILD_TYPE}\")")
+endif()
+if(_orvik_dev_ca MATCHES "[\"\\]")
+  message(FATAL_ERROR "ORVIK_DEV_TRUSTED_CA must not hold quotes or backslashes")
+endif()
+unset(_orvik_dev_ca)
 
 function(_orvik_plist_escape out value)
   string(REPLACE "&" "&amp;" value "${value}")

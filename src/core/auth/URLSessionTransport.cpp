@@ -247,7 +247,7 @@ long idleSeconds(double timeoutInterval) {
 
 }  // namespace
 
-URLSessionTransport::URLSessionTransport() {
+URLSessionTransport::URLSessionTransport(DevelopmentTrust trust) : trust_(std::move(trust)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -293,7 +293,12 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkStop);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     CurlLoopbackPin loopbackPin;
-    if (scheme == "http") {
+    const auto developmentAuthority = scheme == "https" ? trust_.authorityFor(url->host()) : std::nullopt;
+    if (developmentAuthority) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, developmentAuthority->c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
+    if (scheme == "http" || developmentAuthority) {
         loopbackPin.apply(handle, *url);
     }
     setMethodAndBody(handle, request);

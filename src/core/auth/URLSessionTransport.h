@@ -1,17 +1,23 @@
 #pragma once
 
 #include "auth/HTTPTransport.h"
+#include "configuration/DevelopmentTrust.h"
 
 namespace ruzovired {
 
 // The production transport on libcurl: one transfer per send on the calling thread. Peer
 // verification is on, redirects are never followed (a 3xx is an answer like any other), and plain
 // http goes only to a loopback address, never through a proxy. The 60 s limit is an idle limit.
+// An https peer that the development trust covers is verified against that authority alone and is
+// kept on the loopback as plain http is.
 class URLSessionTransport final : public HTTPTransport {
   public:
-    URLSessionTransport();
+    explicit URLSessionTransport(DevelopmentTrust trust = {});
 
     HTTPResponse send(const URLRequest& request, std::stop_token stop = {}) override;
+
+  private:
+    DevelopmentTrust trust_;
 };
 
 }  // namespace ruzovired

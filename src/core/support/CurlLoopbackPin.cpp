@@ -48,7 +48,7 @@ void CurlLoopbackPin::apply(CURL* easy, const Url& url) {
     if (!isLocalhostName(url.host())) {
         return;
     }
-    const int port = url.port().value_or(80);
+    const int port = url.port().value_or(asciiLowercase(url.scheme()) == "https" ? 443 : 80);
     const std::string pin = url.host() + ":" + std::to_string(port) + ":127.0.0.1,[::1]";
     resolve_.reset(curl_slist_append(nullptr, pin.c_str()));
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve_.get());

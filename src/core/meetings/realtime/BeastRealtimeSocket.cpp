@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "auth/Utf8.h"
 
@@ -98,7 +99,7 @@ struct BeastRealtimeSocket::Impl {
         });
     }
 
-    void connect(const Url& url, const std::stop_token& stop);
+    void connect(const Url& url, const std::stop_token& stop, bool loopbackOnly);
 
     net::io_context io;
     net::executor_work_guard<net::io_context::executor_type> work{io.get_executor()};
@@ -115,7 +116,23 @@ struct BeastRealtimeSocket::Impl {
     std::thread thread;
 };
 
-void BeastRealtimeSocket::Impl::connect(const Url& url, const std::stop_token& stop) {
+namespace {
+
+// The resolved addresses that are loopback ones, for a peer that must stay on this machine.
+tcp::resolver::results_type loopbackEndpoints(const tcp::resolver::results_type& endpoints,
+                                              const std::string& host, const std::string& port) {
+    std::vector<tcp::endpoint> kept;
+    for (const auto& entry : endpoints) {
+        if (entry.endpoint().address().is_loopback()) {
+            kept.push_back(entry.endpoint());
+        }
+    }
+    return tcp::resolver::results_type::create(kept.begin(), kept.end(), host, port);
+}
+
+}  // namespace
+
+void BeastRealtimeSocket::Impl::connect(const Url& url, const std::stop_token& stop, bool loopbackOnly) {
     if (url.scheme() != "wss") {
         throw RealtimeSocketError("the realtime socket speaks only wss");
     }
@@ -144,6 +161,9 @@ void BeastRealtimeSocket::Impl::connect(const Url& url, const std::stop_token& s
                                [&, done](ErrorCode resolved, tcp::resolver::results_type endpoints) {
                                    if (resolved) {
                                        return done(resolved);
+                                   }
+                                   if (loopbackOnly) {
+                                       endpoints = loopbackEndpoints(endpoints, host, port);
                                    }
                                    beast::get_lowest_layer(*ws).async_connect(
                                        endpoints, [&, done](ErrorCode connected, const auto&) {
@@ -182,7 +202,20 @@ std::shared_ptr<RealtimeSocket> BeastRealtimeSocket::connect(
     } catch (const boost::system::system_error&) {
         throw RealtimeSocketError("the realtime socket could not load its trusted authorities");
     }
-    impl->connect(url, stop);
+    impl->connect(url, stop, false);
+    return std::shared_ptr<RealtimeSocket>(new BeastRealtimeSocket(std::move(impl)));
+}
+
+std::shared_ptr<RealtimeSocket> BeastRealtimeSocket::connect(const Url& url, std::stop_token stop,
+                                                             const DevelopmentTrust& trust) {
+    const auto authority = trust.authorityFor(url.host());
+    std::unique_ptr<Impl> impl;
+    try {
+        impl = std::make_unique<Impl>(authority);
+    } catch (const boost::system::system_error&) {
+        throw RealtimeSocketError("the realtime socket could not load its trusted authorities");
+    }
+    impl->connect(url, stop, authority.has_value());
     return std::shared_ptr<RealtimeSocket>(new BeastRealtimeSocket(std::move(impl)));
 }
 

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "configuration/DevelopmentTrust.h"
 #include "meetings/realtime/RealtimeSocket.h"
 #include "support/Url.h"
 
@@ -25,6 +26,10 @@ class BeastRealtimeSocket final : public RealtimeSocket {
     // request aborts it. Throws RealtimeSocketError on any failure.
     static std::shared_ptr<RealtimeSocket> connect(
         const Url& url, std::stop_token stop, std::optional<std::filesystem::path> trustedAuthority = {});
+    // The same under a development trust: a loopback host it covers is verified against its
+    // authority alone and reached only at a loopback address; any other host as above.
+    static std::shared_ptr<RealtimeSocket> connect(const Url& url, std::stop_token stop,
+                                                   const DevelopmentTrust& trust);
 
     ~BeastRealtimeSocket() override;
     BeastRealtimeSocket(const BeastRealtimeSocket&) = delete;

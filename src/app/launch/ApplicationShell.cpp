@@ -1,0 +1,82 @@
+#include "launch/ApplicationShell.h"
+
+#include <QTimer>
+
+#include "launch/InstanceServer.h"
+#include "launch/LogindSleepInhibitor.h"
+#include "launch/OpenURLHandling.h"
+#include "launch/QuitCoordinator.h"
+#include "launch/SignalQuitRequest.h"
+
+namespace ruzovired {
+
+ApplicationShell::ApplicationShell(std::optional<InstanceElection> election,
+                                   std::vector<std::string> launchURLs, QObject* parent)
+    : QObject(parent), election_(std::move(election)), waitingURLs_(std::move(launchURLs)) {}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::start() {
+    if (election_ && election_->role() == InstanceElection::Role::first) {
+        instanceServer_ = std::make_unique<InstanceServer>(
+            [this](std::vector<std::string> urls) { received(std::move(urls)); });
+        instanceServer_->listen(*election_->socketPath());
+    }
+    QuitSequence sequence;
+    sequence.settlePendingAutoStop = [this] {
+        if (hooks_.settlePendingAutoStop) {
+            hooks_.settlePendingAutoStop();
+        }
+    };
+    sequence.stopRecording = [this] {
+        if (hooks_.stopRecordingRequested) {
+            hooks_.stopRecordingRequested();
+        }
+    };
+    sequence.hasForegroundTransfers = &QuitSequence::productionHasForegroundTransfers;
+    sequence.handoff = QuitSequence::productionHandoff();
+    quit_ = std::make_unique<QuitCoordinator>(std::move(sequence));
+    signals_ = std::make_unique<SignalQuitRequest>([this] { requestQuit(); });
+    sleep_ =
+        std::make_unique<LogindSleepInhibitor>(LogindSleepInhibitor::Callbacks{[this] {
+                                                                                   if (hooks_.willSleep) {
+                                                                                       hooks_.willSleep();
+                                                                                   }
+                                                                               },
+                                                                               [this] {
+                                                                                   if (hooks_.didWake) {
+                                                                                       hooks_.didWake();
+                                                                                   }
+                                                                               }});
+    sleep_->start();
+    QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
+}
+
+void ApplicationShell::setHooks(ShellHooks hooks) {
+    hooks_ = std::move(hooks);
+    QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
+}
+
+void ApplicationShell::requestQuit() {
+    if (quit_) {
+        quit_->requestQuit();
+    }
+}
+
+void ApplicationShell::received(std::vector<std::string> urls) {
+    waitingURLs_.insert(waitingURLs_.end(), std::make_move_iterator(urls.begin()),
+                        std::make_move_iterator(urls.end()));
+    deliverWaitingURLs();
+}
+
+void ApplicationShell::deliverWaitingURLs() {
+    if (hooks_.openURLs == nullptr) {
+        return;
+    }
+    const auto urls = std::exchange(waitingURLs_, {});
+    for (const auto& url : urls) {
+        hooks_.openURLs->handleOpenURL(url);
+    }
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launch/InstanceElection.h"
+
+namespace ruzovired {
+
+class InstanceServer;
+class LogindSleepInhibitor;
+class OpenURLHandling;
+class QuitCoordinator;
+class SignalQuitRequest;
+
+// What the central model gives the shell: where opened URLs go and what runs at sleep, wake and
+// quit. Every member may be missing; the shell then skips that step (URLs wait for a handler).
+struct ShellHooks {
+    OpenURLHandling* openURLs = nullptr;
+    std::function<void()> willSleep;
+    std::function<void()> didWake;
+    // The quit's first steps: settle a pending auto-stop, then stop a running recording with reason
+    // "requested".
+    std::function<void()> settlePendingAutoStop;
+    std::function<void()> stopRecordingRequested;
+};
+
+// The process around the event loop once the launch goes on: it holds the instance lock, listens for
+// later launches' URLs and passes them (and this launch's own) to the handler, turns SIGTERM and
+// SIGINT into the one quit, and follows sleep and wake through logind. Lives on the main thread for
+// the life of the loop.
+class ApplicationShell final : public QObject {
+    Q_OBJECT
+
+  public:
+    ApplicationShell(std::optional<InstanceElection> election, std::vector<std::string> launchURLs,
+                     QObject* parent = nullptr);
+    ~ApplicationShell() override;
+
+    // Listens, installs the signal handlers and takes the sleep inhibitor.
+    void start();
+    // Replaces the hooks; URLs that waited for a handler are handed over on the next loop turn.
+    void setHooks(ShellHooks hooks);
+    // The one quit: also what a quit chosen in the application asks for.
+    void requestQuit();
+
+  private:
+    void received(std::vector<std::string> urls);
+    void deliverWaitingURLs();
+
+    std::optional<InstanceElection> election_;
+    std::vector<std::string> waitingURLs_;
+    ShellHooks hooks_;
+    std::unique_ptr<InstanceServer> instanceServer_;
+    std::unique_ptr<QuitCoordinator> quit_;
+    std::unique_ptr<SignalQuitRequest> signals_;
+    std::unique_ptr<LogindSleepInhibitor> sleep_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "upload/HandoffReport.h"
+#include "upload/TerminationHandoff.h"
+
+namespace ruzovired {
+
+// What a quit does before the process ends, so that it cuts no recording and drops no upload: it
+// settles a pending auto-stop, stops a recording that still runs (reason "requested", so its
+// envelopes, fill and pause points are written and an ad-hoc meeting's close is owed), then hands
+// the foreground uploads to the upload agent within the hand-off's budget. A value of injected
+// steps; the central model supplies the first two.
+struct QuitSequence {
+    // Settles a pending auto-stop at once; nothing when none is pending.
+    std::function<void()> settlePendingAutoStop;
+    // Stops the running recording with reason "requested"; nothing when none runs.
+    std::function<void()> stopRecording;
+    // Whether any foreground PUT is in flight.
+    std::function<bool()> hasForegroundTransfers;
+    TerminationHandoff handoff;
+
+    // The model's steps, in order, on the main thread. Missing steps are skipped.
+    void settle() const;
+    // The hand-off with its log line when foreground PUTs are in flight, else nothing. Blocks for at
+    // most the budget; callable from any thread.
+    std::optional<HandoffReport> handOff() const;
+
+    // The hand-off over the process's own transports: foreground PUTs cancelled, young ones
+    // re-issued on the upload agent, 7,200 s of signed-URL life, a budget of 2 s.
+    static TerminationHandoff productionHandoff();
+    // Whether the process's foreground transport has PUTs in flight.
+    static bool productionHasForegroundTransfers();
+};
+
+}  // namespace ruzovired

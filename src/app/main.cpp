@@ -1,0 +1,28 @@
+// The program's entry: the upload agent when started as one, else the launch and the event loop.
+#include <QApplication>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launch/ApplicationShell.h"
+#include "launch/LaunchSequence.h"
+#include "launch/SnapshotPlaceholder.h"
+#include "upload/UploadAgent.h"
+
+int main(int argc, char** argv) {
+    // Before any Qt object: the agent forks and must carry no thread of the toolkit with it.
+    if (argc > 1 && std::string_view(argv[1]) == "--upload-agent") {
+        return ruzovired::runUploadAgent();
+    }
+    const std::vector<std::string> arguments(argv, argv + argc);
+    auto launch = ruzovired::LaunchSequence::production(ruzovired::runSnapshotPlaceholder).run(arguments);
+    if (launch.exitStatus) {
+        return *launch.exitStatus;
+    }
+    ruzovired::LaunchSequence::chooseDisplayPlatform();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ruzovired::ApplicationShell shell(std::move(launch.election), std::move(launch.urls));
+    shell.start();
+    return QApplication::exec();
+}

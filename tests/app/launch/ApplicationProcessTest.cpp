@@ -1,0 +1,151 @@
+// The application's executable run as the desktop runs it: child processes, real signals, a real
+// instance socket.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LaunchTestPlist.h"
+#include "LaunchTestSupport.h"
+#include "common/TempDir.h"
+#include "launch/InstanceElection.h"
+#include "launch/InstanceForwarder.h"
+#include "launch/InstanceServer.h"
+
+#ifndef ORVIK_APP_EXECUTABLE
+#error "the build names the application's executable in ORVIK_APP_EXECUTABLE"
+#endif
+#ifndef ORVIK_APP_SCRATCH
+#error "the build names a scratch folder beside the executable in ORVIK_APP_SCRATCH"
+#endif
+
+namespace ruzovired {
+namespace {
+
+// A copy of the executable (a hard link, so it reads an Info.plist of the test's own beside it) and
+// private homes for everything it writes.
+class ApplicationProcess : public ::testing::Test {
+  protected:
+    ApplicationProcess() {
+        testing::launchTestApplication();
+        std::filesystem::create_directories(ORVIK_APP_SCRATCH);
+        char pattern[] = ORVIK_APP_SCRATCH "/bundle-XXXXXX";
+        bundle = mkdtemp(pattern);
+        executable = bundle / "OrvikRuzovired";
+        std::error_code linkFailed;
+        std::filesystem::create_hard_link(ORVIK_APP_EXECUTABLE, executable, linkFailed);
+        if (linkFailed) {
+            std::filesystem::copy_file(ORVIK_APP_EXECUTABLE, executable);
+        }
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+        writePlist(testing::launchTestPlist(true));
+    }
+    ~ApplicationProcess() override {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(10'000);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(bundle, ignored);
+    }
+
+    void writePlist(const std::string& text) { std::ofstream(bundle / "Info.plist") << text; }
+
+    void start(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            environment.insert(name, QString::fromStdString((home.path() / name).string()));
+        }
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // No system bus: sleep goes unobserved, which must not stop the launch.
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(executable.string()), arguments);
+        ASSERT_TRUE(child.waitForStarted(20'000));
+    }
+
+    // Runs the child to its end; its status, or -1 when it did not end in time or crashed.
+    int finish() {
+        if (!testing::turnLoopUntil([&] { return child.state() == QProcess::NotRunning; },
+                                    std::chrono::seconds(60))) {
+            return -1;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+    // The first line the program wrote to standard error itself; system-log lines follow it there
+    // when no journal is reachable.
+    std::string firstErrorLine() {
+        const std::string text = child.readAllStandardError().toStdString();
+        return text.substr(0, text.find('\n') + 1);
+    }
+
+    std::filesystem::path instanceSocket() const {
+        return runtime.path() / "ai.brenvale.ruzovired" / "instance.sock";
+    }
+
+    std::filesystem::path bundle;
+    std::filesystem::path executable;
+    testing::TempDir runtime;
+    testing::TempDir home;
+    QProcess child;
+};
+
+TEST_F(ApplicationProcess, anInfoPlistWithoutTheApiBaseIsRefusedWithStatusOne) {
+    writePlist(testing::launchTestPlist(false));
+    start({});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(
+        firstErrorLine(),
+        "Refusing to launch: the bundled Info.plist failed validation — Info.plist is missing required key "
+        "ORVIKAPIBaseURL. Rebuild with CMake, which checks the same rules when it builds.\n");
+}
+
+TEST_F(ApplicationProcess, theSnapshotModeEndsWithStatusZeroEvenWithAnInvalidInfoPlist) {
+    writePlist(testing::launchTestPlist(false));
+    start({"--snapshot", QString::fromStdString(home.path().string())});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(firstErrorLine(), "");
+}
+
+TEST_F(ApplicationProcess, aSecondLaunchHandsItsCallbackToTheRunningInstanceAndEndsWithStatusZero) {
+    auto running = InstanceElection::elect(runtime.path());
+    std::vector<std::string> received;
+    InstanceServer server([&](std::vector<std::string> urls) { received = std::move(urls); });
+    ASSERT_TRUE(server.listen(*running.socketPath()));
+    start({"orvik://auth-callback?code=x&state=y"});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(received, std::vector<std::string>{"orvik://auth-callback?code=x&state=y"});
+}
+
+TEST_F(ApplicationProcess, aSecondLaunchThatGetsNoAnswerEndsWithStatusOne) {
+    // The lock is held, nobody listens.
+    const auto running = InstanceElection::elect(runtime.path());
+    start({"orvik://auth-callback?code=x&state=y"});
+    EXPECT_EQ(finish(), 1);
+}
+
+TEST_F(ApplicationProcess, aTestBuildRunsWithoutTheUpdaterAndSigtermEndsItWithStatusZero) {
+    writePlist(testing::launchTestPlist(true, "<key>ORVIKUpdateChannel</key><string>dev</string>"));
+    start({});
+    // Listening on the instance socket means the event loop runs.
+    ASSERT_TRUE(testing::turnLoopUntil(
+        [&] {
+            return child.state() == QProcess::Running &&
+                   InstanceForwarder::forward(instanceSocket(), {}, std::chrono::milliseconds(50));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(firstErrorLine(), "OrvikRuzovired: updater off: test build (ORVIKUpdateChannel)\n");
+}
+
+}  // namespace
+}  // namespace ruzovired

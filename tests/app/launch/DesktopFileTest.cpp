@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef ORVIK_APP_DESKTOP_FILE
+#error "the build names the generated desktop file in ORVIK_APP_DESKTOP_FILE"
+#endif
+
+namespace ruzovired {
+namespace {
+
+std::vector<std::string> desktopFileLines() {
+    std::ifstream file(ORVIK_APP_DESKTOP_FILE);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(DesktopFile, opensOrvikURLsWithTheInstalledProgramTakingTheURLAsItsArgument) {
+    const auto lines = desktopFileLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "[Desktop Entry]");
+    const auto has = [&](const std::string& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
+    EXPECT_TRUE(has("Type=Application"));
+    EXPECT_TRUE(has("MimeType=x-scheme-handler/orvik;"));
+    const auto exec = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.starts_with("Exec="); });
+    ASSERT_NE(exec, lines.end());
+    EXPECT_TRUE(exec->starts_with("Exec=/")) << *exec;
+    EXPECT_TRUE(exec->ends_with("/OrvikRuzovired %u")) << *exec;
+}
+
+}  // namespace
+}  // namespace ruzovired
