@@ -4,9 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "QtLeakSuppressions.h"
+#include "Snapshot.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
-#include "launch/SnapshotPlaceholder.h"
 #include "upload/UploadAgent.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
         return ruzovired::runUploadAgent();
     }
     const std::vector<std::string> arguments(argv, argv + argc);
-    auto launch = ruzovired::LaunchSequence::production(ruzovired::runSnapshotPlaceholder).run(arguments);
+    const auto snapshot = [argc, argv](const std::vector<std::string>&) {
+        return ruzovired::Snapshot::runIfRequested(argc, argv);
+    };
+    auto launch = ruzovired::LaunchSequence::production(snapshot).run(arguments);
     if (launch.exitStatus) {
         return *launch.exitStatus;
     }

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
-#include "common/QtLeakSuppressions.h"
+#include "QtLeakSuppressions.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

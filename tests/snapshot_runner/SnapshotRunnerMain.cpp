@@ -10,9 +10,9 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include "QtLeakSuppressions.h"
 #include "Snapshot.h"
 #include "chrome/KitFonts.h"
-#include "common/QtLeakSuppressions.h"
 #include "halo/glass/HaloMaterial.h"
 #include "library/LibraryPalette.h"
 

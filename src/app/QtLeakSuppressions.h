@@ -1,14 +1,17 @@
 #pragma once
 
 // Fontconfig keeps caches for the life of the process that it never frees; LeakSanitizer would
-// report them at exit of every program that draws text. Included by exactly one source per program.
+// report them at the exit of every program that draws text, the application's sanitizer builds
+// included. Included by exactly one source per program; without AddressSanitizer it is empty.
+#if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
-// Keeps the count of suppressed leaks off standard error, which the snapshot tests read exactly.
+// Keeps the count of suppressed leaks off standard error, which the process tests read exactly.
 extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
+#endif
