@@ -109,10 +109,11 @@ void MenuBarModel::signOutReset(bool signedOut) {
     deps_.flows->clearConsentSurfaces();
     setState(MenuBarState::idle);
     setMeetings(MeetingListState::notCheckedYet());
-    // A sign-out that did not finish keeps the computer paired: its notes may still be announced.
+    // A sign-out that did not finish keeps the computer paired: its notes may still be announced,
+    // and its notifications, decisions and cached meetings stay with it.
     if (signedOut && notesReadyGate_)
         notesReadyGate_->close();
-    if (deps_.flows->hasNotificationCoordinator()) {
+    if (signedOut && deps_.flows->hasNotificationCoordinator()) {
         postToMain([](MenuBarModel& model) { model.deps_.flows->withdrawAllMeetingNotifications(); });
         postToMain([](MenuBarModel& model) { model.deps_.flows->withdrawNotesReadyNotifications(); });
     }

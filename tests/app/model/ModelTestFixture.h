@@ -41,6 +41,9 @@ class ModelTestFixture : public ::testing::Test {
     }
     ~ModelTestFixture() override {
         model.reset();
+        // Tasks still queued hold the pollers, whose callbacks hold the executors.
+        background->drain();
+        main->drain();
         if (previousDataHome_) {
             setenv("XDG_DATA_HOME", previousDataHome_->c_str(), 1);
         } else {
