@@ -74,7 +74,7 @@ void MenuBarModel::setMeetings(MeetingListState value) {
 void MenuBarModel::setPromotedMeetingId(std::optional<std::string> value) {
     if (promotedMeetingId_ == value)
         return;
-    haloCallSnapshot_.setPromoted(value);
+    haloCallSnapshot_->setPromoted(value);
     publish(promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
 }
 void MenuBarModel::setShowElapsed(bool value) {
@@ -124,7 +124,7 @@ void MenuBarModel::signInPhaseDidChange(const SignInPhase& previous) {
 }
 
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
-    haloCallSnapshot_.setSession(session);
+    haloCallSnapshot_->setSession(session);
     recordingSession_ = std::move(session);
 }
 

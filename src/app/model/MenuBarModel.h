@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/permissions/AudioCaptureAuthorization.h"
+#include "diagnostics/EventLogRelay.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
 #include "model/HaloCallDetectionSnapshot.h"
@@ -22,6 +23,7 @@
 #include "notifications/rows/MeetingListState.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
+#include "storage/RecordingsFolderMover.h"
 #include "upload/PendingUploadSummary.h"
 
 namespace ruzovired {
@@ -113,7 +115,9 @@ class MenuBarModel final : public QObject {
     const std::string& keychainService() const { return keychainService_; }
     const std::shared_ptr<PKCEPairing>& pairing() const { return pairing_; }
     const std::optional<std::string>& pendingOrgId() const { return pendingOrgId_; }
-    HaloCallDetectionSnapshot& haloCallSnapshot() { return haloCallSnapshot_; }
+    HaloCallDetectionSnapshot& haloCallSnapshot() { return *haloCallSnapshot_; }
+    // Every model event goes through it; the delegate attaches the file log.
+    const std::shared_ptr<EventLogRelay>& eventLog() const { return eventLog_; }
 
     // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
     // again every 30 s and whenever the application becomes active.
@@ -209,6 +213,7 @@ class MenuBarModel final : public QObject {
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
     void scheduleCredentialRetry();
+    void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
@@ -217,6 +222,7 @@ class MenuBarModel final : public QObject {
     void setPaired(bool paired, bool residue);
 
     ModelDependencies deps_;
+    std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
     std::optional<AppEnvironment> env_;
     std::string keychainService_;
     std::shared_ptr<CredentialStore> store_;
@@ -259,7 +265,8 @@ class MenuBarModel final : public QObject {
     bool haloSignInAttempted_ = false;
 
     // The stack.
-    HaloCallDetectionSnapshot haloCallSnapshot_;
+    std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
+        std::make_shared<HaloCallDetectionSnapshot>();
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;

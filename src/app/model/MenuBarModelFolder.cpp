@@ -1,4 +1,5 @@
 #include "consent/AuthorizationStore.h"
+#include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
@@ -44,13 +45,32 @@ void MenuBarModel::noteRecordingsFolder(const RecordingsFolder& folder,
     if (const auto* fallback = std::get_if<RecordingsFolder::Fallback>(&folder.value())) {
         folderLog().notice("recordings folder: fallback to default — " +
                            std::string(rawValue(fallback->reason)));
+        eventLog_->record(LogEvent::recordingsFolderFallback(fallback->reason));
         announceRecordingsFolderFallback();
         return;
     }
     announcedRecordingsFolderFallback_.reset();
-    if (std::holds_alternative<RecordingsFolder::Chosen>(folder.value()) && nothingLive) {
-        recoverDefaultAudioRoot(reconcileFrom, keyStore);
+    const auto* chosen = std::get_if<RecordingsFolder::Chosen>(&folder.value());
+    if (!chosen)
+        return;
+    if (!nothingLive) {
+        eventLog_->record(LogEvent::recordingsFolderReconciled(LogEvent::ReconcileOutcome::deferredLive, 0));
+        return;
     }
+    recoverDefaultAudioRoot(reconcileFrom, keyStore);
+    startReconcile(reconcileFrom, chosen->url);
+}
+
+// Off the main thread: the move reads only the file system and the lock-guarded snapshot, and
+// stops before the next recording once a capture runs.
+void MenuBarModel::startReconcile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    auto isLive = [snapshot = haloCallSnapshot_] { return snapshot->sessionIsRunning(); };
+    deps_.background->post([from, to, isLive, eventLog = eventLog_] {
+        const auto outcome = RecordingsFolderMover::moveFinishedItems(from, to, isLive);
+        if (outcome.kind != RecordingsFolderMover::Outcome::Kind::moved || outcome.moved != 0) {
+            eventLog->record(outcome.logEvent());
+        }
+    });
 }
 
 void MenuBarModel::recoverDefaultAudioRoot(const std::filesystem::path& root,

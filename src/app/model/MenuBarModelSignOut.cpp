@@ -73,7 +73,7 @@ void MenuBarModel::signOutTeardown() {
     stopCapturePipeline();
     deps_.flows->resetPreMeetingReminders();
     clearServerClients();
-    haloCallSnapshot_.setSession(nullptr);
+    haloCallSnapshot_->setSession(nullptr);
     recordingSession_.reset();
     if (consentStore_) {
         try {

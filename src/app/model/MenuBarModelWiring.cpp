@@ -71,7 +71,7 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
         apiClient_ = deps_.makeAPIClient(env, store_, 5);
         // The ad-hoc client is built over this client: pairing is now known to the call detection,
         // and what the last run owed the server is sent.
-        haloCallSnapshot_.setPaired(true);
+        haloCallSnapshot_->setPaired(true);
         deps_.flows->kickAdhocOwedDrain(AdhocOwedDrain::Scope::launch());
         notesReadyGate_ = std::make_shared<NotesReadyGate>();
         auto pollClient = deps_.makeAPIClient(env, store_, 0);
@@ -89,7 +89,7 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
 
 void MenuBarModel::clearServerClients() {
     apiClient_.reset();
-    haloCallSnapshot_.setPaired(false);
+    haloCallSnapshot_->setPaired(false);
 }
 
 }  // namespace ruzovired
