@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@
 
 namespace ruzovired {
 
+class AuthorizationClient;
 class AuthorizationStore;
 class ClassifyCard;
+class ElectionLoop;
+class RevocationSyncLoop;
+class TranscriptDeliveryLoop;
+class UploadOutcomeSweep;
 class ConsentStore;
 class HaloDelayScheduler;
 class HaloLiveValues;
@@ -150,6 +156,13 @@ class MenuBarModel final : public QObject {
     const std::shared_ptr<ConsentStore>& consentStore() const { return consentStore_; }
     const std::shared_ptr<AuthorizationStore>& authorizations() const { return authorizations_; }
     const std::shared_ptr<NotesReadyGate>& notesReadyGate() const { return notesReadyGate_; }
+    const std::shared_ptr<AuthorizationClient>& authorizationClient() const { return authorizationClient_; }
+    const std::shared_ptr<ElectionLoop>& electionLoop() const { return electionLoop_; }
+    const std::shared_ptr<RevocationSyncLoop>& revocationSyncLoop() const { return revocationSyncLoop_; }
+    const std::shared_ptr<TranscriptDeliveryLoop>& transcriptDeliveryLoop() const {
+        return transcriptDeliveryLoop_;
+    }
+    const std::shared_ptr<UploadOutcomeSweep>& uploadOutcomeSweep() const { return uploadOutcomeSweep_; }
     const std::optional<RecordingsFolder>& recordingsFolderAtBuild() const {
         return recordingsFolderAtBuild_;
     }
@@ -219,6 +232,10 @@ class MenuBarModel final : public QObject {
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                           const std::shared_ptr<RecordingStore>& store);
     void clearServerClients();
+    void buildUploadServices(const std::shared_ptr<RecordingStore>& store,
+                             const std::optional<std::string>& deviceId);
+    void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
+                             const std::optional<std::string>& deviceId);
     void setPaired(bool paired, bool residue);
 
     ModelDependencies deps_;
@@ -272,6 +289,13 @@ class MenuBarModel final : public QObject {
     std::shared_ptr<AuthorizationStore> authorizations_;
     std::shared_ptr<NotesReadyGate> notesReadyGate_;
     std::shared_ptr<OrvikAPIClient> apiClient_;
+    std::shared_ptr<AuthorizationClient> authorizationClient_;
+    std::shared_ptr<ElectionLoop> electionLoop_;
+    std::shared_ptr<RevocationSyncLoop> revocationSyncLoop_;
+    std::shared_ptr<TranscriptDeliveryLoop> transcriptDeliveryLoop_;
+    std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
+    // Stops the start-up replays of the current build.
+    std::stop_source pipelineStop_;
     bool didRunLaunchRecovery_ = false;
     std::optional<RecordingsFolder> recordingsFolderAtBuild_;
     std::optional<RecordingsFolder> announcedRecordingsFolderFallback_;

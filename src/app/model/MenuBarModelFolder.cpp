@@ -4,9 +4,13 @@
 #include "model/MenuBarModel.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "recordings/ElectionLoop.h"
 #include "settings/RuzoviredSettings.h"
 #include "support/RawValue.h"
 #include "support/SystemLog.h"
+#include "transcripts/RevocationSyncLoop.h"
+#include "transcripts/TranscriptDeliveryLoop.h"
+#include "upload/UploadOutcomeSweep.h"
 
 namespace ruzovired {
 
@@ -143,10 +147,24 @@ void MenuBarModel::stopCapturePipeline() {
     }
     wakePollInFlight_ = false;
     ++wakePollAttempt_;
+    pipelineStop_.request_stop();
+    if (transcriptDeliveryLoop_ || revocationSyncLoop_) {
+        deps_.background->post(
+            [transcripts = std::move(transcriptDeliveryLoop_), revocations = std::move(revocationSyncLoop_)] {
+                if (transcripts)
+                    transcripts->shutDown();
+                if (revocations)
+                    revocations->shutDown();
+            });
+        transcriptDeliveryLoop_.reset();
+        revocationSyncLoop_.reset();
+    }
+    uploadOutcomeSweep_.reset();
     if (notesReadyGate_) {
         notesReadyGate_->close();
         notesReadyGate_.reset();
     }
+    electionLoop_.reset();
 }
 
 }  // namespace ruzovired

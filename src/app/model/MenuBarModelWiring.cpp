@@ -66,9 +66,11 @@ void MenuBarModel::startConsentAndCapture(const AppEnvironment& env) {
 
 void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                                     const std::shared_ptr<RecordingStore>& store) {
-    (void)store;
     try {
         apiClient_ = deps_.makeAPIClient(env, store_, 5);
+        pipelineStop_ = std::stop_source();
+        const auto deviceId = loadQuietly(*store_, CredentialItem::deviceId);
+        buildUploadServices(store, deviceId);
         // The ad-hoc client is built over this client: pairing is now known to the call detection,
         // and what the last run owed the server is sent.
         haloCallSnapshot_->setPaired(true);
@@ -80,6 +82,7 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
                 RealtimeWakeSignal::socketURL(env.supabaseURL().string(), env.supabaseAnonKey())) {
             wiring = RealtimeWiring{*socket, realtimeCredentials(store_), deps_.realtimeConnect};
         }
+        startStartupReplays(store, deviceId);
         startPolling(std::move(pollClient), root, std::move(wiring));
     } catch (const std::exception& error) {
         clearServerClients();
@@ -89,6 +92,7 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
 
 void MenuBarModel::clearServerClients() {
     apiClient_.reset();
+    authorizationClient_.reset();
     haloCallSnapshot_->setPaired(false);
 }
 

@@ -14,6 +14,8 @@
 #include "settings/JsonUserDefaults.h"
 #include "storage/KeychainRecordingKeyStore.h"
 #include "support/SystemMonotonicClock.h"
+#include "upload/AudioTransferRouting.h"
+#include "upload/BackgroundAudioTransfer.h"
 
 namespace ruzovired {
 
@@ -78,6 +80,12 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     deps.makeRealtime = RealtimeWakeSignalWaking::factory();
     deps.realtimeConnect = [trustedAuthority](const Url& url, std::stop_token stop) {
         return BeastRealtimeSocket::connect(url, std::move(stop), trustedAuthority);
+    };
+    deps.audioTransfer = audio_transfer_routing::shared();
+    deps.adoptBackgroundTransfers = [] {
+        const auto background = audio_transfer_routing::background();
+        background->adoptExistingTasks();
+        background->reconcileOrphanedTransfers();
     };
     deps.uploadsInFlight = [] { return false; };
     return deps;

@@ -15,6 +15,7 @@
 
 namespace ruzovired {
 
+class AudioTransferring;
 class AuthorizationStore;
 class CentralModelFlows;
 class CredentialStore;
@@ -73,6 +74,10 @@ struct ModelDependencies {
     // Opens the realtime socket; the development build trusts its own authority for loopback hosts.
     RealtimeWakeSignal::Connect realtimeConnect;
     std::function<CallSilence()> callSilence;
+    // Takes over the uploads the upload agent still holds and settles the orphaned ones; blocks.
+    std::function<void()> adoptBackgroundTransfers;
+    // The transport the uploader sends audio through.
+    std::shared_ptr<AudioTransferring> audioTransfer;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
 

@@ -8,6 +8,9 @@ class MenuBarModelPolling : public ModelTestFixture {
     MenuBarModel& buildPaired() {
         pairKeyring();
         auto& built = build();
+        // The start-up replays run first: what follows counts only the polls.
+        background->drain();
+        main->drain();
         flows->calls.clear();
         return built;
     }

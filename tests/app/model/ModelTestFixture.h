@@ -10,6 +10,7 @@
 
 #include "auth/CredentialItem.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/RequestThrottle.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
 #include "common/LogCapture.h"
@@ -21,7 +22,9 @@
 #include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "storage/doubles/ScriptedRecordingsFolderProbe.h"
 #include "support/SystemMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualExecutor.h"
+#include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired::testing {
 
@@ -83,14 +86,18 @@ class ModelTestFixture : public ::testing::Test {
                                     int retries) -> std::shared_ptr<OrvikAPIClient> {
             if (clientsFail)
                 throw std::runtime_error("client refused for the test");
-            auto clock = std::make_shared<SystemMonotonicClock>();
+            auto clock = std::make_shared<FakeMonotonicClock>(0);
+            auto sleeper = std::make_shared<ManualSleeper>();
             auto refresher =
                 TokenRefresher::create(credentials, clock, nullptr, [](const std::string&) -> HTTPResponse {
                     throw std::runtime_error("no refresh in model tests");
                 });
-            return std::make_shared<OrvikAPIClient>(env.apiBaseURL(), credentials,
-                                                    std::make_shared<URLSessionTransport>(), refresher,
-                                                    nullptr, clock, PairingState::paired, retries);
+            // Nothing listens on the test's port: a request fails at once and is never retried.
+            (void)retries;
+            return std::make_shared<OrvikAPIClient>(
+                env.apiBaseURL(), credentials, std::make_shared<URLSessionTransport>(), refresher,
+                std::make_shared<RequestThrottle>(5, clock, sleeper), clock, PairingState::paired, 0,
+                std::nullopt, std::nullopt, nullptr, sleeper);
         };
         deps.makeRecordingSession = [this](std::shared_ptr<RecordingStore>,
                                            std::shared_ptr<AuthorizationStore>) {
