@@ -6,6 +6,7 @@
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
+#include "model/Updater.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "support/Executor.h"
 

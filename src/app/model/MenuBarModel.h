@@ -226,6 +226,7 @@ class MenuBarModel final : public QObject {
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
     void scheduleCredentialRetry();
+    void tellUpdaterWhetherRecording() const;
     void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
