@@ -5,6 +5,8 @@
 #include "consent/AuthorizationClient.h"
 #include "consent/AuthorizationStore.h"
 #include "model/MenuBarModel.h"
+#include "notifications/notes/NotesReadyAnnouncer.h"
+#include "notifications/notes/NotesReadyGate.h"
 #include "recordings/AvailabilityReporter.h"
 #include "recordings/ElectionLoop.h"
 #include "settings/RuzoviredSettings.h"

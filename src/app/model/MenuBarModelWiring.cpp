@@ -70,12 +70,12 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
         apiClient_ = deps_.makeAPIClient(env, store_, 5);
         pipelineStop_ = std::stop_source();
         const auto deviceId = loadQuietly(*store_, CredentialItem::deviceId);
+        notesReadyGate_ = std::make_shared<NotesReadyGate>();
         buildUploadServices(store, deviceId);
         // The ad-hoc client is built over this client: pairing is now known to the call detection,
         // and what the last run owed the server is sent.
         haloCallSnapshot_->setPaired(true);
         deps_.flows->kickAdhocOwedDrain(AdhocOwedDrain::Scope::launch());
-        notesReadyGate_ = std::make_shared<NotesReadyGate>();
         auto pollClient = deps_.makeAPIClient(env, store_, 0);
         std::optional<RealtimeWiring> wiring;
         if (const auto socket =

@@ -10,6 +10,7 @@
 #include "configuration/AppEnvironment.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
+#include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
 #include "storage/RecordingsFolderProbe.h"
 
@@ -78,6 +79,10 @@ struct ModelDependencies {
     std::function<void()> adoptBackgroundTransfers;
     // The transport the uploader sends audio through.
     std::shared_ptr<AudioTransferring> audioTransfer;
+    // Places a notes-ready notification on the desktop; nothing: every such notice fails.
+    PlaceNotesReady placeNotesReady;
+    // Withdraws one notification by its identifier.
+    std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
 
