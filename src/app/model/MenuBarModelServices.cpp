@@ -44,8 +44,14 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
         },
         [uploader](const Uuid& itemId) { uploader->cancelTransfers(itemId); }, ElectionLoop::Clock{}, nullptr,
         ledger);
-    revocationSyncLoop_ = std::make_shared<RevocationSyncLoop>(store, apiClient_, ledger,
-                                                               [](const RevocationSyncLoop::Notice&) {});
+    // The feed's thread only hands the notice over; placing it never holds the feed up.
+    auto onNotice = [main = deps_.mainExecutor,
+                     place = deps_.placeRevocationNotice](const RevocationSyncLoop::Notice& notice) {
+        if (place)
+            main->post([place, notice] { place(notice); });
+    };
+    revocationSyncLoop_ =
+        std::make_shared<RevocationSyncLoop>(store, apiClient_, ledger, std::move(onNotice));
     // The folder is resolved at each call, so a folder changed in the Settings takes effect at once;
     // on a fallback nothing proves a delivery absent.
     auto audioRootNow = [defaults = deps_.defaults, root = stateRoot(), probe = deps_.recordingsFolderProbe,

@@ -13,6 +13,7 @@
 #include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
 #include "storage/RecordingsFolderProbe.h"
+#include "transcripts/RevocationSyncLoop.h"
 
 namespace ruzovired {
 
@@ -81,6 +82,8 @@ struct ModelDependencies {
     std::shared_ptr<AudioTransferring> audioTransfer;
     // Places a notes-ready notification on the desktop; nothing: every such notice fails.
     PlaceNotesReady placeNotesReady;
+    // Places the notice about a recording the server revoked; called on the main thread.
+    std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice;
     // Withdraws one notification by its identifier.
     std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
