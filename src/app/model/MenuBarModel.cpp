@@ -1,0 +1,144 @@
+#include "model/MenuBarModel.h"
+
+#include "auth/CredentialStore.h"
+#include "auth/KeychainCredentialStore.h"
+#include "auth/PKCEPairing.h"
+#include "consent/AuthorizationStore.h"
+#include "consent/ConsentStore.h"
+#include "model/CentralModelFlows.h"
+#include "model/Updater.h"
+#include "notifications/notes/NotesReadyGate.h"
+#include "support/Executor.h"
+
+namespace ruzovired {
+
+namespace {
+
+constexpr std::string_view fallbackKeychainService = "ai.brenvale.ruzovired";
+
+}  // namespace
+
+MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)), env_(deps_.env) {
+    keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
+    store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
+    if (env_) {
+        pairing_ = deps_.pairing ? deps_.pairing : PKCEPairing::configured(*env_);
+        pendingOrgId_ = env_->defaultOrgId();
+    } else {
+        pairing_ = deps_.pairing;
+    }
+    refreshCredentialPresence();
+    if (isPaired_ && env_)
+        startConsentAndCapture(*env_);
+}
+
+MenuBarModel::~MenuBarModel() {
+    if (cancelCredentialRetry_)
+        cancelCredentialRetry_();
+    // Nothing outlives the model that could call back into it: the poller and the signal end here.
+    if (realtimeWake_)
+        realtimeWake_->stop();
+    if (meetingPoller_)
+        meetingPoller_->stop();
+}
+
+void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {
+    QPointer<MenuBarModel> self(this);
+    deps_.mainExecutor->post([self, work = std::move(work)] {
+        if (self)
+            work(*self);
+    });
+}
+
+void MenuBarModel::setState(MenuBarState value) {
+    publish(state_, value, &MenuBarModel::stateChanged);
+}
+void MenuBarModel::setPanel(PanelState value) {
+    publish(panel_, std::move(value), &MenuBarModel::panelChanged);
+}
+void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
+    publish(meters_, std::move(value), &MenuBarModel::metersChanged);
+}
+void MenuBarModel::setSignInPhase(SignInPhase value) {
+    publish(signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
+}
+void MenuBarModel::setLastError(std::optional<std::string> value) {
+    publish(lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
+}
+void MenuBarModel::setSignOutConfirmShown(bool value) {
+    publish(signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
+}
+void MenuBarModel::setMeetings(MeetingListState value) {
+    publish(meetings_, std::move(value), &MenuBarModel::meetingsChanged);
+}
+void MenuBarModel::setPromotedMeetingId(std::optional<std::string> value) {
+    if (promotedMeetingId_ == value)
+        return;
+    haloCallSnapshot_->setPromoted(value);
+    publish(promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
+}
+void MenuBarModel::setShowElapsed(bool value) {
+    publish(showElapsed_, value, &MenuBarModel::showElapsedChanged);
+}
+void MenuBarModel::setStartingMeetingId(std::optional<std::string> value) {
+    publish(startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
+}
+void MenuBarModel::setPendingAutoStopDeadline(std::optional<Instant> value) {
+    publish(pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
+}
+void MenuBarModel::setPendingUploads(PendingUploadSummary value) {
+    publish(pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
+}
+void MenuBarModel::setPendingClassification(std::shared_ptr<ClassifyCard> value) {
+    publish(pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
+}
+void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
+    publish(signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
+}
+void MenuBarModel::setSessionExpired(bool value) {
+    publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
+}
+void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
+    publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
+}
+void MenuBarModel::setMicrophoneGranted(bool value) {
+    publish(microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
+}
+void MenuBarModel::setSystemAudioGranted(bool value) {
+    publish(systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
+}
+void MenuBarModel::setSystemAudioAuthorization(AudioCaptureAuthorization value) {
+    publish(systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
+}
+void MenuBarModel::setNotificationsGranted(bool value) {
+    publish(notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
+}
+
+void MenuBarModel::signInPhaseDidChange(const SignInPhase& previous) {
+    (void)previous;
+    if (signInPhase_.is<SignInPhase::PickOrg>() || signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
+        signInPhase_.is<SignInPhase::Registering>()) {
+        haloSignInAttempted_ = true;
+    }
+    deps_.flows->syncHaloSignIn();
+}
+
+void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
+    haloCallSnapshot_->setSession(session);
+    recordingSession_ = std::move(session);
+}
+
+void MenuBarModel::setRecordingMeetingId(std::optional<std::string> value) {
+    recordingMeetingId_ = std::move(value);
+}
+
+void MenuBarModel::stopRecording(CaptureStopReason reason) {
+    deps_.flows->stopRecording(reason);
+}
+
+void MenuBarModel::finishPendingAutoStop() {
+    deps_.flows->finishPendingAutoStop();
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,319 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "capture/permissions/AudioCaptureAuthorization.h"
+#include "diagnostics/EventLogRelay.h"
+#include "health/ChannelReading.h"
+#include "health/PanelState.h"
+#include "model/HaloCallDetectionSnapshot.h"
+#include "model/MenuBarState.h"
+#include "model/ModelDependencies.h"
+#include "model/SignInPhase.h"
+#include "model/SignOutAlert.h"
+#include "notifications/rows/MeetingListState.h"
+#include "storage/RecordingStore.h"
+#include "storage/RecordingsFolder.h"
+#include "storage/RecordingsFolderMover.h"
+#include "upload/PendingUploadSummary.h"
+
+namespace ruzovired {
+
+class AuthorizationClient;
+class AuthorizationStore;
+class ClassifyCard;
+class ElectionLoop;
+class RevocationSyncLoop;
+class TranscriptDeliveryLoop;
+class UploadOutcomeSweep;
+class ConsentStore;
+class HaloDelayScheduler;
+class HaloLiveValues;
+class HaloOnboardingFlow;
+class MeetingsFeedMonitor;
+class NotesReadyGate;
+
+// The application's central model: publishes the state every view reads (one change signal per
+// property), derives the pairing state from the keyring, wires the recording, upload and polling
+// services once the computer is paired, and tears them down in order at sign-out. Lives on the
+// main thread and is used only there; services reach it through closures posted on the main
+// executor that hold it by QPointer and do nothing once it is gone. Never throws: failures are
+// logged or become `lastError`.
+class MenuBarModel final : public QObject {
+    Q_OBJECT
+
+  public:
+    using Instant = std::chrono::system_clock::time_point;
+    using PlaceFolderNotice =
+        std::function<void(const std::string& folderName, RecordingsFolder::Unavailable)>;
+
+    // How often an unreadable keyring is read again.
+    static constexpr double credentialRetrySeconds = 30;
+    // An immediate poll covers the requests of its first 30 s.
+    static constexpr double wakePollCoverSeconds = 30;
+    // Both channels silent this long, with no call seen, end a meeting's recording on their own.
+    static constexpr double meetingOverSilenceSeconds = 180;
+
+    explicit MenuBarModel(ModelDependencies dependencies, QObject* parent = nullptr);
+    ~MenuBarModel() override;
+    MenuBarModel(const MenuBarModel&) = delete;
+    MenuBarModel& operator=(const MenuBarModel&) = delete;
+
+    // Published state.
+    MenuBarState state() const { return state_; }
+    const PanelState& panel() const { return panel_; }
+    const std::optional<VUMeterReadings>& meters() const { return meters_; }
+    const SignInPhase& signInPhase() const { return signInPhase_; }
+    bool isPaired() const { return isPaired_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    bool signOutConfirmShown() const { return signOutConfirmShown_; }
+    const MeetingListState& meetings() const { return meetings_; }
+    const std::optional<std::string>& promotedMeetingId() const { return promotedMeetingId_; }
+    bool showElapsed() const { return showElapsed_; }
+    const std::optional<std::string>& startingMeetingId() const { return startingMeetingId_; }
+    bool hasResidualCredentials() const { return hasResidualCredentials_; }
+    const std::optional<Instant>& pendingAutoStopDeadline() const { return pendingAutoStopDeadline_; }
+    const PendingUploadSummary& pendingUploads() const { return pendingUploads_; }
+    const std::shared_ptr<ClassifyCard>& pendingClassification() const { return pendingClassification_; }
+    const std::optional<int>& signOutPendingCount() const { return signOutPendingCount_; }
+    bool sessionExpired() const { return sessionExpired_; }
+    const std::optional<RuzoviredMeeting>& pendingConsent() const { return pendingConsent_; }
+    bool microphoneGranted() const { return microphoneGranted_; }
+    bool systemAudioGranted() const { return systemAudioGranted_; }
+    AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
+    bool notificationsGranted() const { return notificationsGranted_; }
+    // True while the keyring could not be read: pairing is then neither known nor denied.
+    bool credentialsUnreadable() const { return credentialsUnreadable_; }
+
+    void setState(MenuBarState value);
+    void setPanel(PanelState value);
+    void setMeters(std::optional<VUMeterReadings> value);
+    void setSignInPhase(SignInPhase value);
+    void setLastError(std::optional<std::string> value);
+    void setSignOutConfirmShown(bool value);
+    void setMeetings(MeetingListState value);
+    void setPromotedMeetingId(std::optional<std::string> value);
+    void setShowElapsed(bool value);
+    void setStartingMeetingId(std::optional<std::string> value);
+    void setPendingAutoStopDeadline(std::optional<Instant> value);
+    void setPendingUploads(PendingUploadSummary value);
+    void setPendingClassification(std::shared_ptr<ClassifyCard> value);
+    void setSignOutPendingCount(std::optional<int> value);
+    void setSessionExpired(bool value);
+    void setPendingConsent(std::optional<RuzoviredMeeting> value);
+    void setMicrophoneGranted(bool value);
+    void setSystemAudioGranted(bool value);
+    void setSystemAudioAuthorization(AudioCaptureAuthorization value);
+    void setNotificationsGranted(bool value);
+
+    // Configuration and the pieces built at construction.
+    const std::optional<AppEnvironment>& env() const { return env_; }
+    const std::string& keychainService() const { return keychainService_; }
+    const std::shared_ptr<PKCEPairing>& pairing() const { return pairing_; }
+    const std::optional<std::string>& pendingOrgId() const { return pendingOrgId_; }
+    HaloCallDetectionSnapshot& haloCallSnapshot() { return *haloCallSnapshot_; }
+    // Every model event goes through it; the delegate attaches the file log.
+    const std::shared_ptr<EventLogRelay>& eventLog() const { return eventLog_; }
+
+    // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
+    // again every 30 s and whenever the application becomes active.
+    void refreshCredentialPresence();
+    void applicationBecameActive();
+    void signInPhaseDidChange(const SignInPhase& previous);
+
+    // Sign-out.
+    std::function<bool(const SignOutAlert&)> signOutAlertPresenter;
+    void requestSignOutFromMenu();
+    void confirmSignOut();
+    // The URL the browser hands back; true when a completion was started.
+    bool handleOpenURL(const std::string& url);
+
+    // The stack.
+    void startConsentAndCapture(const AppEnvironment& env);
+    void stopCapturePipeline();
+    std::filesystem::path stateRoot() const;
+    std::filesystem::path meetingDecisionsURL() const;
+    RecordingsFolder recordingsFolder(const std::filesystem::path& defaultRoot) const;
+    void noteRecordingsFolder(const RecordingsFolder& folder, const std::filesystem::path& reconcileFrom,
+                              bool nothingLive, const std::shared_ptr<RecordingKeyStore>& keyStore);
+    void recoverDefaultAudioRoot(const std::filesystem::path& root,
+                                 const std::shared_ptr<RecordingKeyStore>& keyStore);
+    void announceRecordingsFolderFallback();
+    void setPlaceRecordingsFolderNotice(PlaceFolderNotice hook);
+    static void runLaunchRecovery(RecordingStore& store);
+
+    const std::shared_ptr<RecordingStore>& recordingStore() const { return recordingStore_; }
+    const std::shared_ptr<ConsentStore>& consentStore() const { return consentStore_; }
+    const std::shared_ptr<AuthorizationStore>& authorizations() const { return authorizations_; }
+    const std::shared_ptr<NotesReadyGate>& notesReadyGate() const { return notesReadyGate_; }
+    const std::shared_ptr<AuthorizationClient>& authorizationClient() const { return authorizationClient_; }
+    const std::shared_ptr<ElectionLoop>& electionLoop() const { return electionLoop_; }
+    const std::shared_ptr<RevocationSyncLoop>& revocationSyncLoop() const { return revocationSyncLoop_; }
+    const std::shared_ptr<TranscriptDeliveryLoop>& transcriptDeliveryLoop() const {
+        return transcriptDeliveryLoop_;
+    }
+    const std::shared_ptr<UploadOutcomeSweep>& uploadOutcomeSweep() const { return uploadOutcomeSweep_; }
+    const std::optional<RecordingsFolder>& recordingsFolderAtBuild() const {
+        return recordingsFolderAtBuild_;
+    }
+    bool didRunLaunchRecovery() const { return didRunLaunchRecovery_; }
+
+    // The recording session and the meeting it records.
+    const std::shared_ptr<CaptureSessionControl>& recordingSession() const { return recordingSession_; }
+    void setRecordingSession(std::shared_ptr<CaptureSessionControl> session);
+    const std::optional<std::string>& recordingMeetingId() const { return recordingMeetingId_; }
+    void setRecordingMeetingId(std::optional<std::string> value);
+    void stopRecording(CaptureStopReason reason);
+    void finishPendingAutoStop();
+
+    // Polling, the realtime wake and the system's sleep and wake.
+    void startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
+                      std::optional<RealtimeWiring> realtime);
+    void requestImmediatePoll();
+    void systemWillSleep();
+    void systemDidWake();
+    void meetingDidStart(const RuzoviredMeeting& meeting);
+    void meetingDidEnd(const std::string& externalId);
+    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return meetingPoller_; }
+    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return realtimeWake_; }
+    int pollGeneration() const { return pollGeneration_; }
+    bool wakePollInFlight() const { return wakePollInFlight_; }
+    void setMeetingStartPolicyNever(bool never) { meetingStartPolicyNever_ = never; }
+    void setStopAtMeetingEnd(bool on) { stopAtMeetingEnd_ = on; }
+
+  signals:
+    void stateChanged();
+    void panelChanged();
+    void metersChanged();
+    void signInPhaseChanged();
+    void isPairedChanged();
+    void lastErrorChanged();
+    void signOutConfirmShownChanged();
+    void meetingsChanged();
+    void promotedMeetingIdChanged();
+    void showElapsedChanged();
+    void startingMeetingIdChanged();
+    void hasResidualCredentialsChanged();
+    void pendingAutoStopDeadlineChanged();
+    void pendingUploadsChanged();
+    void pendingClassificationChanged();
+    void signOutPendingCountChanged();
+    void sessionExpiredChanged();
+    void pendingConsentChanged();
+    void microphoneGrantedChanged();
+    void systemAudioGrantedChanged();
+    void systemAudioAuthorizationChanged();
+    void notificationsGrantedChanged();
+
+  private:
+    template <typename T>
+    void publish(T& field, T value, void (MenuBarModel::*changed)()) {
+        if (field == value)
+            return;
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+    // Runs `work` on the main thread later, unless the model is gone by then.
+    void postToMain(std::function<void(MenuBarModel&)> work);
+    void scheduleCredentialRetry();
+    void tellUpdaterWhetherRecording() const;
+    void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
+    void signOutTeardown();
+    void signOutReset(bool signedOut);
+    void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
+                          const std::shared_ptr<RecordingStore>& store);
+    void clearServerClients();
+    void buildUploadServices(const std::shared_ptr<RecordingStore>& store,
+                             const std::optional<std::string>& deviceId);
+    void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
+                             const std::optional<std::string>& deviceId);
+    void setPaired(bool paired, bool residue);
+
+    ModelDependencies deps_;
+    std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
+    std::optional<AppEnvironment> env_;
+    std::string keychainService_;
+    std::shared_ptr<CredentialStore> store_;
+    std::shared_ptr<PKCEPairing> pairing_;
+    std::optional<std::string> pendingOrgId_;
+
+    // Published.
+    MenuBarState state_ = MenuBarState::idle;
+    PanelState panel_;
+    std::optional<VUMeterReadings> meters_;
+    SignInPhase signInPhase_;
+    bool isPaired_ = false;
+    std::optional<std::string> lastError_;
+    bool signOutConfirmShown_ = false;
+    MeetingListState meetings_ = MeetingListState::notCheckedYet();
+    std::optional<std::string> promotedMeetingId_;
+    bool showElapsed_ = true;
+    std::optional<std::string> startingMeetingId_;
+    bool hasResidualCredentials_ = false;
+    std::optional<Instant> pendingAutoStopDeadline_;
+    PendingUploadSummary pendingUploads_;
+    std::shared_ptr<ClassifyCard> pendingClassification_;
+    std::optional<int> signOutPendingCount_;
+    bool sessionExpired_ = false;
+    std::optional<RuzoviredMeeting> pendingConsent_;
+    bool microphoneGranted_ = false;
+    bool systemAudioGranted_ = false;
+    AudioCaptureAuthorization systemAudioAuthorization_ = AudioCaptureAuthorization::unknown;
+    bool notificationsGranted_ = false;
+
+    // Held for the views that later join the model; built by their own owners.
+    std::shared_ptr<HaloLiveValues> haloLive_;
+    std::shared_ptr<HaloOnboardingFlow> haloOnboarding_;
+    std::shared_ptr<HaloDelayScheduler> haloSignInDwell_;
+    std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
+
+    // Credentials.
+    bool credentialsUnreadable_ = false;
+    std::function<void()> cancelCredentialRetry_;
+    bool haloSignInAttempted_ = false;
+
+    // The stack.
+    std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
+        std::make_shared<HaloCallDetectionSnapshot>();
+    std::shared_ptr<RecordingStore> recordingStore_;
+    std::shared_ptr<ConsentStore> consentStore_;
+    std::shared_ptr<AuthorizationStore> authorizations_;
+    std::shared_ptr<NotesReadyGate> notesReadyGate_;
+    std::shared_ptr<OrvikAPIClient> apiClient_;
+    std::shared_ptr<AuthorizationClient> authorizationClient_;
+    std::shared_ptr<ElectionLoop> electionLoop_;
+    std::shared_ptr<RevocationSyncLoop> revocationSyncLoop_;
+    std::shared_ptr<TranscriptDeliveryLoop> transcriptDeliveryLoop_;
+    std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
+    // Stops the start-up replays of the current build.
+    std::stop_source pipelineStop_;
+    bool didRunLaunchRecovery_ = false;
+    std::optional<RecordingsFolder> recordingsFolderAtBuild_;
+    std::optional<RecordingsFolder> announcedRecordingsFolderFallback_;
+    PlaceFolderNotice placeRecordingsFolderNotice_;
+    std::shared_ptr<CaptureSessionControl> recordingSession_;
+    std::optional<std::string> recordingMeetingId_;
+    bool killSwitchDisabled_ = false;
+
+    // Polling.
+    std::shared_ptr<MeetingPolling> meetingPoller_;
+    std::shared_ptr<RealtimeWaking> realtimeWake_;
+    int pollGeneration_ = 0;
+    bool wakePollInFlight_ = false;
+    std::optional<Instant> wakePollStartedAt_;
+    int wakePollAttempt_ = 0;
+    bool meetingStartPolicyNever_ = false;
+    bool stopAtMeetingEnd_ = true;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,111 @@
+#include <future>
+
+#include "auth/CredentialStore.h"
+#include "auth/DeviceStatus.h"
+#include "consent/AuthorizationClient.h"
+#include "consent/AuthorizationStore.h"
+#include "model/MenuBarModel.h"
+#include "notifications/notes/NotesReadyAnnouncer.h"
+#include "notifications/notes/NotesReadyGate.h"
+#include "recordings/AvailabilityReporter.h"
+#include "recordings/ElectionLoop.h"
+#include "settings/RuzoviredSettings.h"
+#include "support/Executor.h"
+#include "support/SystemLog.h"
+#include "transcripts/RevocationSyncLoop.h"
+#include "transcripts/TranscriptDeliveryLoop.h"
+#include "upload/AudioUploader.h"
+#include "upload/UploadOutcomeSweep.h"
+#include "upload/UploadRepairSweep.h"
+
+namespace ruzovired {
+
+namespace {
+
+const SystemLog& servicesLog() {
+    static const SystemLog log("pairing");
+    return log;
+}
+
+constexpr double transcriptUnmatchedGraceSeconds = 900;
+
+}  // namespace
+
+void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& store,
+                                       const std::optional<std::string>& deviceId) {
+    const AuthorizationStore& ledger = *authorizations_;
+    authorizationClient_ = std::make_shared<AuthorizationClient>(apiClient_, ledger, deviceId);
+    auto uploader = std::make_shared<AudioUploader>(store, apiClient_, ledger, deps_.audioTransfer,
+                                                    AudioUploader::Clock{}, eventLog_);
+    electionLoop_ = std::make_shared<ElectionLoop>(
+        store, AvailabilityReporter(apiClient_, deviceId),
+        [uploader](const Uuid& itemId, std::stop_token stop) {
+            return uploader->upload(itemId, std::move(stop));
+        },
+        [uploader](const Uuid& itemId) { uploader->cancelTransfers(itemId); }, ElectionLoop::Clock{}, nullptr,
+        ledger);
+    // The feed's thread only hands the notice over; placing it never holds the feed up.
+    auto onNotice = [main = deps_.mainExecutor,
+                     place = deps_.placeRevocationNotice](const RevocationSyncLoop::Notice& notice) {
+        if (place)
+            main->post([place, notice] { place(notice); });
+    };
+    revocationSyncLoop_ =
+        std::make_shared<RevocationSyncLoop>(store, apiClient_, ledger, std::move(onNotice));
+    // The folder is resolved at each call, so a folder changed in the Settings takes effect at once;
+    // on a fallback nothing proves a delivery absent.
+    auto audioRootNow = [defaults = deps_.defaults, root = stateRoot(), probe = deps_.recordingsFolderProbe,
+                         overridden =
+                             deps_.supportDirOverride.has_value()]() -> std::optional<std::filesystem::path> {
+        std::optional<RecordingsFolderChoice> choice;
+        if (!overridden && defaults)
+            choice = RuzoviredSettings::load(*defaults).recordingsFolder;
+        const auto folder = RecordingsFolder::resolve(choice, root, probe);
+        if (std::holds_alternative<RecordingsFolder::Fallback>(folder.value()))
+            return std::nullopt;
+        return folder.audioRoot();
+    };
+    transcriptDeliveryLoop_ =
+        std::make_shared<TranscriptDeliveryLoop>(store, apiClient_, transcriptUnmatchedGraceSeconds,
+                                                 TranscriptDeliveryLoop::Clock{}, std::move(audioRootNow));
+    uploadOutcomeSweep_ =
+        std::make_shared<UploadOutcomeSweep>(store, UploadOutcomeSweep::recordingsPoll(apiClient_));
+}
+
+// The revocation feed is drained first: the repair sweep runs only after a drain that finished, and
+// the first transcript drain waits for it whatever its end.
+void MenuBarModel::startStartupReplays(const std::shared_ptr<RecordingStore>& store,
+                                       const std::optional<std::string>& deviceId) {
+    const auto stop = pipelineStop_.get_token();
+    auto drained = std::make_shared<std::promise<bool>>();
+    std::shared_future<bool> revocationDrained = drained->get_future().share();
+    deps_.background->post([api = apiClient_, credentials = store_] {
+        try {
+            DeviceStatus(api, credentials).refresh();
+        } catch (const std::exception& error) {
+            servicesLog().notice("identity refresh failed: " + std::string(error.what()));
+        }
+    });
+    deps_.background->post(
+        [revocations = revocationSyncLoop_, transcripts = transcriptDeliveryLoop_, drained, stop] {
+            const auto outcome = revocations->drain(stop);
+            drained->set_value(outcome.kind() == RevocationSyncLoop::DrainOutcome::Kind::drained);
+            transcripts->drain(stop);
+        });
+    UploadRepairSweep repair(store, *authorizations_, UploadRepairSweep::reasserting(authorizationClient_),
+                             deviceId);
+    deps_.background->post([adopt = deps_.adoptBackgroundTransfers, revocationDrained,
+                            repair = std::move(repair), sweep = uploadOutcomeSweep_, election = electionLoop_,
+                            stop] {
+        if (adopt)
+            adopt();
+        if (revocationDrained.get())
+            repair.run();
+        if (stop.stop_requested())
+            return;
+        sweep->run();
+        election->replayUnreported(stop);
+    });
+}
+
+}  // namespace ruzovired

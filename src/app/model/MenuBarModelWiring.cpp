@@ -1,0 +1,99 @@
+#include "auth/CredentialItem.h"
+#include "auth/CredentialStore.h"
+#include "consent/AdhocOwedDrain.h"
+#include "consent/AuthorizationStore.h"
+#include "consent/ConsentStore.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "notifications/notes/NotesReadyGate.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired {
+
+namespace {
+
+const SystemLog& wiringLog() {
+    static const SystemLog log("pairing");
+    return log;
+}
+
+// The access token and workspace of this moment, or nothing while either is missing or unreadable.
+RealtimeWakeSignal::CredentialsSource realtimeCredentials(std::shared_ptr<CredentialStore> store) {
+    return [store = std::move(store)]() -> std::optional<RealtimeWakeSignal::Credentials> {
+        try {
+            auto token = store->load(CredentialItem::accessToken);
+            auto org = store->load(CredentialItem::orgId);
+            if (!token || token->empty() || !org || org->empty())
+                return std::nullopt;
+            return RealtimeWakeSignal::Credentials{std::move(*token), std::move(*org)};
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+}
+
+}  // namespace
+
+void MenuBarModel::startConsentAndCapture(const AppEnvironment& env) {
+    std::filesystem::path root;
+    std::shared_ptr<RecordingStore> store;
+    try {
+        root = stateRoot();
+        const RecordingsFolder folder = recordingsFolder(root);
+        const auto keyStore = deps_.makeKeyStore();
+        const bool nothingLive = !didRunLaunchRecovery_ && !recordingSession_;
+        noteRecordingsFolder(folder, root, nothingLive, keyStore);
+        store = std::make_shared<RecordingStore>(folder.audioRoot(), keyStore);
+        recordingStore_ = store;
+        const bool recoveryHadRun = didRunLaunchRecovery_;
+        didRunLaunchRecovery_ = true;
+        if (!recoveryHadRun && !recordingSession_)
+            runLaunchRecovery(*store);
+        deps_.flows->refreshRecordedMeetings();
+        consentStore_ = std::make_shared<ConsentStore>(root / "consent.json");
+        authorizations_ = std::make_shared<AuthorizationStore>(root / "authorizations.json");
+    } catch (const std::exception& error) {
+        wiringLog().error("consent: capture unavailable — " + SystemLog::privateText(error.what()));
+        return;
+    }
+    buildServerStack(env, root, store);
+    if (recordingSession_ && recordingSession_->isRunning()) {
+        wiringLog().notice("rebuild: a recording is running; its session is kept");
+    } else if (deps_.makeRecordingSession) {
+        setRecordingSession(deps_.makeRecordingSession(store, authorizations_));
+    }
+}
+
+void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
+                                    const std::shared_ptr<RecordingStore>& store) {
+    try {
+        apiClient_ = deps_.makeAPIClient(env, store_, 5);
+        pipelineStop_ = std::stop_source();
+        const auto deviceId = loadQuietly(*store_, CredentialItem::deviceId);
+        notesReadyGate_ = std::make_shared<NotesReadyGate>();
+        buildUploadServices(store, deviceId);
+        // The ad-hoc client is built over this client: pairing is now known to the call detection,
+        // and what the last run owed the server is sent.
+        haloCallSnapshot_->setPaired(true);
+        deps_.flows->kickAdhocOwedDrain(AdhocOwedDrain::Scope::launch());
+        auto pollClient = deps_.makeAPIClient(env, store_, 0);
+        std::optional<RealtimeWiring> wiring;
+        if (const auto socket =
+                RealtimeWakeSignal::socketURL(env.supabaseURL().string(), env.supabaseAnonKey())) {
+            wiring = RealtimeWiring{*socket, realtimeCredentials(store_), deps_.realtimeConnect};
+        }
+        startStartupReplays(store, deviceId);
+        startPolling(std::move(pollClient), root, std::move(wiring));
+    } catch (const std::exception& error) {
+        clearServerClients();
+        wiringLog().notice("consent: no authorization client — " + SystemLog::privateText(error.what()));
+    }
+}
+
+void MenuBarModel::clearServerClients() {
+    apiClient_.reset();
+    authorizationClient_.reset();
+    haloCallSnapshot_->setPaired(false);
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "configuration/AppEnvironment.h"
+#include "model/CaptureSessionControl.h"
+#include "model/MeetingPolling.h"
+#include "model/NotesReadyPlacing.h"
+#include "model/RealtimeWaking.h"
+#include "storage/RecordingsFolderProbe.h"
+#include "transcripts/RevocationSyncLoop.h"
+
+namespace ruzovired {
+
+class AudioTransferring;
+class AuthorizationStore;
+class CentralModelFlows;
+class CredentialStore;
+class Executor;
+class OrvikAPIClient;
+class PKCEPairing;
+class RecordingKeyStore;
+class RecordingStore;
+class UserDefaults;
+
+// What the central model is built from: the configuration, the keyring, the executors and the
+// factories of the services it wires. Production fills every member (`production`); tests replace
+// the ones they watch. Only `mainExecutor`, `background` and `flows` are required.
+struct ModelDependencies {
+    using Instant = std::chrono::system_clock::time_point;
+    // Runs `action` on the main thread after `seconds` unless the returned cancel was called first.
+    using ScheduleAfter = std::function<std::function<void()>(double seconds, std::function<void()> action)>;
+    // An API client for the paired device: with retries for the services, without for the poller.
+    // Throws when it cannot be built.
+    using MakeAPIClient = std::function<std::shared_ptr<OrvikAPIClient>(
+        const AppEnvironment&, std::shared_ptr<CredentialStore> store, int maxTransientRetries)>;
+    using MakeRecordingSession = std::function<std::shared_ptr<CaptureSessionControl>(
+        std::shared_ptr<RecordingStore> store, std::shared_ptr<AuthorizationStore> ledger)>;
+    // Whether the call-end watcher saw a call, and how long both channels have been silent.
+    struct CallSilence {
+        bool hasSeenCall = false;
+        std::optional<double> bothSilentSeconds;
+    };
+
+    // Main-thread tasks; blocking service calls (an immediate poll, stopping a signal).
+    std::shared_ptr<Executor> mainExecutor;
+    std::shared_ptr<Executor> background;
+    std::shared_ptr<CentralModelFlows> flows;
+
+    // Nothing: no configuration (an invalid Info.plist), so no sign-in and no stack.
+    std::optional<AppEnvironment> env;
+    // Nothing: the keyring under the configuration's bundle identifier.
+    std::shared_ptr<CredentialStore> store;
+    // Nothing: the configured sign-in of `env`.
+    std::shared_ptr<PKCEPairing> pairing;
+    std::shared_ptr<UserDefaults> defaults;
+    // State files and recordings under this folder instead of the user's data folder.
+    std::optional<std::filesystem::path> supportDirOverride;
+
+    std::function<void(const std::string& url)> openURL;
+    ScheduleAfter scheduleAfter;
+    std::function<void()> terminate;
+    std::function<Instant()> now;
+
+    RecordingsFolderProbe recordingsFolderProbe;
+    std::function<std::shared_ptr<RecordingKeyStore>()> makeKeyStore;
+    MakeAPIClient makeAPIClient;
+    MakeRecordingSession makeRecordingSession;
+    MeetingPolling::Factory makePoller;
+    RealtimeWaking::Factory makeRealtime;
+    // Opens the realtime socket; the development build trusts its own authority for loopback hosts.
+    RealtimeWakeSignal::Connect realtimeConnect;
+    std::function<CallSilence()> callSilence;
+    // Takes over the uploads the upload agent still holds and settles the orphaned ones; blocks.
+    std::function<void()> adoptBackgroundTransfers;
+    // The transport the uploader sends audio through.
+    std::shared_ptr<AudioTransferring> audioTransfer;
+    // Places a notes-ready notification on the desktop; nothing: every such notice fails.
+    PlaceNotesReady placeNotesReady;
+    // Places the notice about a recording the server revoked; called on the main thread.
+    std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice;
+    // Withdraws one notification by its identifier.
+    std::function<void(const std::string& identifier)> withdrawNotification;
+    // Whether a transfer is in flight on the upload transports.
+    std::function<bool()> uploadsInFlight;
+
+    // The production pieces around the given executors and flows; `trustedAuthority` is the
+    // development certificate a development build accepts for loopback hosts.
+    static ModelDependencies production(std::shared_ptr<Executor> mainExecutor,
+                                        std::shared_ptr<Executor> background,
+                                        std::shared_ptr<CentralModelFlows> flows,
+                                        std::optional<AppEnvironment> env,
+                                        std::optional<std::filesystem::path> trustedAuthority);
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "auth/CredentialStore.h"
+#include "model/CaptureSessionControl.h"
+#include "model/MeetingPolling.h"
+#include "model/ModelDependencies.h"
+#include "model/RealtimeWaking.h"
+
+namespace ruzovired {
+
+// Test doubles of the model's seams. Each may write into a shared journal, so that a test sees the
+// order of calls across them. Thread-safe where the model calls them off the main thread.
+using ModelJournal = std::shared_ptr<std::vector<std::string>>;
+
+// A keyring in memory that can be locked (every read throws keyringLocked) or refuse deletions
+// (a deletion is accepted and the item stays).
+class ScriptedCredentialStore final : public CredentialStore {
+  public:
+    std::atomic<bool> locked = false;
+    std::atomic<bool> refuseDeletion = false;
+    ModelJournal journal;
+
+    void save(CredentialItem item, std::string_view value) override;
+    std::optional<std::string> load(CredentialItem item) override;
+    void deleteItem(CredentialItem item) override;
+    int loads() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<CredentialItem, std::string> items_;
+    int loads_ = 0;
+};
+
+// A poller that polls nothing: counts its calls and answers each wake with `wakeOutcome`.
+class FakeMeetingPolling final : public MeetingPolling {
+  public:
+    FakeMeetingPolling(EventCallback onEvent, OutcomeCallback onOutcome)
+        : onEvent(std::move(onEvent)), onOutcome(std::move(onOutcome)) {}
+
+    // A factory that keeps every poller it made, in order.
+    static Factory factory(std::shared_ptr<std::vector<std::shared_ptr<FakeMeetingPolling>>> made);
+
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    MeetingPoller::PollOutcome handleWake() override {
+        ++wakes;
+        return wakeOutcome;
+    }
+    MeetingPoller::PollSnapshot pollSnapshot() const override { return {}; }
+
+    EventCallback onEvent;
+    OutcomeCallback onOutcome;
+    MeetingPoller::PollOutcome wakeOutcome{MeetingPoller::PollOutcome::Polled{1}};
+    std::atomic<int> starts = 0;
+    std::atomic<int> stops = 0;
+    std::atomic<int> wakes = 0;
+};
+
+// A realtime signal that never connects: its callbacks are fired by the test.
+class FakeRealtimeWaking final : public RealtimeWaking {
+  public:
+    FakeRealtimeWaking(Callback onSubscribed, Callback onPing)
+        : onSubscribed(std::move(onSubscribed)), onPing(std::move(onPing)) {}
+
+    static Factory factory(std::shared_ptr<std::vector<std::shared_ptr<FakeRealtimeWaking>>> made);
+
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    void reconnectNow() override { ++reconnects; }
+
+    Callback onSubscribed;
+    Callback onPing;
+    std::atomic<int> starts = 0;
+    std::atomic<int> stops = 0;
+    std::atomic<int> reconnects = 0;
+};
+
+// A recording session that records when told and notes its stops in the journal.
+class FakeCaptureSession final : public CaptureSessionControl {
+  public:
+    std::atomic<bool> running = false;
+    ModelJournal journal;
+
+    bool isRunning() const override { return running; }
+    std::optional<Uuid> itemId() const override { return std::nullopt; }
+    std::optional<Uuid> stop(CaptureStopReason reason) override;
+};
+
+// Timers run by hand: `advance` runs, in order, every action whose time has come.
+class ManualScheduleAfter {
+  public:
+    ModelDependencies::ScheduleAfter schedule();
+    void advance(double seconds);
+    std::size_t pending() const;
+
+  private:
+    struct Entry {
+        double dueAt;
+        std::function<void()> action;
+        std::shared_ptr<bool> cancelled;
+    };
+    double now_ = 0;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,101 @@
+#include "model/doubles/RecordingModelFlows.h"
+
+#include <algorithm>
+
+#include "support/RawValue.h"
+
+namespace ruzovired {
+
+namespace {
+
+std::string outcomeName(const MeetingPoller::PollOutcome& outcome) {
+    static constexpr const char* names[] = {
+        "polled",        "failed",    "failedFromCache",         "skippedFloor",
+        "skippedRepair", "misconfig", "skippedRecordingDisabled"};
+    return names[outcome.value.index()];
+}
+
+}  // namespace
+
+void RecordingModelFlows::note(std::string line) {
+    if (journal)
+        journal->push_back(line);
+    calls.push_back(std::move(line));
+}
+
+std::size_t RecordingModelFlows::count(const std::string& line) const {
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), line));
+}
+
+void RecordingModelFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                                           const std::shared_ptr<MeetingPolling>&) {
+    note("applyPollOutcome " + outcomeName(outcome));
+}
+void RecordingModelFlows::skipMeeting(const RuzoviredMeeting& meeting) {
+    note("skipMeeting " + meeting.externalId);
+}
+void RecordingModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool) {
+    note("recordRequested " + meeting.externalId);
+}
+void RecordingModelFlows::stopRecording(CaptureStopReason reason) {
+    note("stopRecording " + std::string(rawValue(reason)));
+}
+void RecordingModelFlows::autoStopRecording(AutoStopReason reason) {
+    note("autoStopRecording " + std::string(rawValue(reason)));
+}
+void RecordingModelFlows::autoStopFullDiskRecording() {
+    note("autoStopFullDiskRecording");
+}
+void RecordingModelFlows::finishPendingAutoStop() {
+    note("finishPendingAutoStop");
+}
+void RecordingModelFlows::showHaloStopCard() {
+    note("showHaloStopCard");
+}
+void RecordingModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope&) {
+    note("kickAdhocOwedDrain");
+}
+void RecordingModelFlows::resetPreMeetingReminders() {
+    note("resetPreMeetingReminders");
+}
+void RecordingModelFlows::refreshRecordedMeetings() {
+    note("refreshRecordedMeetings");
+}
+void RecordingModelFlows::syncHaloClassify() {
+    note("syncHaloClassify");
+}
+void RecordingModelFlows::syncHaloSignIn() {
+    note("syncHaloSignIn");
+}
+void RecordingModelFlows::clearConsentSurfaces() {
+    note("clearConsentSurfaces");
+}
+void RecordingModelFlows::completePairing(const std::string& url) {
+    note("completePairing " + url);
+}
+void RecordingModelFlows::withdrawAllMeetingNotifications() {
+    note("withdrawAllMeetingNotifications");
+}
+void RecordingModelFlows::withdrawNotesReadyNotifications() {
+    note("withdrawNotesReadyNotifications");
+}
+void RecordingModelFlows::startNotifications() {
+    note("startNotifications");
+}
+void RecordingModelFlows::startHaloCallDetection() {
+    note("startHaloCallDetection");
+}
+void RecordingModelFlows::startCallEndWatching() {
+    note("startCallEndWatching");
+}
+void RecordingModelFlows::refreshNotificationAuthorization() {
+    note("refreshNotificationAuthorization");
+}
+void RecordingModelFlows::refreshPermissionGrants() {
+    note("refreshPermissionGrants");
+}
+void RecordingModelFlows::presentFirstRunIfNeeded() {
+    note("presentFirstRunIfNeeded");
+}
+
+}  // namespace ruzovired

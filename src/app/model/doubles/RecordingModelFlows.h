@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/CentralModelFlows.h"
+
+namespace ruzovired {
+
+// Test double: records each call as one line ("stopRecording signedOut", "applyPollOutcome polled",
+// ...) in the order made; answers `hasNotificationCoordinator` with `coordinator`. Main thread only.
+class RecordingModelFlows final : public CentralModelFlows {
+  public:
+    std::vector<std::string> calls;
+    bool coordinator = false;
+    // Shared with other recording doubles so that one journal shows the order across them.
+    std::shared_ptr<std::vector<std::string>> journal;
+
+    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                          const std::shared_ptr<MeetingPolling>& poller) override;
+    void skipMeeting(const RuzoviredMeeting& meeting) override;
+    void recordRequested(const RuzoviredMeeting& meeting, bool pressed) override;
+    void stopRecording(CaptureStopReason reason) override;
+    void autoStopRecording(AutoStopReason reason) override;
+    void autoStopFullDiskRecording() override;
+    void finishPendingAutoStop() override;
+    void showHaloStopCard() override;
+    void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
+    void resetPreMeetingReminders() override;
+    void refreshRecordedMeetings() override;
+    void syncHaloClassify() override;
+    void syncHaloSignIn() override;
+    void clearConsentSurfaces() override;
+    void completePairing(const std::string& url) override;
+    bool hasNotificationCoordinator() const override { return coordinator; }
+    void withdrawAllMeetingNotifications() override;
+    void withdrawNotesReadyNotifications() override;
+    void startNotifications() override;
+    void startHaloCallDetection() override;
+    void startCallEndWatching() override;
+    void refreshNotificationAuthorization() override;
+    void refreshPermissionGrants() override;
+    void presentFirstRunIfNeeded() override;
+
+    std::size_t count(const std::string& line) const;
+
+  private:
+    void note(std::string line);
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,148 @@
+#include "app/model/ModelTestFixture.h"
+
+namespace ruzovired::testing {
+namespace {
+
+class MenuBarModelPolling : public ModelTestFixture {
+  protected:
+    MenuBarModel& buildPaired() {
+        pairKeyring();
+        auto& built = build();
+        // The start-up replays run first: what follows counts only the polls.
+        background->drain();
+        main->drain();
+        flows->calls.clear();
+        return built;
+    }
+    void ping(std::size_t signal = 0) {
+        wakeSignals->at(signal)->onPing();
+        main->drain();
+    }
+};
+
+TEST_F(MenuBarModelPolling, PingsWithinThirtySecondsOfAnImmediatePollShareIt) {
+    auto& built = buildPaired();
+    ping();
+    advanceClock(10);
+    ping();
+    EXPECT_EQ(background->pending(), 1u) << "the second ping is covered by the first poll";
+    EXPECT_TRUE(built.wakePollInFlight());
+
+    advanceClock(21);
+    ping();
+    EXPECT_EQ(background->pending(), 2u) << "31 s after the first, a ping starts another poll";
+
+    background->drain();
+    EXPECT_EQ(pollers->front()->wakes, 2);
+    main->drain();
+    EXPECT_EQ(flows->count("applyPollOutcome polled"), 1u) << "only the latest attempt is applied";
+    EXPECT_FALSE(built.wakePollInFlight());
+}
+
+TEST_F(MenuBarModelPolling, AJoinedChannelAsksForOneImmediatePoll) {
+    buildPaired();
+    wakeSignals->front()->onSubscribed();
+    main->drain();
+    background->drain();
+    main->drain();
+    EXPECT_EQ(pollers->front()->wakes, 1);
+    EXPECT_EQ(flows->count("applyPollOutcome polled"), 1u);
+}
+
+TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNothing) {
+    auto& built = buildPaired();
+    const auto oldPoller = pollers->front();
+    const auto oldSignal = wakeSignals->front();
+    built.startPolling(nullptr, built.stateRoot(),
+                       RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
+
+    oldPoller->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
+    oldPoller->onEvent(MeetingDetectionEvent::meetingEnded("m-1"));
+    oldSignal->onPing();
+    main->drain();
+    EXPECT_TRUE(flows->calls.empty());
+    EXPECT_EQ(background->pending(), 2u) << "the old poller and signal are being stopped";
+    background->drain();
+    EXPECT_EQ(oldPoller->stops, 1);
+    EXPECT_EQ(oldSignal->stops, 1);
+    EXPECT_EQ(pollers->size(), 2u);
+    EXPECT_EQ(built.pollGeneration(), 2);
+
+    pollers->back()->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
+    main->drain();
+    EXPECT_EQ(flows->count("applyPollOutcome polled"), 1u);
+}
+
+TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
+    auto& built = buildPaired();
+    built.requestImmediatePoll();
+    built.startPolling(nullptr, built.stateRoot(), std::nullopt);
+    background->drain();
+    main->drain();
+    EXPECT_EQ(flows->count("applyPollOutcome polled"), 0u);
+}
+
+TEST_F(MenuBarModelPolling, TheSystemWakeRedialsAndPollsAndSleepSettlesAPendingAutoStop) {
+    auto& built = buildPaired();
+    built.systemDidWake();
+    background->drain();
+    EXPECT_EQ(wakeSignals->front()->reconnects, 1);
+    EXPECT_EQ(pollers->front()->wakes, 1);
+
+    built.systemWillSleep();
+    EXPECT_EQ(flows->count("finishPendingAutoStop"), 1u);
+}
+
+struct MeetingEndCase {
+    const char* name;
+    ModelDependencies::CallSilence silence;
+    std::string expected;
+};
+
+TEST_F(MenuBarModelPolling, AMeetingThatEndsInSilenceStopsItsRecordingOtherwiseTheHaloOffersTo) {
+    auto& built = buildPaired();
+    const std::vector<MeetingEndCase> cases = {
+        {"180 s of silence, no call", {false, 180.0}, "autoStopRecording meetingOver"},
+        {"179 s of silence", {false, 179.0}, "showHaloStopCard"},
+        {"no silence reading", {false, std::nullopt}, "showHaloStopCard"},
+        {"a call was seen", {true, 600.0}, "showHaloStopCard"},
+    };
+    built.setRecordingMeetingId("m-1");
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        flows->calls.clear();
+        silence = ending.silence;
+        built.meetingDidEnd("m-1");
+        EXPECT_EQ(flows->calls, std::vector<std::string>{ending.expected});
+    }
+    flows->calls.clear();
+    built.meetingDidEnd("m-2");
+    built.setStopAtMeetingEnd(false);
+    built.meetingDidEnd("m-1");
+    EXPECT_TRUE(flows->calls.empty()) << "another meeting, or stopping at the end turned off";
+}
+
+TEST_F(MenuBarModelPolling, AStartedMeetingIsAskedAboutUnlessItIsAlreadyUnderWay) {
+    auto& built = buildPaired();
+    RuzoviredMeeting meeting;
+    meeting.externalId = "m-1";
+    pollers->front()->onEvent(MeetingDetectionEvent::meetingStarting(meeting));
+    main->drain();
+    EXPECT_EQ(flows->calls, std::vector<std::string>{"recordRequested m-1"});
+
+    flows->calls.clear();
+    built.setMeetingStartPolicyNever(true);
+    built.meetingDidStart(meeting);
+    EXPECT_EQ(flows->calls, std::vector<std::string>{"skipMeeting m-1"});
+
+    flows->calls.clear();
+    built.setRecordingMeetingId("m-1");
+    built.meetingDidStart(meeting);
+    built.setRecordingMeetingId(std::nullopt);
+    built.setStartingMeetingId("m-1");
+    built.meetingDidStart(meeting);
+    EXPECT_TRUE(flows->calls.empty());
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

@@ -1,0 +1,176 @@
+#include <fstream>
+
+#include "app/model/ModelTestFixture.h"
+#include "consent/FirstRunState.h"
+#include "notifications/notes/NotesReadyGate.h"
+
+namespace ruzovired::testing {
+namespace {
+
+using MenuBarModelSignOut = ModelTestFixture;
+
+void writeSignOutStateFile(const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[]";
+}
+
+struct AlertCase {
+    const char* name;
+    std::optional<int> pending;
+    std::string expectedTail;
+};
+
+TEST_F(MenuBarModelSignOut, TheConfirmationWarnsAboutTheRecordingsItWouldStrand) {
+    const std::string body =
+        "Orvik will stop recording and forget this computer's credentials. Your recordings stay on this "
+        "computer and "
+        "are not deleted. The device stays listed in your workspace until an admin removes it — sign-out "
+        "here does "
+        "not revoke it there.";
+    const std::vector<AlertCase> cases = {
+        {"count unavailable", std::nullopt,
+         "\n\nOrvik can't check whether any recordings are still waiting to upload. Anything that hasn't "
+         "reached "
+         "Orvik yet is abandoned permanently when you sign out."},
+        {"none waiting", 0, ""},
+        {"one waiting", 1,
+         "\n\n1 recording hasn't reached Orvik yet. Signing out abandons it permanently: the audio stays on "
+         "this "
+         "computer, but re-pairing creates a new device identity that can never upload it."},
+        {"three waiting", 3,
+         "\n\n3 recordings haven't reached Orvik yet. Signing out abandons them permanently: the audio stays "
+         "on "
+         "this computer, but re-pairing creates a new device identity that can never upload them."},
+    };
+    for (const auto& alertCase : cases) {
+        SCOPED_TRACE(alertCase.name);
+        const auto alert = SignOutAlert::forPendingCount(alertCase.pending);
+        EXPECT_EQ(alert.title, "Sign out this computer?");
+        EXPECT_EQ(alert.informativeText, body + alertCase.expectedTail);
+        EXPECT_EQ(alert.confirmAction, "Sign out");
+        EXPECT_EQ(alert.cancelAction, "Cancel");
+    }
+}
+
+TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsTheWorkspace) {
+    pairKeyring();
+    FirstRunState(*defaults).markComplete();
+    auto& built = build();
+    const auto root = built.stateRoot();
+    for (const char* name :
+         {"adhoc-owed.json", "revocation-owed.json", "discard-mark-owed.json", "meetings-cache.json"})
+        writeSignOutStateFile(root / name);
+    writeSignOutStateFile(built.meetingDecisionsURL());
+    writeSignOutStateFile(root / "keep-me" / "meta.json");
+    sessions.front()->running = true;
+    const auto gate = built.notesReadyGate();
+    flows->coordinator = true;
+    journal->clear();
+
+    std::optional<SignOutAlert> shown;
+    built.signOutAlertPresenter = [&shown](const SignOutAlert& alert) {
+        shown = alert;
+        return true;
+    };
+    built.requestSignOutFromMenu();
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->informativeText.find("\n\n"), std::string::npos) << "nothing waits to upload";
+    ASSERT_FALSE(journal->empty());
+    EXPECT_EQ(journal->front(), "session stop signedOut");
+    const auto firstDeletion = std::find_if(journal->begin(), journal->end(), [](const std::string& line) {
+        return line.rfind("delete ", 0) == 0;
+    });
+    EXPECT_NE(firstDeletion, journal->end());
+    for (const char* name :
+         {"adhoc-owed.json", "revocation-owed.json", "discard-mark-owed.json", "meetings-cache.json"})
+        EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(built.meetingDecisionsURL()));
+    EXPECT_TRUE(std::filesystem::exists(root / "keep-me" / "meta.json")) << "recordings stay";
+    EXPECT_FALSE(built.isPaired());
+    EXPECT_FALSE(built.hasResidualCredentials());
+    EXPECT_EQ(built.signInPhase(), SignInPhase{});
+    EXPECT_FALSE(gate->isOpen());
+    EXPECT_EQ(built.meetingPoller(), nullptr);
+    EXPECT_EQ(built.recordingSession(), nullptr);
+    EXPECT_EQ(built.haloCallSnapshot().session(), nullptr);
+    EXPECT_FALSE(built.haloCallSnapshot().paired());
+    EXPECT_EQ(built.consentStore(), nullptr);
+    EXPECT_EQ(built.authorizations(), nullptr);
+    EXPECT_FALSE(FirstRunState(*defaults).isComplete());
+    EXPECT_EQ(built.state(), MenuBarState::idle);
+    EXPECT_EQ(built.meetings(), MeetingListState::notCheckedYet());
+    EXPECT_EQ(flows->count("resetPreMeetingReminders"), 1u);
+    EXPECT_EQ(flows->count("clearConsentSurfaces"), 1u);
+
+    background->drain();
+    EXPECT_EQ(pollers->front()->stops, 1);
+    EXPECT_EQ(wakeSignals->front()->stops, 1);
+    main->drain();
+    EXPECT_EQ(flows->count("withdrawAllMeetingNotifications"), 1u);
+    EXPECT_EQ(flows->count("withdrawNotesReadyNotifications"), 1u);
+}
+
+TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) {
+    pairKeyring();
+    auto& built = build();
+    const auto root = built.stateRoot();
+    writeSignOutStateFile(root / "adhoc-owed.json");
+    writeSignOutStateFile(root / "meetings-cache.json");
+    writeSignOutStateFile(built.meetingDecisionsURL());
+    store->refuseDeletion = true;
+    flows->coordinator = true;
+
+    built.confirmSignOut();
+
+    ASSERT_TRUE(built.lastError());
+    EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
+        << *built.lastError();
+    EXPECT_TRUE(built.notesReadyGate() && built.notesReadyGate()->isOpen());
+    EXPECT_NE(built.meetingPoller(), nullptr);
+    EXPECT_NE(built.consentStore(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(root / "adhoc-owed.json"));
+    EXPECT_TRUE(std::filesystem::exists(root / "meetings-cache.json"));
+    EXPECT_TRUE(std::filesystem::exists(built.meetingDecisionsURL()));
+    EXPECT_TRUE(built.isPaired());
+    main->drain();
+    EXPECT_EQ(flows->count("withdrawAllMeetingNotifications"), 0u);
+    EXPECT_EQ(flows->count("clearConsentSurfaces"), 1u) << "the screens still return to rest";
+}
+
+TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {
+    pairKeyring();
+    auto& built = build();
+    journal->clear();
+    built.signOutAlertPresenter = [](const SignOutAlert&) { return false; };
+    built.requestSignOutFromMenu();
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_TRUE(journal->empty());
+}
+
+struct OpenedURLCase {
+    const char* url;
+    bool started;
+};
+
+TEST_F(MenuBarModelSignOut, OnlyTheOrvikSchemeAsWrittenReachesTheSignInCompletion) {
+    auto& built = build();
+    const std::vector<OpenedURLCase> cases = {
+        {"orvik://auth-callback?code=x&state=y", true},
+        {"ORVIK://auth-callback?code=x&state=y", false},
+        {"https://a.example/x", false},
+        {"orvikx://auth-callback", false},
+    };
+    for (const auto& opened : cases) {
+        SCOPED_TRACE(opened.url);
+        EXPECT_EQ(built.handleOpenURL(opened.url), opened.started);
+    }
+    main->drain();
+    EXPECT_EQ(flows->count("completePairing orvik://auth-callback?code=x&state=y"), 1u);
+    EXPECT_EQ(flows->calls.size(), 2u) << "one sign-in sync at construction and one completion";
+    for (const auto& line : logs.messages())
+        EXPECT_EQ(line.find("code="), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

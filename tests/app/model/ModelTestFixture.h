@@ -1,0 +1,150 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/CredentialItem.h"
+#include "auth/OrvikAPIClient.h"
+#include "auth/RequestThrottle.h"
+#include "auth/TokenRefresher.h"
+#include "auth/URLSessionTransport.h"
+#include "common/LogCapture.h"
+#include "common/TempDir.h"
+#include "model/MenuBarModel.h"
+#include "model/doubles/ModelFakes.h"
+#include "model/doubles/RecordingModelFlows.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
+#include "storage/doubles/InMemoryRecordingKeyStore.h"
+#include "storage/doubles/ScriptedRecordingsFolderProbe.h"
+#include "support/SystemMonotonicClock.h"
+#include "support/doubles/ManualClock.h"
+#include "support/doubles/ManualExecutor.h"
+#include "support/doubles/ManualSleeper.h"
+
+namespace ruzovired::testing {
+
+// A model over doubles: executors drained by hand, a scripted keyring, recording flows, pollers and
+// wakeSignals that never reach a server, a hand-run timer and a clock the test moves. The user's data
+// folder is a temporary one for the life of the fixture.
+class ModelTestFixture : public ::testing::Test {
+  protected:
+    using Instant = std::chrono::system_clock::time_point;
+
+    ModelTestFixture() {
+        if (const char* previous = std::getenv("XDG_DATA_HOME"))
+            previousDataHome_ = previous;
+        setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+        flows->journal = journal;
+        store->journal = journal;
+    }
+    ~ModelTestFixture() override {
+        model.reset();
+        // Tasks still queued hold the pollers, whose callbacks hold the executors.
+        background->drain();
+        main->drain();
+        if (previousDataHome_) {
+            setenv("XDG_DATA_HOME", previousDataHome_->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+
+    static AppEnvironment testEnvironment() {
+        return AppEnvironment(*Url::parse("http://127.0.0.1:9/"),
+                              *Url::parse("https://a.example/appcast.xml"),
+                              *Url::parse("https://127.0.0.1:9/"), "model-test-anon", std::nullopt,
+                              std::nullopt, "ai.brenvale.ruzovired");
+    }
+
+    void pairKeyring() {
+        store->save(CredentialItem::refreshToken, "refresh-1");
+        store->save(CredentialItem::accessToken, "access-1");
+        store->save(CredentialItem::deviceId, "device-1");
+        store->save(CredentialItem::deviceSecret, "secret-1");
+        store->save(CredentialItem::orgId, "org-1");
+    }
+
+    ModelDependencies dependencies() {
+        ModelDependencies deps;
+        deps.mainExecutor = main;
+        deps.background = background;
+        deps.flows = flows;
+        if (withEnvironment)
+            deps.env = testEnvironment();
+        deps.store = store;
+        deps.defaults = defaults;
+        deps.scheduleAfter = timers.schedule();
+        deps.now = [this] { return clockNow; };
+        deps.recordingsFolderProbe = folders.probe();
+        deps.makeKeyStore = [] { return std::make_shared<InMemoryRecordingKeyStore>(); };
+        deps.makeAPIClient = [this](const AppEnvironment& env, std::shared_ptr<CredentialStore> credentials,
+                                    int retries) -> std::shared_ptr<OrvikAPIClient> {
+            if (clientsFail)
+                throw std::runtime_error("client refused for the test");
+            auto clock = std::make_shared<FakeMonotonicClock>(0);
+            auto sleeper = std::make_shared<ManualSleeper>();
+            auto refresher =
+                TokenRefresher::create(credentials, clock, nullptr, [](const std::string&) -> HTTPResponse {
+                    throw std::runtime_error("no refresh in model tests");
+                });
+            // Nothing listens on the test's port: a request fails at once and is never retried.
+            (void)retries;
+            return std::make_shared<OrvikAPIClient>(
+                env.apiBaseURL(), credentials, std::make_shared<URLSessionTransport>(), refresher,
+                std::make_shared<RequestThrottle>(5, clock, sleeper), clock, PairingState::paired, 0,
+                std::nullopt, std::nullopt, nullptr, sleeper);
+        };
+        deps.makeRecordingSession = [this](std::shared_ptr<RecordingStore>,
+                                           std::shared_ptr<AuthorizationStore>) {
+            auto session = std::make_shared<FakeCaptureSession>();
+            session->journal = journal;
+            sessions.push_back(session);
+            return std::shared_ptr<CaptureSessionControl>(session);
+        };
+        deps.makePoller = FakeMeetingPolling::factory(pollers);
+        deps.makeRealtime = FakeRealtimeWaking::factory(wakeSignals);
+        deps.callSilence = [this] { return silence; };
+        return deps;
+    }
+
+    MenuBarModel& build() {
+        model = std::make_unique<MenuBarModel>(dependencies());
+        return *model;
+    }
+
+    void advanceClock(double seconds) {
+        clockNow += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(seconds));
+    }
+
+    TempDir dataHome;
+    LogCapture logs;
+    bool withEnvironment = true;
+    bool clientsFail = false;
+    ModelJournal journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
+    std::shared_ptr<RecordingModelFlows> flows = std::make_shared<RecordingModelFlows>();
+    std::shared_ptr<ScriptedCredentialStore> store = std::make_shared<ScriptedCredentialStore>();
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    ScriptedRecordingsFolderProbe folders;
+    ManualScheduleAfter timers;
+    Instant clockNow = Instant(std::chrono::seconds(1'800'000'000));
+    ModelDependencies::CallSilence silence;
+    std::shared_ptr<std::vector<std::shared_ptr<FakeMeetingPolling>>> pollers =
+        std::make_shared<std::vector<std::shared_ptr<FakeMeetingPolling>>>();
+    std::shared_ptr<std::vector<std::shared_ptr<FakeRealtimeWaking>>> wakeSignals =
+        std::make_shared<std::vector<std::shared_ptr<FakeRealtimeWaking>>>();
+    std::vector<std::shared_ptr<FakeCaptureSession>> sessions;
+    std::unique_ptr<MenuBarModel> model;
+
+  private:
+    std::optional<std::string> previousDataHome_;
+};
+
+}  // namespace ruzovired::testing
