@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/QtMainExecutor.h"
+#include "QtEventLoopExecutor.h"
 #include "model/ThreadPerTaskExecutor.h"
 
 namespace ruzovired::testing {
@@ -17,7 +17,7 @@ TEST(ModelExecutors, ClosuresPostedFromAnyThreadRunOnTheMainThreadInOrder) {
     char name[] = "test_app_model";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    QtMainExecutor executor(&app);
+    QtEventLoopExecutor executor;
     const auto mainThread = std::this_thread::get_id();
     std::vector<int> ran;
     std::atomic<bool> offMain = false;
