@@ -47,11 +47,12 @@ class SnapshotFontFolder {
             (std::filesystem::temp_directory_path() / "orvik-snapshot-fonts-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             folder_ = pattern;
-            for (const auto* name : {"fonts.conf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
+            for (const auto* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
                                      "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"}) {
                 QFile::copy(QStringLiteral(":/kit/fonts/") + QString::fromLatin1(name),
                             QString::fromStdString((folder_ / name).string()));
             }
+            writeConfig();
         }
     }
     ~SnapshotFontFolder() {
@@ -69,6 +70,25 @@ class SnapshotFontFolder {
     std::filesystem::path configFile() const { return folder_.empty() ? folder_ : folder_ / "fonts.conf"; }
 
   private:
+    // Fontconfig resolves a relative folder against the working directory, not against the file:
+    // the folders are written out absolute, so its cache never lands where the user stands.
+    void writeConfig() const {
+        QFile bundled(QStringLiteral(":/kit/fonts/fonts.conf"));
+        if (!bundled.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        const QString folder = QString::fromStdString(folder_.string()).toHtmlEscaped();
+        QString text = QString::fromUtf8(bundled.readAll());
+        text.replace(QStringLiteral("<dir prefix=\"relative\">.</dir>"),
+                     QStringLiteral("<dir>%1</dir>").arg(folder));
+        text.replace(QStringLiteral("<cachedir prefix=\"relative\">cache</cachedir>"),
+                     QStringLiteral("<cachedir>%1/cache</cachedir>").arg(folder));
+        QFile config(QString::fromStdString(configFile().string()));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(text.toUtf8());
+        }
+    }
+
     std::filesystem::path folder_;
 };
 

@@ -87,6 +87,12 @@ TEST(SnapshotEntry, TheArgumentAfterTheFlagIsTheFolderEvenWhenItLooksLikeAFlag) 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "--reduce-transparency" / "runner-wide.png"));
     EXPECT_NE(run.out.find("reduce-transparency override: true"), std::string::npos) << run.out;
+    // Nothing else lands in the working folder: the font cache stays in the private font folder.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"--reduce-transparency"});
 }
 
 TEST(SnapshotEntry, ReduceTransparencyWinsOverItsNegationInEitherOrder) {
