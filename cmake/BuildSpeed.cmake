@@ -12,8 +12,6 @@ if(ORVIK_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVIK_UNITY_BATCH_SIZE})
 endif()
 
-set(ORVIK_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags of the test programs (the sanitizer presets set -O0)")
-
 option(ORVIK_PRECOMPILED_HEADERS "Precompile the heavy common headers" ON)
 
 # The standard library, nlohmann/json and {fmt}: what nearly every source of the core includes.

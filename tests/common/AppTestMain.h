@@ -9,9 +9,11 @@
 
 #include <QtWidgets/QApplication>
 #include "QtLeakSuppressions.h"
+#include "common/ExplicitFilter.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ruzovired::testing::dropShardingForAnExplicitFilter(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
