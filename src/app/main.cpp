@@ -8,6 +8,7 @@
 #include "Snapshot.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
+#include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ruzovired::ApplicationShell shell(std::move(launch.election), std::move(launch.urls));
     shell.start();
-    return QApplication::exec();
+    ruzovired::Updater::startAtLaunch([&shell] { shell.requestQuit(); });
+    const int status = QApplication::exec();
+    ruzovired::Updater::relaunchIfInstalled();
+    return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main of an application test program: one QApplication on Qt's offscreen platform (unless
-// the environment names another) for the whole run. Included by exactly one source per program.
+// the environment names another) for the whole run, marked as a test run. Included by exactly one source per
+// program.
 
 #include <cstdlib>
 
@@ -9,10 +10,12 @@
 
 #include <QtWidgets/QApplication>
 #include "QtLeakSuppressions.h"
+#include "TestHarness.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    ruzovired::TestHarness::setRunning(true);
     return RUN_ALL_TESTS();
 }
