@@ -10,6 +10,7 @@
 #include "configuration/RuzoviredVersion.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "settings/JsonUserDefaults.h"
+#include "support/SystemLog.h"
 #include "updates/SignedFeedUpdateSource.h"
 #include "updates/UpdateDownloader.h"
 #include "updates/UpdateWindowController.h"
@@ -57,6 +58,9 @@ UpdaterSetup UpdaterSetup::production(const PlistDictionary& info, std::function
     const auto detection = FolderInstall::detect(FolderInstall::runningExecutable());
     if (const auto* install = std::get_if<FolderInstall>(&detection)) {
         setup.installation = *install;
+    } else {
+        SystemLog("updates").info("updates: this copy can't update itself: " +
+                                  std::get<FolderInstall::NotReplaceable>(detection).reason);
     }
     setup.bundleIdentifier = environment.bundleIdentifier();
     setup.runningDisplay = RuzoviredVersion::bundleDisplay(&info).value_or(build);

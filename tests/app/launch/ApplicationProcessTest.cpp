@@ -147,5 +147,28 @@ TEST_F(ApplicationProcess, aTestBuildRunsWithoutTheUpdaterAndSigtermEndsItWithSt
     EXPECT_EQ(firstErrorLine(), "OrvikRuzovired: updater off: test build (ORVIKUpdateChannel)\n");
 }
 
+TEST_F(ApplicationProcess, anUpdateKeyThatIsNotAnEd25519KeyIsReportedAndTheApplicationRuns) {
+    writePlist(testing::launchTestPlist(
+        true,
+        "<key>ORVIKUpdateFeedPublicKey</key><string>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==</string>"));
+    start({});
+    ASSERT_TRUE(testing::turnLoopUntil(
+        [&] {
+            return child.state() == QProcess::Running &&
+                   InstanceForwarder::forward(instanceSocket(), {}, std::chrono::milliseconds(50));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+    // System-log lines may come before it when no journal is reachable.
+    const std::string standardError = child.readAllStandardError().toStdString();
+    EXPECT_NE(
+        ("\n" + standardError)
+            .find("\nOrvikRuzovired: updater failed to start: Info.plist key ORVIKUpdateFeedPublicKey is not "
+                  "an Ed25519 public key\n"),
+        std::string::npos)
+        << standardError;
+}
+
 }  // namespace
 }  // namespace ruzovired
