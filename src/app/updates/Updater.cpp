@@ -158,6 +158,8 @@ void Updater::runCheck(CheckKind kind) {
         return;
     }
     if (checkRunning_) {
+        // A probe's check does not re-arm the schedule: the scheduled check follows it instead.
+        scheduledCheckWaits_ = scheduledCheckWaits_ || kind == CheckKind::scheduled;
         finishCycle(kind, std::nullopt);
         return;
     }
@@ -203,6 +205,13 @@ void Updater::checkEnded(CheckKind kind, const UpdateCheckOutcome& outcome) {
         armScheduledCheck(std::max(0.0, checkInterval - elapsed));
     }
     finishCycle(kind, std::nullopt);
+    if (std::exchange(scheduledCheckWaits_, false)) {
+        setup_.mainExecutor->post([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->checkInBackground();
+            }
+        });
+    }
 }
 
 void Updater::offer(CheckKind kind, const UpdateCandidate& candidate) {

@@ -116,6 +116,7 @@ class Updater final : public UpdateProbing, public std::enable_shared_from_this<
     RelaunchGateDelegate delegate_;
     std::stop_source stop_;
     bool checkRunning_ = false;
+    bool scheduledCheckWaits_ = false;
     bool windowShown_ = false;
     bool installRunning_ = false;
     bool automaticallyDownloads_ = false;

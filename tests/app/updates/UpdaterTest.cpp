@@ -55,6 +55,18 @@ TEST_F(UpdaterTest, AUserCheckMovesTheNextScheduledCheckToADayAfterIt) {
     EXPECT_EQ(harness.scripted->checks(), 3u);
 }
 
+TEST_F(UpdaterTest, AScheduledCheckDueWhileAProbeRunsFollowsItAndKeepsTheSchedule) {
+    auto updater = harness.make();
+    harness.advance(59);
+    updater->checkForUpdateInformation();
+    harness.timers.advance(1);
+    EXPECT_EQ(harness.scripted->checks(), 0u) << "the probe's check has not run yet";
+    harness.settle();
+    EXPECT_EQ(harness.scripted->checks(), 2u) << "the probe's, then the scheduled one";
+    harness.advance(86400);
+    EXPECT_EQ(harness.scripted->checks(), 3u);
+}
+
 TEST_F(UpdaterTest, WithoutAutomaticChecksNothingRunsUntilTheUserAsks) {
     harness.automaticChecks = false;
     auto updater = harness.make();
