@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "QtEventLoopExecutor.h"
 #include "UpdateTestArchive.h"
 #include "UpdateTestInstall.h"
 #include "UpdateTestKey.h"
 #include "UpdaterTestFixture.h"
+#include "common/EventLoopWait.h"
 #include "common/TempDir.h"
+#include "model/ThreadPerTaskExecutor.h"
 #include "servers/LoopbackServer.h"
 #include "updates/SignedFeedUpdateSource.h"
 #include "updates/UpdateCopy.h"
@@ -95,6 +98,19 @@ TEST_F(UpdaterInstallTest, WithAutomaticInstallsAScheduledFindInstallsWithoutAWi
     ASSERT_TRUE(updater->relaunchTarget());
     EXPECT_EQ(updater->relaunchTarget()->relaunchExecutable(), root / "current" / "bin" / "OrvikRuzovired");
     EXPECT_TRUE(cacheIsEmpty()) << "the archive goes once installed";
+}
+
+TEST_F(UpdaterInstallTest, OnTheApplicationsExecutorsTheWorkRunsOnAWorkerAndReportsOnTheMainLoop) {
+    harness.mainExecutor = &QtEventLoopExecutor::main();
+    harness.workerExecutor = std::make_shared<ThreadPerTaskExecutor>();
+    offer("4100");
+    auto updater = harness.make();
+    updater->checkForUpdates();
+    EXPECT_FALSE(updater->canCheckForUpdates());
+    ASSERT_TRUE(testing::waitUntil([&] { return !harness.windows.empty(); }));
+    harness.lastActions.installAndRelaunch();
+    ASSERT_TRUE(testing::waitUntil([&] { return harness.quitRequests == 1; }));
+    EXPECT_EQ(currentBuildOf(root.path()), "4100");
 }
 
 TEST_F(UpdaterInstallTest, WhileRecordingTheInstallWaitsAndOnlyTheLaterOfTwoOffersRunsOnceAtTheEnd) {

@@ -38,6 +38,9 @@ class UpdaterHarness {
     std::shared_ptr<UpdateSource> source = scripted;
     std::optional<FolderInstall> installation;
     bool automaticChecks = true;
+    // The executors the updater uses; the hand-run ones unless a test gives the application's own.
+    Executor* mainExecutor = &main;
+    std::shared_ptr<Executor> workerExecutor = worker;
 
     std::vector<UpdateWindowContent> windows;
     UpdateWindowActions lastActions;
@@ -52,8 +55,8 @@ class UpdaterHarness {
         setup.runningDisplay = "0.4.2 (4002)";
         setup.automaticChecks = automaticChecks;
         setup.defaults = defaults;
-        setup.mainExecutor = &main;
-        setup.worker = worker;
+        setup.mainExecutor = mainExecutor;
+        setup.worker = workerExecutor;
         setup.scheduleAfter = timers.schedule();
         setup.now = [this] { return wall; };
         setup.showWindow = [this](const UpdateWindowContent& content, UpdateWindowActions actions) {
