@@ -1,6 +1,7 @@
 #include "model/ModelDependencies.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "auth/ClientBuild.h"
