@@ -28,11 +28,13 @@ QDBusConnection linkBus(const QString& address, const QString& name) {
     return QDBusConnection::connectToBus(address, name);
 }
 
-// The bus's answers when nobody owns the name and nobody can start a server for it.
+// The bus's answers when nobody owns the name and nobody can start a server for it, or when there
+// is no session bus at all.
 bool meansNoServer(const QDBusMessage& reply) {
     const auto error = reply.errorName();
     return error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+           error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           error == QStringLiteral("org.freedesktop.DBus.Error.Disconnected");
 }
 
 }  // namespace
