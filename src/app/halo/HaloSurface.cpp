@@ -3,9 +3,9 @@
 namespace ruzovired {
 namespace {
 
-using Authority = HaloSurface::PollAuthority;
-using Kind = HaloSurface::Kind;
-using Reason = LogEvent::HaloSurfaceReason;
+using SurfaceAuthority = HaloSurface::PollAuthority;
+using SurfaceKind = HaloSurface::Kind;
+using SurfaceReason = LogEvent::HaloSurfaceReason;
 
 // Onboarding past sign-in (permissions or done) gives the panel up like any recomputable card.
 bool onboardingIsPastSignIn(const HaloOnboarding& onboarding) {
@@ -15,55 +15,56 @@ bool onboardingIsPastSignIn(const HaloOnboarding& onboarding) {
 
 // The cards any recomputation may replace: the nudge, the stuck upload, the permission prompt, the
 // update note.
-bool isRecomputableCard(Kind kind) {
-    return kind == Kind::nudge || kind == Kind::stuck || kind == Kind::permission || kind == Kind::updated;
+bool isRecomputableCard(SurfaceKind kind) {
+    return kind == SurfaceKind::nudge || kind == SurfaceKind::stuck || kind == SurfaceKind::permission ||
+           kind == SurfaceKind::updated;
 }
 
 }  // namespace
 
-Authority Authority::meetingQuestion(std::string meetingExternalId) {
-    Authority authority(Case::meetingQuestion);
+SurfaceAuthority SurfaceAuthority::meetingQuestion(std::string meetingExternalId) {
+    SurfaceAuthority authority(Case::meetingQuestion);
     authority.meetingExternalId_ = std::move(meetingExternalId);
     return authority;
 }
 
-Authority Authority::adhocCall(const Uuid& callId) {
-    Authority authority(Case::adhocCall);
+SurfaceAuthority SurfaceAuthority::adhocCall(const Uuid& callId) {
+    SurfaceAuthority authority(Case::adhocCall);
     authority.callId_ = callId;
     return authority;
 }
 
-Authority HaloSurface::pollAuthority() const {
-    using C = Authority::Case;
+SurfaceAuthority HaloSurface::pollAuthority() const {
+    using C = SurfaceAuthority::Case;
     if (const auto* consent = get<HaloConsent>()) {
-        return consent->answersConsentGate ? Authority::of(C::consentGate)
-                                           : Authority::meetingQuestion(consent->meetingExternalId);
+        return consent->answersConsentGate ? SurfaceAuthority::of(C::consentGate)
+                                           : SurfaceAuthority::meetingQuestion(consent->meetingExternalId);
     }
     if (const auto* countdown = get<HaloCountdown>())
-        return Authority::meetingQuestion(countdown->consent.meetingExternalId);
+        return SurfaceAuthority::meetingQuestion(countdown->consent.meetingExternalId);
     if (const auto* checklist = get<HaloChecklist>())
-        return Authority::meetingQuestion(checklist->nudge.meetingExternalId);
+        return SurfaceAuthority::meetingQuestion(checklist->nudge.meetingExternalId);
     if (auto call = unplannedCallId())
-        return Authority::adhocCall(*call);
+        return SurfaceAuthority::adhocCall(*call);
     if (const auto* onboarding = get<HaloOnboarding>())
-        return Authority::of(onboardingIsPastSignIn(*onboarding) ? C::recomputable : C::signingIn);
+        return SurfaceAuthority::of(onboardingIsPastSignIn(*onboarding) ? C::recomputable : C::signingIn);
     switch (logKind()) {
-        case Kind::recording:
-        case Kind::autoStopped:
-            return Authority::of(C::sessionRunning);
-        case Kind::classify:
-            return Authority::of(C::namingRecording);
-        case Kind::signIn:
-            return Authority::of(C::signingIn);
+        case SurfaceKind::recording:
+        case SurfaceKind::autoStopped:
+            return SurfaceAuthority::of(C::sessionRunning);
+        case SurfaceKind::classify:
+            return SurfaceAuthority::of(C::namingRecording);
+        case SurfaceKind::signIn:
+            return SurfaceAuthority::of(C::signingIn);
         default:
-            return Authority::of(C::recomputable);
+            return SurfaceAuthority::of(C::recomputable);
     }
 }
 
 bool HaloSurface::yieldsToUnplannedCall() const {
     if (const auto* onboarding = get<HaloOnboarding>())
         return onboardingIsPastSignIn(*onboarding);
-    return logKind() == Kind::stuck || logKind() == Kind::updated;
+    return logKind() == SurfaceKind::stuck || logKind() == SurfaceKind::updated;
 }
 
 std::optional<Uuid> HaloSurface::unplannedCallId() const {
@@ -99,32 +100,32 @@ bool HaloSurface::isCornerCard() const {
         return countdown->consent.card.has_value();
     if (const auto* consent = get<HaloCallConsent>())
         return consent->fromOffer;
-    return logKind() == Kind::nudge || logKind() == Kind::callOffer;
+    return logKind() == SurfaceKind::nudge || logKind() == SurfaceKind::callOffer;
 }
 
-Reason HaloSurface::defaultReason(Kind kind) {
+SurfaceReason HaloSurface::defaultReason(SurfaceKind kind) {
     switch (kind) {
-        case Kind::nudge:
-        case Kind::stuck:
-        case Kind::permission:
-        case Kind::updated:
-            return Reason::poll;
-        case Kind::consent:
-        case Kind::countdown:
-        case Kind::checklist:
-            return Reason::card;
-        case Kind::recording:
-        case Kind::classify:
-        case Kind::autoStopped:
-            return Reason::recording;
-        case Kind::callOffer:
-        case Kind::callConsent:
-            return Reason::callOffer;
-        case Kind::signIn:
-        case Kind::onboarding:
-            return Reason::other;
+        case SurfaceKind::nudge:
+        case SurfaceKind::stuck:
+        case SurfaceKind::permission:
+        case SurfaceKind::updated:
+            return SurfaceReason::poll;
+        case SurfaceKind::consent:
+        case SurfaceKind::countdown:
+        case SurfaceKind::checklist:
+            return SurfaceReason::card;
+        case SurfaceKind::recording:
+        case SurfaceKind::classify:
+        case SurfaceKind::autoStopped:
+            return SurfaceReason::recording;
+        case SurfaceKind::callOffer:
+        case SurfaceKind::callConsent:
+            return SurfaceReason::callOffer;
+        case SurfaceKind::signIn:
+        case SurfaceKind::onboarding:
+            return SurfaceReason::other;
     }
-    return Reason::other;
+    return SurfaceReason::other;
 }
 
 bool HaloSurface::consentGateMayReplace(const std::optional<HaloSurface>& shown) {

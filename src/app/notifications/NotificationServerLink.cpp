@@ -41,16 +41,13 @@ bool meansNoServer(const QDBusMessage& reply) {
 
 NotificationServerLink::NotificationServerLink(const QString& busAddress, std::filesystem::path registryFile,
                                                std::shared_ptr<NotificationTriggers> triggers, Post post)
-    : bus_(QDBusConnection::sessionBus()),
-      connectionName_(QStringLiteral("orvik-notifications-%1").arg(reinterpret_cast<quintptr>(this))),
+    : connectionName_(busAddress.isEmpty()
+                          ? QString()
+                          : QStringLiteral("orvik-notifications-%1").arg(reinterpret_cast<quintptr>(this))),
+      bus_(linkBus(busAddress, connectionName_)),
       registryFile_(std::move(registryFile)),
       triggers_(triggers ? std::move(triggers) : std::make_shared<QtNotificationTriggers>()),
       post_(std::move(post)) {
-    if (!busAddress.isEmpty()) {
-        bus_ = linkBus(busAddress, connectionName_);
-    } else {
-        connectionName_.clear();
-    }
     watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(service), bus_,
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,

@@ -89,8 +89,9 @@ class NotificationServerLink final : public QObject {
     std::optional<std::string> answeredIdentifier(uint id, const QDBusMessage& message) const;
     void saveRegistry();
 
-    QDBusConnection bus_;
+    // Empty for the shared session bus, which is never disconnected here.
     QString connectionName_;
+    QDBusConnection bus_;
     std::filesystem::path registryFile_;
     std::shared_ptr<NotificationTriggers> triggers_;
     Post post_;

@@ -29,6 +29,7 @@ struct NotesReadyNotification;
 // to the server (each D-Bus call waits at most 2 s), so they must never be made from that thread;
 // the press chain returns at once and places press notices in the order of the presses. Failures
 // are logged, never thrown. Answers to the notices reach the answer handler on the placer's thread.
+// The placer is destroyed on any thread but its own; it finishes the tasks posted before.
 class SystemNotificationPlacer final : public NotificationPlacing {
   public:
     using Result = LogEvent::NoticePlacementResult;

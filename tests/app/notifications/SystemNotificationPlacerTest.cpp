@@ -20,7 +20,7 @@ using testing::eventually;
 using testing::FakeNotificationServer;
 using testing::NotificationTestBus;
 using testing::RoutedAnswer;
-using Result = SystemNotificationPlacer::Result;
+using PlacerResult = SystemNotificationPlacer::Result;
 
 const Uuid placerRecordingId = *Uuid::parse("0B3C5D7E-1A2B-4C3D-8E9F-A0B1C2D3E4F5");
 
@@ -38,7 +38,7 @@ NotificationRequest placerNotice(std::string identifier, std::string body) {
 uint showStuckNotice(NotificationTestBus& test, SystemNotificationPlacer& placer) {
     EXPECT_EQ(placer.add(StuckUploadNoticeCenter::request(placerRecordingId, "Weekly sync", 1),
                          "the stuck-upload notice"),
-              Result::posted);
+              PlacerResult::posted);
     const auto before = test.server->notified().size();
     EXPECT_TRUE(test.triggers->fire(std::string(StuckUploadNoticeCenter::identifier)));
     EXPECT_TRUE(eventually([&] { return test.server->notified().size() > before; }));
@@ -78,7 +78,7 @@ TEST(SystemNotificationPlacer, AStuckNoticeWaitsForItsTriggerThenShowsWithItsBut
 
     ASSERT_EQ(placer->add(StuckUploadNoticeCenter::request(placerRecordingId, "Weekly sync", 2),
                           "the stuck-upload notice"),
-              Result::posted);
+              PlacerResult::posted);
     EXPECT_EQ(placer->pending(), (std::set<std::string>{identifier}));
     EXPECT_TRUE(placer->delivered().empty());
     EXPECT_EQ(test.triggers->delay(identifier), 1.0);
@@ -141,7 +141,7 @@ TEST(SystemNotificationPlacer, TheBodyIsEscapedOnlyForAServerThatReadsMarkup) {
         auto placer = test.placer();
         EXPECT_EQ(
             placer->add(placerNotice("orvik.runaway-stop.1", "<b>A & B</b>"), "the runaway-stop notice"),
-            Result::posted);
+            PlacerResult::posted);
         EXPECT_EQ(test.server->lastNotified().body, c.body);
         EXPECT_EQ(test.server->lastNotified().summary, "Orvik");
         EXPECT_TRUE(test.server->lastNotified().actions.isEmpty())
@@ -194,11 +194,11 @@ TEST(SystemNotificationPlacer, WithdrawalStopsTriggersAndClosesShownNoticesByIde
     NotificationTestBus test;
     auto placer = test.placer();
     ASSERT_EQ(placer->add(placerNotice("orvik.health.bothSilent.1.3", "Silent"), "a both-silent notice"),
-              Result::posted);
+              PlacerResult::posted);
     ASSERT_EQ(placer->add(placerNotice("orvik.health.bothSilent.1.6", "Silent"), "a both-silent notice"),
-              Result::posted);
+              PlacerResult::posted);
     ASSERT_EQ(placer->add(placerNotice("orvik.health.silence.me.1", "Silent"), "a silent-channel notice"),
-              Result::posted);
+              PlacerResult::posted);
     placer->placeNotesReady(placerNotes("Notes"));
     const auto shown = test.server->notified();
 
@@ -270,10 +270,10 @@ TEST(SystemNotificationPlacer, WithoutAServerNoticesAreNotPermittedUntilOneStart
 
     EXPECT_FALSE(placer->serverReachable());
     EXPECT_EQ(placer->add(placerNotice("orvik.runaway-stop.1", "Stopped"), "the runaway-stop notice"),
-              Result::noPermission);
+              PlacerResult::noPermission);
     EXPECT_EQ(placer->add(StuckUploadNoticeCenter::request(placerRecordingId, "Weekly sync", 1),
                           "the stuck-upload notice"),
-              Result::noPermission);
+              PlacerResult::noPermission);
     EXPECT_EQ(placer->placeNotesReady(placerNotes("Notes")), NotesReadyPlacement::failed);
     EXPECT_TRUE(placer->pending().empty());
 
@@ -281,7 +281,7 @@ TEST(SystemNotificationPlacer, WithoutAServerNoticesAreNotPermittedUntilOneStart
     ASSERT_TRUE(eventually([&] { return ownerChanges.load() == 1; }));
     EXPECT_TRUE(placer->serverReachable());
     EXPECT_EQ(placer->add(placerNotice("orvik.runaway-stop.2", "Stopped"), "the runaway-stop notice"),
-              Result::posted);
+              PlacerResult::posted);
 }
 
 }  // namespace
