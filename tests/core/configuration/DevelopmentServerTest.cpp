@@ -27,11 +27,15 @@
 #include "common/TempDir.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
+#include "consent/AuthorizationClient.h"
 #include "meetings/feed/MeetingsResponse.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
 #include "meetings/realtime/RealtimeWakeSignal.h"
+#include "recordings/AvailabilityReporter.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "upload/AudioUploader.h"
+#include "upload/PollSnapshot.h"
 
 extern char** environ;
 
@@ -174,8 +178,57 @@ class DevelopmentServerRun : public ::testing::Test {
         return url;
     }
 
+    struct PairedComputer {
+        PairingTokens tokens;
+        std::string orgId;
+        std::string deviceId;
+        std::shared_ptr<InMemoryCredentialStore> store;
+    };
+
+    // The whole pairing as the application runs it: the browser sign-in, the code exchange, the
+    // workspace directory and the registration. No store when a step failed.
+    PairedComputer signInAndRegister() const {
+        const auto pairing = PKCEPairing::configured(environment(), trusting);
+        const std::string callback = browserSignIn(*pairing, *trusting);
+        EXPECT_EQ(callback.rfind("orvik://auth-callback?code=", 0), 0U) << callback;
+        const auto exchanged = pairing->handleCallback(callback);
+        if (!std::holds_alternative<PairingTokens>(exchanged)) {
+            ADD_FAILURE() << "the code exchange failed";
+            return {};
+        }
+        PairedComputer paired{std::get<PairingTokens>(exchanged), {}, {}, nullptr};
+        const Url apiBase = *Url::parse(server.apiBase());
+        const auto orgs = OrgDirectory::fetch(apiBase, paired.tokens.accessToken, std::nullopt, *trusting);
+        if (!std::holds_alternative<std::vector<RuzoviredOrg>>(orgs)) {
+            ADD_FAILURE() << "the workspace directory failed";
+            return {};
+        }
+        paired.orgId = std::get<std::vector<RuzoviredOrg>>(orgs).at(0).id;
+        auto store = std::make_shared<InMemoryCredentialStore>();
+        store->save(CredentialItem::refreshToken, paired.tokens.refreshToken);
+        const auto registered =
+            DeviceRegistration::registerDevice(apiBase, paired.tokens.accessToken, paired.orgId,
+                                               "Test computer", "0.1.0", *store, std::nullopt, *trusting);
+        const auto* done = registered.as<PairingOutcome::Paired>();
+        if (done == nullptr) {
+            ADD_FAILURE() << "the registration failed";
+            return {};
+        }
+        paired.deviceId = done->credentials.deviceId;
+        paired.store = std::move(store);
+        return paired;
+    }
+
+    // The API client of the paired computer, with the application's transport; it never retries.
+    std::shared_ptr<OrvikAPIClient> apiClient(const PairedComputer& paired) {
+        clients.push_back(std::make_unique<testing::LoopbackClient>(*Url::parse(server.authBase()),
+                                                                    paired.store, trusting));
+        return clients.back()->client(0, std::nullopt, server.apiBase());
+    }
+
     testing::TempDir folder;
     DevServerProcess server{folder.path()};
+    std::vector<std::unique_ptr<testing::LoopbackClient>> clients;
     std::shared_ptr<URLSessionTransport> trusting =
         std::make_shared<URLSessionTransport>(DevelopmentTrust(server.tls / "ca.pem"));
 };
@@ -213,29 +266,12 @@ TEST_F(DevelopmentServerRun, itsCertificateIsRefusedWithoutTheDevelopmentAuthori
 }
 
 TEST_F(DevelopmentServerRun, signsInRegistersThisComputerAndServesTheScenarioMeeting) {
-    const auto pairing = PKCEPairing::configured(environment(), trusting);
-    const std::string callback = browserSignIn(*pairing, *trusting);
-    EXPECT_EQ(callback.rfind("orvik://auth-callback?code=", 0), 0U) << callback;
-    const auto exchanged = pairing->handleCallback(callback);
-    ASSERT_TRUE(std::holds_alternative<PairingTokens>(exchanged));
-    const auto tokens = std::get<PairingTokens>(exchanged);
-
-    const Url apiBase = *Url::parse(server.apiBase());
-    const auto orgs = OrgDirectory::fetch(apiBase, tokens.accessToken, std::nullopt, *trusting);
-    ASSERT_TRUE(std::holds_alternative<std::vector<RuzoviredOrg>>(orgs));
-    const auto orgId = std::get<std::vector<RuzoviredOrg>>(orgs).at(0).id;
-    EXPECT_EQ(orgId, devScenario()["workspace"]["id"]);
-
-    const auto store = std::make_shared<InMemoryCredentialStore>();
-    store->save(CredentialItem::refreshToken, tokens.refreshToken);
-    const auto registered = DeviceRegistration::registerDevice(
-        apiBase, tokens.accessToken, orgId, "Test computer", "0.1.0", *store, std::nullopt, *trusting);
-    ASSERT_TRUE(registered.as<PairingOutcome::Paired>());
+    const auto paired = signInAndRegister();
+    ASSERT_TRUE(paired.store);
+    EXPECT_EQ(paired.orgId, devScenario()["workspace"]["id"]);
     EXPECT_NE(server.logText().find("device registered: platform=linux"), std::string::npos);
 
-    testing::LoopbackClient loopback(*Url::parse(server.authBase()), store, trusting);
-    const auto polled = loopback.client(0, std::nullopt, server.apiBase())
-                            ->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
+    const auto polled = apiClient(paired)->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
     const auto feed = MeetingsResponse::decode(nlohmann::json::parse(polled.body));
     const auto& expected = devScenario()["meeting"];
     ASSERT_EQ(feed.meetings.size(), 1U);
@@ -248,11 +284,54 @@ TEST_F(DevelopmentServerRun, signsInRegistersThisComputerAndServesTheScenarioMee
 
     const auto socketURL = RealtimeWakeSignal::socketURL(server.authBase(), testing::LoopbackClient::anonKey);
     const auto socket = BeastRealtimeSocket::connect(*socketURL, {}, DevelopmentTrust(authority()));
-    socket->send(RealtimeWakeSignal::joinFrame(tokens.accessToken, orgId));
+    socket->send(RealtimeWakeSignal::joinFrame(paired.tokens.accessToken, paired.orgId));
     const auto reply = nlohmann::json::parse(socket->receive());
     EXPECT_EQ(reply["event"], "phx_reply");
     EXPECT_EQ(reply["payload"]["status"], "ok");
     socket->close();
+}
+
+TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeting) {
+    const auto paired = signInAndRegister();
+    ASSERT_TRUE(paired.store);
+    const auto api = apiClient(paired);
+    const auto& expected = devScenario()["meeting"];
+    const std::string externalId = expected["row"]["externalId"];
+
+    const auto authorization =
+        AuthorizationClient(api, std::nullopt, paired.deviceId).mint(externalId, 1, true);
+    EXPECT_EQ(authorization.meetingId, expected["serverId"]);
+    EXPECT_GT(authorization.expiresAt, std::chrono::system_clock::now());
+
+    const auto election = AvailabilityReporter(api, paired.deviceId)
+                              .report({{"meetingId", authorization.meetingId},
+                                       {"durationSeconds", 60},
+                                       {"channelHealth", nlohmann::ordered_json::object()},
+                                       {"deviceId", paired.deviceId}});
+    EXPECT_EQ(election.kind(), AvailabilityReporter::Outcome::Kind::recorder);
+    EXPECT_EQ(election.electedDeviceId(), paired.deviceId);
+
+    // Each channel: presign, the PUT to the signed URL, finalize with the byte count the server took.
+    for (const auto channel : {RecordingChannel::me, RecordingChannel::them}) {
+        const std::string audio(1000 + 500 * static_cast<int>(channel), 'a');
+        const auto presigned = AudioUploader::presign(
+            *api, {channel, ChannelUpload::fresh(), static_cast<std::int64_t>(audio.size()),
+                   authorization.meetingId, externalId, authorization.authorizationId});
+        URLRequest put;
+        put.url = presigned.signedUrl.string();
+        put.method = "PUT";
+        put.body = audio;
+        put.timeoutInterval = 30;
+        EXPECT_EQ(trusting->send(put).status, 200);
+        EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
+                                          std::nullopt),
+                  static_cast<std::int64_t>(audio.size()));
+    }
+
+    const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::recordingsPoll));
+    const auto snapshot = PollSnapshot::decode(polled.body);
+    ASSERT_EQ(snapshot.notes.size(), 1U);
+    EXPECT_EQ(snapshot.notes[0].meetingId, authorization.meetingId);
 }
 
 struct RedirectCase {

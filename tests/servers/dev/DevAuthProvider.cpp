@@ -82,8 +82,10 @@ LoopbackAnswer DevAuthProvider::authorize(const RecordedRequest& request) {
     }
     const std::string code = randomAuthToken();
     {
+        const auto now = std::chrono::system_clock::now();
         std::lock_guard lock(mutex_);
-        codes_[code] = {itemOf(items, "code_challenge"), std::chrono::system_clock::now() + codeLifetime};
+        std::erase_if(codes_, [now](const auto& entry) { return entry.second.expiresAt < now; });
+        codes_[code] = {itemOf(items, "code_challenge"), now + codeLifetime};
     }
     const char separator = redirect.find('?') == std::string::npos ? '?' : '&';
     return LoopbackAnswer::withStatus(302).withHeader("Location",
