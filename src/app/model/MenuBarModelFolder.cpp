@@ -134,6 +134,43 @@ void MenuBarModel::runLaunchRecovery(RecordingStore& store) {
     }
 }
 
+namespace {
+
+std::filesystem::path standardizedFolder(const std::filesystem::path& folder) {
+    return folder.lexically_normal() / "";
+}
+
+}  // namespace
+
+bool MenuBarModel::rebuildStoreIfRecordingsFolderMoved() {
+    if (!env_ || !recordingStore_ || (recordingSession_ && recordingSession_->isRunning()))
+        return false;
+    std::optional<RecordingsFolder> folder;
+    try {
+        folder = recordingsFolder(stateRoot());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (standardizedFolder(folder->audioRoot()) == standardizedFolder(recordingStore_->rootURL()))
+        return false;
+    if (uploadsInFlight()) {
+        folderLog().notice("recordings folder moved; rebuild deferred — an upload is in flight");
+        return false;
+    }
+    stopCapturePipeline();
+    startConsentAndCapture(*env_);
+    return true;
+}
+
+bool MenuBarModel::pauseCapturePipelineForMove() {
+    if (recordingSession_ && recordingSession_->isRunning())
+        return false;
+    if (uploadsInFlight())
+        return false;
+    stopCapturePipeline();
+    return true;
+}
+
 void MenuBarModel::stopCapturePipeline() {
     if (meetingPoller_) {
         auto poller = std::move(meetingPoller_);

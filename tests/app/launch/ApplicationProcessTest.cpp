@@ -6,16 +6,22 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "LaunchTestPlist.h"
 #include "LaunchTestSupport.h"
+#include "auth/CredentialItem.h"
+#include "auth/KeychainCredentialStore.h"
+#include "common/KeyringSession.h"
 #include "common/TempDir.h"
 #include "launch/InstanceElection.h"
 #include "launch/InstanceForwarder.h"
 #include "launch/InstanceServer.h"
+#include "servers/LoopbackServer.h"
+#include "support/Uuid.h"
 
 #ifndef ORVIK_APP_EXECUTABLE
 #error "the build names the application's executable in ORVIK_APP_EXECUTABLE"
@@ -145,6 +151,81 @@ TEST_F(ApplicationProcess, aTestBuildRunsWithoutTheUpdaterAndSigtermEndsItWithSt
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(firstErrorLine(), "OrvikRuzovired: updater off: test build (ORVIKUpdateChannel)\n");
+}
+
+// The application paired through the desktop keyring (gnome-keyring on the session bus that
+// scripts/test starts) against a loopback workspace server.
+class PairedApplicationProcess : public ApplicationProcess {
+  protected:
+    void SetUp() override {
+        ORVIK_REQUIRE_KEYRING_SESSION();
+        for (const char* path : {"/api/ruzovired/devices", "/api/ruzovired/recordings",
+                                 "/api/ruzovired/meetings", "/api/ruzovired/transcripts"}) {
+            server.respond("GET", path, [](const testing::RecordedRequest&) {
+                return testing::LoopbackAnswer::json(200, "{}");
+            });
+        }
+        server.respond("GET", "/api/ruzovired/revocations", [](const testing::RecordedRequest&) {
+            return testing::LoopbackAnswer::json(200, R"({"revocations":[]})");
+        });
+        keyring.save(CredentialItem::refreshToken, "process-refresh");
+        keyring.save(CredentialItem::accessToken, "process-access");
+        keyring.save(CredentialItem::deviceId, "process-device");
+        keyring.save(CredentialItem::deviceSecret, "process-secret");
+        keyring.save(CredentialItem::orgId, "process-org");
+        writePlist(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>" +
+            service + "</string><key>ORVIKAPIBaseURL</key><string>" + server.baseURL() +
+            "/</string><key>ORVIKSupabaseURL</key><string>https://127.0.0.1:9/</string>"
+            "<key>ORVIKSupabaseAnonKey</key><string>anon</string>"
+            "<key>ORVIKUpdateFeedURL</key><string>https://updates.a.example/appcast.xml</string>"
+            "</dict></plist>");
+    }
+    void TearDown() override {
+        try {
+            keyring.deleteAll();
+        } catch (const std::exception&) {
+            // Nothing left to delete.
+        }
+    }
+
+    bool serverSaw(std::string_view path) {
+        return testing::turnLoopUntil([&] { return server.requestCount("GET", path) > 0; },
+                                      std::chrono::seconds(60));
+    }
+    // What the child wrote to standard error so far.
+    std::string errors() {
+        errorText += child.readAllStandardError().toStdString();
+        return errorText;
+    }
+
+    std::string service = "ai.brenvale.ruzovired.process-" + Uuid::random().string();
+    KeychainCredentialStore keyring{service, true};
+    testing::LoopbackServer server;
+    std::string errorText;
+};
+
+TEST_F(PairedApplicationProcess, aPairedLaunchReachesTheWorkspaceAndSigtermEndsIt) {
+    start({});
+    for (const char* path :
+         {"/api/ruzovired/devices", "/api/ruzovired/revocations", "/api/ruzovired/meetings"}) {
+        EXPECT_TRUE(serverSaw(path)) << path;
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQueryInTheLog) {
+    start({});
+    ASSERT_TRUE(serverSaw("/api/ruzovired/devices"));
+    ASSERT_TRUE(InstanceForwarder::forward(instanceSocket(), {"orvik://auth-callback?code=x&state=y"}));
+    EXPECT_TRUE(testing::turnLoopUntil(
+        [&] { return errors().find("handleOpenURL: scheme=orvik host=auth-callback") != std::string::npos; },
+        std::chrono::seconds(30)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(errors().find("code="), std::string::npos);
 }
 
 }  // namespace
