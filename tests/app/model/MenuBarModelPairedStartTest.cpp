@@ -284,6 +284,25 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
         << "one immediate poll";
 }
 
+TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheOldAuthorization) {
+    server.respond("POST", "/api/ruzovired/recording-authorization",
+                   [](const RecordedRequest&) { return LoopbackAnswer::withStatus(403); });
+    pairKeyring();
+    auto& built = build();
+    ASSERT_TRUE(built.remintAuthorization());
+
+    EXPECT_ANY_THROW(built.remintAuthorization()("meeting-remint", "auth-old"))
+        << "the refusal reaches the caller";
+
+    const auto requests = server.requests();
+    const auto mint = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& request) {
+        return request.method == "POST" && request.path() == "/api/ruzovired/recording-authorization";
+    });
+    ASSERT_NE(mint, requests.end());
+    EXPECT_NE(mint->body.find(R"("reassertionOf":"auth-old")"), std::string::npos) << mint->body;
+    EXPECT_NE(mint->body.find("meeting-remint"), std::string::npos) << mint->body;
+}
+
 TEST_F(MenuBarModelPairedStart, ARefreshTokenAndAWorkspaceAloneAreResidueAndSendNothing) {
     keyring->save(CredentialItem::refreshToken, "paired-start-refresh");
     keyring->save(CredentialItem::orgId, "paired-start-org");
