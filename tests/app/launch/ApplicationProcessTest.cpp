@@ -6,8 +6,10 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,14 @@
 #include "auth/KeychainCredentialStore.h"
 #include "common/KeyringSession.h"
 #include "common/TempDir.h"
+#include "consent/AuthorizationStore.h"
 #include "launch/InstanceElection.h"
 #include "launch/InstanceForwarder.h"
 #include "launch/InstanceServer.h"
 #include "servers/LoopbackServer.h"
+#include "storage/KeychainRecordingKeyStore.h"
+#include "storage/RecordingRole.h"
+#include "storage/RecordingStore.h"
 #include "support/Uuid.h"
 
 #ifndef ORVIK_APP_EXECUTABLE
@@ -214,6 +220,61 @@ TEST_F(PairedApplicationProcess, aPairedLaunchReachesTheWorkspaceAndSigtermEndsI
     }
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
+}
+
+// A finalized recording of the application's store, elected and bound to an authorization in its
+// ledger: what the start-up replay uploads at once. Its "me" channel is `bytes` plain bytes.
+void electedRecordingOfTheApplication(const std::filesystem::path& dataHome, std::int64_t bytes) {
+    const auto root = dataHome / "ai.brenvale.ruzovired" / "recordings";
+    std::filesystem::create_directories(root);
+    RecordingStore store(root, KeychainRecordingKeyStore::system());
+    const auto id = store.begin("evt-quit", std::nullopt).id;
+    store.appendChannel(RecordingChannel::me, id,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(bytes), std::uint8_t{0x41}));
+    store.finalize(id, 60);
+    store.bindAuthorization(id, "auth-quit", "mtg-quit", std::nullopt);
+    store.setRole(RecordingRole::elected, id);
+    const auto now = std::chrono::system_clock::now();
+    AuthorizationStore(root / "authorizations.json")
+        .save(RecordingAuthorization{"auth-quit", "mtg-quit", std::nullopt, now - std::chrono::hours(1),
+                                     now + std::chrono::hours(4), false, std::nullopt, std::nullopt},
+              "evt-quit");
+}
+
+TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndTheBodyArrivesAfterTheExit) {
+    constexpr std::int64_t kQuitBytes = 1 << 20;
+    electedRecordingOfTheApplication(home.path() / "XDG_DATA_HOME", kQuitBytes);
+    server.respond("POST", "/api/ruzovired/audio/presign", [this](const testing::RecordedRequest& request) {
+        const auto body = nlohmann::json::parse(request.body);
+        const std::string channel = body.at("channel");
+        return testing::LoopbackAnswer::json(
+            200, nlohmann::json{{"uploadId", body.at("uploadId")},
+                                {"objectKey", "k/" + channel},
+                                {"signedUrl", server.baseURL() + "/put/" + channel},
+                                {"channel", channel}}
+                     .dump());
+    });
+    server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt});
+    start({});
+    ASSERT_TRUE(server.waitForPaused(1, std::chrono::seconds(60))) << "the PUT is held by the server";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0) << "the process ends while its PUT is held";
+    EXPECT_NE(errors().find("upload: quit hand-off — 1 re-issued on the background session, 0 left for the "
+                            "next launch"),
+              std::string::npos)
+        << errors();
+
+    const bool arrived = testing::turnLoopUntil(
+        [&] {
+            server.releasePaused();
+            const auto puts = server.sunkPuts();
+            return std::any_of(puts.begin(), puts.end(), [](const testing::SunkPut& put) {
+                return put.complete && put.length == kQuitBytes;
+            });
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(arrived) << "the upload agent finished the body after the application ended";
 }
 
 TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQueryInTheLog) {
