@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStoreError.h"
@@ -18,6 +21,7 @@
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "notifications/notes/NotesReadyGate.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
 #include "servers/LoopbackWebSocketServer.h"
@@ -43,6 +47,8 @@ class InterruptibleSecretService final : public SecretServiceCalls {
     enum class Mode { open, locked, unreachable };
     std::atomic<Mode> mode = Mode::open;
     std::atomic<int> clears = 0;
+    // Deletions are accepted and the items stay, as a keyring that refuses them quietly.
+    std::atomic<bool> keepItems = false;
 
     void store(const std::string& service, const std::string& account, const std::string& label,
                std::string_view secret) override {
@@ -58,7 +64,8 @@ class InterruptibleSecretService final : public SecretServiceCalls {
     void clear(const std::string& service, const std::string& account) override {
         ++clears;
         refuseWhenClosed();
-        real_.clear(service, account);
+        if (!keepItems)
+            real_.clear(service, account);
     }
 
   private:
@@ -156,6 +163,17 @@ class MenuBarModelPairedStart : public ::testing::Test {
             server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(100));
         }
         return false;
+    }
+
+    // What "secret-tool search --all service <service>" prints: the items the keyring holds.
+    std::string secretToolSearch() const {
+        const std::string command = "secret-tool search --all service " + service + " 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        std::string output;
+        std::array<char, 256> buffer{};
+        while (pipe && fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr)
+            output += buffer.data();
+        return output;
     }
 
     std::string seenTargets() const {
@@ -301,6 +319,45 @@ TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheO
     ASSERT_NE(mint, requests.end());
     EXPECT_NE(mint->body.find(R"("reassertionOf":"auth-old")"), std::string::npos) << mint->body;
     EXPECT_NE(mint->body.find("meeting-remint"), std::string::npos) << mint->body;
+}
+
+TEST_F(MenuBarModelPairedStart, ASignOutEmptiesTheKeyringAndForgetsTheWorkspaceButKeepsTheRecordings) {
+    pairKeyring();
+    auto& built = build();
+    const auto root = built.stateRoot();
+    const std::vector<std::filesystem::path> forgotten = {
+        root / "adhoc-owed.json", root / "revocation-owed.json", root / "discard-mark-owed.json",
+        root / "meetings-cache.json", built.meetingDecisionsURL()};
+    for (const auto& file : forgotten)
+        std::ofstream(file) << "{}";
+    const auto kept = built.recordingStore()->begin("paired-start-kept", std::nullopt).id;
+    ASSERT_NE(secretToolSearch(), "") << "the keyring holds the pairing";
+
+    built.confirmSignOut();
+
+    EXPECT_EQ(secretToolSearch(), "") << "no item of the service is left";
+    for (const auto item : kAllCredentialItems)
+        EXPECT_EQ(keyring->load(item), std::nullopt) << rawValue(item);
+    for (const auto& file : forgotten)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(root / kept.string())) << "recordings stay";
+    EXPECT_FALSE(built.isPaired());
+    EXPECT_FALSE(built.hasResidualCredentials());
+}
+
+TEST_F(MenuBarModelPairedStart, AKeyringThatKeepsItsItemsLeavesTheComputerSignedIn) {
+    pairKeyring();
+    auto& built = build();
+    secretService->keepItems = true;
+
+    built.confirmSignOut();
+
+    ASSERT_TRUE(built.lastError());
+    EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
+        << *built.lastError();
+    EXPECT_TRUE(built.notesReadyGate() && built.notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_EQ(keyring->load(CredentialItem::refreshToken), "paired-start-refresh");
 }
 
 TEST_F(MenuBarModelPairedStart, ARefreshTokenAndAWorkspaceAloneAreResidueAndSendNothing) {
