@@ -7,6 +7,7 @@
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOldLatch.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/PKCEPairing.h"
 #include "auth/PerformRefresh.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
@@ -144,6 +145,9 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
         return std::shared_ptr<RecordingKeyStore>(KeychainRecordingKeyStore::system());
     };
     const auto transport = serverTransport(trust);
+    // The browser sign-in's exchange goes to the auth provider over the same trust.
+    if (deps.env)
+        deps.pairing = PKCEPairing::configured(*deps.env, transport);
     deps.makeTokenRefresher = tokenRefreshers(transport);
     deps.makeAPIClient = serverClients(transport);
     deps.healthRuntime = applicationHealthRuntime();
