@@ -99,7 +99,8 @@ unset(_orvik_bypass)
 unset(_orvik_build_type)
 
 # The application looks for its Info.plist beside itself, then in ../share/orvik-ruzovired/.
-install(FILES "${ORVIK_GENERATED_INFO_PLIST}" DESTINATION share/orvik-ruzovired)
+include(${CMAKE_CURRENT_LIST_DIR}/FolderInstall.cmake)
+install(FILES "${ORVIK_GENERATED_INFO_PLIST}" DESTINATION ${ORVIK_INSTALL_TREE}share/orvik-ruzovired)
 
 # The configuration tests read the generated file itself; their target exists only once the
 # whole tree has been read.

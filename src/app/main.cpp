@@ -1,13 +1,23 @@
 // The program's entry: the upload agent when started as one, else the launch and the event loop.
 #include <QApplication>
+#include <QTimer>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "QtEventLoopExecutor.h"
 #include "QtLeakSuppressions.h"
 #include "Snapshot.h"
+#include "configuration/DevelopmentTrust.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
+#include "launch/ModelShellBinding.h"
+#include "model/BaselineModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "model/ModelDependencies.h"
+#include "model/ThreadPerTaskExecutor.h"
+#include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +38,30 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ruzovired::ApplicationShell shell(std::move(launch.election), std::move(launch.urls));
     shell.start();
-    return QApplication::exec();
+    ruzovired::Updater::startAtLaunch([&shell] { shell.requestQuit(); });
+
+    // Declared before the model: the background closures still running are waited for after it.
+    const auto background = std::make_shared<ruzovired::ThreadPerTaskExecutor>();
+    const auto flows = std::make_shared<ruzovired::BaselineModelFlows>();
+    std::unique_ptr<ruzovired::MenuBarModel> model;
+    std::unique_ptr<ruzovired::ModelShellBinding> binding;
+    // The model is built on the loop's first turn, as the launch finishes.
+    QTimer::singleShot(0, &application, [&] {
+        const std::shared_ptr<ruzovired::Executor> mainExecutor(std::shared_ptr<ruzovired::Executor>(),
+                                                                &ruzovired::QtEventLoopExecutor::main());
+        model = std::make_unique<ruzovired::MenuBarModel>(ruzovired::ModelDependencies::production(
+            mainExecutor, background, flows, launch.environment, ruzovired::DevelopmentTrust::ofThisBuild()));
+        flows->attach(*model);
+        binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
+        shell.setHooks(binding->hooks());
+    });
+    const int status = QApplication::exec();
+    shell.setHooks({});
+    binding.reset();
+    if (model) {
+        model->stopCapturePipeline();
+    }
+    model.reset();
+    ruzovired::Updater::relaunchIfInstalled();
+    return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main of an application test program: one QApplication on Qt's offscreen platform (unless
-// the environment names another) for the whole run. Included by exactly one source per program.
+// the environment names another) for the whole run, marked as a test run. Included by exactly one source per
+// program.
 
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 
 #include <QtWidgets/QApplication>
 #include "QtLeakSuppressions.h"
+#include "TestHarness.h"
 #include "common/ExplicitFilter.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +18,6 @@ int main(int argc, char** argv) {
     ruzovired::testing::dropShardingForAnExplicitFilter(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    ruzovired::TestHarness::setRunning(true);
     return RUN_ALL_TESTS();
 }

@@ -7,9 +7,16 @@
 namespace ruzovired::testing {
 
 LoopbackClient::LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials)
-    : credentials(std::move(credentials)), serverURL_(*Url::parse(server.baseURL())) {
+    : LoopbackClient(*Url::parse(server.baseURL()), std::move(credentials),
+                     std::make_shared<URLSessionTransport>()) {}
+
+LoopbackClient::LoopbackClient(Url authProviderURL, std::shared_ptr<CredentialStore> credentials,
+                               std::shared_ptr<URLSessionTransport> transport)
+    : credentials(std::move(credentials)),
+      transport(std::move(transport)),
+      serverURL_(std::move(authProviderURL)) {
     refresher = TokenRefresher::create(this->credentials, clock, events,
-                                       makePerformRefresh(transport, serverURL_, anonKey));
+                                       makePerformRefresh(this->transport, serverURL_, anonKey));
 }
 
 std::shared_ptr<OrvikAPIClient> LoopbackClient::client(int maxTransientRetries,

@@ -27,6 +27,9 @@ class LoopbackClient {
 
     // The refresher asks `server` for new tokens.
     LoopbackClient(const LoopbackServer& server, std::shared_ptr<CredentialStore> credentials);
+    // The refresher asks the auth provider at that URL, through the transport every client uses.
+    LoopbackClient(Url authProviderURL, std::shared_ptr<CredentialStore> credentials,
+                   std::shared_ptr<URLSessionTransport> transport);
 
     // A client of the paired device whose base URL is the server's, or `base` when given.
     std::shared_ptr<OrvikAPIClient> client(int maxTransientRetries = 5,

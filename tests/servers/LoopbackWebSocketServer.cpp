@@ -1,21 +1,15 @@
 #include "servers/LoopbackWebSocketServer.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -27,41 +21,10 @@ namespace ruzovired::testing {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
+namespace http = boost::beast::http;
 using tcp = net::ip::tcp;
 
 namespace {
-
-template <typename T, void (*Free)(T*)>
-struct OpenSslDeleter {
-    void operator()(T* value) const { Free(value); }
-};
-using KeyHandle = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertificateHandle = std::unique_ptr<X509, OpenSslDeleter<X509, X509_free>>;
-using BioHandle = std::unique_ptr<BIO, OpenSslDeleter<BIO, BIO_free_all>>;
-using ExtensionHandle = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<X509_EXTENSION, X509_EXTENSION_free>>;
-
-void requireOpenSsl(bool ok, const char* step) {
-    if (!ok) {
-        throw std::runtime_error(std::string("making the test certificate failed at ") + step);
-    }
-}
-
-void addCertificateExtension(X509* certificate, int nid, const char* value) {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    ExtensionHandle extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
-    requireOpenSsl(extension != nullptr && X509_add_ext(certificate, extension.get(), -1) == 1, "extension");
-}
-
-template <typename Write>
-std::string pemText(Write write) {
-    BioHandle bio(BIO_new(BIO_s_mem()));
-    requireOpenSsl(bio != nullptr && write(bio.get()) == 1, "PEM");
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    return {data, static_cast<std::size_t>(length)};
-}
 
 // The server's reply to one client frame, if any.
 std::optional<std::string> channelReply(const std::string& frame, const std::optional<std::string>& joinReply,
@@ -88,60 +51,52 @@ std::optional<std::string> channelReply(const std::string& frame, const std::opt
     return std::nullopt;
 }
 
-}  // namespace
-
-LoopbackCertificate LoopbackCertificate::make() {
-    KeyHandle key(EVP_EC_gen("P-256"));
-    requireOpenSsl(key != nullptr, "key");
-    CertificateHandle certificate(X509_new());
-    requireOpenSsl(certificate != nullptr, "certificate");
-    X509* x = certificate.get();
-    unsigned char serial[8];
-    requireOpenSsl(RAND_bytes(serial, sizeof serial) == 1, "serial");
-    serial[0] &= 0x7f;
-    long serialNumber = 0;
-    for (const unsigned char byte : serial) {
-        serialNumber = (serialNumber << 8) | byte;
+RecordedRequest recordedHttp(const http::request<http::string_body>& request) {
+    RecordedRequest recorded{
+        std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+    for (const auto& field : request) {
+        recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
-    requireOpenSsl(
-        X509_set_version(x, 2) == 1 && ASN1_INTEGER_set(X509_get_serialNumber(x), serialNumber) == 1,
-        "serial");
-    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x), 86'400);
-    requireOpenSsl(X509_set_pubkey(x, key.get()) == 1, "public key");
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
-    requireOpenSsl(X509_set_issuer_name(x, name) == 1, "issuer");
-    addCertificateExtension(x, NID_basic_constraints, "critical,CA:TRUE");
-    addCertificateExtension(x, NID_subject_alt_name, "IP:127.0.0.1");
-    requireOpenSsl(X509_sign(x, key.get(), EVP_sha256()) > 0, "signature");
-    return {pemText([x](BIO* bio) { return PEM_write_bio_X509(bio, x); }), pemText([&key](BIO* bio) {
-                return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-            })};
+    return recorded;
 }
 
-void LoopbackCertificate::writeAuthority(const std::filesystem::path& file) const {
-    std::ofstream(file, std::ios::binary) << certificatePem;
+http::response<http::string_body> httpResponse(const LoopbackAnswer& answer, unsigned version,
+                                               bool keepAlive) {
+    http::response<http::string_body> response{static_cast<http::status>(answer.status), version};
+    response.set(http::field::content_type, "text/plain");
+    for (const auto& [name, value] : answer.headers) {
+        response.set(name, value);
+    }
+    response.body() = answer.body;
+    response.keep_alive(keepAlive);
+    response.prepare_payload();
+    return response;
 }
+
+}  // namespace
 
 // One accepted connection; lives as long as an operation of it is pending.
 class LoopbackWebSocketSession : public std::enable_shared_from_this<LoopbackWebSocketSession> {
   public:
     using Reply = std::function<std::optional<std::string>(const std::string&)>;
     using Recorder = std::function<void(const std::function<void(LoopbackWebSocketServer::Connection&)>&)>;
+    using Answer = std::function<LoopbackAnswer(const RecordedRequest&)>;
 
-    LoopbackWebSocketSession(tcp::socket socket, net::ssl::context& tls, Reply reply, Recorder recorder)
-        : ws_(std::move(socket), tls), reply_(std::move(reply)), recorder_(std::move(recorder)) {}
+    LoopbackWebSocketSession(tcp::socket socket, net::ssl::context& tls, Reply reply, Recorder recorder,
+                             Answer answer)
+        : ws_(std::move(socket), tls),
+          reply_(std::move(reply)),
+          recorder_(std::move(recorder)),
+          answer_(std::move(answer)) {}
 
     void start() {
-        ws_.next_layer().async_handshake(
-            net::ssl::stream_base::server, [self = shared_from_this()](auto error) {
-                if (error) {
-                    return self->end();
-                }
-                self->ws_.async_accept([self](auto accepted) { accepted ? self->end() : self->read(); });
-            });
+        ws_.next_layer().async_handshake(net::ssl::stream_base::server,
+                                         [self = shared_from_this()](auto error) {
+                                             if (error) {
+                                                 return self->end();
+                                             }
+                                             self->readRequest();
+                                         });
     }
 
     void queue(bool binary, std::string bytes) {
@@ -158,6 +113,35 @@ class LoopbackWebSocketSession : public std::enable_shared_from_this<LoopbackWeb
     void drop() { beast::get_lowest_layer(ws_).close(); }
 
   private:
+    // The opening request: a websocket upgrade, or a plain request answered over HTTP.
+    void readRequest() {
+        request_ = {};
+        http::async_read(ws_.next_layer(), buffer_, request_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error) {
+                                 return self->end();
+                             }
+                             if (websocket::is_upgrade(self->request_)) {
+                                 return self->ws_.async_accept(self->request_, [self](auto accepted) {
+                                     accepted ? self->end() : self->read();
+                                 });
+                             }
+                             self->answerRequest();
+                         });
+    }
+
+    void answerRequest() {
+        auto response = std::make_shared<http::response<http::string_body>>(
+            httpResponse(answer_(recordedHttp(request_)), request_.version(), request_.keep_alive()));
+        http::async_write(ws_.next_layer(), *response,
+                          [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                              if (error || !response->keep_alive()) {
+                                  return self->end();
+                              }
+                              self->readRequest();
+                          });
+    }
+
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) {
@@ -201,18 +185,25 @@ class LoopbackWebSocketSession : public std::enable_shared_from_this<LoopbackWeb
 
     websocket::stream<beast::ssl_stream<tcp::socket>> ws_;
     beast::flat_buffer buffer_;
+    http::request<http::string_body> request_;
     std::deque<std::pair<bool, std::string>> outbox_;
     bool writing_ = false;
     Reply reply_;
     Recorder recorder_;
+    Answer answer_;
 };
 
 struct LoopbackWebSocketServer::Impl {
-    Impl(LoopbackWebSocketServer& owner, const LoopbackCertificate& certificate) : owner(owner) {
+    Impl(LoopbackWebSocketServer& owner, const LoopbackCertificate& certificate, int port) : owner(owner) {
         tls.use_certificate_chain(net::buffer(certificate.certificatePem));
         tls.use_private_key(net::buffer(certificate.keyPem), net::ssl::context::pem);
         acceptor.open(tcp::v4());
-        acceptor.bind({net::ip::make_address("127.0.0.1"), 0});
+        acceptor.set_option(tcp::acceptor::reuse_address(true));
+        beast::error_code error;
+        acceptor.bind({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, error);
+        if (error) {
+            throw std::runtime_error("loopback websocket server could not bind: " + error.message());
+        }
         acceptor.listen();
         accept();
     }
@@ -241,7 +232,8 @@ struct LoopbackWebSocketServer::Impl {
                     std::lock_guard lock(owner.mutex_);
                     return channelReply(frame, owner.joinReply_, owner.heartbeatReplies_);
                 },
-                [this, index](const auto& change) { owner.record(index, change); });
+                [this, index](const auto& change) { owner.record(index, change); },
+                [this](const RecordedRequest& request) { return owner.answerHttp(request); });
             sessions.push_back(session);
             session->start();
             accept();
@@ -268,8 +260,8 @@ struct LoopbackWebSocketServer::Impl {
     std::thread thread;
 };
 
-LoopbackWebSocketServer::LoopbackWebSocketServer(const LoopbackCertificate& certificate)
-    : impl_(std::make_unique<Impl>(*this, certificate)) {
+LoopbackWebSocketServer::LoopbackWebSocketServer(const LoopbackCertificate& certificate, int port)
+    : impl_(std::make_unique<Impl>(*this, certificate, port)) {
     port_ = impl_->acceptor.local_endpoint().port();
     impl_->thread = std::thread([this] { impl_->io.run(); });
 }
@@ -299,6 +291,20 @@ void LoopbackWebSocketServer::setJoinReply(std::optional<std::string> status) {
 void LoopbackWebSocketServer::setHeartbeatReplies(bool on) {
     std::lock_guard lock(mutex_);
     heartbeatReplies_ = on;
+}
+
+void LoopbackWebSocketServer::respondToHttp(HttpResponder responder) {
+    std::lock_guard lock(mutex_);
+    httpResponder_ = std::move(responder);
+}
+
+LoopbackAnswer LoopbackWebSocketServer::answerHttp(const RecordedRequest& request) const {
+    HttpResponder responder;
+    {
+        std::lock_guard lock(mutex_);
+        responder = httpResponder_;
+    }
+    return responder ? responder(request) : LoopbackAnswer::withStatus(400);
 }
 
 void LoopbackWebSocketServer::refuseConnections(int count) {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,24 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "servers/LoopbackCertificate.h"
+#include "servers/LoopbackServer.h"
+
 namespace ruzovired::testing {
 
-// A throwaway self-signed certificate for 127.0.0.1 and its key, both PEM.
-struct LoopbackCertificate {
-    std::string certificatePem;
-    std::string keyPem;
-
-    static LoopbackCertificate make();
-    // Writes the certificate where a client can load it as its one trusted authority.
-    void writeAuthority(const std::filesystem::path& file) const;
-};
-
-// A websocket server over TLS on 127.0.0.1 at a free port that plays the auth provider's realtime
-// service: it answers the channel join with the scripted status (or not at all) and heartbeats when
-// told to, sends what the test asks on the newest connection and records every frame, connection
-// and close code. All I/O runs on one thread of its own; every method is safe from any thread.
+// A websocket server over TLS on 127.0.0.1 at a free port (or the one given) that plays the auth
+// provider's realtime service: it answers the channel join with the scripted status (or not at all)
+// and heartbeats when told to, sends what the test asks on the newest connection and records every
+// frame, connection and close code. A request that asks for no websocket goes to the HTTP responder,
+// when there is one, and is refused with 400 otherwise. All I/O, the responder's calls included,
+// runs on one thread of its own; every method is safe from any thread.
 class LoopbackWebSocketServer {
   public:
+    using HttpResponder = std::function<LoopbackAnswer(const RecordedRequest&)>;
+
     // One connection as the server saw it.
     struct Connection {
         std::vector<std::string> frames;
@@ -37,7 +33,8 @@ class LoopbackWebSocketServer {
         bool ended = false;
     };
 
-    explicit LoopbackWebSocketServer(const LoopbackCertificate& certificate);
+    // Throws std::runtime_error when the port is taken.
+    explicit LoopbackWebSocketServer(const LoopbackCertificate& certificate, int port = 0);
     ~LoopbackWebSocketServer();
     LoopbackWebSocketServer(const LoopbackWebSocketServer&) = delete;
     LoopbackWebSocketServer& operator=(const LoopbackWebSocketServer&) = delete;
@@ -49,6 +46,8 @@ class LoopbackWebSocketServer {
     // "ok", "error", or nothing to leave the join unanswered; "ok" at first.
     void setJoinReply(std::optional<std::string> status);
     void setHeartbeatReplies(bool on);
+    // Answers plain HTTPS requests on the same port; held and dropped answers are not supported.
+    void respondToHttp(HttpResponder responder);
     // Closes the next `count` accepted sockets before any handshake, as a service that is down
     // would; they are counted, not recorded as connections.
     void refuseConnections(int count);
@@ -75,12 +74,14 @@ class LoopbackWebSocketServer {
     void record(std::size_t connection, const std::function<void(Connection&)>& change);
     // Whether the socket just accepted is to be closed at once.
     bool takeRefusal();
+    LoopbackAnswer answerHttp(const RecordedRequest& request) const;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Connection> connections_;
     std::optional<std::string> joinReply_ = "ok";
     bool heartbeatReplies_ = false;
+    HttpResponder httpResponder_;
     int toRefuse_ = 0;
     int refused_ = 0;
     int port_ = 0;

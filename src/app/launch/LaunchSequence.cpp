@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <iostream>
 
+#include "configuration/AppEnvironment.h"
 #include "configuration/InfoPlist.h"
 #include "configuration/InfoPlistValidation.h"
 #include "configuration/UpdateChannel.h"
@@ -82,6 +83,13 @@ LaunchSequence::Result LaunchSequence::run(const std::vector<std::string>& argum
         return result;
     }
     const auto dictionary = launchDictionary(infoPlist);
+    if (dictionary) {
+        try {
+            result.environment = AppEnvironment::from(*dictionary);
+        } catch (const std::exception&) {
+            // Validated above: a dictionary that passed has a configuration.
+        }
+    }
     if (UpdateChannel::isTestBuild(dictionary ? &*dictionary : nullptr)) {
         writeStandardError("OrvikRuzovired: updater off: test build (" + std::string(UpdateChannel::infoKey) +
                            ")\n");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "configuration/AppEnvironment.h"
 #include "launch/InstanceElection.h"
 
 namespace ruzovired {
@@ -25,6 +26,8 @@ struct LaunchSequence {
         std::optional<InstanceElection> election;
         // The URLs this launch was opened with, for the running instance to handle.
         std::vector<std::string> urls;
+        // The configuration of a launch that goes on.
+        std::optional<AppEnvironment> environment;
     };
 
     // Renders the snapshot when the arguments ask for it; true when it did.

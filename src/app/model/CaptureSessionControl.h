@@ -1,21 +1,25 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "capture/CaptureStopReason.h"
+#include "capture/WriteStopReason.h"
 #include "support/Uuid.h"
 
 namespace ruzovired {
 
 // What the model asks of the recording session it holds: whether it records, which recording, and
-// to stop it. Thread-safe; `stop` blocks until the recording is finalized and throws what
-// finalizing throws.
+// to stop it, and whom to tell when writing has to stop. Thread-safe; `stop` blocks until the
+// recording is finalized and throws what finalizing throws; the write-failure observer is called on
+// a capture thread.
 class CaptureSessionControl {
   public:
     virtual ~CaptureSessionControl() = default;
     virtual bool isRunning() const = 0;
     virtual std::optional<Uuid> itemId() const = 0;
     virtual std::optional<Uuid> stop(CaptureStopReason reason) = 0;
+    virtual void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) = 0;
 };
 
 }  // namespace ruzovired

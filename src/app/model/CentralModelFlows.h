@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/CaptureStopReason.h"
+#include "capture/WriteStopReason.h"
 #include "consent/AdhocOwedDrain.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
@@ -30,7 +31,7 @@ class CentralModelFlows {
     // Recording stops.
     virtual void stopRecording(CaptureStopReason reason) = 0;
     virtual void autoStopRecording(AutoStopReason reason) = 0;
-    virtual void autoStopFullDiskRecording() = 0;
+    virtual void autoStopFullDiskRecording(WriteStopReason reason) = 0;
     virtual void finishPendingAutoStop() = 0;
     virtual void showHaloStopCard() = 0;
 

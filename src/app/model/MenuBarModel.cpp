@@ -5,6 +5,7 @@
 #include "auth/PKCEPairing.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
+#include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/Updater.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -19,7 +20,11 @@ constexpr std::string_view fallbackKeychainService = "ai.brenvale.ruzovired";
 }  // namespace
 
 MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
-    : QObject(parent), deps_(std::move(dependencies)), env_(deps_.env) {
+    : QObject(parent),
+      deps_(std::move(dependencies)),
+      env_(deps_.env),
+      haloLive_(std::make_shared<HaloLiveValues>()) {
+    loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
     if (env_) {
@@ -56,9 +61,11 @@ void MenuBarModel::setState(MenuBarState value) {
 }
 void MenuBarModel::setPanel(PanelState value) {
     publish(panel_, std::move(value), &MenuBarModel::panelChanged);
+    syncHaloLive();
 }
 void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
     publish(meters_, std::move(value), &MenuBarModel::metersChanged);
+    syncHaloLive();
 }
 void MenuBarModel::setSignInPhase(SignInPhase value) {
     publish(signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
@@ -126,11 +133,21 @@ void MenuBarModel::signInPhaseDidChange(const SignInPhase& previous) {
 
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
     haloCallSnapshot_->setSession(session);
+    if (session)
+        installWriteFailureHook(*session);
     recordingSession_ = std::move(session);
+    tellUpdaterWhetherRecording();
 }
 
 void MenuBarModel::setRecordingMeetingId(std::optional<std::string> value) {
     recordingMeetingId_ = std::move(value);
+    tellUpdaterWhetherRecording();
+}
+
+void MenuBarModel::tellUpdaterWhetherRecording() const {
+    if (const auto updater = Updater::shared())
+        updater->recordingStateChanged(recordingMeetingId_ && recordingSession_ &&
+                                       recordingSession_->isRunning());
 }
 
 void MenuBarModel::stopRecording(CaptureStopReason reason) {

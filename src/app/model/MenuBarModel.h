@@ -16,12 +16,15 @@
 #include "diagnostics/EventLogRelay.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
+#include "meetings/RuzoviredMeeting.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
 #include "notifications/rows/MeetingListState.h"
+#include "settings/RecordingAutoStop.h"
+#include "settings/RuzoviredSettings.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
@@ -29,8 +32,17 @@
 
 namespace ruzovired {
 
+class AdhocMeetingClient;
+class AdhocOwedDrain;
 class AuthorizationClient;
 class AuthorizationStore;
+class CalendarSelecting;
+class ItemActing;
+class MeetingHiding;
+class RecordingHealthRuntime;
+class RuzoviredDealsClient;
+class TokenRefresher;
+struct RecordingAuthorization;
 class ClassifyCard;
 class ElectionLoop;
 class RevocationSyncLoop;
@@ -56,6 +68,10 @@ class MenuBarModel final : public QObject {
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice =
         std::function<void(const std::string& folderName, RecordingsFolder::Unavailable)>;
+    // Mints again in place of the given authorization; blocks on the server; throws what the
+    // authorization client throws, or APIError::repairRequired without a client.
+    using RemintAuthorization = std::function<RecordingAuthorization(
+        const std::string& meetingExternalId, const std::string& originalAuthorizationId)>;
 
     // How often an unreadable keyring is read again.
     static constexpr double credentialRetrySeconds = 30;
@@ -63,6 +79,8 @@ class MenuBarModel final : public QObject {
     static constexpr double wakePollCoverSeconds = 30;
     // Both channels silent this long, with no call seen, end a meeting's recording on their own.
     static constexpr double meetingOverSilenceSeconds = 180;
+    // The undo window of an automatic stop.
+    static constexpr double autoStopUndoSeconds = 10;
 
     explicit MenuBarModel(ModelDependencies dependencies, QObject* parent = nullptr);
     ~MenuBarModel() override;
@@ -167,6 +185,35 @@ class MenuBarModel final : public QObject {
         return recordingsFolderAtBuild_;
     }
     bool didRunLaunchRecovery() const { return didRunLaunchRecovery_; }
+    // Moves the stack onto the folder now chosen, unless nothing moved, a recording runs or an
+    // upload is in flight. True when the stack was rebuilt.
+    bool rebuildStoreIfRecordingsFolderMoved();
+    // Stops the stack for a folder move; false, stopping nothing, while a recording runs or an
+    // upload is in flight.
+    bool pauseCapturePipelineForMove();
+    // Whether a transfer is in flight on the upload transports.
+    bool uploadsInFlight() const;
+
+    // The server clients of the current build; nothing while unpaired or when no client could be built.
+    const std::shared_ptr<OrvikAPIClient>& apiClient() const { return apiClient_; }
+    const std::shared_ptr<AdhocMeetingClient>& adhocClient() const { return adhocClient_; }
+    // Builds the owed-request drain for a client and sends what an earlier run owed; without one
+    // the drain goes and call detection learns the computer is not paired.
+    void setAdhocClient(std::shared_ptr<AdhocMeetingClient> client);
+    const std::shared_ptr<AdhocOwedDrain>& adhocOwedDrain() const { return adhocOwedDrain_; }
+    const std::shared_ptr<RuzoviredDealsClient>& dealsClient() const { return dealsClient_; }
+    const std::shared_ptr<ItemActing>& itemActionClient() const { return itemActionClient_; }
+    const std::shared_ptr<CalendarSelecting>& calendarSelectionsClient() const {
+        return calendarSelectionsClient_;
+    }
+    const std::shared_ptr<MeetingHiding>& meetingHideClient() const { return meetingHideClient_; }
+    // A forced refresh of the access token that joins one in flight; blocks; throws what the
+    // refresher throws. Nothing before the first build. Callable from any thread.
+    const std::function<void()>& refreshAccessTokenAhead() const { return refreshAccessTokenAhead_; }
+    // Nothing before the first build. Callable from any thread.
+    const RemintAuthorization& remintAuthorization() const { return remintAuthorization_; }
+    // Runs one pass of the outcome sweep in the background; nothing without a sweep.
+    void redriveUploadsAhead();
 
     // The recording session and the meeting it records.
     const std::shared_ptr<CaptureSessionControl>& recordingSession() const { return recordingSession_; }
@@ -190,6 +237,26 @@ class MenuBarModel final : public QObject {
     bool wakePollInFlight() const { return wakePollInFlight_; }
     void setMeetingStartPolicyNever(bool never) { meetingStartPolicyNever_ = never; }
     void setStopAtMeetingEnd(bool on) { stopAtMeetingEnd_ = on; }
+    // The meetings of the last poll; call detection learns their times.
+    const std::vector<RuzoviredMeeting>& lastPolledMeetings() const { return lastPolledMeetings_; }
+    void setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings);
+
+    // Preferences and the live values of the recording pill.
+    void settingsDidChange(const RuzoviredSettings& settings);
+    std::function<void(const RuzoviredSettings&)> haloSettingsDidChange;
+    bool meetingStartPolicyNever() const { return meetingStartPolicyNever_; }
+    bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
+    bool notifyUpcoming() const { return notifyUpcoming_; }
+    bool notifyStuck() const { return notifyStuck_; }
+    HaloLiveValues& haloLive() { return *haloLive_; }
+    void syncHaloLive();
+    // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
+    std::optional<int> displayedElapsedSeconds() const;
+    const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const { return deps_.healthRuntime; }
+
+    // The automatic stop waiting for its undo window; its deadline follows each real change.
+    const std::optional<RecordingAutoStop>& pendingAutoStop() const { return pendingAutoStop_; }
+    void setPendingAutoStop(std::optional<RecordingAutoStop> value);
 
   signals:
     void stateChanged();
@@ -238,6 +305,9 @@ class MenuBarModel final : public QObject {
     void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
                              const std::optional<std::string>& deviceId);
     void setPaired(bool paired, bool residue);
+    void buildServerClients(const std::optional<std::string>& deviceId);
+    void installWriteFailureHook(CaptureSessionControl& session);
+    void loadSettingsCopies();
 
     ModelDependencies deps_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
@@ -271,8 +341,8 @@ class MenuBarModel final : public QObject {
     AudioCaptureAuthorization systemAudioAuthorization_ = AudioCaptureAuthorization::unknown;
     bool notificationsGranted_ = false;
 
-    // Held for the views that later join the model; built by their own owners.
     std::shared_ptr<HaloLiveValues> haloLive_;
+    // Held for the views that later join the model; built by their own owners.
     std::shared_ptr<HaloOnboardingFlow> haloOnboarding_;
     std::shared_ptr<HaloDelayScheduler> haloSignInDwell_;
     std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
@@ -295,6 +365,16 @@ class MenuBarModel final : public QObject {
     std::shared_ptr<RevocationSyncLoop> revocationSyncLoop_;
     std::shared_ptr<TranscriptDeliveryLoop> transcriptDeliveryLoop_;
     std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
+    std::function<void()> refreshAccessTokenAhead_;
+    RemintAuthorization remintAuthorization_;
+    std::shared_ptr<AdhocMeetingClient> adhocClient_;
+    std::shared_ptr<AdhocOwedDrain> adhocOwedDrain_;
+    std::shared_ptr<RuzoviredDealsClient> dealsClient_;
+    std::shared_ptr<ItemActing> itemActionClient_;
+    std::shared_ptr<CalendarSelecting> calendarSelectionsClient_;
+    std::shared_ptr<MeetingHiding> meetingHideClient_;
+    std::optional<RecordingAutoStop> pendingAutoStop_;
+    std::vector<RuzoviredMeeting> lastPolledMeetings_;
     // Stops the start-up replays of the current build.
     std::stop_source pipelineStop_;
     bool didRunLaunchRecovery_ = false;
@@ -314,6 +394,8 @@ class MenuBarModel final : public QObject {
     int wakePollAttempt_ = 0;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
+    bool notifyUpcoming_ = true;
+    bool notifyStuck_ = true;
 };
 
 }  // namespace ruzovired

@@ -6,6 +6,7 @@
 #include "notifications/notes/NotesReadyGate.h"
 #include "recordings/ElectionLoop.h"
 #include "settings/RuzoviredSettings.h"
+#include "support/Executor.h"
 #include "support/RawValue.h"
 #include "support/SystemLog.h"
 #include "transcripts/RevocationSyncLoop.h"
@@ -132,6 +133,43 @@ void MenuBarModel::runLaunchRecovery(RecordingStore& store) {
     } catch (const std::exception& error) {
         folderLog().error("recovery: purge failed — " + SystemLog::privateText(error.what()));
     }
+}
+
+namespace {
+
+std::filesystem::path standardizedFolder(const std::filesystem::path& folder) {
+    return folder.lexically_normal() / "";
+}
+
+}  // namespace
+
+bool MenuBarModel::rebuildStoreIfRecordingsFolderMoved() {
+    if (!env_ || !recordingStore_ || (recordingSession_ && recordingSession_->isRunning()))
+        return false;
+    std::optional<RecordingsFolder> folder;
+    try {
+        folder = recordingsFolder(stateRoot());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (standardizedFolder(folder->audioRoot()) == standardizedFolder(recordingStore_->rootURL()))
+        return false;
+    if (uploadsInFlight()) {
+        folderLog().notice("recordings folder moved; rebuild deferred — an upload is in flight");
+        return false;
+    }
+    stopCapturePipeline();
+    startConsentAndCapture(*env_);
+    return true;
+}
+
+bool MenuBarModel::pauseCapturePipelineForMove() {
+    if (recordingSession_ && recordingSession_->isRunning())
+        return false;
+    if (uploadsInFlight())
+        return false;
+    stopCapturePipeline();
+    return true;
 }
 
 void MenuBarModel::stopCapturePipeline() {

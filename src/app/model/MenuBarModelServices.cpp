@@ -34,7 +34,6 @@ constexpr double transcriptUnmatchedGraceSeconds = 900;
 void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& store,
                                        const std::optional<std::string>& deviceId) {
     const AuthorizationStore& ledger = *authorizations_;
-    authorizationClient_ = std::make_shared<AuthorizationClient>(apiClient_, ledger, deviceId);
     auto uploader = std::make_shared<AudioUploader>(store, apiClient_, ledger, deps_.audioTransfer,
                                                     AudioUploader::Clock{}, eventLog_);
     electionLoop_ = std::make_shared<ElectionLoop>(

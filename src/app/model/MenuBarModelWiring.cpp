@@ -1,6 +1,6 @@
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
-#include "consent/AdhocOwedDrain.h"
+#include "auth/TokenRefresher.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
@@ -60,23 +60,26 @@ void MenuBarModel::startConsentAndCapture(const AppEnvironment& env) {
     if (recordingSession_ && recordingSession_->isRunning()) {
         wiringLog().notice("rebuild: a recording is running; its session is kept");
     } else if (deps_.makeRecordingSession) {
-        setRecordingSession(deps_.makeRecordingSession(store, authorizations_));
+        setRecordingSession(deps_.makeRecordingSession(store, authorizations_, eventLog_));
     }
 }
 
 void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                                     const std::shared_ptr<RecordingStore>& store) {
+    // The refresh ahead exists even when no client can be built: it needs only the keyring.
+    std::shared_ptr<TokenRefresher> refresher;
+    if (deps_.makeTokenRefresher) {
+        refresher = deps_.makeTokenRefresher(env, store_);
+        refreshAccessTokenAhead_ = [refresher] { refresher->refresh(std::nullopt); };
+    }
     try {
-        apiClient_ = deps_.makeAPIClient(env, store_, 5);
+        apiClient_ = deps_.makeAPIClient(env, store_, refresher, 5);
         pipelineStop_ = std::stop_source();
         const auto deviceId = loadQuietly(*store_, CredentialItem::deviceId);
+        buildServerClients(deviceId);
         notesReadyGate_ = std::make_shared<NotesReadyGate>();
         buildUploadServices(store, deviceId);
-        // The ad-hoc client is built over this client: pairing is now known to the call detection,
-        // and what the last run owed the server is sent.
-        haloCallSnapshot_->setPaired(true);
-        deps_.flows->kickAdhocOwedDrain(AdhocOwedDrain::Scope::launch());
-        auto pollClient = deps_.makeAPIClient(env, store_, 0);
+        auto pollClient = deps_.makeAPIClient(env, store_, refresher, 0);
         std::optional<RealtimeWiring> wiring;
         if (const auto socket =
                 RealtimeWakeSignal::socketURL(env.supabaseURL().string(), env.supabaseAnonKey())) {
@@ -93,7 +96,12 @@ void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesy
 void MenuBarModel::clearServerClients() {
     apiClient_.reset();
     authorizationClient_.reset();
-    haloCallSnapshot_->setPaired(false);
+    remintAuthorization_ = nullptr;
+    setAdhocClient(nullptr);
+    dealsClient_.reset();
+    itemActionClient_.reset();
+    calendarSelectionsClient_.reset();
+    meetingHideClient_.reset();
 }
 
 }  // namespace ruzovired

@@ -1,18 +1,34 @@
 #include "model/ModelDependencies.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
+#include "QtEventLoopExecutor.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOldLatch.h"
 #include "auth/OrvikAPIClient.h"
+#include "auth/PKCEPairing.h"
 #include "auth/PerformRefresh.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
+#include "capture/RecordingSession.h"
+#include "consent/AuthorizationStore.h"
+#include "health/HealthMonitor.h"
+#include "health/RecordingHealthRuntime.h"
+#include "launch/XdgOpenURL.h"
+#include "meetings/calls/CallEndWatcher.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
+#include "model/CaptureFactories.h"
 #include "model/MeetingPollerPolling.h"
+#include "model/RecordingSessionControl.h"
 #include "settings/JsonUserDefaults.h"
+#include "settings/RuzoviredSettings.h"
 #include "storage/KeychainRecordingKeyStore.h"
+#include "storage/RecordingStore.h"
+#include "support/Clocks.h"
+#include "support/DispatchHealthTickScheduler.h"
+#include "support/SerialQueue.h"
 #include "support/SystemMonotonicClock.h"
 #include "upload/AudioTransferRouting.h"
 #include "upload/BackgroundAudioTransfer.h"
@@ -39,17 +55,72 @@ ModelDependencies::ScheduleAfter qtScheduleAfter() {
     };
 }
 
-ModelDependencies::MakeAPIClient serverClients() {
-    auto transport = std::make_shared<URLSessionTransport>();
+// One transport per process: every client of every build shares its connections and its trust.
+std::shared_ptr<URLSessionTransport> serverTransport(const DevelopmentTrust& trust) {
+    static const auto transport = std::make_shared<URLSessionTransport>(trust);
+    return transport;
+}
+
+ModelDependencies::MakeTokenRefresher tokenRefreshers(std::shared_ptr<URLSessionTransport> transport) {
+    return [transport](const AppEnvironment& env, std::shared_ptr<CredentialStore> store) {
+        return TokenRefresher::create(
+            std::move(store), std::make_shared<SystemMonotonicClock>(), nullptr,
+            makePerformRefresh(transport, env.supabaseURL(), env.supabaseAnonKey()));
+    };
+}
+
+ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTransport> transport) {
     auto clock = std::make_shared<SystemMonotonicClock>();
     auto latch = std::make_shared<ClientTooOldLatch>();
     return [transport, clock, latch](const AppEnvironment& env, std::shared_ptr<CredentialStore> store,
-                                     int retries) {
-        auto refresher = TokenRefresher::create(
-            store, clock, nullptr, makePerformRefresh(transport, env.supabaseURL(), env.supabaseAnonKey()));
-        return std::make_shared<OrvikAPIClient>(env.apiBaseURL(), store, transport, refresher, nullptr, clock,
-                                                PairingState::paired, retries, env.devVercelBypass(),
-                                                ClientBuild::current(), latch);
+                                     std::shared_ptr<TokenRefresher> refresher, int retries) {
+        return std::make_shared<OrvikAPIClient>(env.apiBaseURL(), store, transport, std::move(refresher),
+                                                nullptr, clock, PairingState::paired, retries,
+                                                env.devVercelBypass(), ClientBuild::current(), latch);
+    };
+}
+
+// The health of every recording: ticks of 0.1 s timed on their own queue, run on the main thread.
+std::shared_ptr<RecordingHealthRuntime> applicationHealthRuntime() {
+    static SerialQueue tickQueue("ai.brenvale.ruzovired.health-tick");
+    auto scheduler =
+        std::make_shared<DispatchHealthTickScheduler>(tickQueue, QtEventLoopExecutor::main(), 0.02);
+    return std::make_shared<RecordingHealthRuntime>(nullptr, std::make_shared<SystemHealthClock>(),
+                                                    std::move(scheduler), 0.1);
+}
+
+std::function<ModelDependencies::CallSilence()> silenceOf(std::shared_ptr<RecordingHealthRuntime> health) {
+    return [health] {
+        ModelDependencies::CallSilence silence;
+        const auto watcher = std::dynamic_pointer_cast<CallEndWatcher>(health->callEndWatcher());
+        silence.hasSeenCall = watcher && watcher->hasSeenCall();
+        silence.bothSilentSeconds = health->monitor()->bothSilentSeconds();
+        return silence;
+    };
+}
+
+// The session over the sound server; the preferred microphone is read from the preferences at each
+// use, so a change in the Settings reaches the next engine without a rebuild.
+ModelDependencies::MakeRecordingSession recordingSessions(std::shared_ptr<UserDefaults> defaults,
+                                                          std::shared_ptr<RecordingHealthRuntime> health) {
+    return [defaults, health](
+               std::shared_ptr<RecordingStore> store, std::shared_ptr<AuthorizationStore> ledger,
+               std::shared_ptr<RuzoviredEventLog> eventLog) -> std::shared_ptr<CaptureSessionControl> {
+        auto preferred = [defaults]() -> std::optional<std::string> {
+            return defaults ? RuzoviredSettings::load(*defaults).preferredInputDeviceUID : std::nullopt;
+        };
+        RecordingSession::Dependencies parts;
+        parts.authorizations = std::move(ledger);
+        parts.store = std::move(store);
+        parts.health = health;
+        parts.clock = std::make_shared<SystemCaptureClock>();
+        parts.makeEngine = CaptureFactories::makeEngine(std::move(preferred), eventLog, health);
+        parts.makeEncoders = &CaptureFactories::makeEncoders;
+        parts.makeFormats = &CaptureFactories::makeFormats;
+        parts.makeWatcher = CaptureFactories::makeWatcher(eventLog);
+        parts.currentInputDeviceName = &CaptureFactories::currentInputDeviceName;
+        parts.eventLog = std::move(eventLog);
+        return std::make_shared<RecordingSessionControl>(RecordingSession::make(std::move(parts)));
     };
 }
 
@@ -58,8 +129,7 @@ ModelDependencies::MakeAPIClient serverClients() {
 ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainExecutor,
                                                 std::shared_ptr<Executor> background,
                                                 std::shared_ptr<CentralModelFlows> flows,
-                                                std::optional<AppEnvironment> env,
-                                                std::optional<std::filesystem::path> trustedAuthority) {
+                                                std::optional<AppEnvironment> env, DevelopmentTrust trust) {
     ModelDependencies deps;
     deps.mainExecutor = std::move(mainExecutor);
     deps.background = std::move(background);
@@ -67,7 +137,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     deps.env = std::move(env);
     if (const auto file = JsonUserDefaults::standardFile())
         deps.defaults = std::make_shared<JsonUserDefaults>(*file);
-    deps.openURL = [](const std::string&) {};
+    deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
     deps.scheduleAfter = qtScheduleAfter();
     deps.terminate = [] { QCoreApplication::quit(); };
     deps.now = [] { return std::chrono::system_clock::now(); };
@@ -75,11 +145,19 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     deps.makeKeyStore = [] {
         return std::shared_ptr<RecordingKeyStore>(KeychainRecordingKeyStore::system());
     };
-    deps.makeAPIClient = serverClients();
+    const auto transport = serverTransport(trust);
+    // The browser sign-in's exchange goes to the auth provider over the same trust.
+    if (deps.env)
+        deps.pairing = PKCEPairing::configured(*deps.env, transport);
+    deps.makeTokenRefresher = tokenRefreshers(transport);
+    deps.makeAPIClient = serverClients(transport);
+    deps.healthRuntime = applicationHealthRuntime();
+    deps.callSilence = silenceOf(deps.healthRuntime);
+    deps.makeRecordingSession = recordingSessions(deps.defaults, deps.healthRuntime);
     deps.makePoller = MeetingPollerPolling::factory();
     deps.makeRealtime = RealtimeWakeSignalWaking::factory();
-    deps.realtimeConnect = [trustedAuthority](const Url& url, std::stop_token stop) {
-        return BeastRealtimeSocket::connect(url, std::move(stop), trustedAuthority);
+    deps.realtimeConnect = [trust](const Url& url, std::stop_token stop) {
+        return BeastRealtimeSocket::connect(url, std::move(stop), trust);
     };
     deps.audioTransfer = audio_transfer_routing::shared();
     deps.adoptBackgroundTransfers = [] {
@@ -87,7 +165,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
         background->adoptExistingTasks();
         background->reconcileOrphanedTransfers();
     };
-    deps.uploadsInFlight = [] { return false; };
+    deps.uploadsInFlight = [] { return !audio_transfer_routing::shared()->inFlight().empty(); };
     return deps;
 }
 

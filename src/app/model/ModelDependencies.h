@@ -8,6 +8,7 @@
 #include <string>
 
 #include "configuration/AppEnvironment.h"
+#include "configuration/DevelopmentTrust.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
@@ -24,8 +25,11 @@ class CredentialStore;
 class Executor;
 class OrvikAPIClient;
 class PKCEPairing;
+class RecordingHealthRuntime;
 class RecordingKeyStore;
 class RecordingStore;
+class RuzoviredEventLog;
+class TokenRefresher;
 class UserDefaults;
 
 // What the central model is built from: the configuration, the keyring, the executors and the
@@ -35,12 +39,18 @@ struct ModelDependencies {
     using Instant = std::chrono::system_clock::time_point;
     // Runs `action` on the main thread after `seconds` unless the returned cancel was called first.
     using ScheduleAfter = std::function<std::function<void()>(double seconds, std::function<void()> action)>;
+    // The one token refresher of a build, shared by its API clients and the refresh ahead of a
+    // meeting.
+    using MakeTokenRefresher = std::function<std::shared_ptr<TokenRefresher>(
+        const AppEnvironment&, std::shared_ptr<CredentialStore> store)>;
     // An API client for the paired device: with retries for the services, without for the poller.
     // Throws when it cannot be built.
     using MakeAPIClient = std::function<std::shared_ptr<OrvikAPIClient>(
-        const AppEnvironment&, std::shared_ptr<CredentialStore> store, int maxTransientRetries)>;
+        const AppEnvironment&, std::shared_ptr<CredentialStore> store,
+        std::shared_ptr<TokenRefresher> refresher, int maxTransientRetries)>;
     using MakeRecordingSession = std::function<std::shared_ptr<CaptureSessionControl>(
-        std::shared_ptr<RecordingStore> store, std::shared_ptr<AuthorizationStore> ledger)>;
+        std::shared_ptr<RecordingStore> store, std::shared_ptr<AuthorizationStore> ledger,
+        std::shared_ptr<RuzoviredEventLog> eventLog)>;
     // Whether the call-end watcher saw a call, and how long both channels have been silent.
     struct CallSilence {
         bool hasSeenCall = false;
@@ -69,7 +79,10 @@ struct ModelDependencies {
 
     RecordingsFolderProbe recordingsFolderProbe;
     std::function<std::shared_ptr<RecordingKeyStore>()> makeKeyStore;
+    MakeTokenRefresher makeTokenRefresher;
     MakeAPIClient makeAPIClient;
+    // The recordings' health, shared by every session; nothing: no health is followed.
+    std::shared_ptr<RecordingHealthRuntime> healthRuntime;
     MakeRecordingSession makeRecordingSession;
     MeetingPolling::Factory makePoller;
     RealtimeWaking::Factory makeRealtime;
@@ -89,13 +102,12 @@ struct ModelDependencies {
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
 
-    // The production pieces around the given executors and flows; `trustedAuthority` is the
-    // development certificate a development build accepts for loopback hosts.
+    // The production pieces around the given executors and flows; `trust` is the development
+    // authority a development build accepts, alone, for loopback hosts over https and wss.
     static ModelDependencies production(std::shared_ptr<Executor> mainExecutor,
                                         std::shared_ptr<Executor> background,
                                         std::shared_ptr<CentralModelFlows> flows,
-                                        std::optional<AppEnvironment> env,
-                                        std::optional<std::filesystem::path> trustedAuthority);
+                                        std::optional<AppEnvironment> env, DevelopmentTrust trust);
 };
 
 }  // namespace ruzovired

@@ -6,16 +6,28 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "LaunchTestPlist.h"
 #include "LaunchTestSupport.h"
+#include "auth/CredentialItem.h"
+#include "auth/KeychainCredentialStore.h"
+#include "common/KeyringSession.h"
 #include "common/TempDir.h"
+#include "consent/AuthorizationStore.h"
 #include "launch/InstanceElection.h"
 #include "launch/InstanceForwarder.h"
 #include "launch/InstanceServer.h"
+#include "servers/LoopbackServer.h"
+#include "storage/KeychainRecordingKeyStore.h"
+#include "storage/RecordingRole.h"
+#include "storage/RecordingStore.h"
+#include "support/Uuid.h"
 
 #ifndef ORVIK_APP_EXECUTABLE
 #error "the build names the application's executable in ORVIK_APP_EXECUTABLE"
@@ -145,6 +157,159 @@ TEST_F(ApplicationProcess, aTestBuildRunsWithoutTheUpdaterAndSigtermEndsItWithSt
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(firstErrorLine(), "OrvikRuzovired: updater off: test build (ORVIKUpdateChannel)\n");
+}
+
+TEST_F(ApplicationProcess, anUpdateKeyThatIsNotAnEd25519KeyIsReportedAndTheApplicationRuns) {
+    writePlist(testing::launchTestPlist(
+        true,
+        "<key>ORVIKUpdateFeedPublicKey</key><string>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==</string>"));
+    start({});
+    ASSERT_TRUE(testing::turnLoopUntil(
+        [&] {
+            return child.state() == QProcess::Running &&
+                   InstanceForwarder::forward(instanceSocket(), {}, std::chrono::milliseconds(50));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+    // System-log lines may come before it when no journal is reachable.
+    const std::string standardError = child.readAllStandardError().toStdString();
+    EXPECT_NE(
+        ("\n" + standardError)
+            .find("\nOrvikRuzovired: updater failed to start: Info.plist key ORVIKUpdateFeedPublicKey is not "
+                  "an Ed25519 public key\n"),
+        std::string::npos)
+        << standardError;
+}
+
+// The application paired through the desktop keyring (gnome-keyring on the session bus that
+// scripts/test starts) against a loopback workspace server.
+class PairedApplicationProcess : public ApplicationProcess {
+  protected:
+    void SetUp() override {
+        ORVIK_REQUIRE_KEYRING_SESSION();
+        for (const char* path : {"/api/ruzovired/devices", "/api/ruzovired/recordings",
+                                 "/api/ruzovired/meetings", "/api/ruzovired/transcripts"}) {
+            server.respond("GET", path, [](const testing::RecordedRequest&) {
+                return testing::LoopbackAnswer::json(200, "{}");
+            });
+        }
+        server.respond("GET", "/api/ruzovired/revocations", [](const testing::RecordedRequest&) {
+            return testing::LoopbackAnswer::json(200, R"({"revocations":[]})");
+        });
+        keyring.save(CredentialItem::refreshToken, "process-refresh");
+        keyring.save(CredentialItem::accessToken, "process-access");
+        keyring.save(CredentialItem::deviceId, "process-device");
+        keyring.save(CredentialItem::deviceSecret, "process-secret");
+        keyring.save(CredentialItem::orgId, "process-org");
+        writePlist(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>" +
+            service + "</string><key>ORVIKAPIBaseURL</key><string>" + server.baseURL() +
+            "/</string><key>ORVIKSupabaseURL</key><string>https://127.0.0.1:9/</string>"
+            "<key>ORVIKSupabaseAnonKey</key><string>anon</string>"
+            "<key>ORVIKUpdateFeedURL</key><string>https://updates.a.example/appcast.xml</string>"
+            "</dict></plist>");
+    }
+    void TearDown() override {
+        try {
+            keyring.deleteAll();
+        } catch (const std::exception&) {
+            // Nothing left to delete.
+        }
+    }
+
+    bool serverSaw(std::string_view path) {
+        return testing::turnLoopUntil([&] { return server.requestCount("GET", path) > 0; },
+                                      std::chrono::seconds(60));
+    }
+    // What the child wrote to standard error so far.
+    std::string errors() {
+        errorText += child.readAllStandardError().toStdString();
+        return errorText;
+    }
+
+    std::string service = "ai.brenvale.ruzovired.process-" + Uuid::random().string();
+    KeychainCredentialStore keyring{service, true};
+    testing::LoopbackServer server;
+    std::string errorText;
+};
+
+TEST_F(PairedApplicationProcess, aPairedLaunchReachesTheWorkspaceAndSigtermEndsIt) {
+    start({});
+    for (const char* path :
+         {"/api/ruzovired/devices", "/api/ruzovired/revocations", "/api/ruzovired/meetings"}) {
+        EXPECT_TRUE(serverSaw(path)) << path;
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+}
+
+// A finalized recording of the application's store, elected and bound to an authorization in its
+// ledger: what the start-up replay uploads at once. Its "me" channel is `bytes` plain bytes.
+void electedRecordingOfTheApplication(const std::filesystem::path& dataHome, std::int64_t bytes) {
+    const auto root = dataHome / "ai.brenvale.ruzovired" / "recordings";
+    std::filesystem::create_directories(root);
+    RecordingStore store(root, KeychainRecordingKeyStore::system());
+    const auto id = store.begin("evt-quit", std::nullopt).id;
+    store.appendChannel(RecordingChannel::me, id,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(bytes), std::uint8_t{0x41}));
+    store.finalize(id, 60);
+    store.bindAuthorization(id, "auth-quit", "mtg-quit", std::nullopt);
+    store.setRole(RecordingRole::elected, id);
+    const auto now = std::chrono::system_clock::now();
+    AuthorizationStore(root / "authorizations.json")
+        .save(RecordingAuthorization{"auth-quit", "mtg-quit", std::nullopt, now - std::chrono::hours(1),
+                                     now + std::chrono::hours(4), false, std::nullopt, std::nullopt},
+              "evt-quit");
+}
+
+TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndTheBodyArrivesAfterTheExit) {
+    constexpr std::int64_t kQuitBytes = 1 << 20;
+    electedRecordingOfTheApplication(home.path() / "XDG_DATA_HOME", kQuitBytes);
+    server.respond("POST", "/api/ruzovired/audio/presign", [this](const testing::RecordedRequest& request) {
+        const auto body = nlohmann::json::parse(request.body);
+        const std::string channel = body.at("channel");
+        return testing::LoopbackAnswer::json(
+            200, nlohmann::json{{"uploadId", body.at("uploadId")},
+                                {"objectKey", "k/" + channel},
+                                {"signedUrl", server.baseURL() + "/put/" + channel},
+                                {"channel", channel}}
+                     .dump());
+    });
+    server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt});
+    start({});
+    ASSERT_TRUE(server.waitForPaused(1, std::chrono::seconds(60))) << "the PUT is held by the server";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0) << "the process ends while its PUT is held";
+    EXPECT_NE(errors().find("upload: quit hand-off — 1 re-issued on the background session, 0 left for the "
+                            "next launch"),
+              std::string::npos)
+        << errors();
+
+    const bool arrived = testing::turnLoopUntil(
+        [&] {
+            server.releasePaused();
+            const auto puts = server.sunkPuts();
+            return std::any_of(puts.begin(), puts.end(), [](const testing::SunkPut& put) {
+                return put.complete && put.length == kQuitBytes;
+            });
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(arrived) << "the upload agent finished the body after the application ended";
+}
+
+TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQueryInTheLog) {
+    start({});
+    ASSERT_TRUE(serverSaw("/api/ruzovired/devices"));
+    ASSERT_TRUE(InstanceForwarder::forward(instanceSocket(), {"orvik://auth-callback?code=x&state=y"}));
+    EXPECT_TRUE(testing::turnLoopUntil(
+        [&] { return errors().find("handleOpenURL: scheme=orvik host=auth-callback") != std::string::npos; },
+        std::chrono::seconds(30)));
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(errors().find("code="), std::string::npos);
 }
 
 }  // namespace

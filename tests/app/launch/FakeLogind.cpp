@@ -7,30 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 
 namespace ruzovired::testing {
-
-PrivateBus::PrivateBus() {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon_.waitForStarted(10'000)) {
-        throw std::runtime_error("dbus-daemon did not start");
-    }
-    while (!daemon_.canReadLine()) {
-        if (!daemon_.waitForReadyRead(20'000)) {
-            throw std::runtime_error("dbus-daemon printed no address");
-        }
-    }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-}
-
-PrivateBus::~PrivateBus() {
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(10'000)) {
-        daemon_.kill();
-        daemon_.waitForFinished(10'000);
-    }
-}
 
 namespace {
 

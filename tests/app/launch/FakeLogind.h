@@ -3,28 +3,13 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 #include <vector>
 
+#include "servers/dbus/PrivateBus.h"
 #include "support/FileDescriptor.h"
 
 namespace ruzovired::testing {
-
-// A private message bus of the test's own, started with dbus-daemon and stopped by its process.
-class PrivateBus {
-  public:
-    PrivateBus();
-    ~PrivateBus();
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const QString& address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // The address of the test program's own system bus: a private bus started before the first test and
 // given to every test as DBUS_SYSTEM_BUS_ADDRESS (the bus library reads that variable once per

@@ -82,16 +82,21 @@ class ModelTestFixture : public ::testing::Test {
         deps.now = [this] { return clockNow; };
         deps.recordingsFolderProbe = folders.probe();
         deps.makeKeyStore = [] { return std::make_shared<InMemoryRecordingKeyStore>(); };
+        deps.makeTokenRefresher = [this](const AppEnvironment&,
+                                         std::shared_ptr<CredentialStore> credentials) {
+            ++refreshersMade;
+            return TokenRefresher::create(credentials, std::make_shared<FakeMonotonicClock>(0), nullptr,
+                                          [](const std::string&) -> HTTPResponse {
+                                              throw std::runtime_error("no refresh in model tests");
+                                          });
+        };
         deps.makeAPIClient = [this](const AppEnvironment& env, std::shared_ptr<CredentialStore> credentials,
+                                    std::shared_ptr<TokenRefresher> refresher,
                                     int retries) -> std::shared_ptr<OrvikAPIClient> {
             if (clientsFail)
                 throw std::runtime_error("client refused for the test");
             auto clock = std::make_shared<FakeMonotonicClock>(0);
             auto sleeper = std::make_shared<ManualSleeper>();
-            auto refresher =
-                TokenRefresher::create(credentials, clock, nullptr, [](const std::string&) -> HTTPResponse {
-                    throw std::runtime_error("no refresh in model tests");
-                });
             // Nothing listens on the test's port: a request fails at once and is never retried.
             (void)retries;
             return std::make_shared<OrvikAPIClient>(
@@ -100,7 +105,8 @@ class ModelTestFixture : public ::testing::Test {
                 std::nullopt, std::nullopt, nullptr, sleeper);
         };
         deps.makeRecordingSession = [this](std::shared_ptr<RecordingStore>,
-                                           std::shared_ptr<AuthorizationStore>) {
+                                           std::shared_ptr<AuthorizationStore>,
+                                           std::shared_ptr<RuzoviredEventLog>) {
             auto session = std::make_shared<FakeCaptureSession>();
             session->journal = journal;
             sessions.push_back(session);
@@ -126,6 +132,7 @@ class ModelTestFixture : public ::testing::Test {
     LogCapture logs;
     bool withEnvironment = true;
     bool clientsFail = false;
+    int refreshersMade = 0;
     ModelJournal journal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();

@@ -49,9 +49,15 @@ TEST(DevelopmentTrust, anEmptyTrustCoversNoHost) {
     EXPECT_FALSE(DevelopmentTrust().authorityFor("127.0.0.1"));
 }
 
-TEST(DevelopmentTrust, aBuildWithoutTheEntryTrustsNothingMore) {
-    // The test builds configure no development authority.
-    EXPECT_FALSE(DevelopmentTrust::ofThisBuild().authority());
+TEST(DevelopmentTrust, aBuildTrustsTheAuthorityOfItsEntryAndNothingMore) {
+    // The sanitizer builds configure no development authority; the development run's build does.
+    const std::filesystem::path configured = ORVIK_CONFIGURED_DEV_TRUSTED_CA;
+    if (configured.empty()) {
+        EXPECT_FALSE(DevelopmentTrust::ofThisBuild().authority());
+    } else {
+        EXPECT_EQ(DevelopmentTrust::ofThisBuild().authority(), configured);
+        EXPECT_FALSE(DevelopmentTrust::ofThisBuild().authorityFor("a.example"));
+    }
 }
 
 // A TLS server on 127.0.0.1 whose certificate no system authority knows.

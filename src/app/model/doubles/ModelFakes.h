@@ -92,6 +92,11 @@ class FakeCaptureSession final : public CaptureSessionControl {
     bool isRunning() const override { return running; }
     std::optional<Uuid> itemId() const override { return std::nullopt; }
     std::optional<Uuid> stop(CaptureStopReason reason) override;
+    void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) override {
+        onWriteFailureStop = std::move(observer);
+    }
+
+    std::function<void(WriteStopReason)> onWriteFailureStop;
 };
 
 // Timers run by hand: `advance` runs, in order, every action whose time has come.

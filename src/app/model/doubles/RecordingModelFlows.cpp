@@ -43,8 +43,8 @@ void RecordingModelFlows::stopRecording(CaptureStopReason reason) {
 void RecordingModelFlows::autoStopRecording(AutoStopReason reason) {
     note("autoStopRecording " + std::string(rawValue(reason)));
 }
-void RecordingModelFlows::autoStopFullDiskRecording() {
-    note("autoStopFullDiskRecording");
+void RecordingModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
+    note("autoStopFullDiskRecording " + std::string(rawValue(captureStopReason(reason))));
 }
 void RecordingModelFlows::finishPendingAutoStop() {
     note("finishPendingAutoStop");

@@ -23,7 +23,7 @@ class RecordingModelFlows final : public CentralModelFlows {
     void recordRequested(const RuzoviredMeeting& meeting, bool pressed) override;
     void stopRecording(CaptureStopReason reason) override;
     void autoStopRecording(AutoStopReason reason) override;
-    void autoStopFullDiskRecording() override;
+    void autoStopFullDiskRecording(WriteStopReason reason) override;
     void finishPendingAutoStop() override;
     void showHaloStopCard() override;
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;

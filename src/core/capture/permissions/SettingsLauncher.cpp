@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -39,14 +38,8 @@ std::optional<std::filesystem::path> findExecutable(std::string_view searchPath,
     }
 }
 
-}  // namespace
-
-std::optional<SettingsLauncher> SettingsLauncher::findSoundSettings(std::string_view searchPath) {
-    const std::array<Candidate, 3> candidates{{
-        {"gnome-control-center", {"sound"}},
-        {"systemsettings", {"kcm_pulseaudio"}},
-        {"pavucontrol", {}},
-    }};
+std::optional<SettingsLauncher> findFirst(std::string_view searchPath,
+                                          const std::vector<Candidate>& candidates) {
     for (const auto& candidate : candidates) {
         if (auto program = findExecutable(searchPath, candidate.program)) {
             return SettingsLauncher{std::move(*program), candidate.arguments};
@@ -55,9 +48,34 @@ std::optional<SettingsLauncher> SettingsLauncher::findSoundSettings(std::string_
     return std::nullopt;
 }
 
-std::optional<SettingsLauncher> SettingsLauncher::findSoundSettings() {
+std::string_view processSearchPath() {
     const char* path = std::getenv("PATH");
-    return findSoundSettings(path != nullptr ? path : "");
+    return path != nullptr ? path : "";
+}
+
+}  // namespace
+
+std::optional<SettingsLauncher> SettingsLauncher::findSoundSettings(std::string_view searchPath) {
+    return findFirst(searchPath, {
+                                     {"gnome-control-center", {"sound"}},
+                                     {"systemsettings", {"kcm_pulseaudio"}},
+                                     {"pavucontrol", {}},
+                                 });
+}
+
+std::optional<SettingsLauncher> SettingsLauncher::findSoundSettings() {
+    return findSoundSettings(processSearchPath());
+}
+
+std::optional<SettingsLauncher> SettingsLauncher::findNotificationSettings(std::string_view searchPath) {
+    return findFirst(searchPath, {
+                                     {"gnome-control-center", {"notifications"}},
+                                     {"systemsettings", {"kcm_notifications"}},
+                                 });
+}
+
+std::optional<SettingsLauncher> SettingsLauncher::findNotificationSettings() {
+    return findNotificationSettings(processSearchPath());
 }
 
 bool SettingsLauncher::launch() const {

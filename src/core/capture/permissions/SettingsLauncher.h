@@ -8,7 +8,8 @@
 
 namespace ruzovired {
 
-// Opens the desktop's sound settings: a fixed program with fixed arguments, started without a shell.
+// Opens a page of the desktop's settings (sound, notifications): a fixed program with fixed
+// arguments, started without a shell.
 struct SettingsLauncher {
     std::filesystem::path program;  // absolute
     std::vector<std::string> arguments;
@@ -20,6 +21,10 @@ struct SettingsLauncher {
     static std::optional<SettingsLauncher> findSoundSettings(std::string_view searchPath);
     // The same over this process's PATH.
     static std::optional<SettingsLauncher> findSoundSettings();
+    // The first of "gnome-control-center notifications" and "systemsettings kcm_notifications" on
+    // `searchPath`, as above.
+    static std::optional<SettingsLauncher> findNotificationSettings(std::string_view searchPath);
+    static std::optional<SettingsLauncher> findNotificationSettings();
 
     // Starts the program and returns at once; false when it could not be started.
     bool launch() const;

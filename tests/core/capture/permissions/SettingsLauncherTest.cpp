@@ -42,6 +42,22 @@ TEST_F(SettingsLauncherTest, TakesTheFirstSettingsProgramInPreferenceOrder) {
     EXPECT_EQ(SettingsLauncher::findSoundSettings(""), std::nullopt);
 }
 
+TEST_F(SettingsLauncherTest, TakesTheFirstNotificationSettingsProgramAndNothingElse) {
+    program("a", "pavucontrol");
+    const auto gnome = program("b", "gnome-control-center");
+    const auto kde = program("c", "systemsettings");
+    const std::string a = (temp / "a").string();
+    const std::string b = (temp / "b").string();
+    const std::string c = (temp / "c").string();
+
+    EXPECT_EQ(SettingsLauncher::findNotificationSettings(c + ":" + b),
+              (SettingsLauncher{gnome, {"notifications"}}));
+    EXPECT_EQ(SettingsLauncher::findNotificationSettings(a + ":" + c),
+              (SettingsLauncher{kde, {"kcm_notifications"}}));
+    EXPECT_EQ(SettingsLauncher::findNotificationSettings(a), std::nullopt)
+        << "the sound mixer has no notifications page";
+}
+
 TEST_F(SettingsLauncherTest, IgnoresNonExecutablesFoldersAndRelativeEntries) {
     program("plain", "pavucontrol", 0644);
     std::filesystem::create_directories(temp / "dir" / "gnome-control-center");

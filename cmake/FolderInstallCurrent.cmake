@@ -1,0 +1,25 @@
+# Install step of a folder installation (see FolderInstall.cmake): switches <root>/current to
+# builds/<build> in one rename and writes the desktop file that starts <root>/current/bin.
+# Takes ORVIK_FOLDER_ROOT and ORVIK_FOLDER_BUILD.
+
+set(_root "${ORVIK_FOLDER_ROOT}")
+if(NOT IS_DIRECTORY "${_root}/builds/${ORVIK_FOLDER_BUILD}")
+  message(FATAL_ERROR "no build ${ORVIK_FOLDER_BUILD} under ${_root}/builds")
+endif()
+file(CHMOD "${_root}" "${_root}/builds" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(_next "${_root}/.current-${ORVIK_FOLDER_BUILD}")
+file(REMOVE "${_next}")
+file(CREATE_LINK "builds/${ORVIK_FOLDER_BUILD}" "${_next}" SYMBOLIC)
+file(RENAME "${_next}" "${_root}/current")
+message(STATUS "Current: ${_root}/current -> builds/${ORVIK_FOLDER_BUILD}")
+
+if(DEFINED ENV{XDG_DATA_HOME} AND IS_ABSOLUTE "$ENV{XDG_DATA_HOME}")
+  set(_applications "$ENV{XDG_DATA_HOME}/applications")
+else()
+  set(_applications "$ENV{HOME}/.local/share/applications")
+endif()
+set(ORVIK_DESKTOP_EXEC "${_root}/current/bin/OrvikRuzovired")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/../src/app/desktop/ai.brenvale.ruzovired.desktop.in"
+               "${_applications}/ai.brenvale.ruzovired.desktop" @ONLY)
+message(STATUS "Installing: ${_applications}/ai.brenvale.ruzovired.desktop")

@@ -1,0 +1,50 @@
+#include "launch/ModelShellBinding.h"
+
+#include <QGuiApplication>
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+ModelShellBinding::ModelShellBinding(MenuBarModel& model, QObject* parent) : QObject(parent), model_(&model) {
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive && model_)
+                        model_->applicationBecameActive();
+                });
+    }
+}
+
+void ModelShellBinding::handleOpenURL(const std::string& url) {
+    if (model_)
+        model_->handleOpenURL(url);
+}
+
+ShellHooks ModelShellBinding::hooks() {
+    ShellHooks hooks;
+    hooks.openURLs = this;
+    QPointer<MenuBarModel> model = model_;
+    hooks.willSleep = [model] {
+        if (model)
+            model->systemWillSleep();
+    };
+    hooks.didWake = [model] {
+        if (model)
+            model->systemDidWake();
+    };
+    hooks.settlePendingAutoStop = [model] {
+        if (model)
+            model->finishPendingAutoStop();
+    };
+    hooks.stopRecordingRequested = [model] {
+        if (!model)
+            return;
+        const auto& session = model->recordingSession();
+        if (session && session->isRunning())
+            model->stopRecording(CaptureStopReason::requested);
+    };
+    return hooks;
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,35 @@
+#include "model/BaselineModelFlows.h"
+
+#include "health/RecordingHealthRuntime.h"
+#include "model/MenuBarModel.h"
+#include "support/RawValue.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired {
+
+void BaselineModelFlows::attach(MenuBarModel& model) {
+    model_ = &model;
+}
+
+void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
+    if (!model_)
+        return;
+    const auto session = model_->recordingSession();
+    if (session && session->isRunning()) {
+        try {
+            session->stop(reason);
+        } catch (const std::exception& error) {
+            SystemLog("pairing").error("stopRecording: " + std::string(rawValue(reason)) + " — " +
+                                       SystemLog::privateText(error.what()));
+        }
+        if (const auto& health = model_->healthRuntime())
+            health->sessionDidEnd();
+    }
+    model_->setRecordingMeetingId(std::nullopt);
+}
+
+void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
+    stopRecording(captureStopReason(reason));
+}
+
+}  // namespace ruzovired

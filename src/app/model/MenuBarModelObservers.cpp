@@ -1,0 +1,90 @@
+#include <chrono>
+
+#include "halo/live/HaloLiveValues.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "settings/UserDefaults.h"
+#include "support/Executor.h"
+#include "upload/UploadOutcomeSweep.h"
+
+namespace ruzovired {
+
+// The preferences the flows consult are copied once at construction and again after every change
+// the Settings save.
+void MenuBarModel::loadSettingsCopies() {
+    const RuzoviredSettings settings =
+        deps_.defaults ? RuzoviredSettings::load(*deps_.defaults) : RuzoviredSettings{};
+    showElapsed_ = settings.showElapsed;
+    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
+    notifyUpcoming_ = settings.notifyUpcoming;
+    notifyStuck_ = settings.notifyStuck;
+}
+
+void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
+    setShowElapsed(settings.showElapsed);
+    syncHaloLive();
+    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
+    notifyUpcoming_ = settings.notifyUpcoming;
+    notifyStuck_ = settings.notifyStuck;
+    if (haloSettingsDidChange)
+        haloSettingsDidChange(settings);
+}
+
+std::optional<int> MenuBarModel::displayedElapsedSeconds() const {
+    if (!showElapsed_)
+        return std::nullopt;
+    return panel_.elapsedSeconds();
+}
+
+void MenuBarModel::syncHaloLive() {
+    const bool paused = std::holds_alternative<PanelState::Paused>(panel_.kind);
+    haloLive_->update(displayedElapsedSeconds(), meters_, paused);
+}
+
+// Only a real change moves the deadline: writing the same stop again keeps the window it had.
+void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
+    if (pendingAutoStop_ == value)
+        return;
+    pendingAutoStop_ = std::move(value);
+    if (!pendingAutoStop_) {
+        setPendingAutoStopDeadline(std::nullopt);
+        return;
+    }
+    setPendingAutoStopDeadline(deps_.now() + std::chrono::duration_cast<Instant::duration>(
+                                                 std::chrono::duration<double>(autoStopUndoSeconds)));
+}
+
+void MenuBarModel::redriveUploadsAhead() {
+    if (!uploadOutcomeSweep_)
+        return;
+    deps_.background->post([sweep = uploadOutcomeSweep_] { sweep->run(); });
+}
+
+bool MenuBarModel::uploadsInFlight() const {
+    return deps_.uploadsInFlight && deps_.uploadsInFlight();
+}
+
+void MenuBarModel::setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings) {
+    lastPolledMeetings_ = std::move(meetings);
+    std::vector<HaloCallDetectionSnapshot::MeetingTimes> times;
+    for (const auto& meeting : lastPolledMeetings_) {
+        if (meeting.startsAt)
+            times.push_back({*meeting.startsAt, meeting.endsAt});
+    }
+    haloCallSnapshot_->setCalendarMeetings(std::move(times));
+}
+
+// A write that has to stop reaches the flows on the main thread, however late it comes.
+void MenuBarModel::installWriteFailureHook(CaptureSessionControl& session) {
+    QPointer<MenuBarModel> self(this);
+    session.setOnWriteFailureStop([self, main = deps_.mainExecutor](WriteStopReason reason) {
+        main->post([self, reason] {
+            if (self)
+                self->deps_.flows->autoStopFullDiskRecording(reason);
+        });
+    });
+}
+
+}  // namespace ruzovired

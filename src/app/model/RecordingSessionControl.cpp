@@ -1,0 +1,26 @@
+#include "model/RecordingSessionControl.h"
+
+#include "capture/RecordingSession.h"
+
+namespace ruzovired {
+
+RecordingSessionControl::RecordingSessionControl(std::shared_ptr<RecordingSession> session)
+    : session_(std::move(session)) {}
+
+bool RecordingSessionControl::isRunning() const {
+    return session_->isRunning();
+}
+
+std::optional<Uuid> RecordingSessionControl::itemId() const {
+    return session_->itemId();
+}
+
+std::optional<Uuid> RecordingSessionControl::stop(CaptureStopReason reason) {
+    return session_->stop(reason);
+}
+
+void RecordingSessionControl::setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) {
+    session_->setOnWriteFailureStop(std::move(observer));
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "LaunchTestSupport.h"
+#include "common/LogCapture.h"
+#include "common/TempDir.h"
+#include "launch/ModelShellBinding.h"
+#include "model/MenuBarModel.h"
+#include "model/doubles/ModelFakes.h"
+#include "model/doubles/RecordingModelFlows.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
+#include "support/doubles/ManualExecutor.h"
+
+namespace ruzovired {
+namespace {
+
+// An unpaired model over doubles, holding a recording session the test runs or stops.
+class ModelShellBindingTest : public ::testing::Test {
+  protected:
+    ModelShellBindingTest() {
+        testing::launchTestApplication();
+        ModelDependencies deps;
+        deps.mainExecutor = main;
+        deps.background = background;
+        deps.flows = flows;
+        deps.env =
+            AppEnvironment(*Url::parse("http://127.0.0.1:9/"), *Url::parse("https://a.example/appcast.xml"),
+                           *Url::parse("https://127.0.0.1:9/"), "binding-anon", std::nullopt, std::nullopt,
+                           "ai.brenvale.ruzovired");
+        deps.store = std::make_shared<ScriptedCredentialStore>();
+        deps.defaults = std::make_shared<InMemoryUserDefaults>();
+        deps.supportDirOverride = folder.path();
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        session->journal = flows->journal = journal;
+        model->setRecordingSession(session);
+        binding = std::make_unique<ModelShellBinding>(*model);
+        hooks = binding->hooks();
+        journal->clear();
+    }
+
+    testing::LogCapture logs;
+    testing::TempDir folder;
+    ModelJournal journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
+    std::shared_ptr<RecordingModelFlows> flows = std::make_shared<RecordingModelFlows>();
+    std::shared_ptr<FakeCaptureSession> session = std::make_shared<FakeCaptureSession>();
+    std::unique_ptr<MenuBarModel> model;
+    std::unique_ptr<ModelShellBinding> binding;
+    ShellHooks hooks;
+};
+
+TEST_F(ModelShellBindingTest, aQuitWhileRecordingSettlesTheAutoStopThenStopsAsRequested) {
+    session->running = true;
+    hooks.settlePendingAutoStop();
+    hooks.stopRecordingRequested();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"finishPendingAutoStop", "stopRecording requested"}));
+}
+
+TEST_F(ModelShellBindingTest, aQuitWithNothingRecordingStopsNothing) {
+    hooks.stopRecordingRequested();
+    EXPECT_TRUE(journal->empty());
+}
+
+TEST_F(ModelShellBindingTest, sleepSettlesThePendingAutoStopAndOnlyTheOrvikSchemeReachesSignIn) {
+    hooks.willSleep();
+    hooks.openURLs->handleOpenURL("ORVIK://auth-callback?code=x&state=y");
+    hooks.openURLs->handleOpenURL("orvik://auth-callback?code=x&state=y");
+    main->drain();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"finishPendingAutoStop",
+                                                  "completePairing orvik://auth-callback?code=x&state=y"}));
+    EXPECT_FALSE(logs.contains("code=")) << "the callback's query is never logged";
+}
+
+TEST_F(ModelShellBindingTest, hooksOutlivingTheModelDoNothing) {
+    model.reset();
+    hooks.willSleep();
+    hooks.didWake();
+    hooks.settlePendingAutoStop();
+    hooks.stopRecordingRequested();
+    hooks.openURLs->handleOpenURL("orvik://auth-callback?code=x&state=y");
+    main->drain();
+    EXPECT_TRUE(journal->empty());
+}
+
+}  // namespace
+}  // namespace ruzovired

@@ -1,0 +1,252 @@
+#include "app/model/ModelTestFixture.h"
+#include "halo/live/HaloLiveValues.h"
+#include "settings/RuzoviredSettings.h"
+
+namespace ruzovired::testing {
+namespace {
+
+class MenuBarModelObservers : public ModelTestFixture {
+  protected:
+    void chooseRecordingsFolder(const std::filesystem::path& folder) {
+        auto settings = RuzoviredSettings::load(*defaults);
+        settings.recordingsFolder = RecordingsFolderChoice::fromURL(folder);
+        settings.save(*defaults);
+    }
+
+    // A paired model whose session records, and whose transports upload, as told.
+    void buildPaired(bool recording, bool uploading) {
+        sessions.clear();
+        uploadsNow = uploading;
+        pairKeyring();
+        auto deps = dependencies();
+        deps.uploadsInFlight = [this] { return uploadsNow; };
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        sessions.front()->running = recording;
+    }
+    void dropModel() {
+        model.reset();
+        background->drain();
+        main->drain();
+    }
+
+    bool uploadsNow = false;
+
+    // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
+    static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
+        return {built.adhocClient() != nullptr,
+                built.dealsClient() != nullptr,
+                built.itemActionClient() != nullptr,
+                built.calendarSelectionsClient() != nullptr,
+                built.meetingHideClient() != nullptr,
+                built.adhocOwedDrain() != nullptr,
+                static_cast<bool>(built.remintAuthorization())};
+    }
+
+    static RuzoviredMeeting meetingAt(std::string externalId, std::optional<Instant> startsAt,
+                                      std::optional<Instant> endsAt = std::nullopt) {
+        RuzoviredMeeting meeting;
+        meeting.externalId = std::move(externalId);
+        meeting.startsAt = startsAt;
+        meeting.endsAt = endsAt;
+        return meeting;
+    }
+};
+
+TEST_F(MenuBarModelObservers, APairedBuildHoldsEveryServerClientAndSignOutDropsThem) {
+    pairKeyring();
+    auto& built = build();
+
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, true));
+    EXPECT_TRUE(built.haloCallSnapshot().paired());
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u) << "what the last run owed is sent once";
+
+    built.confirmSignOut();
+
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
+    EXPECT_FALSE(built.haloCallSnapshot().paired());
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u);
+}
+
+TEST_F(MenuBarModelObservers, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsSharedByABuild) {
+    clientsFail = true;
+    pairKeyring();
+    auto& built = build();
+
+    EXPECT_EQ(refreshersMade, 1) << "one refresher per build, for both clients and the refresh ahead";
+    ASSERT_TRUE(built.refreshAccessTokenAhead());
+    EXPECT_ANY_THROW(built.refreshAccessTokenAhead()()) << "the refresher's failure reaches the caller";
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 0u);
+}
+
+TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
+    auto& built = build();
+    built.setPanel(PanelState(PanelState::Paused{42}));
+    std::vector<bool> haloSaw;
+    built.haloSettingsDidChange = [&haloSaw](const RuzoviredSettings& settings) {
+        haloSaw.push_back(settings.showElapsed);
+    };
+
+    RuzoviredSettings hidden;
+    hidden.showElapsed = false;
+    hidden.meetingStartPolicy = MeetingStartPolicy::never;
+    hidden.stopAtMeetingEnd = false;
+    hidden.notifyUpcoming = false;
+    hidden.notifyStuck = false;
+    built.settingsDidChange(hidden);
+
+    EXPECT_EQ(built.displayedElapsedSeconds(), std::nullopt);
+    EXPECT_EQ(built.haloLive().elapsedSeconds(), std::nullopt);
+    EXPECT_TRUE(built.haloLive().isPaused());
+    EXPECT_TRUE(built.meetingStartPolicyNever());
+    EXPECT_FALSE(built.stopAtMeetingEnd());
+    EXPECT_FALSE(built.notifyUpcoming());
+    EXPECT_FALSE(built.notifyStuck());
+
+    built.settingsDidChange(RuzoviredSettings{});
+    EXPECT_EQ(built.haloLive().elapsedSeconds(), 42) << "turned on: the pill shows the time at once";
+    EXPECT_FALSE(built.meetingStartPolicyNever());
+    EXPECT_EQ(haloSaw, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MenuBarModelObservers, OnlyRecordingAndPausedPanelsShowElapsedTime) {
+    struct Case {
+        const char* name;
+        PanelState panel;
+        std::optional<int> shown;
+    };
+    const std::vector<Case> cases = {
+        {"recording", PanelState(PanelState::Recording{61, {}}), 61},
+        {"paused", PanelState(PanelState::Paused{75}), 75},
+        {"problem", PanelState(PanelState::Problem{}), std::nullopt},
+        {"idle", PanelState(), std::nullopt},
+    };
+    auto& built = build();
+    for (const auto& each : cases) {
+        built.setPanel(each.panel);
+        EXPECT_EQ(built.displayedElapsedSeconds(), each.shown) << each.name;
+        EXPECT_EQ(built.haloLive().elapsedSeconds(), each.shown) << each.name;
+    }
+}
+
+TEST_F(MenuBarModelObservers, TheUndoDeadlineMovesOnlyWithARealChangeOfThePendingStop) {
+    auto& built = build();
+    const RecordingAutoStop stop{AutoStopReason::meetingOver, Uuid::random(), std::string("m-1"),
+                                 std::nullopt};
+    built.setPendingAutoStop(stop);
+    const auto firstDeadline = built.pendingAutoStopDeadline();
+    EXPECT_EQ(firstDeadline, clockNow + std::chrono::seconds(10));
+
+    advanceClock(4);
+    built.setPendingAutoStop(stop);
+    EXPECT_EQ(built.pendingAutoStopDeadline(), firstDeadline) << "the same stop keeps its window";
+
+    auto other = stop;
+    other.reason = AutoStopReason::callEnded;
+    built.setPendingAutoStop(other);
+    EXPECT_EQ(built.pendingAutoStopDeadline(), clockNow + std::chrono::seconds(10));
+
+    built.setPendingAutoStop(std::nullopt);
+    EXPECT_EQ(built.pendingAutoStopDeadline(), std::nullopt);
+}
+
+TEST_F(MenuBarModelObservers, CallDetectionLearnsTheTimesOfPolledMeetingsThatHaveAStart) {
+    auto& built = build();
+    const Instant start = clockNow + std::chrono::minutes(5);
+    const Instant end = start + std::chrono::minutes(30);
+    built.setLastPolledMeetings({meetingAt("a", start, end), meetingAt("no-start", std::nullopt, end),
+                                 meetingAt("b", end, std::nullopt)});
+
+    EXPECT_EQ(built.lastPolledMeetings().size(), 3u);
+    EXPECT_EQ(built.haloCallSnapshot().calendarMeetings(),
+              (std::vector<HaloCallDetectionSnapshot::MeetingTimes>{{start, end}, {end, std::nullopt}}));
+}
+
+TEST_F(MenuBarModelObservers, UploadsAreRedrivenAheadOnlyWhereAnOutcomeSweepExists) {
+    auto& unpaired = build();
+    const auto before = background->pending();
+    unpaired.redriveUploadsAhead();
+    EXPECT_EQ(background->pending(), before) << "no sweep: nothing to run";
+
+    pairKeyring();
+    unpaired.startConsentAndCapture(testEnvironment());
+    const auto paired = background->pending();
+    unpaired.redriveUploadsAhead();
+    EXPECT_EQ(background->pending(), paired + 1) << "one pass of the sweep, off the main thread";
+}
+
+TEST_F(MenuBarModelObservers, AFailedWriteReachesTheFlowsOnTheMainThread) {
+    pairKeyring();
+    build();
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_TRUE(sessions.front()->onWriteFailureStop);
+    sessions.front()->onWriteFailureStop(WriteStopReason::diskFull);
+    EXPECT_EQ(flows->count("autoStopFullDiskRecording diskFull"), 0u) << "not on the capture thread";
+    main->drain();
+    EXPECT_EQ(flows->count("autoStopFullDiskRecording diskFull"), 1u);
+}
+
+TEST_F(MenuBarModelObservers, AMovedRecordingsFolderRebuildsTheStackUnlessSomethingIsLive) {
+    struct Case {
+        const char* name;
+        bool moved;
+        bool recording;
+        bool uploading;
+        bool rebuilt;
+    };
+    const std::vector<Case> cases = {
+        {"folder unchanged", false, false, false, false},
+        {"moved", true, false, false, true},
+        {"moved while recording", true, true, false, false},
+        {"moved while uploading", true, false, true, false},
+    };
+    for (const auto& each : cases) {
+        TempDir data;
+        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        defaults = std::make_shared<InMemoryUserDefaults>();
+        buildPaired(each.recording, each.uploading);
+        const auto firstStore = model->recordingStore();
+        const auto firstPoller = model->meetingPoller();
+        if (each.moved) {
+            const auto chosen = data.path() / "Chosen";
+            std::filesystem::create_directories(chosen);
+            folders.setFolder(chosen, {});
+            chooseRecordingsFolder(chosen);
+        }
+
+        EXPECT_EQ(model->rebuildStoreIfRecordingsFolderMoved(), each.rebuilt) << each.name;
+        EXPECT_EQ(model->recordingStore() != firstStore, each.rebuilt) << each.name;
+        EXPECT_EQ(model->meetingPoller() != firstPoller, each.rebuilt) << each.name;
+        EXPECT_EQ(logs.count("recordings folder moved; rebuild deferred — an upload is in flight"),
+                  each.uploading ? 1 : 0)
+            << each.name;
+        logs.clear();
+        dropModel();
+    }
+}
+
+TEST_F(MenuBarModelObservers, AFolderMovePausesThePipelineOnlyWhenNothingIsLive) {
+    struct Case {
+        const char* name;
+        bool recording;
+        bool uploading;
+        bool paused;
+    };
+    const std::vector<Case> cases = {
+        {"idle", false, false, true},
+        {"recording", true, false, false},
+        {"uploading", false, true, false},
+    };
+    for (const auto& each : cases) {
+        buildPaired(each.recording, each.uploading);
+
+        EXPECT_EQ(model->pauseCapturePipelineForMove(), each.paused) << each.name;
+        EXPECT_EQ(model->meetingPoller() == nullptr, each.paused) << each.name;
+        EXPECT_EQ(model->notesReadyGate() == nullptr, each.paused) << each.name;
+        EXPECT_NE(model->recordingStore(), nullptr) << each.name << ": the store stays";
+        dropModel();
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

@@ -1,0 +1,80 @@
+#include "servers/dev/DevScenario.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ruzovired::testing {
+namespace {
+
+const nlohmann::json& scenarioMember(const nlohmann::json& object, const char* key,
+                                     const std::string& where) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        throw std::runtime_error(where + " lacks \"" + key + "\"");
+    }
+    return *found;
+}
+
+std::string scenarioText(const nlohmann::json& object, const char* key, const std::string& where) {
+    const auto& value = scenarioMember(object, key, where);
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
+        throw std::runtime_error(where + ": \"" + key + "\" must be a non-empty text");
+    }
+    return value.get<std::string>();
+}
+
+long long scenarioCount(const nlohmann::json& object, const char* key, const std::string& where) {
+    const auto& value = scenarioMember(object, key, where);
+    if (!value.is_number_integer() || value.get<long long>() < 0) {
+        throw std::runtime_error(where + ": \"" + key + "\" must be a whole number, 0 or more");
+    }
+    return value.get<long long>();
+}
+
+DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
+    DevScenario::Meeting read{scenarioText(meeting, "serverId", "meeting"),
+                              {},
+                              std::chrono::seconds(scenarioCount(meeting, "startsInSeconds", "meeting")),
+                              std::chrono::seconds(scenarioCount(meeting, "durationSeconds", "meeting")),
+                              scenarioMember(meeting, "row", "meeting")};
+    if (!read.row.is_object()) {
+        throw std::runtime_error("meeting: \"row\" must be an object");
+    }
+    read.externalId = scenarioText(read.row, "externalId", "meeting.row");
+    return read;
+}
+
+}  // namespace
+
+DevScenario DevScenario::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!in || !json.is_object()) {
+        throw std::runtime_error(file.string() + " is no readable JSON object");
+    }
+    try {
+        const auto& user = scenarioMember(json, "user", "scenario");
+        const auto& workspace = scenarioMember(json, "workspace", "scenario");
+        const auto& notes = scenarioMember(json, "notes", "scenario");
+        const auto& hasSummary = scenarioMember(notes, "hasSummary", "notes");
+        if (!hasSummary.is_boolean()) {
+            throw std::runtime_error("notes: \"hasSummary\" must be true or false");
+        }
+        return DevScenario{
+            {scenarioText(user, "id", "user"), scenarioText(user, "email", "user"),
+             scenarioText(user, "displayName", "user")},
+            {scenarioText(workspace, "id", "workspace"), scenarioText(workspace, "name", "workspace"),
+             scenarioText(workspace, "role", "workspace")},
+            meetingOf(scenarioMember(json, "meeting", "scenario")),
+            scenarioText(scenarioMember(json, "election", "scenario"), "role", "election"),
+            {static_cast<int>(scenarioCount(notes, "decisions", "notes")),
+             static_cast<int>(scenarioCount(notes, "followUps", "notes")), hasSummary.get<bool>()}};
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(file.string() + ": " + error.what());
+    }
+}
+
+}  // namespace ruzovired::testing

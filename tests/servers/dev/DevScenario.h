@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace ruzovired::testing {
+
+// What the development server plays, read once from a JSON file (scripts/dev-scenario.json):
+//
+//   user       {"id", "email", "displayName"}: who signs in; "id" is the access token's subject.
+//   workspace  {"id", "name", "role"}: the one workspace the user belongs to, with recording on.
+//   meeting    {"serverId", "startsInSeconds", "durationSeconds", "row"}: the one meeting of the
+//              feed; it starts that many seconds after the server started. "row" is the feed's
+//              meeting record without "startsAt" and "endsAt" (the server adds both); it needs
+//              "externalId", the rest is passed on as written.
+//   election   {"role"}: what every availability report of the meeting gets ("recorder",
+//              "observer", "pending" or "stand-down").
+//   notes      {"decisions", "followUps", "hasSummary"}: the notes announced for the meeting once
+//              both of its channels were uploaded and finalized.
+//
+// A plain value; load() throws std::runtime_error naming the file and what is wrong with it.
+struct DevScenario {
+    struct User {
+        std::string id;
+        std::string email;
+        std::string displayName;
+    };
+    struct Workspace {
+        std::string id;
+        std::string name;
+        std::string role;
+    };
+    struct Meeting {
+        std::string serverId;
+        std::string externalId;
+        std::chrono::seconds startsIn{0};
+        std::chrono::seconds duration{0};
+        nlohmann::json row;
+    };
+    struct Notes {
+        int decisions = 0;
+        int followUps = 0;
+        bool hasSummary = false;
+    };
+
+    User user;
+    Workspace workspace;
+    Meeting meeting;
+    std::string electionRole;
+    Notes notes;
+
+    static DevScenario load(const std::filesystem::path& file);
+};
+
+}  // namespace ruzovired::testing

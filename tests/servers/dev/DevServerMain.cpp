@@ -1,0 +1,107 @@
+// orvik-dev-server: the workspace server and the auth provider of a development run, on 127.0.0.1.
+//
+//   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE
+//
+// Makes a certificate authority that lives in this process alone, writes its certificate and a
+// server certificate for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder), then serves the
+// workspace API over http on P1 and the auth provider with its realtime websocket over https on
+// P2, playing the scenario FILE (see DevScenario). Once both listen it prints one line,
+// "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
+// SIGTERM or SIGINT with status 0; a bad argument, scenario, folder or port gives status 1.
+#include <pthread.h>
+#include <signal.h>
+
+#include <exception>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "servers/LoopbackAuthority.h"
+#include "servers/LoopbackWebSocketServer.h"
+#include "servers/dev/DevAuthProvider.h"
+#include "servers/dev/DevScenario.h"
+#include "servers/dev/DevTlsFolder.h"
+#include "servers/dev/DevWorkspaceServer.h"
+
+namespace {
+
+using namespace ruzovired::testing;
+
+struct DevServerOptions {
+    int apiPort = 0;
+    int authPort = 0;
+    std::filesystem::path tls;
+    std::filesystem::path scenario;
+};
+
+std::optional<int> portNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int port = std::stoi(text);
+    return port > 0 && port < 65536 ? std::optional<int>(port) : std::nullopt;
+}
+
+std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
+    std::map<std::string, std::string> given;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        given[argv[i]] = argv[i + 1];
+    }
+    const auto apiPort = portNumber(given["--api-port"]);
+    const auto authPort = portNumber(given["--auth-port"]);
+    if (argc != 9 || !apiPort || !authPort || given["--tls"].empty() || given["--scenario"].empty()) {
+        return std::nullopt;
+    }
+    return DevServerOptions{*apiPort, *authPort, given["--tls"], given["--scenario"]};
+}
+
+int serve(const DevServerOptions& options, const sigset_t& endings) {
+    const auto scenario = DevScenario::load(options.scenario);
+    const auto authority = LoopbackAuthority::make();
+    const auto certificate = authority.issueLoopbackLeaf();
+    DevTlsFolder::write(options.tls, authority.certificatePem(), certificate);
+
+    DevWorkspaceServer workspace(scenario, options.apiPort);
+    DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback");
+    LoopbackWebSocketServer auth(certificate, options.authPort);
+    auth.setHeartbeatReplies(true);
+    auth.respondToHttp([&provider](const RecordedRequest& request) {
+        auto answer = provider.answer(request);
+        std::cerr << "orvik-dev-server: " << request.method << ' ' << request.path() << ' ' << answer.status
+                  << std::endl;
+        return answer;
+    });
+
+    std::cerr << "orvik-dev-server: workspace API on " << workspace.baseURL() << ", auth provider on "
+              << auth.baseURL() << "/, certificates in " << options.tls.string() << std::endl;
+    std::cout << "orvik-dev-server: ready" << std::endl;
+    int signal = 0;
+    sigwait(&endings, &signal);
+    std::cerr << "orvik-dev-server: stopping" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every thread the servers start inherits the mask, so the endings reach sigwait alone.
+    sigset_t endings;
+    sigemptyset(&endings);
+    sigaddset(&endings, SIGTERM);
+    sigaddset(&endings, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+
+    const auto options = optionsOf(argc, argv);
+    if (!options) {
+        std::cerr << "usage: orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE"
+                  << std::endl;
+        return 1;
+    }
+    try {
+        return serve(*options, endings);
+    } catch (const std::exception& error) {
+        std::cerr << "orvik-dev-server: " << error.what() << std::endl;
+        return 1;
+    }
+}

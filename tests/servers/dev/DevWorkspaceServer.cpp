@@ -1,0 +1,316 @@
+#include "servers/dev/DevWorkspaceServer.h"
+
+#include <openssl/rand.h>
+
+#include <httplib.h>
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+#include "meetings/MeetingTimestamp.h"
+#include "servers/dev/DevAuthProvider.h"
+#include "support/Base64.h"
+#include "support/Text.h"
+#include "support/Url.h"
+#include "support/Uuid.h"
+
+namespace ruzovired::testing {
+namespace {
+
+constexpr std::string_view uploadsPath = "/dev-uploads/";
+
+std::string instantText(std::chrono::system_clock::time_point instant) {
+    return MeetingTimestamp::fractionalString(instant);
+}
+
+std::string nowText() {
+    return instantText(std::chrono::system_clock::now());
+}
+
+LoopbackAnswer workspaceError(int status, const char* code) {
+    return LoopbackAnswer::json(status, nlohmann::json{{"error", code}}.dump());
+}
+
+nlohmann::json jsonBodyOf(const RecordedRequest& request) {
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    return body.is_object() ? body : nlohmann::json::object();
+}
+
+std::string textIn(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string headerText(const RecordedRequest& request, std::string_view name) {
+    return request.header(name).value_or("");
+}
+
+// Outside text on the terminal: only plain words are shown as they are.
+std::string printable(const std::string& text) {
+    const bool plain = !text.empty() && text.size() <= 32 &&
+                       text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
+    return plain ? text : "(other)";
+}
+
+std::string deviceSecret() {
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        throw std::runtime_error("no random bytes for a device secret");
+    }
+    return base64UrlEncode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+void logRequest(const RecordedRequest& request, int status) {
+    std::cerr << "orvik-dev-server: " << request.method << ' ' << request.path() << ' ' << status
+              << std::endl;
+}
+
+}  // namespace
+
+DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port)
+    : scenario_(std::move(scenario)),
+      meetingStartsAt_(std::chrono::system_clock::now() + scenario_.meeting.startsIn),
+      server_(port) {
+    base_ = server_.baseURL() + "/";
+    const auto call = [this](LoopbackAnswer (DevWorkspaceServer::*handler)(const RecordedRequest&) const) {
+        return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
+    };
+    route("GET", "/ruzovired/callback", Caller::user, call(&DevWorkspaceServer::signInPage));
+    route("GET", "/api/ruzovired/orgs", Caller::user, call(&DevWorkspaceServer::directory));
+    route("POST", "/api/ruzovired/devices", Caller::user,
+          [this](const RecordedRequest& request) { return registerDevice(request); });
+    route("GET", "/api/ruzovired/devices", Caller::device, call(&DevWorkspaceServer::deviceStatus));
+    route("GET", "/api/ruzovired/meetings", Caller::device, call(&DevWorkspaceServer::meetings));
+    route("POST", "/api/ruzovired/recording-authorization", Caller::device,
+          call(&DevWorkspaceServer::authorize));
+    route("POST", "/api/ruzovired/recordings", Caller::device, call(&DevWorkspaceServer::elect));
+    route("GET", "/api/ruzovired/recordings", Caller::device, call(&DevWorkspaceServer::recordingsPoll));
+    route("POST", "/api/ruzovired/audio/presign", Caller::device,
+          [this](const RecordedRequest& request) { return presign(request); });
+    route("POST", "/api/ruzovired/audio/finalize", Caller::device,
+          [this](const RecordedRequest& request) { return finalize(request); });
+    route("GET", "/api/ruzovired/revocations", Caller::device,
+          [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
+    route("GET", "/api/ruzovired/transcripts", Caller::device,
+          [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"deliveries":[]})"); });
+}
+
+void DevWorkspaceServer::route(const std::string& method, const std::string& path, Caller caller,
+                               Handler handler) {
+    const bool signedIn = path.rfind("/api/", 0) == 0;
+    server_.respond(method, path,
+                    [this, caller, signedIn, handler = std::move(handler)](const RecordedRequest& request) {
+                        auto refused = signedIn ? refusal(request, caller) : std::nullopt;
+                        LoopbackAnswer answer = refused ? std::move(*refused) : handler(request);
+                        logRequest(request, answer.status);
+                        return answer;
+                    });
+}
+
+std::optional<LoopbackAnswer> DevWorkspaceServer::refusal(const RecordedRequest& request,
+                                                          Caller caller) const {
+    const std::string authorization = headerText(request, "Authorization");
+    const std::string_view bearer = "Bearer ";
+    if (authorization.rfind(bearer, 0) != 0 ||
+        !DevAuthProvider::isAccessTokenOf(std::string_view(authorization).substr(bearer.size()),
+                                          scenario_.user)) {
+        return workspaceError(401, "unauthorized");
+    }
+    // The directory is asked before a workspace is chosen.
+    if (request.path() != "/api/ruzovired/orgs" &&
+        headerText(request, "X-Orvik-Org") != scenario_.workspace.id) {
+        return workspaceError(403, "not_a_member");
+    }
+    if (caller == Caller::device && (headerText(request, "X-Orvik-Device").empty() ||
+                                     headerText(request, "X-Orvik-Device-Proof").empty())) {
+        return workspaceError(401, "device_unknown");
+    }
+    return std::nullopt;
+}
+
+LoopbackAnswer DevWorkspaceServer::signInPage(const RecordedRequest& request) const {
+    httplib::Params items;
+    httplib::detail::parse_query_text(request.query(), items);
+    const auto state = items.find("state");
+    const auto code = items.find("code");
+    if (state == items.end() || code == items.end()) {
+        return LoopbackAnswer::withStatus(400);
+    }
+    LoopbackAnswer answer = LoopbackAnswer::withStatus(302).withHeader(
+        "Location", "orvik://auth-callback?code=" + percentEncode(code->second) +
+                        "&state=" + percentEncode(state->second));
+    answer.body = "Signed in. Your browser hands the sign-in back to Orvik.\n";
+    return answer;
+}
+
+LoopbackAnswer DevWorkspaceServer::directory(const RecordedRequest&) const {
+    const auto& workspace = scenario_.workspace;
+    return LoopbackAnswer::json(
+        200,
+        nlohmann::json{{"orgs",
+                        {{{"id", workspace.id},
+                          {"name", workspace.name},
+                          {"role", workspace.role},
+                          {"recordingEnabled", true}}}},
+                       {"me", {{"displayName", scenario_.user.displayName}, {"email", scenario_.user.email}}}}
+            .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::registerDevice(const RecordedRequest& request) {
+    const auto body = jsonBodyOf(request);
+    const std::string platform = textIn(body, "platform");
+    if (textIn(body, "deviceName").empty() || platform.empty()) {
+        return workspaceError(400, "invalid_device");
+    }
+    const std::string deviceId = asciiLowercase(Uuid::random().string());
+    const std::string now = nowText();
+    {
+        std::lock_guard lock(mutex_);
+        registeredAt_[deviceId] = now;
+    }
+    std::cerr << "orvik-dev-server: device registered: platform=" << printable(platform) << std::endl;
+    return LoopbackAnswer::json(201, nlohmann::json{{"deviceId", deviceId},
+                                                    {"deviceSecret", deviceSecret()},
+                                                    {"registeredAt", now},
+                                                    {"lastSeenAt", now}}
+                                         .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::deviceStatus(const RecordedRequest& request) const {
+    nlohmann::json registeredAt = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = registeredAt_.find(headerText(request, "X-Orvik-Device"));
+        if (found != registeredAt_.end()) {
+            registeredAt = found->second;
+        }
+    }
+    return LoopbackAnswer::json(
+        200,
+        nlohmann::json{{"registeredAt", registeredAt},
+                       {"lastSeenAt", nowText()},
+                       {"me", {{"displayName", scenario_.user.displayName}, {"email", scenario_.user.email}}}}
+            .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) const {
+    nlohmann::json row = scenario_.meeting.row;
+    row["startsAt"] = instantText(meetingStartsAt_);
+    row["endsAt"] = instantText(meetingStartsAt_ + scenario_.meeting.duration);
+    return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", {row}}}.dump());
+}
+
+bool DevWorkspaceServer::isScenarioMeeting(const std::string& meetingId) const {
+    return meetingId == scenario_.meeting.serverId || meetingId == scenario_.meeting.externalId;
+}
+
+LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) const {
+    const auto body = jsonBodyOf(request);
+    if (textIn(body, "meetingExternalId") != scenario_.meeting.externalId) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    nlohmann::json authorization{
+        {"authorizationId", asciiLowercase(Uuid::random().string())},
+        {"meetingId", scenario_.meeting.serverId},
+        {"assertedAt", nowText()},
+        {"expiresAt", instantText(meetingStartsAt_ + scenario_.meeting.duration + std::chrono::hours(24))},
+        {"mintedByDeviceId", headerText(request, "X-Orvik-Device")}};
+    if (const auto hash = scenario_.meeting.row.find("attendeeSetHash");
+        hash != scenario_.meeting.row.end() && hash->is_string()) {
+        authorization["attendeeSetHash"] = *hash;
+    }
+    if (const auto version = body.find("disclosureTextVersion");
+        version != body.end() && version->is_number_integer()) {
+        authorization["disclosureTextVersion"] = *version;
+    }
+    return LoopbackAnswer::json(200, authorization.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::elect(const RecordedRequest& request) const {
+    const std::string meetingId = textIn(jsonBodyOf(request), "meetingId");
+    if (!isScenarioMeeting(meetingId)) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    return LoopbackAnswer::json(200,
+                                nlohmann::json{{"meetingId", meetingId},
+                                               {"electedDeviceId", headerText(request, "X-Orvik-Device")},
+                                               {"role", scenario_.electionRole}}
+                                    .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
+    const auto body = jsonBodyOf(request);
+    const std::string uploadId = textIn(body, "uploadId");
+    const std::string channel = textIn(body, "channel");
+    if (headerText(request, "x-orvik-recording-authorization").empty()) {
+        return workspaceError(403, "authorization_required");
+    }
+    if (!isScenarioMeeting(textIn(body, "meetingId")) || uploadId.empty() ||
+        (channel != "me" && channel != "them")) {
+        return workspaceError(400, "invalid_upload");
+    }
+    const std::string target = std::string(uploadsPath) + percentEncodePathSegment(uploadId);
+    {
+        std::lock_guard lock(mutex_);
+        uploads_[uploadId] = {target, channel};
+    }
+    server_.sinkPuts(target, PutSink{});
+    return LoopbackAnswer::json(
+        200, nlohmann::json{{"uploadId", uploadId},
+                            {"objectKey", "dev/" + scenario_.meeting.serverId + "/" + channel},
+                            {"signedUrl", base_ + target.substr(1)},
+                            {"channel", channel}}
+                 .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
+    const std::string uploadId = textIn(jsonBodyOf(request), "uploadId");
+    std::optional<Upload> upload;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = uploads_.find(uploadId); found != uploads_.end()) {
+            upload = found->second;
+        }
+    }
+    if (!upload) {
+        return workspaceError(404, "upload_not_found");
+    }
+    std::optional<std::int64_t> received;
+    for (const auto& put : server_.sunkPuts()) {
+        if (put.target == upload->target && put.complete) {
+            received = put.length;
+        }
+    }
+    if (!received) {
+        return workspaceError(409, "upload_incomplete");
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finalizedChannels_.insert(upload->channel);
+        if (finalizedChannels_.size() == 2 && !notesReadyAt_) {
+            notesReadyAt_ = std::chrono::system_clock::now();
+        }
+    }
+    return LoopbackAnswer::json(200,
+                                nlohmann::json{{"uploadId", uploadId}, {"bytesUploaded", *received}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const {
+    nlohmann::json notes = nlohmann::json::array();
+    std::lock_guard lock(mutex_);
+    if (notesReadyAt_) {
+        notes.push_back(
+            {{"meetingId", scenario_.meeting.serverId},
+             {"readyAt", instantText(*notesReadyAt_)},
+             {"decisions", scenario_.notes.decisions},
+             {"followUps", scenario_.notes.followUps},
+             {"hasSummary", scenario_.notes.hasSummary},
+             {"url", base_ + "meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"reuploads", nlohmann::json::array()},
+                                                    {"abandoned", nlohmann::json::array()},
+                                                    {"notes", notes}}
+                                         .dump());
+}
+
+}  // namespace ruzovired::testing

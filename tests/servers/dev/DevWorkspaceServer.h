@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "servers/LoopbackServer.h"
+#include "servers/dev/DevScenario.h"
+
+namespace ruzovired::testing {
+
+// The workspace server of the development server, on its own LoopbackServer: the sign-in page that
+// hands the code to "orvik://auth-callback", the workspace directory, device registration and
+// status, the meetings feed with the scenario's meeting, recording authorizations, the election,
+// presigned uploads into the server itself (streamed and counted, never kept), finalize, and the
+// empty revocation and transcript feeds; the recordings poll announces the scenario's notes once
+// both channels of the meeting were finalized.
+//
+// Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
+// gets a 401, as a real server's does) and the workspace header; those past registration also the
+// device headers, which are checked for presence only so that a device of an earlier run stays
+// paired. Each request is logged on standard error by method, path and status, never with a
+// token, code or body. Safe from any thread.
+class DevWorkspaceServer {
+  public:
+    // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken.
+    DevWorkspaceServer(DevScenario scenario, int port);
+
+    // "http://127.0.0.1:<port>/".
+    const std::string& baseURL() const { return base_; }
+
+    // The instant the scenario's meeting starts.
+    std::chrono::system_clock::time_point meetingStartsAt() const { return meetingStartsAt_; }
+
+  private:
+    using Handler = std::function<LoopbackAnswer(const RecordedRequest&)>;
+    enum class Caller { user, device };
+
+    void route(const std::string& method, const std::string& path, Caller caller, Handler handler);
+    std::optional<LoopbackAnswer> refusal(const RecordedRequest& request, Caller caller) const;
+
+    LoopbackAnswer signInPage(const RecordedRequest& request) const;
+    LoopbackAnswer directory(const RecordedRequest& request) const;
+    LoopbackAnswer registerDevice(const RecordedRequest& request);
+    LoopbackAnswer deviceStatus(const RecordedRequest& request) const;
+    LoopbackAnswer meetings(const RecordedRequest& request) const;
+    LoopbackAnswer authorize(const RecordedRequest& request) const;
+    LoopbackAnswer elect(const RecordedRequest& request) const;
+    LoopbackAnswer presign(const RecordedRequest& request);
+    LoopbackAnswer finalize(const RecordedRequest& request);
+    LoopbackAnswer recordingsPoll(const RecordedRequest& request) const;
+
+    bool isScenarioMeeting(const std::string& meetingId) const;
+
+    struct Upload {
+        std::string target;
+        std::string channel;
+    };
+
+    DevScenario scenario_;
+    std::string base_;
+    std::chrono::system_clock::time_point meetingStartsAt_;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> registeredAt_;
+    std::map<std::string, Upload> uploads_;
+    std::set<std::string> finalizedChannels_;
+    std::optional<std::chrono::system_clock::time_point> notesReadyAt_;
+    // Last, so that it stops answering before the state its answers read goes away.
+    LoopbackServer server_;
+};
+
+}  // namespace ruzovired::testing
