@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
          {"bare_aes_256_gcm_open",
           [](benchmark::State& state) { bench::bareAesGcmOpen(state, hour().sealed); }},
          {"prove_open_hour", proveHour}},
-        5);
+        10);
     bool met =
         checkGoal(best, "store_recovery_finalized", "recover_finalized", "list_finalized", kListingTarget);
     met = checkGoal(best, "store_recovery_ten_open", "recover_ten_open", "list_ten_open", kListingTarget) &&
