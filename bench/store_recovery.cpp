@@ -8,7 +8,8 @@
 // - one hour of one channel left open, alone in its store: proving it (every frame read, opened and
 //   its audio walked, then the recording finalized) at most 2 times opening the same boxes, already
 //   in memory, with OpenSSL's AES-256-GCM.
-// Processor time of the calling thread; each side's fastest of its interleaved runs is compared.
+// Processor time of the calling thread; each side's fastest of its twenty interleaved runs is
+// compared: the runs are short, so on a busy machine a few of them are always disturbed.
 //
 //   bench_store_recovery [Google Benchmark flags]
 
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
          {"bare_aes_256_gcm_open",
           [](benchmark::State& state) { bench::bareAesGcmOpen(state, hour().sealed); }},
          {"prove_open_hour", proveHour}},
-        10);
+        20);
     bool met =
         checkGoal(best, "store_recovery_finalized", "recover_finalized", "list_finalized", kListingTarget);
     met = checkGoal(best, "store_recovery_ten_open", "recover_ten_open", "list_ten_open", kListingTarget) &&
