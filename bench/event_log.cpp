@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FastestRuns.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RotatingFileLog.h"
 
@@ -149,53 +150,38 @@ void writeDirectly(benchmark::State& state) {
     }
 }
 
-// Keeps each benchmark's best real time per iteration over its repetitions: the least disturbed
-// run of each side is compared, so a busy machine does not decide the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
-bool checkRatio(const char* what, double numerator, double denominator, double limit) {
-    const double ratio = numerator / denominator;
-    const bool met = ratio <= limit;
-    std::printf("%s: %.2fx (target at most %.1fx) %s\n", what, ratio, limit, met ? "met" : "MISSED");
-    return met;
+bool checkRatio(const char* goal, double numerator, double denominator, double limit) {
+    return ruzovired::bench::reportGoal(goal, numerator / denominator, limit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    constexpr int kRepetitions = 5;
-    for (auto* run :
-         {benchmark::RegisterBenchmark("formatLine", formatLine),
-          benchmark::RegisterBenchmark("recordEvent", recordEvent),
-          benchmark::RegisterBenchmark("drainQueuedLines", drainQueuedLines)->Unit(benchmark::kMillisecond),
-          benchmark::RegisterBenchmark("writeDirectly", writeDirectly)->Unit(benchmark::kMillisecond)}) {
-        run->UseRealTime()->Repetitions(kRepetitions);
+    // The sides take turns, so a disturbance hits both alike; the fastest run of each is compared.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto* run :
+             {benchmark::RegisterBenchmark("formatLine", formatLine),
+              benchmark::RegisterBenchmark("recordEvent", recordEvent),
+              benchmark::RegisterBenchmark("drainQueuedLines", drainQueuedLines)
+                  ->Unit(benchmark::kMillisecond),
+              benchmark::RegisterBenchmark("writeDirectly", writeDirectly)->Unit(benchmark::kMillisecond)}) {
+            run->UseRealTime();
+        }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    ruzovired::bench::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     fs::remove_all(scratch());
 
-    auto& s = reporter.seconds;
-    if (!s.contains("formatLine") || !s.contains("recordEvent") || !s.contains("drainQueuedLines") ||
-        !s.contains("writeDirectly")) {
-        std::puts("event log benchmark: a run is missing (filtered out?); no targets checked");
-        return 0;
+    const auto& best = reporter.best;
+    if (!best.contains("formatLine") || !best.contains("recordEvent") || !best.contains("drainQueuedLines") ||
+        !best.contains("writeDirectly")) {
+        std::fprintf(stderr, "event_log: a run is missing (filtered out?); no targets checked\n");
+        return 2;
     }
-    bool met = checkRatio("record vs line", s["recordEvent"], s["formatLine"], 3.0);
-    met = checkRatio("drain vs direct writes", bestDrain, bestDirect, 1.5) && met;
+    bool met = checkRatio("event_log_record", best.at("recordEvent").real, best.at("formatLine").real, 3.0);
+    met = checkRatio("event_log_drain", bestDrain, bestDirect, 1.5) && met;
     return met ? 0 : 1;
 }

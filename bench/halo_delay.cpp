@@ -1,6 +1,6 @@
 // The Halo's delay scheduler on an idle event loop: 200 firings of a 50 ms delay, one after another.
 // None may run before its deadline, and 99 % must run at most 20 ms after it. Prints the lateness
-// percentiles; exits non-zero on a miss.
+// percentiles; exits non-zero on a miss. One run of 200 firings: each firing is a sample of its own.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+
+#include "FastestRuns.h"
 
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 
@@ -59,15 +61,10 @@ int main(int argc, char** argv) {
     std::printf(
         "halo delay: %d firings of %.0f ms; lateness min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         kHaloDelayFirings, kHaloDelaySeconds * 1000, earliest * 1000, p50 * 1000, p99 * 1000, worst * 1000);
-    bool ok = true;
-    if (earliest < 0) {
-        std::printf("MISS: a firing ran %.3f ms before its deadline\n", -earliest * 1000);
-        ok = false;
-    }
-    if (p99 > kAllowedLateSeconds) {
-        std::printf("MISS: the 99th percentile is %.3f ms late (at most %.0f ms)\n", p99 * 1000,
-                    kAllowedLateSeconds * 1000);
-        ok = false;
-    }
-    return ok ? 0 : 1;
+    // Goals in milliseconds of lateness: none early, the 99th percentile within its bound.
+    const bool onTime = ruzovired::bench::reportGoal("halo_delay_earliest_ms", earliest * 1000, 0,
+                                                     ruzovired::bench::Bound::atLeast);
+    const bool prompt =
+        ruzovired::bench::reportGoal("halo_delay_p99_ms", p99 * 1000, kAllowedLateSeconds * 1000);
+    return onTime && prompt ? 0 : 1;
 }

@@ -116,16 +116,14 @@ int main(int argc, char** argv) {
     }
     // Processor time: both run on one thread, so other load on the machine does not tilt the ratio.
     const double ratio = memory->second.cpu / reference->second.cpu;
-    std::printf(
-        "store_append: one hour of both channels; store in memory %.3f s, bare AES-256-GCM %.3f s, ratio "
-        "%.1f "
-        "(target <= %.0f)\n",
-        memory->second.cpu, reference->second.cpu, ratio, kTargetRatio);
+    std::printf("store_append: one hour of both channels; store in memory %.3f s, bare AES-256-GCM %.3f s\n",
+                memory->second.cpu, reference->second.cpu);
+    const bool met = bench::reportGoal("store_append", ratio, kTargetRatio);
     if (const auto disk = best.find("store_append_on_build_tree"); disk != best.end()) {
         std::printf(
             "store_append: on the build tree's file system %.3f s of wall time (%.3f s processor), no "
             "target\n",
             disk->second.real, disk->second.cpu);
     }
-    return ratio <= kTargetRatio ? 0 : 1;
+    return met ? 0 : 1;
 }

@@ -4,8 +4,7 @@
 // the capture sink flushes them, into a store in memory (/dev/shm). Each run then stages that
 // channel with RecordingStore::stageChannelForUpload: read the sealed frames, open each, write the
 // plain copy into the spool, flush and publish it. The reference opens the same boxes with OpenSSL's
-// AES-256-GCM in memory. Target: staging at most 6 times the reference; the ratio is printed and a
-// miss is reported, not failed.
+// AES-256-GCM in memory. Target: staging at most 6 times the reference; a miss exits non-zero.
 //
 //   bench_store_staging [Google Benchmark flags]
 
@@ -60,10 +59,7 @@ int main(int argc, char** argv) {
     }
     // Wall time: staging's cost includes the flush and the publish, which are not processor time.
     const double ratio = staging->second.real / reference->second.real;
-    std::printf(
-        "store_staging: one hour of one channel; staging %.3f s, bare AES-256-GCM open %.3f s, ratio %.2f "
-        "(target <= %.0f%s)\n",
-        staging->second.real, reference->second.real, ratio, kTargetRatio,
-        ratio <= kTargetRatio ? "" : ", MISSED");
-    return 0;
+    std::printf("store_staging: one hour of one channel; staging %.3f s, bare AES-256-GCM open %.3f s\n",
+                staging->second.real, reference->second.real);
+    return bench::reportGoal("store_staging", ratio, kTargetRatio) ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 // A 94,371,840-byte file on tmpfs (/dev/shm) is PUT to a sink on the loopback that reads and drops
 // the body. Targets: each path at least 0.8 times curl's throughput, and the sender's resident
 // memory (this process for the foreground transport, the agent for the agent) growing less than
-// 16 MiB. Misses are reported and make the program fail.
+// 16 MiB. The three take turns for three rounds and the fastest run of each is compared; the memory
+// growth covers every round. Misses are reported and make the program fail.
 //
 //   bench_upload_put
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,10 +23,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FastestRuns.h"
 #include "support/SystemMonotonicClock.h"
 #include "support/SystemSleeper.h"
 #include "upload/BackgroundAudioTransfer.h"
@@ -116,13 +120,14 @@ bool report(const char* path, double seconds, double referenceSeconds, double gr
     const double ratio = referenceSeconds / seconds;
     std::printf("%-12s %7.3f s  %8.1f MiB/s  %.2f x curl  memory +%.1f MiB\n", path, seconds,
                 static_cast<double>(kChannelBytes) / (1 << 20) / seconds, ratio, growthMiB);
-    const bool met = ratio >= kThroughputRatio && growthMiB < kMemoryGrowthMiB;
-    if (!met) {
-        std::printf("upload_put: %s misses its target (throughput >= %.1f x curl, memory < %.0f MiB)\n", path,
-                    kThroughputRatio, kMemoryGrowthMiB);
-    }
-    return met;
+    const std::string goal = std::string("upload_put_") + path;
+    const bool fast = bench::reportGoal(goal + "_throughput", ratio, kThroughputRatio, bench::Bound::atLeast);
+    // In its own lines: the growth in MiB against its bound.
+    const bool small = bench::reportGoal(goal + "_memory_mib", growthMiB, kMemoryGrowthMiB);
+    return fast && small;
 }
+
+constexpr int kRounds = bench::kMinimumRepetitions;
 
 int runBench() {
     char pattern[] = "/dev/shm/orvik-bench-XXXXXX";
@@ -145,16 +150,8 @@ int runBench() {
 
     // Without "Expect:" curl would wait a second for a 100 Continue the sink never sends.
     const std::string command = "curl -s -o /dev/null -H Expect: -T " + file.string() + " " + url;
-    const double curlSeconds = secondsFor([&] { static_cast<void>(std::system(command.c_str())); });
-
     ForegroundAudioTransfer foreground(
         CurlPutRunner::Options{std::make_shared<SystemMonotonicClock>(), std::make_shared<SystemSleeper>()});
-    const double foregroundBefore = peakResidentMiB(getpid());
-    AudioTransferResult sent;
-    const double foregroundSeconds =
-        secondsFor([&] { sent = foreground.put(file, url, "audio/aac", kBenchKey); });
-    const double foregroundGrowth = peakResidentMiB(getpid()) - foregroundBefore;
-
     const auto runtimeHome = folder / "runtime";
     const auto stateHome = folder / "state";
     std::filesystem::create_directories(runtimeHome);
@@ -166,13 +163,29 @@ int runBench() {
     std::ofstream(small) << "warm";
     agent->put(small, url, "audio/aac", kBenchKey);  // starts the agent
     const pid_t agentProcess = agentPid(runtimeHome);
+
+    const double foregroundBefore = peakResidentMiB(getpid());
     const double agentBefore = peakResidentMiB(agentProcess);
+    double curlSeconds = std::numeric_limits<double>::infinity();
+    double foregroundSeconds = curlSeconds;
+    double agentSeconds = curlSeconds;
+    AudioTransferResult sent;
     AudioTransferResult handed;
-    const double agentSeconds = secondsFor([&] { handed = agent->put(file, url, "audio/aac", kBenchKey); });
+    bool allAnswered = true;
+    for (int round = 0; round < kRounds; ++round) {
+        curlSeconds =
+            std::min(curlSeconds, secondsFor([&] { static_cast<void>(std::system(command.c_str())); }));
+        foregroundSeconds = std::min(
+            foregroundSeconds, secondsFor([&] { sent = foreground.put(file, url, "audio/aac", kBenchKey); }));
+        agentSeconds = std::min(agentSeconds,
+                                secondsFor([&] { handed = agent->put(file, url, "audio/aac", kBenchKey); }));
+        allAnswered = allAnswered && sent.status == 200 && handed.status == 200;
+    }
+    const double foregroundGrowth = peakResidentMiB(getpid()) - foregroundBefore;
     const double agentGrowth = peakResidentMiB(agentProcess) - agentBefore;
 
     std::printf("curl -T      %7.3f s\n", curlSeconds);
-    bool met = sent.status == 200 && handed.status == 200;
+    bool met = allAnswered;
     if (!met) {
         std::printf("upload_put: a PUT did not end in 200\n");
     }

@@ -69,30 +69,39 @@ CaptureSink::CaptureSink(std::shared_ptr<CaptureSinkStore> store, Uuid itemId, E
     }
 }
 
+// The encode runs under the channel's own encode mutex only: the other channel's pump never waits
+// for it, and finish waits for it before it takes the encoder's tail.
 void CaptureSink::ingest(const AudioChunk& chunk) {
     ChannelState& channel = state(chunk.channel);
     if (!channel.encoder) {
         return;
     }
-    std::unique_lock lock(mutex_);
-    if (finishing_) {
-        countLateChunkLocked(chunk);
-        return;
+    bool due = false;
+    {
+        std::lock_guard encodeLock(channel.encodeMutex);
+        {
+            std::lock_guard lock(mutex_);
+            if (finishing_) {
+                countLateChunkLocked(chunk);
+                return;
+            }
+        }
+        std::vector<std::uint8_t> encoded;
+        try {
+            encoded = channel.encoder->encode(chunk.data);
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            carryFailedChunkLocked(chunk);
+            throw;
+        }
+        if (channel.envelope) {
+            channel.envelope->consume(chunk.data);
+        }
+        std::lock_guard lock(mutex_);
+        trackFramesLocked(chunk);
+        appendPendingLocked(std::move(encoded), chunk.channel);
+        due = channel.pendingBytes >= flushEveryBytes_;
     }
-    std::vector<std::uint8_t> encoded;
-    try {
-        encoded = channel.encoder->encode(chunk.data);
-    } catch (...) {
-        carryFailedChunkLocked(chunk);
-        throw;
-    }
-    if (channel.envelope) {
-        channel.envelope->consume(chunk.data);
-    }
-    trackFramesLocked(chunk);
-    appendPendingLocked(std::move(encoded), chunk.channel);
-    const bool due = channel.pendingBytes >= flushEveryBytes_;
-    lock.unlock();
     if (due) {
         flush(chunk.channel);
     }
@@ -352,6 +361,8 @@ void CaptureSink::finishChannel(AudioChunk::Channel channel, std::optional<Remem
     bool tailQueued = false;
     bool skipped = false;
     {
+        // A chunk being encoded is queued first; every later one sees finishing_ and is only counted.
+        std::lock_guard encodeLock(entry.encodeMutex);
         std::lock_guard lock(mutex_);
         try {
             appendPendingLocked(entry.encoder->finish(), channel);

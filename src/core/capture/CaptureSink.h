@@ -89,6 +89,10 @@ class CaptureSink {
         std::int64_t dropFrontier = 0;
         std::vector<DropMark> dropMarks;
         std::int64_t lostFrames = 0;
+        // Held by the channel's pump across its encode, and by finish before it takes the tail; the
+        // encoder and the envelope are the pump's alone while it holds it. Taken before the sink's
+        // mutex, never after, and never together with the flush mutex.
+        std::mutex encodeMutex;
         // Writes of the channel one at a time; taken before the sink's mutex, never after.
         std::mutex flushMutex;
         // A store append of the channel not yet answered: its bytes and the frame it ends at.

@@ -97,15 +97,23 @@ std::vector<std::uint8_t> seal(std::span<const std::uint8_t> plaintext, const Sy
 
 std::vector<std::uint8_t> open(std::span<const std::uint8_t> box, const SymmetricKeyData& key,
                                const Uuid& itemId, std::string_view role) {
+    std::vector<std::uint8_t> plaintext;
+    openInto(box, key, itemId, role, plaintext);
+    return plaintext;
+}
+
+void openInto(std::span<const std::uint8_t> box, const SymmetricKeyData& key, const Uuid& itemId,
+              std::string_view role, std::vector<std::uint8_t>& plaintext) {
     if (box.size() < kOverheadByteCount || box.size() > static_cast<std::size_t>(INT_MAX)) {
         throw AesGcmError(AesGcmError::Kind::malformed);
     }
-    std::vector<std::uint8_t> plaintext(box.size() - kOverheadByteCount);
+    plaintext.resize(box.size() - kOverheadByteCount);
     switch (decryptInto(plaintext, box, key, associatedData(itemId, role))) {
         case Opening::opened:
-            return plaintext;
+            return;
         case Opening::notAuthentic:
             OPENSSL_cleanse(plaintext.data(), plaintext.size());
+            plaintext.clear();
             throw AesGcmError(AesGcmError::Kind::authenticationFailure);
         case Opening::cipherFailed:
             break;

@@ -36,6 +36,10 @@ std::vector<std::uint8_t> seal(std::span<const std::uint8_t> plaintext, const Sy
 // does not match.
 std::vector<std::uint8_t> open(std::span<const std::uint8_t> box, const SymmetricKeyData& key,
                                const Uuid& itemId, std::string_view role);
+// Like open, into `plaintext`, resized to fit: a caller opening box after box keeps one buffer
+// instead of allocating and clearing one per box. Cleared when the tag does not match.
+void openInto(std::span<const std::uint8_t> box, const SymmetricKeyData& key, const Uuid& itemId,
+              std::string_view role, std::vector<std::uint8_t>& plaintext);
 
 }  // namespace RecordingCrypto
 

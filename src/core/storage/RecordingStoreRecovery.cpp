@@ -167,11 +167,13 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
     ADTSStreamTrimmer parser(keepEverything());
     ChannelFrameReader reader(channelFile);
     ChannelProof proof;
+    // Each frame is read and opened once, into one buffer, and its audio only walked: nothing is
+    // copied out.
+    std::vector<std::uint8_t> audio;
     std::size_t index = 0;
-    for (auto frame = reader.next(); frame; frame = reader.next(), ++index) {
-        std::vector<std::uint8_t> audio;
+    for (auto frame = reader.nextView(); frame; frame = reader.nextView(), ++index) {
         try {
-            audio = RecordingCrypto::open(frame->box, key, itemId, rawValue(channel));
+            RecordingCrypto::openInto(frame->box, key, itemId, rawValue(channel), audio);
         } catch (const AesGcmError& error) {
             // Only a last frame that alone fails authentication is a torn write; damage anywhere
             // else leaves nothing of the channel proven.
@@ -181,7 +183,7 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
             proof.tornLastBox = frame->boxOffset;
             break;
         }
-        parser.feed(audio);
+        parser.walk(audio);
     }
     proof.seconds = parser.finish().sourceDuration;
     return proof;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -456,6 +459,63 @@ TEST_F(CaptureSinkTest, TheStoreIsNeverCalledWithTheSinkLockHeld) {
     store->releaseAppends();
     meThread.join();
     EXPECT_EQ(store->appends(RecordingChannel::me), std::vector<std::size_t>{1000});
+}
+
+// Holds every encode it is asked for until released, and says when one has begun.
+class EncodeGate {
+  public:
+    ScriptedEncoder::Script script(std::size_t size) {
+        return [this, size](int call, std::span<const std::uint8_t>) {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+            return std::vector<std::uint8_t>(size, static_cast<std::uint8_t>(call));
+        };
+    }
+    bool waitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return entered_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+TEST_F(CaptureSinkTest, AnEncodeUnderWayNeverHoldsUpTheOtherChannel) {
+    EncodeGate gate;
+    auto sink = makeSink({{Channel::me, gate.script(100)}, {Channel::them, fixedBytes(100)}}, 1000);
+    std::jthread meThread([&] { sink->ingest(chunk(Channel::me, 480)); });
+    ASSERT_TRUE(gate.waitUntilEntered());
+    sink->ingest(chunk(Channel::them, 480));
+    EXPECT_EQ(sink->pendingBytes(Channel::them), 100);
+    EXPECT_EQ(sink->pendingBytes(Channel::me), 0);
+    gate.release();
+    meThread.join();
+    EXPECT_EQ(sink->pendingBytes(Channel::me), 100);
+}
+
+TEST_F(CaptureSinkTest, FinishStoresAnEncodeUnderWayAheadOfTheEncoderTail) {
+    EncodeGate gate;
+    auto sink = makeSink({{Channel::me, gate.script(100)}}, 1000);
+    std::jthread meThread([&] { sink->ingest(chunk(Channel::me, 480)); });
+    ASSERT_TRUE(gate.waitUntilEntered());
+    std::jthread finishing([&] { sink->finish(1); });
+    gate.release();
+    meThread.join();
+    finishing.join();
+    // The chunk's 100 bytes and the 10-byte tail, in one append, before the finalization.
+    EXPECT_EQ(store->appends(RecordingChannel::me), std::vector<std::size_t>{110});
+    EXPECT_EQ(store->calls().back(), "finalize");
+    EXPECT_EQ(sink->lostFrames(Channel::me), 0);
 }
 
 TEST_F(CaptureSinkTest, FinishDoesNotWaitForAWriteHeldInTheStoreAndCountsItAsDropped) {

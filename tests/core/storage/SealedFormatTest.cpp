@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,21 @@ TEST(SealedBox, OpensOnlyUnderItsOwnRecordingAndRole) {
     auto flipped = box;
     flipped[14] ^= 1;
     EXPECT_THROW(RecordingCrypto::open(flipped, key, kItem, "me"), AesGcmError);
+}
+
+TEST(SealedBox, OpensBoxAfterBoxIntoOneBufferWhateverTheirSizes) {
+    const auto key = countingKey();
+    std::vector<std::uint8_t> buffer;
+    for (const auto* text :
+         {"a longer chunk of audio", "short", "", "a chunk longer than every one before"}) {
+        const auto box = RecordingCrypto::seal(bytesOf(text), key, kItem, "them");
+        RecordingCrypto::openInto(box, key, kItem, "them", buffer);
+        EXPECT_EQ(buffer, bytesOf(text)) << text;
+    }
+    auto flipped = RecordingCrypto::seal(bytesOf("chunk"), key, kItem, "them");
+    flipped.back() ^= 0x01;
+    EXPECT_THROW(RecordingCrypto::openInto(flipped, key, kItem, "them", buffer), AesGcmError);
+    EXPECT_TRUE(buffer.empty());
 }
 
 TEST(SealedBox, CallsAnythingShorterThanNonceAndTagMalformed) {
@@ -207,6 +224,56 @@ TEST(ChannelFrames, BothReadersFollowTheSameRules) {
         EXPECT_EQ(streamed, c.expectedBoxSizes) << c.name;
         EXPECT_FALSE(reader.next()) << c.name;
     }
+}
+
+TEST(ChannelFrames, FramesAcrossTheReadAheadComeOutWholeCopiedOrInPlace) {
+    testing::TempDir temp;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> sizes;
+    // Frames of about 16 KiB, as the store writes them, over several read-aheads' worth of file.
+    for (std::size_t k = 0; bytes.size() < 3 * ChannelFrameReader::readAheadBytes; ++k) {
+        sizes.push_back(16384 + 28 + (k * 37) % 90);
+        appendFrame(bytes, sizes.back(), static_cast<std::uint8_t>(k));
+    }
+    const auto path = temp / "long.aenc";
+    testing::writeText(path, std::string(bytes.begin(), bytes.end()));
+    const auto boxes = ChannelFrames::frames(bytes);
+    ASSERT_EQ(boxes.size(), sizes.size());
+
+    ChannelFrameReader copying(path);
+    ChannelFrameReader viewing(path);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const auto copied = copying.next();
+        const auto viewed = viewing.nextView();
+        ASSERT_TRUE(copied && viewed) << k;
+        const auto offset = static_cast<std::uint64_t>(boxes[k].data() - bytes.data());
+        EXPECT_EQ(copied->boxOffset, offset) << k;
+        EXPECT_EQ(viewed->boxOffset, offset) << k;
+        EXPECT_TRUE(std::equal(copied->box.begin(), copied->box.end(), boxes[k].begin(), boxes[k].end()))
+            << k;
+        EXPECT_TRUE(std::equal(viewed->box.begin(), viewed->box.end(), boxes[k].begin(), boxes[k].end()))
+            << k;
+    }
+    EXPECT_FALSE(copying.next());
+    EXPECT_FALSE(viewing.nextView());
+}
+
+TEST(ChannelFrames, AFileCutShortAfterOpeningStillGivesTheFramesItHolds) {
+    testing::TempDir temp;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint8_t k = 0; k < 4; ++k) {
+        appendFrame(bytes, 1000, k);
+    }
+    const auto path = temp / "cut.aenc";
+    testing::writeText(path, std::string(bytes.begin(), bytes.end()));
+    ChannelFrameReader reader(path);
+    ASSERT_TRUE(reader.next());
+    // Two whole frames and a few bytes of the third stay; the size seen at opening was larger.
+    std::filesystem::resize_file(path, 2 * 1004 + 10);
+    const auto second = reader.next();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->box, std::vector<std::uint8_t>(1000, 1));
+    EXPECT_FALSE(reader.next());
 }
 
 TEST(ChannelFrames, AHugeLengthInAShortFileAllocatesNothingLarge) {

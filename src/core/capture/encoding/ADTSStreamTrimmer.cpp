@@ -74,11 +74,33 @@ void ADTSStreamTrimmer::keep(std::int64_t frame) {
 }
 
 std::vector<std::uint8_t> ADTSStreamTrimmer::feed(std::span<const std::uint8_t> bytes) {
-    carry_.insert(carry_.end(), bytes.begin(), bytes.end());
     std::vector<std::uint8_t> output;
+    scan(bytes, &output);
+    return output;
+}
+
+void ADTSStreamTrimmer::walk(std::span<const std::uint8_t> bytes) {
+    scan(bytes, nullptr);
+}
+
+// Pieces usually hold whole frames: they are walked where they lie, and only a frame split across
+// pieces goes through the carry.
+void ADTSStreamTrimmer::scan(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* output) {
+    if (carry_.empty()) {
+        const std::size_t used = scanFrames(bytes, output);
+        carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
+        return;
+    }
+    carry_.insert(carry_.end(), bytes.begin(), bytes.end());
+    const std::size_t used = scanFrames(carry_, output);
+    carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+std::size_t ADTSStreamTrimmer::scanFrames(std::span<const std::uint8_t> bytes,
+                                          std::vector<std::uint8_t>* output) {
     std::size_t position = 0;
-    while (carry_.size() - position >= kHeaderBytes) {
-        const std::uint8_t* header = carry_.data() + position;
+    while (bytes.size() - position >= kHeaderBytes) {
+        const std::uint8_t* header = bytes.data() + position;
         if (header[0] != 0xFF || header[1] < 0xF0) {
             throw ADTSStreamError::malformed("lost sync at frame " + std::to_string(frameIndex_));
         }
@@ -87,21 +109,22 @@ std::vector<std::uint8_t> ADTSStreamTrimmer::feed(std::span<const std::uint8_t> 
             throw ADTSStreamError::malformed("frame " + std::to_string(frameIndex_) + " declares " +
                                              std::to_string(length) + " bytes");
         }
-        if (carry_.size() - position < length) {
+        if (bytes.size() - position < length) {
             break;
         }
         if (!frameDuration_) {
             startStream(std::span<const std::uint8_t>(header, kHeaderBytes));
         }
         if (isRetained(frameIndex_)) {
-            output.insert(output.end(), header, header + length);
+            if (output != nullptr) {
+                output->insert(output->end(), header, header + length);
+            }
             keep(frameIndex_);
         }
         position += length;
         ++frameIndex_;
     }
-    carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(position));
-    return output;
+    return position;
 }
 
 OffsetMap ADTSStreamTrimmer::finish() {

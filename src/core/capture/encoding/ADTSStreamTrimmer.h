@@ -18,6 +18,8 @@ class ADTSStreamTrimmer {
 
     // The kept frames among those the new bytes complete.
     std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes);
+    // Like feed, for a pass that only wants the plan as applied: the kept frames are not copied out.
+    void walk(std::span<const std::uint8_t> bytes);
     // The plan as applied, rebuilt on frame boundaries.
     OffsetMap finish();
 
@@ -29,6 +31,9 @@ class ADTSStreamTrimmer {
     };
 
     static std::vector<Edge> edges(const OffsetMap& plan, double sampleRate);
+    void scan(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* output);
+    // Walks the whole frames at the start of `bytes`; gives the bytes they take.
+    std::size_t scanFrames(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* output);
     void startStream(std::span<const std::uint8_t> header);
     bool isRetained(std::int64_t frame);
     void keep(std::int64_t frame);

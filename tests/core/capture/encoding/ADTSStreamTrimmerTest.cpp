@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,28 @@ TEST(ADTSStreamTrimmer, RefusesStreamsItCannotParse) {
     // A length of 8 (one payload byte) is a frame.
     auto tiny = syntheticStream(2, 48000, 1);
     EXPECT_EQ(trimWhole(OffsetMap{{{0, 0, 10}}, 10}, tiny), tiny);
+}
+
+TEST(ADTSStreamTrimmer, WalkingGivesThePlanFeedingGivesWhateverThePieces) {
+    const auto stream = syntheticStream(100);
+    const OffsetMap plan{{{0, 0, 0.5}, {1, 0.5, 0.5}}, 10};
+    OffsetMap fedMap;
+    trimWhole(plan, stream, &fedMap);
+    struct Case {
+        const char* name;
+        std::size_t pieceSize;
+    };
+    for (const auto& c : {Case{"whole", stream.size()}, Case{"frame by frame", 27}, Case{"byte by byte", 1},
+                          Case{"frames split across pieces", 40}}) {
+        ADTSStreamTrimmer walker(plan);
+        for (std::size_t at = 0; at < stream.size(); at += c.pieceSize) {
+            walker.walk(std::span(stream).subspan(at, std::min(c.pieceSize, stream.size() - at)));
+        }
+        EXPECT_EQ(walker.finish(), fedMap) << c.name;
+    }
+    ADTSStreamTrimmer cutShort(plan);
+    cutShort.walk(std::span(stream).first(stream.size() - 3));
+    EXPECT_THROW(cutShort.finish(), ADTSStreamError);
 }
 
 TEST(ADTSStreamTrimmer, ARealEncodedStreamFedByteByByteGivesTheSameBytesAsFedWhole) {
