@@ -229,8 +229,17 @@ struct LoopbackWebSocketServer::Impl {
             auto session = std::make_shared<LoopbackWebSocketSession>(
                 std::move(socket), tls,
                 [this](const std::string& frame) {
-                    std::lock_guard lock(owner.mutex_);
-                    return channelReply(frame, owner.joinReply_, owner.heartbeatReplies_);
+                    FrameObserver observer;
+                    std::optional<std::string> reply;
+                    {
+                        std::lock_guard lock(owner.mutex_);
+                        observer = owner.frameObserver_;
+                        reply = channelReply(frame, owner.joinReply_, owner.heartbeatReplies_);
+                    }
+                    if (observer) {
+                        observer(frame);
+                    }
+                    return reply;
                 },
                 [this, index](const auto& change) { owner.record(index, change); },
                 [this](const RecordedRequest& request) { return owner.answerHttp(request); });
@@ -296,6 +305,11 @@ void LoopbackWebSocketServer::setHeartbeatReplies(bool on) {
 void LoopbackWebSocketServer::respondToHttp(HttpResponder responder) {
     std::lock_guard lock(mutex_);
     httpResponder_ = std::move(responder);
+}
+
+void LoopbackWebSocketServer::observeFrames(FrameObserver observer) {
+    std::lock_guard lock(mutex_);
+    frameObserver_ = std::move(observer);
 }
 
 LoopbackAnswer LoopbackWebSocketServer::answerHttp(const RecordedRequest& request) const {

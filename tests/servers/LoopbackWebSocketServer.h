@@ -24,6 +24,7 @@ namespace ruzovired::testing {
 class LoopbackWebSocketServer {
   public:
     using HttpResponder = std::function<LoopbackAnswer(const RecordedRequest&)>;
+    using FrameObserver = std::function<void(const std::string& frame)>;
 
     // One connection as the server saw it.
     struct Connection {
@@ -48,6 +49,8 @@ class LoopbackWebSocketServer {
     void setHeartbeatReplies(bool on);
     // Answers plain HTTPS requests on the same port; held and dropped answers are not supported.
     void respondToHttp(HttpResponder responder);
+    // Told of each text or binary frame a client sends, on the server's thread, before its reply.
+    void observeFrames(FrameObserver observer);
     // Closes the next `count` accepted sockets before any handshake, as a service that is down
     // would; they are counted, not recorded as connections.
     void refuseConnections(int count);
@@ -82,6 +85,7 @@ class LoopbackWebSocketServer {
     std::optional<std::string> joinReply_ = "ok";
     bool heartbeatReplies_ = false;
     HttpResponder httpResponder_;
+    FrameObserver frameObserver_;
     int toRefuse_ = 0;
     int refused_ = 0;
     int port_ = 0;

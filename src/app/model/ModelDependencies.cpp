@@ -30,6 +30,7 @@
 #include "support/DispatchHealthTickScheduler.h"
 #include "support/SerialQueue.h"
 #include "support/SystemMonotonicClock.h"
+#include "updates/ClientTooOldWindowController.h"
 #include "upload/AudioTransferRouting.h"
 #include "upload/BackgroundAudioTransfer.h"
 
@@ -71,7 +72,8 @@ ModelDependencies::MakeTokenRefresher tokenRefreshers(std::shared_ptr<URLSession
 
 ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTransport> transport) {
     auto clock = std::make_shared<SystemMonotonicClock>();
-    auto latch = std::make_shared<ClientTooOldLatch>();
+    // The first refusal of this build opens the "Update Orvik" window, once per process.
+    auto latch = std::make_shared<ClientTooOldLatch>(ClientTooOldWindowController::latchHook());
     return [transport, clock, latch](const AppEnvironment& env, std::shared_ptr<CredentialStore> store,
                                      std::shared_ptr<TokenRefresher> refresher, int retries) {
         return std::make_shared<OrvikAPIClient>(env.apiBaseURL(), store, transport, std::move(refresher),

@@ -17,12 +17,17 @@
 #include "LaunchTestSupport.h"
 #include "auth/CredentialItem.h"
 #include "auth/KeychainCredentialStore.h"
+#include "auth/URLSessionTransport.h"
+#include "common/DevServerPairing.h"
+#include "common/DevServerProcess.h"
 #include "common/KeyringSession.h"
 #include "common/TempDir.h"
+#include "configuration/DevelopmentTrust.h"
 #include "consent/AuthorizationStore.h"
 #include "launch/InstanceElection.h"
 #include "launch/InstanceForwarder.h"
 #include "launch/InstanceServer.h"
+#include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
 #include "storage/KeychainRecordingKeyStore.h"
 #include "storage/RecordingRole.h"
@@ -31,6 +36,9 @@
 
 #ifndef ORVIK_APP_EXECUTABLE
 #error "the build names the application's executable in ORVIK_APP_EXECUTABLE"
+#endif
+#ifndef ORVIK_DEV_SERVER
+#error "the build names the development server in ORVIK_DEV_SERVER and its scenario in ORVIK_DEV_SCENARIO"
 #endif
 #ifndef ORVIK_APP_SCRATCH
 #error "the build names a scratch folder beside the executable in ORVIK_APP_SCRATCH"
@@ -68,8 +76,10 @@ class ApplicationProcess : public ::testing::Test {
 
     void writePlist(const std::string& text) { std::ofstream(bundle / "Info.plist") << text; }
 
-    void start(const QStringList& arguments) {
+    // Starts the child with the test's private homes, and `extra` on top of this process's environment.
+    void start(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
         for (const char* name :
              {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
@@ -182,9 +192,37 @@ TEST_F(ApplicationProcess, anUpdateKeyThatIsNotAnEd25519KeyIsReportedAndTheAppli
         << standardError;
 }
 
-// The application paired through the desktop keyring (gnome-keyring on the session bus that
-// scripts/test starts) against a loopback workspace server.
-class PairedApplicationProcess : public ApplicationProcess {
+// The application over the desktop keyring (gnome-keyring on the session bus that scripts/test
+// starts), under a service of the test's own that is emptied at the end.
+class KeyringApplicationProcess : public ApplicationProcess {
+  protected:
+    void TearDown() override {
+        try {
+            keyring.deleteAll();
+        } catch (const std::exception&) {
+            // Nothing left to delete.
+        }
+    }
+
+    // An Info.plist under the test's service for the given servers, with extra entries appended.
+    void writeServerPlist(const std::string& apiBase, const std::string& authBase, const std::string& anonKey,
+                          const std::string& extra = "") {
+        writePlist(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>CFBundleIdentifier</key><string>" +
+            service + "</string><key>ORVIKAPIBaseURL</key><string>" + apiBase +
+            "</string><key>ORVIKSupabaseURL</key><string>" + authBase +
+            "</string><key>ORVIKSupabaseAnonKey</key><string>" + anonKey +
+            "</string><key>ORVIKUpdateFeedURL</key><string>https://updates.a.example/appcast.xml</string>" +
+            extra + "</dict></plist>");
+    }
+
+    std::string service = "ai.brenvale.ruzovired.process-" + Uuid::random().string();
+    KeychainCredentialStore keyring{service, true};
+};
+
+// The application paired against a loopback workspace server.
+class PairedApplicationProcess : public KeyringApplicationProcess {
   protected:
     void SetUp() override {
         ORVIK_REQUIRE_KEYRING_SESSION();
@@ -202,21 +240,7 @@ class PairedApplicationProcess : public ApplicationProcess {
         keyring.save(CredentialItem::deviceId, "process-device");
         keyring.save(CredentialItem::deviceSecret, "process-secret");
         keyring.save(CredentialItem::orgId, "process-org");
-        writePlist(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>" +
-            service + "</string><key>ORVIKAPIBaseURL</key><string>" + server.baseURL() +
-            "/</string><key>ORVIKSupabaseURL</key><string>https://127.0.0.1:9/</string>"
-            "<key>ORVIKSupabaseAnonKey</key><string>anon</string>"
-            "<key>ORVIKUpdateFeedURL</key><string>https://updates.a.example/appcast.xml</string>"
-            "</dict></plist>");
-    }
-    void TearDown() override {
-        try {
-            keyring.deleteAll();
-        } catch (const std::exception&) {
-            // Nothing left to delete.
-        }
+        writeServerPlist(server.baseURL() + "/", "https://127.0.0.1:9/", "anon");
     }
 
     bool serverSaw(std::string_view path) {
@@ -229,8 +253,6 @@ class PairedApplicationProcess : public ApplicationProcess {
         return errorText;
     }
 
-    std::string service = "ai.brenvale.ruzovired.process-" + Uuid::random().string();
-    KeychainCredentialStore keyring{service, true};
     testing::LoopbackServer server;
     std::string errorText;
 };
@@ -310,6 +332,45 @@ TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQ
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(errors().find("code="), std::string::npos);
+}
+
+// The application against the development server as scripts/run starts it: the computer is signed in
+// and registered through the core's own clients, which leave the five keyring items the application
+// then finds. The sanitizer build configures no development authority, so the child checks the
+// realtime socket's certificate against the system's authorities; the test names the server's
+// authority as those (OpenSSL's SSL_CERT_FILE) for the child alone. The workspace API is plain http
+// on the loopback, as in the development run.
+class DevServerApplicationProcess : public KeyringApplicationProcess {
+  protected:
+    void SetUp() override {
+        ORVIK_REQUIRE_KEYRING_SESSION();
+        ASSERT_TRUE(server.waitUntilReady()) << server.logText();
+        paired = testing::DevServerPairing::pair(
+            server, std::make_shared<URLSessionTransport>(DevelopmentTrust(server.authority())), keyring);
+        writeServerPlist(server.apiBase(), server.authBase(), testing::LoopbackClient::anonKey,
+                         "<key>ORVIKUpdateChannel</key><string>dev</string>");
+    }
+
+    bool serverLogged(const std::string& line) {
+        return testing::turnLoopUntil([&] { return server.logText().find(line + "\n") != std::string::npos; },
+                                      std::chrono::seconds(60));
+    }
+
+    testing::TempDir serverFolder;
+    testing::DevServerProcess server{serverFolder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    testing::DevServerPairing paired;
+};
+
+TEST_F(DevServerApplicationProcess, aSignedInComputerPollsItsMeetingAndJoinsItsChannelOverWss) {
+    QProcessEnvironment trustingTheServer;
+    trustingTheServer.insert("SSL_CERT_FILE", QString::fromStdString(server.authority().string()));
+    start({}, trustingTheServer);
+    EXPECT_TRUE(serverLogged("orvik-dev-server: GET /api/ruzovired/meetings 200")) << server.logText();
+    EXPECT_TRUE(
+        serverLogged("orvik-dev-server: realtime join realtime:org:" + paired.orgId + ":meetings signed-in"))
+        << server.logText();
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "FakeLogind.h"
 #include "LaunchTestSupport.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "launch/LogindSleepInhibitor.h"
 #include "launch/ModelShellBinding.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/ModelFakes.h"
@@ -80,6 +82,32 @@ TEST_F(ModelShellBindingTest, hooksOutlivingTheModelDoNothing) {
     hooks.openURLs->handleOpenURL("orvik://auth-callback?code=x&state=y");
     main->drain();
     EXPECT_TRUE(journal->empty());
+}
+
+TEST_F(ModelShellBindingTest, logindsSleepSettlesThePendingAutoStopWhileTheInhibitorStillHoldsTheMachine) {
+    testing::FakeLogind logind(testing::privateSystemBusAddress());
+    ASSERT_TRUE(logind.isRegistered());
+    const QString connection = QStringLiteral("model-shell-binding-sleep");
+    int heldWhileSettling = -1;
+    std::vector<std::string> settled;
+    {
+        LogindSleepInhibitor inhibitor(LogindSleepInhibitor::Callbacks{[&] {
+                                                                           hooks.willSleep();
+                                                                           heldWhileSettling =
+                                                                               logind.heldInhibitors();
+                                                                           settled = *journal;
+                                                                       },
+                                                                       [&] { hooks.didWake(); }},
+                                       QDBusConnection::connectToBus(QDBusConnection::SystemBus, connection));
+        inhibitor.start();
+        ASSERT_TRUE(testing::turnLoopUntil([&] { return logind.heldInhibitors() == 1; }));
+        logind.announce(true);
+        ASSERT_TRUE(
+            testing::turnLoopUntil([&] { return heldWhileSettling >= 0 && logind.heldInhibitors() == 0; }));
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    EXPECT_EQ(heldWhileSettling, 1) << "the machine waits until the auto-stop has settled";
+    EXPECT_EQ(settled, std::vector<std::string>{"finishPendingAutoStop"});
 }
 
 }  // namespace

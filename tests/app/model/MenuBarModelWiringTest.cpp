@@ -1,9 +1,11 @@
 #include <mutex>
 
 #include "app/model/ModelTestFixture.h"
+#include "capture/encoding/AACEncoder.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
 #include "settings/RuzoviredSettings.h"
+#include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -139,6 +141,36 @@ TEST_F(MenuBarModelWiring, ServerClientsThatCannotBeBuiltLeaveCaptureWithoutPoll
     EXPECT_FALSE(built.haloCallSnapshot().paired());
     EXPECT_NE(built.recordingStore(), nullptr);
     EXPECT_EQ(sessions.size(), 1u);
+}
+
+// A recording a process left unfinished: its "me" channel holds two sealed boxes of seven ADTS
+// frames at 8 kHz, under the given key, in the user's default recordings folder.
+void strandRecording(const std::shared_ptr<RecordingKeyStore>& keys) {
+    RecordingStore stranded(RecordingStore::defaultRoot(), keys);
+    const auto id = stranded.begin("evt-stranded", std::nullopt).id;
+    for (int box = 0; box < 2; ++box) {
+        std::vector<std::uint8_t> frames;
+        for (int frame = 0; frame < 7; ++frame) {
+            const auto header = *AACEncoder::adtsHeader(20, 8000);
+            frames.insert(frames.end(), header.begin(), header.end());
+            frames.insert(frames.end(), 20, static_cast<std::uint8_t>(frame));
+        }
+        stranded.appendChannel(RecordingChannel::me, id, frames);
+    }
+}
+
+TEST_F(MenuBarModelWiring, AStrandedRecordingIsRecoveredByTheFirstBuildAloneAndSaysSoOnce) {
+    const auto keys = std::make_shared<InMemoryRecordingKeyStore>();
+    strandRecording(keys);
+    pairKeyring();
+    auto deps = dependencies();
+    deps.makeKeyStore = [keys] { return keys; };
+    model = std::make_unique<MenuBarModel>(std::move(deps));
+    rebuild(*model);
+
+    EXPECT_EQ(
+        logs.count("recovery: recovered=1 unuploadable=0 abandoned=0 deferred=0 lockHeldElsewhere=false"), 1);
+    EXPECT_EQ(logs.countContaining("recovery: recovered="), 1);
 }
 
 }  // namespace

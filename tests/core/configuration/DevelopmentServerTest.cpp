@@ -1,10 +1,4 @@
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,14 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth/DeviceRegistration.h"
-#include "auth/OrgDirectory.h"
 #include "auth/PKCEPairing.h"
 #include "auth/RuzoviredRequest.h"
 #include "auth/TransportError.h"
 #include "auth/URLRequest.h"
 #include "auth/URLSessionTransport.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/DevServerPairing.h"
+#include "common/DevServerProcess.h"
 #include "common/TempDir.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
@@ -37,8 +31,6 @@
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
 
-extern char** environ;
-
 namespace ruzovired {
 namespace {
 
@@ -50,132 +42,16 @@ const nlohmann::json& devScenario() {
     return scenario;
 }
 
-// The development server started as scripts/run starts it, on two free ports and a scratch
-// certificate folder; stopped by its pid at the end. Its standard error goes to a file.
-class DevServerProcess {
-  public:
-    explicit DevServerProcess(const std::filesystem::path& folder)
-        : tls(folder / "tls"), log(folder / "server.log") {
-        apiPort = testing::LoopbackServer::unusedPort();
-        do {
-            authPort = testing::LoopbackServer::unusedPort();
-        } while (authPort == apiPort);
-        std::vector<std::string> arguments{ORVIK_DEV_SERVER,
-                                           "--api-port",
-                                           std::to_string(apiPort),
-                                           "--auth-port",
-                                           std::to_string(authPort),
-                                           "--tls",
-                                           tls.string(),
-                                           "--scenario",
-                                           ORVIK_DEV_SCENARIO};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        output_ = ready[0];
-        if (spawned != 0) {
-            pid_ = -1;
-            throw std::runtime_error("cannot start the development server");
-        }
-    }
-    ~DevServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        close(output_);
-    }
-    DevServerProcess(const DevServerProcess&) = delete;
-    DevServerProcess& operator=(const DevServerProcess&) = delete;
-
-    // Whether the server announced that it listens before the (generous) deadline.
-    bool waitUntilReady() const {
-        std::string seen;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (seen.find("orvik-dev-server: ready\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd readable{output_, POLLIN, 0};
-            char buffer[256];
-            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-                return false;
-            }
-            const auto got = read(output_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return false;
-            }
-            seen.append(buffer, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-
-    std::string logText() const {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::string apiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + "/"; }
-    std::string authBase() const { return "https://127.0.0.1:" + std::to_string(authPort) + "/"; }
-
-    std::filesystem::path tls;
-    std::filesystem::path log;
-    int apiPort = 0;
-    int authPort = 0;
-
-  private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
-
 class DevelopmentServerRun : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.waitUntilReady()) << server.logText(); }
 
-    AppEnvironment environment() const {
-        return AppEnvironment::from({{"CFBundleIdentifier", "ai.brenvale.ruzovired"},
-                                     {"ORVIKAPIBaseURL", server.apiBase()},
-                                     {"ORVIKUpdateFeedURL", "https://updates.example.test/appcast.xml"},
-                                     {"ORVIKSupabaseURL", server.authBase()},
-                                     {"ORVIKSupabaseAnonKey", testing::LoopbackClient::anonKey}});
-    }
+    AppEnvironment environment() const { return testing::DevServerPairing::environmentOf(server); }
 
-    std::filesystem::path authority() const { return server.tls / "ca.pem"; }
+    std::filesystem::path authority() const { return server.authority(); }
 
     static HTTPResponse get(URLSessionTransport& transport, const std::string& url) {
-        URLRequest request;
-        request.url = url;
-        request.method = "GET";
-        request.timeoutInterval = 30;
-        return transport.send(request);
-    }
-
-    // The sign-in as the browser plays it: the authorize URL, then each redirect up to the one
-    // that leaves the web for the application.
-    std::string browserSignIn(PKCEPairing& pairing, URLSessionTransport& transport) const {
-        std::string url = pairing.begin();
-        for (int hop = 0; hop < 4 && url.rfind("orvik:", 0) != 0; ++hop) {
-            const auto response = get(transport, url);
-            EXPECT_EQ(response.status, 302) << url;
-            url = response.header("Location").value_or("");
-        }
-        return url;
+        return testing::DevServerPairing::get(transport, url);
     }
 
     struct PairedComputer {
@@ -185,38 +61,12 @@ class DevelopmentServerRun : public ::testing::Test {
         std::shared_ptr<InMemoryCredentialStore> store;
     };
 
-    // The whole pairing as the application runs it: the browser sign-in, the code exchange, the
-    // workspace directory and the registration. No store when a step failed.
+    // The whole pairing as the application runs it, into a store of the test's own.
     PairedComputer signInAndRegister() const {
-        const auto pairing = PKCEPairing::configured(environment(), trusting);
-        const std::string callback = browserSignIn(*pairing, *trusting);
-        EXPECT_EQ(callback.rfind("orvik://auth-callback?code=", 0), 0U) << callback;
-        const auto exchanged = pairing->handleCallback(callback);
-        if (!std::holds_alternative<PairingTokens>(exchanged)) {
-            ADD_FAILURE() << "the code exchange failed";
-            return {};
-        }
-        PairedComputer paired{std::get<PairingTokens>(exchanged), {}, {}, nullptr};
-        const Url apiBase = *Url::parse(server.apiBase());
-        const auto orgs = OrgDirectory::fetch(apiBase, paired.tokens.accessToken, std::nullopt, *trusting);
-        if (!std::holds_alternative<std::vector<RuzoviredOrg>>(orgs)) {
-            ADD_FAILURE() << "the workspace directory failed";
-            return {};
-        }
-        paired.orgId = std::get<std::vector<RuzoviredOrg>>(orgs).at(0).id;
         auto store = std::make_shared<InMemoryCredentialStore>();
-        store->save(CredentialItem::refreshToken, paired.tokens.refreshToken);
-        const auto registered =
-            DeviceRegistration::registerDevice(apiBase, paired.tokens.accessToken, paired.orgId,
-                                               "Test computer", "0.1.0", *store, std::nullopt, *trusting);
-        const auto* done = registered.as<PairingOutcome::Paired>();
-        if (done == nullptr) {
-            ADD_FAILURE() << "the registration failed";
-            return {};
-        }
-        paired.deviceId = done->credentials.deviceId;
-        paired.store = std::move(store);
-        return paired;
+        auto paired = testing::DevServerPairing::pair(server, trusting, *store);
+        return PairedComputer{std::move(paired.tokens), std::move(paired.orgId), std::move(paired.deviceId),
+                              std::move(store)};
     }
 
     // The API client of the paired computer, with the application's transport; it never retries.
@@ -227,10 +77,10 @@ class DevelopmentServerRun : public ::testing::Test {
     }
 
     testing::TempDir folder;
-    DevServerProcess server{folder.path()};
+    testing::DevServerProcess server{folder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
     std::vector<std::unique_ptr<testing::LoopbackClient>> clients;
     std::shared_ptr<URLSessionTransport> trusting =
-        std::make_shared<URLSessionTransport>(DevelopmentTrust(server.tls / "ca.pem"));
+        std::make_shared<URLSessionTransport>(DevelopmentTrust(server.authority()));
 };
 
 TEST_F(DevelopmentServerRun, keepsItsCertificatesInAPrivateFolderWithoutTheAuthorityKey) {

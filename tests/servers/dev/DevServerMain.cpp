@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,23 @@ std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
     return DevServerOptions{*apiPort, *authPort, given["--tls"], given["--scenario"]};
 }
 
+// A channel join, by its topic and whether it carries an access token of the scenario's user; the
+// token itself stays out of the log.
+void logChannelJoin(const std::string& frame, const DevScenario::User& user) {
+    const auto text = [](const nlohmann::json& object, const char* key) {
+        const auto found = object.is_object() ? object.find(key) : object.end();
+        return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const auto parsed = nlohmann::json::parse(frame, nullptr, false);
+    if (text(parsed, "event") != "phx_join") {
+        return;
+    }
+    const auto payload = parsed.find("payload");
+    const std::string token = payload != parsed.end() ? text(*payload, "access_token") : std::string();
+    std::cerr << "orvik-dev-server: realtime join " << text(parsed, "topic") << ' '
+              << (DevAuthProvider::isAccessTokenOf(token, user) ? "signed-in" : "unknown-token") << std::endl;
+}
+
 int serve(const DevServerOptions& options, const sigset_t& endings) {
     const auto scenario = DevScenario::load(options.scenario);
     const auto authority = LoopbackAuthority::make();
@@ -72,6 +90,7 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
                   << std::endl;
         return answer;
     });
+    auth.observeFrames([&scenario](const std::string& frame) { logChannelJoin(frame, scenario.user); });
 
     std::cerr << "orvik-dev-server: workspace API on " << workspace.baseURL() << ", auth provider on "
               << auth.baseURL() << "/, certificates in " << options.tls.string() << std::endl;
