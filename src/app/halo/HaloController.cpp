@@ -59,7 +59,8 @@ void HaloController::later(double seconds, std::function<void(HaloController&)> 
 void HaloController::start() {
     env_.applyAppearance(env_.loadSettings().appearance);
     QPointer<HaloController> weak(this);
-    model_.setMayShowStuckCard([weak](const Uuid& id, Instant now) { return !weak || weak->mayShowStuckCard(id, now); });
+    model_.setMayShowStuckCard(
+        [weak](const Uuid& id, Instant now) { return !weak || weak->mayShowStuckCard(id, now); });
     model_.setHaloSettingsDidChange([weak](const RuzoviredSettings& settings) {
         if (weak) {
             weak->applySettings(settings);
@@ -71,7 +72,8 @@ void HaloController::start() {
         }
     });
     HaloModel* model = &model_;
-    model_.setOnRecordingAutoStopped([model](const RecordingAutoStop& stop) { model->showHaloAutoStopNote(stop); });
+    model_.setOnRecordingAutoStopped(
+        [model](const RecordingAutoStop& stop) { model->showHaloAutoStopNote(stop); });
     model_.setOnAutoStopSettled([weak](const RecordingAutoStop&, const AutoStopOutcome& outcome) {
         if (weak) {
             weak->autoStopSettled(outcome);
@@ -247,9 +249,13 @@ void HaloController::autoStopSettled(const AutoStopOutcome& outcome) {
 
 // Hover.
 
-bool HaloController::showsRecording() const { return isRecordingSurface(current_); }
+bool HaloController::showsRecording() const {
+    return isRecordingSurface(current_);
+}
 
-bool HaloController::showsStopStage() const { return stopStage_.has_value(); }
+bool HaloController::showsStopStage() const {
+    return stopStage_.has_value();
+}
 
 void HaloController::hoverFlagsChanged(bool isHovered, bool isHoverContentVisible, double fadeSeconds) {
     if (isHovered) {
@@ -261,7 +267,9 @@ void HaloController::hoverFlagsChanged(bool isHovered, bool isHoverContentVisibl
     }
 }
 
-void HaloController::pointerHover(bool inside) { hover_->pointerHover(inside); }
+void HaloController::pointerHover(bool inside) {
+    hover_->pointerHover(inside);
+}
 
 void HaloController::resetHover() {
     if (hover_) {
@@ -322,7 +330,8 @@ void HaloController::setStopStage(std::optional<HaloStopStage> stage) {
 
 void HaloController::handleCancel() {
     if (isRecordingSurface(current_) && stopStage_) {
-        setStopStage(*stopStage_ == HaloStopStage::confirm ? std::optional(HaloStopStage::ask) : std::nullopt);
+        setStopStage(*stopStage_ == HaloStopStage::confirm ? std::optional(HaloStopStage::ask)
+                                                           : std::nullopt);
         return;
     }
     if (isSentShown_) {
@@ -346,7 +355,8 @@ void HaloController::handleCancel() {
         return;
     }
     surface = model_.haloSurface();
-    if (const auto* consent = surface ? surface->get<HaloConsent>() : nullptr; consent && consent->answersConsentGate) {
+    if (const auto* consent = surface ? surface->get<HaloConsent>() : nullptr;
+        consent && consent->answersConsentGate) {
         model_.closeHaloConsentGate();
         return;
     }

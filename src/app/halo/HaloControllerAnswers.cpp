@@ -37,33 +37,32 @@ void openHaloWebPath(HaloModel& model, const std::string& path) {
 }  // namespace
 
 HaloAnswers HaloController::answersFor(const HaloSurface& surface) {
-    return std::visit(
-        AnswerOverloads{
-            [&](const HaloNudge& nudge) { return nudgeAnswers(nudge); },
-            [&](const HaloConsent&) { return consentAnswers(); },
-            [&](const HaloCountdown&) { return HaloAnswers{}; },
-            [&](const HaloRecording&) { return stopStage_ ? stopAnswers() : pillAnswers(); },
-            [&](const HaloCallOffer&) {
-                HaloAnswers answers = callAnswers(surface);
-                answers.onOpenOrvik = openOrvik();
-                answers.onNotificationSettings = openSettingsPane(SettingsPane::notifications);
-                return answers;
-            },
-            [&](const HaloCallConsent&) { return callAnswers(surface); },
-            [&](const HaloStuckRecording& stuck) { return stuckAnswers(stuck); },
-            [&](const HaloPermissionPrompt& prompt) { return permissionAnswers(prompt); },
-            [&](const HaloChecklist&) { return checklistAnswers(); },
-            [&](const HaloClassify&) { return classifyAnswers(); },
-            [&](const HaloSignIn&) { return HaloAnswers{}; },
-            [&](const HaloUpdatedNote&) { return updatedAnswers(); },
-            [&](const HaloOnboarding&) { return HaloAnswers{}; },
-            [&](const HaloAutoStopNote&) {
-                HaloAnswers answers;
-                answers.onUndo = [model = &model_] { model->undoAutoStopFromHalo(); };
-                return answers;
-            },
-        },
-        surface.payload());
+    return std::visit(AnswerOverloads{
+                          [&](const HaloNudge& nudge) { return nudgeAnswers(nudge); },
+                          [&](const HaloConsent&) { return consentAnswers(); },
+                          [&](const HaloCountdown&) { return HaloAnswers{}; },
+                          [&](const HaloRecording&) { return stopStage_ ? stopAnswers() : pillAnswers(); },
+                          [&](const HaloCallOffer&) {
+                              HaloAnswers answers = callAnswers(surface);
+                              answers.onOpenOrvik = openOrvik();
+                              answers.onNotificationSettings = openSettingsPane(SettingsPane::notifications);
+                              return answers;
+                          },
+                          [&](const HaloCallConsent&) { return callAnswers(surface); },
+                          [&](const HaloStuckRecording& stuck) { return stuckAnswers(stuck); },
+                          [&](const HaloPermissionPrompt& prompt) { return permissionAnswers(prompt); },
+                          [&](const HaloChecklist&) { return checklistAnswers(); },
+                          [&](const HaloClassify&) { return classifyAnswers(); },
+                          [&](const HaloSignIn&) { return HaloAnswers{}; },
+                          [&](const HaloUpdatedNote&) { return updatedAnswers(); },
+                          [&](const HaloOnboarding&) { return HaloAnswers{}; },
+                          [&](const HaloAutoStopNote&) {
+                              HaloAnswers answers;
+                              answers.onUndo = [model = &model_] { model->undoAutoStopFromHalo(); };
+                              return answers;
+                          },
+                      },
+                      surface.payload());
 }
 
 HaloAnswers HaloController::nudgeAnswers(const HaloNudge& nudge) {
@@ -117,13 +116,15 @@ HaloAnswers HaloController::stopAnswers() {
         beginSent();
     };
     answers.onKeepRecording = weakStep(this, [](HaloController& self) { self.setStopStage(std::nullopt); });
-    answers.onDiscardRequested = weakStep(this, [](HaloController& self) { self.setStopStage(HaloStopStage::confirm); });
+    answers.onDiscardRequested =
+        weakStep(this, [](HaloController& self) { self.setStopStage(HaloStopStage::confirm); });
     const auto backToPill = answers.onKeepRecording;
     answers.onDiscardConfirmed = [model, backToPill] {
         model->stopAndDiscardRecording();
         backToPill();
     };
-    answers.onDiscardDeclined = weakStep(this, [](HaloController& self) { self.setStopStage(HaloStopStage::ask); });
+    answers.onDiscardDeclined =
+        weakStep(this, [](HaloController& self) { self.setStopStage(HaloStopStage::ask); });
     QPointer<HaloController> weak(this);
     answers.onDragChanged = [weak](QPointF at) {
         if (weak) {
@@ -194,7 +195,9 @@ HaloAnswers HaloController::checklistAnswers() {
     HaloModel* model = &model_;
     HaloAnswers answers;
     answers.onTick = [model](const Whisper::Ref& ref) { model->markHaloItemDone(ref); };
-    answers.onSnooze = [model, wallNow = env_.wallNow](const Whisper::Ref& ref) { model->snoozeHaloItem(ref, wallNow()); };
+    answers.onSnooze = [model, wallNow = env_.wallNow](const Whisper::Ref& ref) {
+        model->snoozeHaloItem(ref, wallNow());
+    };
     answers.onOpenLink = [model](const std::string& link) { openHaloWebPath(*model, link); };
     answers.onDone = [model] { model->closeHaloChecklist(); };
     return answers;

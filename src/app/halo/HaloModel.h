@@ -51,7 +51,8 @@ class HaloModel {
     virtual void setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) = 0;
     virtual void setShowHaloStopCard(std::function<void()> hook) = 0;
     virtual void setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) = 0;
-    virtual void setOnAutoStopSettled(std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) = 0;
+    virtual void setOnAutoStopSettled(
+        std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) = 0;
 
     // Properties.
     virtual void setSettingsPane(SettingsPane pane) = 0;

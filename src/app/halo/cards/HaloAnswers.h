@@ -24,7 +24,8 @@ struct HaloAnswers {
     // Stuck upload.
     Action onRetry, onOpenMeetings, onLater;
     // Stop card and pill.
-    Action onWriteUp, onKeepRecording, onDiscardRequested, onDiscardConfirmed, onDiscardDeclined, onPause, onStop;
+    Action onWriteUp, onKeepRecording, onDiscardRequested, onDiscardConfirmed, onDiscardDeclined, onPause,
+        onStop;
     std::function<void(bool inside)> onHoverChange;
     // Screen points of a drag of the pill or the stop card.
     std::function<void(QPointF)> onDragChanged, onDragEnded;

@@ -14,6 +14,7 @@ class HaloCard : public QWidget {
 
   public:
     using QWidget::QWidget;
+    ~HaloCard() override;
 
     virtual void present(const HaloCardInput& input) = 0;
     // Whether the card's rounded shape fills its rectangle (opaque stand-ins do not).

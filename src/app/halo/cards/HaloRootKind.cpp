@@ -21,9 +21,13 @@ HaloRootKind haloRootKind(const HaloSurface& surface, std::optional<HaloStopStag
             [](const HaloCountdown& d) {
                 return d.consent.card ? HaloRootKind::meetingCard : HaloRootKind::countdown;
             },
-            [&](const HaloRecording&) { return stopStage ? HaloRootKind::stop : HaloRootKind::recordingHost; },
+            [&](const HaloRecording&) {
+                return stopStage ? HaloRootKind::stop : HaloRootKind::recordingHost;
+            },
             [](const HaloCallOffer&) { return HaloRootKind::meetingCard; },
-            [](const HaloCallConsent& c) { return c.fromOffer ? HaloRootKind::meetingCard : HaloRootKind::consent; },
+            [](const HaloCallConsent& c) {
+                return c.fromOffer ? HaloRootKind::meetingCard : HaloRootKind::consent;
+            },
             [](const HaloStuckRecording&) { return HaloRootKind::stuck; },
             [](const HaloPermissionPrompt&) { return HaloRootKind::permission; },
             [](const HaloChecklist&) { return HaloRootKind::checklist; },
@@ -38,9 +42,8 @@ HaloRootKind haloRootKind(const HaloSurface& surface, std::optional<HaloStopStag
 
 const char* haloRootKindName(HaloRootKind kind) {
     static constexpr std::array<const char*, 14> names = {
-        "sent",  "meeting card", "consent",   "countdown", "stop",           "recording",
-        "stuck", "permission",   "checklist", "classify",  "sign-in",        "auto-stop note",
-        "updated", "onboarding"};
+        "sent",       "meeting card", "consent",  "countdown", "stop",           "recording", "stuck",
+        "permission", "checklist",    "classify", "sign-in",   "auto-stop note", "updated",   "onboarding"};
     return names.at(static_cast<std::size_t>(kind));
 }
 

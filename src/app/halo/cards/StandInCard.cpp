@@ -36,16 +36,16 @@ StandInCard::StandInCard(HaloRootKind kind, QWidget* parent) : HaloCard(parent),
 
 QSize StandInCard::restingSize(HaloRootKind kind) {
     switch (kind) {
-    case HaloRootKind::classify:
-        return {340, 180};
-    case HaloRootKind::stop:
-        return {300, 120};
-    case HaloRootKind::checklist:
-    case HaloRootKind::onboarding:
-    case HaloRootKind::signIn:
-        return {340, 160};
-    default:
-        return {300, 60};
+        case HaloRootKind::classify:
+            return {340, 180};
+        case HaloRootKind::stop:
+            return {300, 120};
+        case HaloRootKind::checklist:
+        case HaloRootKind::onboarding:
+        case HaloRootKind::signIn:
+            return {340, 160};
+        default:
+            return {300, 60};
     }
 }
 
@@ -93,7 +93,8 @@ void StandInCard::paintEvent(QPaintEvent*) {
         name = QStringLiteral("saved");
     }
     if (kind_ == HaloRootKind::stop && input_.stopStage) {
-        name += *input_.stopStage == HaloStopStage::ask ? QStringLiteral(" · ask") : QStringLiteral(" · confirm");
+        name +=
+            *input_.stopStage == HaloStopStage::ask ? QStringLiteral(" · ask") : QStringLiteral(" · confirm");
     }
     if (kind_ == HaloRootKind::autoStopNote) {
         name = QString::fromStdString(input_.autoStopReason);

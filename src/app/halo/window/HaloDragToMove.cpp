@@ -20,50 +20,50 @@ void HaloDragToMove::attach(QObject* widget) {
 
 bool HaloDragToMove::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::ChildAdded: {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType()) {
-            attach(child);
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            press_ = mouse->globalPosition();
-            moving_ = false;
-        }
-        break;
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!press_ || !(mouse->buttons() & Qt::LeftButton)) {
-            break;
-        }
-        const QPointF at = mouse->globalPosition();
-        if (!moving_ && QLineF(*press_, at).length() < kThreshold) {
-            break;
-        }
-        moving_ = true;
-        if (onChanged_) {
-            onChanged_(at);
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (press_ && mouse->button() == Qt::LeftButton) {
-            const bool wasMoving = moving_;
-            press_.reset();
-            moving_ = false;
-            if (wasMoving && onEnded_) {
-                onEnded_(mouse->globalPosition());
+        case QEvent::ChildAdded: {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType()) {
+                attach(child);
             }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                press_ = mouse->globalPosition();
+                moving_ = false;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!press_ || !(mouse->buttons() & Qt::LeftButton)) {
+                break;
+            }
+            const QPointF at = mouse->globalPosition();
+            if (!moving_ && QLineF(*press_, at).length() < kThreshold) {
+                break;
+            }
+            moving_ = true;
+            if (onChanged_) {
+                onChanged_(at);
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (press_ && mouse->button() == Qt::LeftButton) {
+                const bool wasMoving = moving_;
+                press_.reset();
+                moving_ = false;
+                if (wasMoving && onEnded_) {
+                    onEnded_(mouse->globalPosition());
+                }
+            }
+            break;
+        }
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

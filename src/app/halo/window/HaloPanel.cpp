@@ -31,8 +31,8 @@ QEasingCurve haloResizeCurve() {
 }  // namespace
 
 HaloPanel::HaloPanel(bool hideWhileSharing)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       hideWhileSharing_(hideWhileSharing) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -56,10 +56,12 @@ void HaloPanel::setContent(std::unique_ptr<HaloCard> card) {
     applyShape();
 }
 
+// A card's own button may be what replaced it: the card goes once that callback has returned.
 void HaloPanel::removeContent() {
     if (content_) {
         layout()->removeWidget(content_.get());
-        content_.reset();
+        content_->hide();
+        content_.release()->deleteLater();
     }
 }
 
@@ -110,7 +112,8 @@ void HaloPanel::orderOut() {
 }
 
 void HaloPanel::resync() {
-    if (!isVisible() || target_.isNull() || (animation_ && animation_->state() == QAbstractAnimation::Running)) {
+    if (!isVisible() || target_.isNull() ||
+        (animation_ && animation_->state() == QAbstractAnimation::Running)) {
         return;
     }
     const std::optional<QPoint> actual = HaloX11::rootPosition(*this);
@@ -131,26 +134,26 @@ void HaloPanel::follow(QObject* object) {
 
 bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::ChildAdded: {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType() && child != this) {
-            follow(child);
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        takeFocus();
-        break;
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (onCancel) {
-                onCancel();
+        case QEvent::ChildAdded: {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && child != this) {
+                follow(child);
             }
-            return true;
+            break;
         }
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+            takeFocus();
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (onCancel) {
+                    onCancel();
+                }
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     return QWidget::eventFilter(watched, event);
 }

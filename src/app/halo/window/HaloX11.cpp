@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <xcb/xcb.h>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QWidget>
-#include <xcb/xcb.h>
 
 namespace ruzovired::HaloX11 {
 
@@ -61,9 +61,10 @@ void markPanel(QWidget& window) {
     const std::uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, id, haloAtom(x->connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    const std::array<xcb_atom_t, 4> states = {
-        haloAtom(x->connection, "_NET_WM_STATE_STICKY"), haloAtom(x->connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-        haloAtom(x->connection, "_NET_WM_STATE_SKIP_PAGER"), haloAtom(x->connection, "_NET_WM_STATE_ABOVE")};
+    const std::array<xcb_atom_t, 4> states = {haloAtom(x->connection, "_NET_WM_STATE_STICKY"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_SKIP_PAGER"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_ABOVE")};
     xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, id, haloAtom(x->connection, "_NET_WM_STATE"),
                         XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()), states.data());
     xcb_flush(x->connection);
