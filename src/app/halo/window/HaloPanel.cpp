@@ -90,8 +90,10 @@ void HaloPanel::applyFrame(const QRect& frame, bool animate) {
 }
 
 void HaloPanel::orderFront(bool compositor) {
-    compositor_ = compositor;
-    applyShape();
+    if (compositor != compositor_) {
+        compositor_ = compositor;
+        applyShape();
+    }
     if (!isVisible()) {
         winId();
         HaloX11::markPanel(*this);
@@ -184,13 +186,18 @@ void HaloPanel::resizeEvent(QResizeEvent* event) {
 
 void HaloPanel::applyShape() {
     if (compositor_ || !content_) {
-        clearMask();
+        if (!mask().isEmpty()) {
+            clearMask();
+        }
         return;
     }
     const qreal radius = content_->cornerRadius();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius, radius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    const QRegion region(shape.toFillPolygon().toPolygon());
+    if (region != mask()) {
+        setMask(region);
+    }
 }
 
 std::optional<std::string> HaloPanel::displayID(const QScreen& screen) {
