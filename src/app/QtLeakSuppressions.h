@@ -1,12 +1,13 @@
 #pragma once
 
-// Fontconfig keeps caches for the life of the process that it never frees; LeakSanitizer would
-// report them at the exit of every program that draws text, the application's sanitizer builds
-// included. Included by exactly one source per program; without AddressSanitizer it is empty.
+// Fontconfig keeps caches for the life of the process that it never frees, and so does libdbus for
+// the session connection Qt's X11 platform opens; LeakSanitizer would report them at the exit of
+// every program that draws text or runs on X11, the application's sanitizer builds included. Included by
+// exactly one source per program; without AddressSanitizer it is empty.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 // Keeps the count of suppressed leaks off standard error, which the process tests read exactly.

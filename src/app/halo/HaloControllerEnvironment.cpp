@@ -1,0 +1,75 @@
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
+#include "appearance/AppearanceApplier.h"
+#include "appearance/AppearanceService.h"
+#include "halo/HaloController.h"
+#include "halo/cards/StandInCardFactory.h"
+#include "halo/timing/DispatchHaloDelayScheduler.h"
+#include "halo/window/HaloPanel.h"
+#include "halo/window/HaloX11.h"
+#include "settings/UserDefaults.h"
+
+namespace ruzovired {
+
+namespace {
+
+QRectF haloPrimaryGeometry() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? QRectF(primary->geometry()) : QRectF();
+}
+
+HaloScreen haloScreenOf(const QScreen& screen) {
+    return HaloScreen::fromQt(screen.geometry(), screen.availableGeometry(), haloPrimaryGeometry(),
+                              HaloPanel::displayID(screen));
+}
+
+}  // namespace
+
+HaloController::Environment HaloController::Environment::production(std::shared_ptr<UserDefaults> defaults) {
+    Environment env;
+    env.sentScheduler = std::make_shared<DispatchHaloDelayScheduler>();
+    env.updatedScheduler = std::make_shared<DispatchHaloDelayScheduler>();
+    env.loadSettings = [defaults] { return RuzoviredSettings::load(*defaults); };
+    env.saveSettings = [defaults](const RuzoviredSettings& settings) { settings.save(*defaults); };
+    env.applyAppearance = &AppearanceApplier::apply;
+    env.after = [](double seconds, std::function<void()> job) {
+        QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, QCoreApplication::instance(),
+                           std::move(job));
+    };
+    env.now = &HaloUpdatedDwell::steadySeconds;
+    env.wallNow = [] { return std::chrono::system_clock::now(); };
+    env.reduceMotion = [] { return AppearanceService::instance().reduceMotion(); };
+    env.screens = [] {
+        std::vector<HaloScreen> screens;
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary) {
+            screens.push_back(haloScreenOf(*primary));
+        }
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen != primary) {
+                screens.push_back(haloScreenOf(*screen));
+            }
+        }
+        return screens;
+    };
+    env.mainScreen = []() -> std::optional<HaloScreen> {
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (!screen) {
+            return std::nullopt;
+        }
+        return haloScreenOf(*screen);
+    };
+    env.primaryGeometry = &haloPrimaryGeometry;
+    env.compositorPresent = &HaloX11::compositorPresent;
+    env.cards = std::make_shared<StandInCardFactory>();
+    return env;
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,7 @@
+#include "halo/cards/HaloCard.h"
+
+namespace ruzovired {
+
+HaloCard::~HaloCard() = default;
+
+}  // namespace ruzovired

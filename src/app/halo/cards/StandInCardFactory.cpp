@@ -1,0 +1,11 @@
+#include "halo/cards/StandInCardFactory.h"
+
+#include "halo/cards/StandInCard.h"
+
+namespace ruzovired {
+
+std::unique_ptr<HaloCard> StandInCardFactory::make(HaloRootKind kind) {
+    return std::make_unique<StandInCard>(kind);
+}
+
+}  // namespace ruzovired

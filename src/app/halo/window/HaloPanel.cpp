@@ -1,0 +1,229 @@
+#include "halo/window/HaloPanel.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QPropertyAnimation>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QVBoxLayout>
+
+#include "halo/HaloMotion.h"
+#include "halo/cards/HaloCard.h"
+#include "halo/window/HaloX11.h"
+#include "support/Sha256.h"
+
+namespace ruzovired {
+
+namespace {
+
+constexpr int kResyncMilliseconds = 150;
+
+QEasingCurve haloResizeCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    const auto& c = HaloMotion::resizeCurve;
+    curve.addCubicBezierSegment(QPointF(c.c1x, c.c1y), QPointF(c.c2x, c.c2y), QPointF(1, 1));
+    return curve;
+}
+
+}  // namespace
+
+HaloPanel::HaloPanel(bool hideWhileSharing)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      hideWhileSharing_(hideWhileSharing) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setGeometry(0, 0, 1, 1);
+    installEventFilter(this);
+}
+
+HaloPanel::~HaloPanel() = default;
+
+void HaloPanel::setContent(std::unique_ptr<HaloCard> card) {
+    removeContent();
+    content_ = std::move(card);
+    content_->setParent(this);
+    layout()->addWidget(content_.get());
+    follow(content_.get());
+    content_->show();
+    applyShape();
+}
+
+// A card's own button may be what replaced it: the card goes once that callback has returned.
+void HaloPanel::removeContent() {
+    if (content_) {
+        layout()->removeWidget(content_.get());
+        content_->hide();
+        content_.release()->deleteLater();
+    }
+}
+
+void HaloPanel::prewarm() {
+    winId();
+    HaloX11::markPanel(*this);
+}
+
+void HaloPanel::applyFrame(const QRect& frame, bool animate) {
+    target_ = frame;
+    if (animation_) {
+        animation_->stop();
+    }
+    if (!animate || !isVisible()) {
+        setGeometry(frame);
+        return;
+    }
+    if (!animation_) {
+        animation_ = new QPropertyAnimation(this, "geometry", this);
+        animation_->setDuration(static_cast<int>(HaloMotion::resizeDuration * 1000));
+        animation_->setEasingCurve(haloResizeCurve());
+    }
+    animation_->setStartValue(geometry());
+    animation_->setEndValue(frame);
+    animation_->start();
+}
+
+void HaloPanel::orderFront(bool compositor) {
+    if (compositor != compositor_) {
+        compositor_ = compositor;
+        applyShape();
+    }
+    if (!isVisible()) {
+        winId();
+        HaloX11::markPanel(*this);
+        show();
+        QTimer::singleShot(kResyncMilliseconds, Qt::PreciseTimer, this, [this] { resync(); });
+    }
+}
+
+void HaloPanel::orderOut() {
+    if (animation_) {
+        animation_->stop();
+    }
+    hide();
+    if (focusTaken_ && windowHandle()) {
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
+    focusTaken_ = false;
+}
+
+void HaloPanel::resync() {
+    if (!isVisible() || target_.isNull() ||
+        (animation_ && animation_->state() == QAbstractAnimation::Running)) {
+        return;
+    }
+    const std::optional<QPoint> actual = HaloX11::rootPosition(*this);
+    if (actual && *actual != target_.topLeft()) {
+        move(target_.topLeft() + QPoint(1, 0));
+        move(target_.topLeft());
+    }
+}
+
+void HaloPanel::follow(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+        if (child->isWidgetType()) {
+            follow(child);
+        }
+    }
+}
+
+bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded: {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && child != this) {
+                follow(child);
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            takeFocus();
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (onCancel) {
+                    onCancel();
+                }
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HaloPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (onCancel) {
+            onCancel();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HaloPanel::takeFocus() {
+    if (QWindow* window = windowHandle()) {
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+    focusTaken_ = true;
+    activateWindow();
+}
+
+void HaloPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyShape();
+}
+
+void HaloPanel::applyShape() {
+    if (compositor_ || !content_) {
+        if (!mask().isEmpty()) {
+            clearMask();
+        }
+        return;
+    }
+    const qreal radius = content_->cornerRadius();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    const QRegion region(shape.toFillPolygon().toPolygon());
+    if (region != mask()) {
+        setMask(region);
+    }
+}
+
+std::optional<std::string> HaloPanel::displayID(const QScreen& screen) {
+    return displayID(screen.manufacturer(), screen.model(), screen.serialNumber(), screen.name());
+}
+
+std::optional<std::string> HaloPanel::displayID(const QString& manufacturer, const QString& model,
+                                                const QString& serial, const QString& name) {
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    QString text = manufacturer + QLatin1Char('\n') + model + QLatin1Char('\n') + serial;
+    if (serial.isEmpty()) {
+        text += QLatin1Char('\n') + name;
+    }
+    const auto digest = sha256(text.toStdString());
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            out += '-';
+        }
+        out += hex[digest.at(i) >> 4];
+        out += hex[digest.at(i) & 0xF];
+    }
+    return out;
+}
+
+}  // namespace ruzovired

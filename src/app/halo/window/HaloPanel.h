@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QtCore/QRect>
+#include <QtWidgets/QWidget>
+
+class QPropertyAnimation;
+class QScreen;
+
+namespace ruzovired {
+
+class HaloCard;
+
+// The Halo's floating window: a frameless tool window above other windows on every workspace that
+// does not take focus when it shows; a press into it lets it take the keyboard until it hides.
+// Escape inside it, from any child, calls `onCancel`. It draws nothing itself: the hosted card
+// does, translucent over a compositor, otherwise opaque and clipped to the card's rounded shape.
+// Main thread only; the controller owns it.
+class HaloPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit HaloPanel(bool hideWhileSharing);
+    ~HaloPanel() override;
+
+    std::function<void()> onCancel;
+
+    // No window type of this desktop keeps a window out of screen sharing: the preference is kept.
+    bool hideWhileSharing() const { return hideWhileSharing_; }
+    void setHideWhileSharing(bool value) { hideWhileSharing_ = value; }
+
+    // Hosts a card, replacing (and destroying) the previous one.
+    void setContent(std::unique_ptr<HaloCard> card);
+    HaloCard* content() const { return content_.get(); }
+    void removeContent();
+
+    // Creates the native window with its properties without mapping it.
+    void prewarm();
+    // Moves to the frame (Qt coordinates) at once or along the Halo's resize curve.
+    void applyFrame(const QRect& frame, bool animate);
+    // Maps the window without activating it; the position is checked again 150 ms later.
+    void orderFront(bool compositor);
+    void orderOut();
+
+    // The identifier of a screen's physical display for per-display anchors; none without a name.
+    static std::optional<std::string> displayID(const QScreen& screen);
+    // From the screen's manufacturer, model, serial number and name.
+    static std::optional<std::string> displayID(const QString& manufacturer, const QString& model,
+                                                const QString& serial, const QString& name);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void follow(QObject* object);
+    void takeFocus();
+    void applyShape();
+    void resync();
+
+    bool hideWhileSharing_;
+    bool compositor_ = true;
+    bool focusTaken_ = false;
+    QRect target_;
+    std::unique_ptr<HaloCard> content_;
+    QPropertyAnimation* animation_ = nullptr;
+};
+
+}  // namespace ruzovired

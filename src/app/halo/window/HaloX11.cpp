@@ -1,0 +1,101 @@
+#include "halo/window/HaloX11.h"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <xcb/xcb.h>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QWidget>
+
+namespace ruzovired::HaloX11 {
+
+namespace {
+
+struct XConnection {
+    xcb_connection_t* connection = nullptr;
+    int screen = 0;
+};
+
+std::optional<XConnection> haloXConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return std::nullopt;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        return std::nullopt;
+    }
+    XConnection result{x11->connection(), 0};
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    if (dot > display.lastIndexOf(':')) {
+        result.screen = display.mid(dot + 1).toInt();
+    }
+    return result;
+}
+
+xcb_atom_t haloAtom(xcb_connection_t* connection, const std::string& name) {
+    const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t haloRootWindow(xcb_connection_t* connection, int screenNumber) {
+    auto iterator = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && iterator.rem > 0; ++i) {
+        xcb_screen_next(&iterator);
+    }
+    return iterator.rem > 0 ? iterator.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+}  // namespace
+
+void markPanel(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, id, haloAtom(x->connection, "_NET_WM_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    const std::array<xcb_atom_t, 4> states = {haloAtom(x->connection, "_NET_WM_STATE_STICKY"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_SKIP_PAGER"),
+                                              haloAtom(x->connection, "_NET_WM_STATE_ABOVE")};
+    xcb_change_property(x->connection, XCB_PROP_MODE_REPLACE, id, haloAtom(x->connection, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_flush(x->connection);
+}
+
+std::optional<QPoint> rootPosition(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x || !window.isVisible()) {
+        return std::nullopt;
+    }
+    const xcb_window_t root = haloRootWindow(x->connection, x->screen);
+    const auto cookie =
+        xcb_translate_coordinates(x->connection, static_cast<xcb_window_t>(window.winId()), root, 0, 0);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(x->connection, cookie, nullptr), &std::free);
+    if (!reply) {
+        return std::nullopt;
+    }
+    return QPoint(reply->dst_x, reply->dst_y);
+}
+
+bool compositorPresent() {
+    const auto x = haloXConnection();
+    if (!x) {
+        return false;
+    }
+    const xcb_atom_t selection = haloAtom(x->connection, "_NET_WM_CM_S" + std::to_string(x->screen));
+    const auto cookie = xcb_get_selection_owner(x->connection, selection);
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(x->connection, cookie, nullptr), &std::free);
+    return reply && reply->owner != xcb_window_t{XCB_WINDOW_NONE};
+}
+
+}  // namespace ruzovired::HaloX11

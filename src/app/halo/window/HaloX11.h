@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QPoint>
+
+class QWidget;
+
+namespace ruzovired {
+
+// The X11 side of the Halo window, through the xcb connection Qt holds. Every call does nothing (or
+// answers nothing) on another platform. Main thread only.
+namespace HaloX11 {
+
+// Marks the native window before its first map: on every desktop, sticky, out of the taskbar and
+// the pager.
+void markPanel(QWidget& window);
+// Where the X server has the window's top-left corner, in root coordinates.
+std::optional<QPoint> rootPosition(QWidget& window);
+// A compositing manager owns the screen's `_NET_WM_CM_S<n>` selection. False off X11.
+bool compositorPresent();
+
+}  // namespace HaloX11
+
+}  // namespace ruzovired

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
+
+#include <QtWidgets/QLineEdit>
+#include "common/EventLoopWait.h"
+
+#include "halo/HaloController.h"
+#include "halo/cards/StandInCard.h"
+#include "halo/doubles/RecordingHaloModel.h"
+#include "halo/window/HaloPanel.h"
+#include "settings/RuzoviredSettings.h"
+#include "settings/doubles/InMemoryUserDefaults.h"
+
+namespace ruzovired {
+namespace {
+
+// These run on a real X display with openbox (scripts/with-x11); on any other platform they skip.
+QString x11Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10'000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString x11WindowInfo(const HaloPanel& panel) {
+    return x11Run("xwininfo", {"-id", QString::number(panel.winId())});
+}
+
+bool x11IsAt(const HaloPanel& panel, int x, int y) {
+    const QString info = x11WindowInfo(panel);
+    return info.contains(QStringLiteral("Absolute upper-left X:  %1\n").arg(x)) &&
+           info.contains(QStringLiteral("Absolute upper-left Y:  %1\n").arg(y)) &&
+           info.contains(QStringLiteral("IsViewable"));
+}
+
+// Counts the mouse events a widget received, so a test waits until Qt has seen what xdotool sent.
+class X11MouseCounter : public QObject {
+  public:
+    int moves = 0;
+    int releases = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        moves += event->type() == QEvent::MouseMove ? 1 : 0;
+        releases += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+HaloSurface x11Recording() {
+    HaloRecording recording;
+    recording.meetingExternalId = "meeting-1";
+    recording.title = "Standup";
+    return recording;
+}
+
+TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOnEveryDesktop) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    const QString activeBefore = x11Run("xdotool", {"getactivewindow"});
+    RecordingHaloModel model;
+    HaloController controller(
+        model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
+    controller.start();
+    model.publish(x11Recording());
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller.panel(), 570, 33); }))
+        << x11WindowInfo(*controller.panel()).toStdString();
+    EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), activeBefore);
+
+    const QString properties = x11Run("xprop", {"-id", QString::number(controller.panel()->winId())});
+    // Openbox keeps "on every desktop" as the desktop 0xFFFFFFFF alone and drops the sticky state that
+    // the window asked for before its first map.
+    for (const char* expected : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP(CARDINAL) = 4294967295"}) {
+        EXPECT_TRUE(properties.contains(QLatin1String(expected))) << expected << "\n"
+                                                                  << properties.toStdString();
+    }
+    // Without a compositor the corner outside the rounded card shows the (white) desktop.
+    const QString corner = x11Run("import", {"-window", "root", "-crop", "1x1+570+33", "txt:-"});
+    EXPECT_TRUE(corner.contains(QLatin1String("#FFFFFF"))) << corner.toStdString();
+
+    HaloNudge nudge;
+    nudge.meetingExternalId = "meeting-1";
+    model.publish(HaloSurface(nudge));
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller.panel(), 1148, 25); }))
+        << x11WindowInfo(*controller.panel()).toStdString();
+    EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), activeBefore);
+
+    x11Run("xdotool", {"set_desktop", "1"});
+    EXPECT_TRUE(x11WindowInfo(*controller.panel()).contains(QLatin1String("IsViewable")));
+    x11Run("xdotool", {"set_desktop", "0"});
+}
+
+TEST(HaloPanelX11, AClickIntoTheTextFieldTakesTheKeyboardUntilThePanelHides) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    QWidget other;
+    other.setGeometry(100, 300, 200, 100);
+    other.show();
+    other.activateWindow();
+    const QString otherId = QString::number(other.winId());
+    ASSERT_TRUE(testing::waitUntil([&] { return x11Run("xdotool", {"getactivewindow"}) == otherId; }));
+
+    RecordingHaloModel model;
+    auto holder = std::make_shared<std::string>("card");
+    const std::shared_ptr<ClassifyCard> card(holder, reinterpret_cast<ClassifyCard*>(holder.get()));
+    model.pendingCard = card.get();
+    HaloController controller(
+        model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
+    controller.start();
+    model.publish(HaloSurface(HaloClassify{card}));
+    auto* shown = dynamic_cast<StandInCard*>(controller.shownCard());
+    ASSERT_NE(shown, nullptr);
+    QLineEdit* field = shown->textField();
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return field->isVisible() && x11IsAt(*controller.panel(), 550, 33); }));
+    EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), otherId) << "showing takes no focus";
+
+    const QPoint at = field->mapToGlobal(field->rect().center());
+    x11Run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    const QString panelId = QString::number(controller.panel()->winId());
+    ASSERT_TRUE(testing::waitUntil([&] { return x11Run("xdotool", {"getactivewindow"}) == panelId; }));
+    x11Run("xdotool", {"type", "abc"});
+    ASSERT_TRUE(testing::waitUntil([&] { return field->text() == QLatin1String("abc"); }));
+
+    x11Run("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(testing::waitUntil([&] { return model.count("syncHaloClassify") > 0; }));
+    EXPECT_EQ(model.count("clearPendingClassification"), 1) << "Escape reached the controller once";
+
+    model.publish(std::nullopt);
+    EXPECT_TRUE(testing::waitUntil([&] { return x11Run("xdotool", {"getactivewindow"}) == otherId; }));
+}
+
+TEST(HaloPanelX11, ALongDragMovesTheCardAndStoresAnAnchorTheNextControllerUses) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    RecordingHaloModel model;
+    auto controller =
+        std::make_unique<HaloController>(model, HaloController::Environment::production(defaults));
+    controller->start();
+    model.publish(x11Recording());
+    model.showHaloStopCard();
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller->panel(), 570, 33); }));
+    X11MouseCounter counter;
+    controller->shownCard()->installEventFilter(&counter);
+    auto xdo = [](QStringList arguments) { x11Run("xdotool", arguments); };
+
+    xdo({"mousemove", "600", "50", "mousedown", "1", "mousemove", "602", "50"});
+    ASSERT_TRUE(testing::waitUntil([&] { return counter.moves >= 1; }));
+    xdo({"mouseup", "1"});
+    ASSERT_TRUE(testing::waitUntil([&] { return counter.releases >= 1; }));
+    EXPECT_TRUE(x11IsAt(*controller->panel(), 570, 33));
+    EXPECT_FALSE(defaults->object("ai.brenvale.ruzovired.halo.position")) << "2 px stores nothing";
+
+    const int moved = counter.moves;
+    // Where the first press was: this press arrives as a double click.
+    xdo({"mousemove", "600", "50", "mousedown", "1", "mousemove", "604", "50"});
+    ASSERT_TRUE(testing::waitUntil([&] { return counter.moves > moved; }));
+    xdo({"mousemove", "654", "50"});
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller->panel(), 620, 33); }))
+        << x11WindowInfo(*controller->panel()).toStdString() << " moves " << counter.moves << " frame "
+        << controller->lastFrame()->x() << "," << controller->lastFrame()->y() << " qt "
+        << controller->panel()->x() << "," << controller->panel()->y();
+    xdo({"mouseup", "1"});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return defaults->stringValue("ai.brenvale.ruzovired.halo.position") == "custom"; }));
+    const auto stored = RuzoviredSettings::load(*defaults);
+    ASSERT_EQ(stored.haloAnchors.size(), 1U);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(QString::fromStdString(stored.haloAnchors.begin()->first))
+                    .hasMatch());
+
+    xdo({"mousemove", "100", "600"});
+    controller.reset();
+    model.publish(std::nullopt);
+    HaloController next(model, HaloController::Environment::production(defaults));
+    next.start();
+    model.publish(x11Recording());
+    EXPECT_TRUE(testing::waitUntil([&] { return x11IsAt(*next.panel(), 620, 33); }))
+        << x11WindowInfo(*next.panel()).toStdString();
+}
+
+}  // namespace
+}  // namespace ruzovired
