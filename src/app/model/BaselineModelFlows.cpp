@@ -11,6 +11,11 @@ void BaselineModelFlows::attach(MenuBarModel& model) {
     model_ = &model;
 }
 
+void BaselineModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
+    if (model_)
+        model_->recordRequested(meeting, pressed);
+}
+
 void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
     if (!model_)
         return;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "support/RawValue.h"
+
+namespace ruzovired {
+
+// The panes of the Settings window; the raw value is the case name.
+enum class SettingsPane {
+    meetings,
+    general,
+    appearance,
+    recording,
+    notifications,
+    storage,
+    account,
+    softwareUpdate
+};
+
+template <>
+struct RawValues<SettingsPane> {
+    static constexpr auto entries = std::to_array<std::pair<SettingsPane, std::string_view>>({
+        {SettingsPane::meetings, "meetings"},
+        {SettingsPane::general, "general"},
+        {SettingsPane::appearance, "appearance"},
+        {SettingsPane::recording, "recording"},
+        {SettingsPane::notifications, "notifications"},
+        {SettingsPane::storage, "storage"},
+        {SettingsPane::account, "account"},
+        {SettingsPane::softwareUpdate, "softwareUpdate"},
+    });
+};
+
+}  // namespace ruzovired
