@@ -33,6 +33,21 @@ void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
     model_->setRecordingMeetingId(std::nullopt);
 }
 
+void BaselineModelFlows::startNotifications() {
+    if (model_)
+        model_->startSystemNotifications();
+}
+
+void BaselineModelFlows::refreshNotificationAuthorization() {
+    if (model_)
+        model_->refreshNotificationAuthorization();
+}
+
+void BaselineModelFlows::presentFirstRunIfNeeded() {
+    if (model_)
+        model_->presentFirstRunIfNeeded();
+}
+
 void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
     stopRecording(captureStopReason(reason));
 }

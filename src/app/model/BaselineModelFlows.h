@@ -37,12 +37,12 @@ class BaselineModelFlows final : public CentralModelFlows {
     bool hasNotificationCoordinator() const override { return false; }
     void withdrawAllMeetingNotifications() override {}
     void withdrawNotesReadyNotifications() override {}
-    void startNotifications() override {}
+    void startNotifications() override;
     void startHaloCallDetection() override {}
     void startCallEndWatching() override {}
-    void refreshNotificationAuthorization() override {}
+    void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
-    void presentFirstRunIfNeeded() override {}
+    void presentFirstRunIfNeeded() override;
 
   private:
     QPointer<MenuBarModel> model_;

@@ -311,6 +311,8 @@ class MenuBarModel final : public QObject {
     };
     // Installs the notice hooks and reads whether notices may show; once, at launch.
     void startNotifications(NotificationHooks hooks);
+    // The same over the session bus's notification server.
+    void startSystemNotifications();
     bool notificationsStarted() const { return notificationsStarted_; }
     std::shared_ptr<NotificationAuthorizationSource> notificationAuthorizationSource;
     // The desktop's notification settings; nothing: none is installed.

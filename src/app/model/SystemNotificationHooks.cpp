@@ -4,7 +4,10 @@
 
 #include "notifications/DBusNotificationAuthorization.h"
 #include "notifications/SystemNotificationPlacer.h"
+#include "settings/RuzoviredSettings.h"
+#include "settings/UserDefaults.h"
 #include "support/Executor.h"
+#include "support/SystemLog.h"
 
 namespace ruzovired {
 
@@ -25,6 +28,23 @@ MenuBarModel::NotificationHooks systemNotificationHooks(MenuBarModel& model,
     };
     hooks.authorization = std::move(authorization);
     return hooks;
+}
+
+// Without a place for the registry no notice could be answered or withdrawn later: notices stay off
+// for this run and the health shows the missing permission.
+void MenuBarModel::startSystemNotifications() {
+    const auto registry = SystemNotificationPlacer::defaultRegistryFile();
+    if (!registry) {
+        SystemLog("notifications").error("no decision store location — notifications not started");
+        applyReason(HealthReason::notificationPermissionMissing, true);
+        return;
+    }
+    auto chimes = [defaults = deps_.defaults] {
+        return defaults && RuzoviredSettings::load(*defaults).notifySounds;
+    };
+    auto placer = std::make_shared<SystemNotificationPlacer>(
+        SystemNotificationPlacer::Settings{{}, *registry, std::move(chimes), {}});
+    startNotifications(systemNotificationHooks(*this, std::move(placer), deps_.mainExecutor));
 }
 
 }  // namespace ruzovired
