@@ -18,6 +18,7 @@
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/FirstRunDecision.h"
 #include "diagnostics/EventLogRelay.h"
+#include "halo/HaloSurface.h"
 #include "halo/onboarding/HaloOnboarding.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
@@ -268,6 +269,23 @@ class MenuBarModel final : public QObject {
     const std::optional<RecordingAutoStop>& pendingAutoStop() const { return pendingAutoStop_; }
     void setPendingAutoStop(std::optional<RecordingAutoStop> value);
 
+    // What the Halo panel shows; nothing: the panel is out. Every assignment records a newly shown
+    // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
+    const std::optional<HaloSurface>& haloSurface() const { return haloSurface_; }
+    void setHaloSurface(std::optional<HaloSurface> value);
+    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
+    // An unplanned-call offer held back while another surface holds the panel.
+    struct HaloDeferredCallOffer {
+        Uuid callId;
+        std::optional<ConferencingPlatform> platform;
+        bool operator==(const HaloDeferredCallOffer&) const = default;
+    };
+    std::optional<HaloDeferredCallOffer> haloDeferredCallOffer;
+    // Shows the held-back offer once the panel is free for it.
+    void offerDeferredCall();
+    // Offers an unplanned call, or holds it back again; installed by the call flows.
+    std::function<void(std::optional<ConferencingPlatform>, const Uuid&)> offerUnplannedCall;
+
     // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
     // server's.
     HaloMenuStatus::Inputs haloMenuInputs(Instant now) const;
@@ -368,6 +386,7 @@ class MenuBarModel final : public QObject {
     void systemAudioAuthorizationChanged();
     void notificationsGrantedChanged();
     void settingsPaneChanged();
+    void haloSurfaceChanged();
     void unsendableNoticeChanged();
 
   private:
@@ -396,6 +415,7 @@ class MenuBarModel final : public QObject {
     void buildServerClients(const std::optional<std::string>& deviceId);
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
+    void haloSurfaceDidChange(const std::optional<HaloSurface>& previous);
 
     ModelDependencies deps_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
@@ -487,6 +507,8 @@ class MenuBarModel final : public QObject {
 
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;
+    std::optional<HaloSurface> haloSurface_;
+    std::optional<LogEvent::HaloSurfaceReason> haloSurfaceReason_;
     bool notificationsStarted_ = false;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
