@@ -89,8 +89,8 @@ void fillMenuHaloActions(HaloMenuActions& actions, MenuBarModel& model) {
     actions.onUndoAutoStop = call(&HaloMenuHandlers::undoAutoStopFromHalo);
     actions.onOpenSystemSettings = [&model] {
         const auto reasons = model.panel().reasons();
-        if (!reasons.empty() && model.haloMenu.openPermissionSettingsFromHalo)
-            model.haloMenu.openPermissionSettingsFromHalo(reasons.front());
+        if (!reasons.empty())
+            model.openPermissionSettingsFromHalo(reasons.front());
     };
     actions.onUnskipChosenMeeting = [&model](const std::string& id) {
         if (model.haloMenu.unskipMeeting)

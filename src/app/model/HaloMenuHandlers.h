@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "health/HealthReason.h"
-
 namespace ruzovired {
 
 // The model's operations that the status menu reaches and that the Halo, the recording flows, the
@@ -31,7 +29,6 @@ struct HaloMenuHandlers {
     std::function<void()> showHaloCardAgain;
     std::function<void()> undoAutoStopFromHalo;
     std::function<void()> showHaloStopCard;
-    std::function<void(HealthReason reason)> openPermissionSettingsFromHalo;
     std::function<void()> beginSignIn;
     std::function<void()> reopenSignIn;
     std::function<void()> cancelSignIn;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture/permissions/AudioCaptureAuthorization.h"
+#include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/FirstRunDecision.h"
 #include "diagnostics/EventLogRelay.h"
@@ -339,6 +340,12 @@ class MenuBarModel final : public QObject {
     // and the missing-permission reason on the main thread.
     void refreshNotificationAuthorization();
     void grantNotifications();
+    // Grants: the sound settings for the microphone and call audio, the notification settings for
+    // notices; any other reason has no settings pane and is logged.
+    std::optional<PermissionGrants> permissionGrants;
+    void openPermissionSettingsFromHalo(HealthReason reason);
+    void grantMicrophone();
+    void grantSystemAudio(bool openSettingsWhenRefused);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
     // A record request for a meeting, from a notification answer or the meeting-start flow.
