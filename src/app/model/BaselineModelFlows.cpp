@@ -11,6 +11,11 @@ void BaselineModelFlows::attach(MenuBarModel& model) {
     model_ = &model;
 }
 
+void BaselineModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
+    if (model_)
+        model_->recordRequested(meeting, pressed);
+}
+
 void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
     if (!model_)
         return;
@@ -26,6 +31,21 @@ void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
             health->sessionDidEnd();
     }
     model_->setRecordingMeetingId(std::nullopt);
+}
+
+void BaselineModelFlows::startNotifications() {
+    if (model_)
+        model_->startSystemNotifications();
+}
+
+void BaselineModelFlows::refreshNotificationAuthorization() {
+    if (model_)
+        model_->refreshNotificationAuthorization();
+}
+
+void BaselineModelFlows::presentFirstRunIfNeeded() {
+    if (model_)
+        model_->presentFirstRunIfNeeded();
 }
 
 void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {

@@ -19,7 +19,9 @@ class BaselineModelFlows final : public CentralModelFlows {
     void applyPollOutcome(const MeetingPoller::PollOutcome&,
                           const std::shared_ptr<MeetingPolling>&) override {}
     void skipMeeting(const RuzoviredMeeting&) override {}
-    void recordRequested(const RuzoviredMeeting&, bool) override {}
+    void recordRequested(const RuzoviredMeeting& meeting, bool pressed) override;
+    void armMeeting(const RuzoviredMeeting&, std::int64_t, std::chrono::system_clock::time_point) override {}
+    void startAgreedRecording(const RuzoviredMeeting&, std::int64_t, bool) override {}
     void stopRecording(CaptureStopReason reason) override;
     void autoStopRecording(AutoStopReason) override {}
     void autoStopFullDiskRecording(WriteStopReason reason) override;
@@ -35,12 +37,12 @@ class BaselineModelFlows final : public CentralModelFlows {
     bool hasNotificationCoordinator() const override { return false; }
     void withdrawAllMeetingNotifications() override {}
     void withdrawNotesReadyNotifications() override {}
-    void startNotifications() override {}
+    void startNotifications() override;
     void startHaloCallDetection() override {}
     void startCallEndWatching() override {}
-    void refreshNotificationAuthorization() override {}
+    void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
-    void presentFirstRunIfNeeded() override {}
+    void presentFirstRunIfNeeded() override;
 
   private:
     QPointer<MenuBarModel> model_;

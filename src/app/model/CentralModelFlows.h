@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,13 @@ class CentralModelFlows {
                                   const std::shared_ptr<MeetingPolling>& poller) = 0;
     virtual void skipMeeting(const RuzoviredMeeting& meeting) = 0;
     virtual void recordRequested(const RuzoviredMeeting& meeting, bool pressed) = 0;
+    // A meeting the user agreed to record, ahead of its start: armed, started when it begins.
+    virtual void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                            std::chrono::system_clock::time_point decidedAt) = 0;
+    // Starts the agreed recording now: with the authorization held, after the pre-meeting check
+    // (asking when undecided only if pressed), otherwise minting one first.
+    virtual void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                      bool pressed) = 0;
 
     // Recording stops.
     virtual void stopRecording(CaptureStopReason reason) = 0;

@@ -3,21 +3,31 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "capture/permissions/AudioCaptureAuthorization.h"
+#include "capture/permissions/PermissionGrants.h"
+#include "capture/permissions/SettingsLauncher.h"
+#include "consent/FirstRunDecision.h"
 #include "diagnostics/EventLogRelay.h"
+#include "halo/HaloSurface.h"
+#include "halo/onboarding/HaloOnboarding.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
+#include "library/LibraryRow.h"
 #include "meetings/RuzoviredMeeting.h"
+#include "menubar/HaloMenuStatus.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
@@ -25,6 +35,7 @@
 #include "notifications/rows/MeetingListState.h"
 #include "settings/RecordingAutoStop.h"
 #include "settings/RuzoviredSettings.h"
+#include "settings/SettingsPane.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
@@ -33,6 +44,7 @@
 namespace ruzovired {
 
 class AdhocMeetingClient;
+class NotificationAuthorizationSource;
 class AdhocOwedDrain;
 class AuthorizationClient;
 class AuthorizationStore;
@@ -258,6 +270,105 @@ class MenuBarModel final : public QObject {
     const std::optional<RecordingAutoStop>& pendingAutoStop() const { return pendingAutoStop_; }
     void setPendingAutoStop(std::optional<RecordingAutoStop> value);
 
+    // What the Halo panel shows; nothing: the panel is out. Every assignment records a newly shown
+    // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
+    const std::optional<HaloSurface>& haloSurface() const { return haloSurface_; }
+    void setHaloSurface(std::optional<HaloSurface> value);
+    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
+    // An unplanned-call offer held back while another surface holds the panel.
+    struct HaloDeferredCallOffer {
+        Uuid callId;
+        std::optional<ConferencingPlatform> platform;
+        bool operator==(const HaloDeferredCallOffer&) const = default;
+    };
+    std::optional<HaloDeferredCallOffer> haloDeferredCallOffer;
+    // Shows the held-back offer once the panel is free for it.
+    void offerDeferredCall();
+    // Offers an unplanned call, or holds it back again; installed by the call flows.
+    std::function<void(std::optional<ConferencingPlatform>, const Uuid&)> offerUnplannedCall;
+
+    // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
+    // server's.
+    HaloMenuStatus::Inputs haloMenuInputs(Instant now) const;
+    double pollClockSkew() const { return pollClockSkew_; }
+    void setPollClockSkew(double seconds) { pollClockSkew_ = seconds; }
+    bool killSwitchOn() const { return killSwitchDisabled_; }
+    void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
+    // Whether the consent gate's card may show now; nothing: it may.
+    std::function<bool()> haloConsentGateCardCanShow;
+    // The pre-meeting card the Halo would show at the given server time; nothing: none.
+    std::function<std::optional<HaloMenuStatus::PremeetingCard>(Instant serverNow)> haloPremeetingCard;
+    // Replaces whether a recording session runs, for tests.
+    std::optional<bool> haloSessionIsLiveForTesting;
+    bool haloSignInClosedByUser = false;
+    std::optional<std::string> signInWorkspaceName;
+    // The recording that can never be sent and was not mentioned yet.
+    const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
+    void setUnsendableNotice(std::optional<LibraryRow> value);
+    void markUnsendableNoticeShown();
+    static constexpr std::string_view unsendableMentionedIdsKey = "unsendableMentionedIds";
+
+    // The Settings window's pane request; starts at general.
+    const std::optional<SettingsPane>& settingsPane() const { return settingsPane_; }
+    void setSettingsPane(std::optional<SettingsPane> value);
+    // Opens or raises the Settings window; answers whether it opened one.
+    std::function<bool()> settingsWindowOpener;
+    void openSettingsPane(SettingsPane pane);
+
+    // The status menu's operations that other owners install.
+    HaloMenuHandlers haloMenu;
+    void openURL(const std::string& url) const;
+    void terminate() const;
+    // The sign-in card comes back in the current phase.
+    void reopenHaloSignInCard();
+
+    // Notices: installed with the notifications, empty before.
+    std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
+    struct NotificationHooks {
+        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
+        std::shared_ptr<NotificationAuthorizationSource> authorization;
+    };
+    // Installs the notice hooks and reads whether notices may show; once, at launch.
+    void startNotifications(NotificationHooks hooks);
+    // The same over the session bus's notification server.
+    void startSystemNotifications();
+    bool notificationsStarted() const { return notificationsStarted_; }
+    std::shared_ptr<NotificationAuthorizationSource> notificationAuthorizationSource;
+    // The desktop's notification settings; nothing: none is installed.
+    std::optional<SettingsLauncher> notificationSettingsLauncher;
+    // Reads the notification server's presence on a worker; the answer sets `notificationsGranted`
+    // and the missing-permission reason on the main thread.
+    void refreshNotificationAuthorization();
+    void grantNotifications();
+    // Grants: the sound settings for the microphone and call audio, the notification settings for
+    // notices; any other reason has no settings pane and is logged.
+    std::optional<PermissionGrants> permissionGrants;
+    void openPermissionSettingsFromHalo(HealthReason reason);
+    void grantMicrophone();
+    void grantSystemAudio(bool openSettingsWhenRefused);
+    // Adds or removes one reason supplied from outside the health monitor.
+    void applyReason(HealthReason reason, bool present);
+    // A record request for a meeting, from a notification answer or the meeting-start flow.
+    void recordRequested(const RuzoviredMeeting& meeting, bool pressed);
+    const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
+    void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
+    void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
+    void keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
+    // Opens a page of the web application under the API base.
+    void openOrvikWebApp(const std::string& path);
+
+    // First run.
+    void presentFirstRunIfNeeded();
+    void applyFirstRunDecision(FirstRunDecision::Moment moment);
+    bool hasRecordingsForFirstRun() const;
+    // The version whose update note this launch would show.
+    std::optional<std::string> updateNoteVersion;
+    // The onboarding step the Halo shows; nothing while onboarding is not under way.
+    std::optional<HaloOnboarding::Step::Kind> onboardingStage;
+    std::function<void()> syncHaloOnboarding;
+    // Replaces the grant refresh of the first run when installed.
+    std::function<void()> permissionGrantsRefresh;
+
   signals:
     void stateChanged();
     void panelChanged();
@@ -281,6 +392,9 @@ class MenuBarModel final : public QObject {
     void systemAudioGrantedChanged();
     void systemAudioAuthorizationChanged();
     void notificationsGrantedChanged();
+    void settingsPaneChanged();
+    void haloSurfaceChanged();
+    void unsendableNoticeChanged();
 
   private:
     template <typename T>
@@ -308,6 +422,7 @@ class MenuBarModel final : public QObject {
     void buildServerClients(const std::optional<std::string>& deviceId);
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
+    void haloSurfaceDidChange(const std::optional<HaloSurface>& previous);
 
     ModelDependencies deps_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
@@ -396,6 +511,15 @@ class MenuBarModel final : public QObject {
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
     bool notifyStuck_ = true;
+
+    // The status menu, the Settings request and the notices.
+    double pollClockSkew_ = 0;
+    std::optional<HaloSurface> haloSurface_;
+    std::optional<LogEvent::HaloSurfaceReason> haloSurfaceReason_;
+    bool notificationsStarted_ = false;
+    std::optional<LibraryRow> unsendableNotice_;
+    std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
+    std::set<std::string> recordedMeetingIds_;
 };
 
 }  // namespace ruzovired

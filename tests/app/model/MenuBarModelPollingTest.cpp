@@ -5,15 +5,8 @@ namespace {
 
 class MenuBarModelPolling : public ModelTestFixture {
   protected:
-    MenuBarModel& buildPaired() {
-        pairKeyring();
-        auto& built = build();
-        // The start-up replays run first: what follows counts only the polls.
-        background->drain();
-        main->drain();
-        flows->calls.clear();
-        return built;
-    }
+    // The start-up replays run first: what follows counts only the polls.
+    MenuBarModel& buildPaired() { return buildPairedAndSettled(); }
     void ping(std::size_t signal = 0) {
         wakeSignals->at(signal)->onPing();
         main->drain();

@@ -123,6 +123,16 @@ class ModelTestFixture : public ::testing::Test {
         return *model;
     }
 
+    // Paired, with the start-up replays run: the flows' calls that follow are the test's own.
+    MenuBarModel& buildPairedAndSettled() {
+        pairKeyring();
+        auto& built = build();
+        background->drain();
+        main->drain();
+        flows->calls.clear();
+        return built;
+    }
+
     void advanceClock(double seconds) {
         clockNow += std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<double>(seconds));

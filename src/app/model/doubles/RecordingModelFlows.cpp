@@ -37,6 +37,15 @@ void RecordingModelFlows::skipMeeting(const RuzoviredMeeting& meeting) {
 void RecordingModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool) {
     note("recordRequested " + meeting.externalId);
 }
+void RecordingModelFlows::armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                     std::chrono::system_clock::time_point) {
+    note("armMeeting " + meeting.externalId + " v" + std::to_string(disclosureTextVersion));
+}
+void RecordingModelFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
+                                               std::int64_t disclosureTextVersion, bool pressed) {
+    note("startAgreedRecording " + meeting.externalId + " v" + std::to_string(disclosureTextVersion) +
+         (pressed ? " pressed" : " unpressed"));
+}
 void RecordingModelFlows::stopRecording(CaptureStopReason reason) {
     note("stopRecording " + std::string(rawValue(reason)));
 }

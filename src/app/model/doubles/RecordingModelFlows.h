@@ -21,6 +21,10 @@ class RecordingModelFlows final : public CentralModelFlows {
                           const std::shared_ptr<MeetingPolling>& poller) override;
     void skipMeeting(const RuzoviredMeeting& meeting) override;
     void recordRequested(const RuzoviredMeeting& meeting, bool pressed) override;
+    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                    std::chrono::system_clock::time_point decidedAt) override;
+    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                              bool pressed) override;
     void stopRecording(CaptureStopReason reason) override;
     void autoStopRecording(AutoStopReason reason) override;
     void autoStopFullDiskRecording(WriteStopReason reason) override;

@@ -1,0 +1,131 @@
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCopy.h"
+#include "settings/UserDefaults.h"
+
+namespace ruzovired {
+namespace {
+
+using MeetingLine = HaloMenuStatus::MeetingLine;
+
+MeetingLine menuLine(const UpcomingMeetingRow& row, bool willRecord) {
+    return {row.meetingExternalId, row.title, row.timeLabel, willRecord, false};
+}
+
+bool menuIdIsAdhoc(const std::string& id) {
+    return id.starts_with("adhoc-");
+}
+
+std::optional<UpcomingMeetingRow> menuRowFor(const std::vector<UpcomingMeetingRow>& rows,
+                                             const std::optional<std::string>& id) {
+    if (!id)
+        return std::nullopt;
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& row) {
+        return row.meetingExternalId == *id;
+    });
+    return found == rows.end() ? std::nullopt : std::optional(*found);
+}
+
+SignInView::Phase menuSignInViewPhase(const SignInPhase& phase) {
+    if (const auto* pick = std::get_if<SignInPhase::PickOrg>(&phase.value))
+        return SignInView::Phase::pickOrg(pick->orgs);
+    if (phase.is<SignInPhase::Registering>())
+        return SignInView::Phase::registering();
+    return SignInView::Phase::waitingForBrowser();
+}
+
+}  // namespace
+
+HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
+    HaloMenuStatus::Inputs inputs;
+    const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
+    if (const auto promoted = menuRowFor(rows, promotedMeetingId_))
+        inputs.armedMeeting = menuLine(*promoted, promoted->willRecord);
+    const auto next = std::find_if(rows.begin(), rows.end(), [](const UpcomingMeetingRow& row) {
+        return !row.isSkipped && !row.isRecorded;
+    });
+    if (next != rows.end())
+        inputs.nextMeeting = menuLine(*next, false);
+    // The menu's own list of meetings comes with the menu bar; until then the next line is listed.
+    inputs.nextShownInList = inputs.nextMeeting.has_value();
+    if (!rows.empty() && rows.front().isSkipped)
+        inputs.skippedMeeting = menuLine(rows.front(), false);
+
+    inputs.isPaused = std::holds_alternative<PanelState::Paused>(panel_.kind);
+    inputs.reasons = panel_.reasons();
+    inputs.elapsedSeconds = panel_.elapsedSeconds();
+
+    if (recordingMeetingId_ && !menuIdIsAdhoc(*recordingMeetingId_)) {
+        const auto polled = std::find_if(
+            lastPolledMeetings_.begin(), lastPolledMeetings_.end(),
+            [&](const RuzoviredMeeting& meeting) { return meeting.externalId == *recordingMeetingId_; });
+        if (polled != lastPolledMeetings_.end())
+            inputs.recordingTitle = polled->title;
+    }
+
+    if (pendingConsent_ && (!haloConsentGateCardCanShow || haloConsentGateCardCanShow())) {
+        const std::string& id = pendingConsent_->externalId;
+        const auto row = menuRowFor(rows, id);
+        inputs.consentGate =
+            MeetingLine{id, row ? row->title : MeetingNotificationCopy::displayTitle(*pendingConsent_),
+                        row ? row->timeLabel : std::string(), false, menuIdIsAdhoc(id)};
+    }
+
+    inputs.state = state_;
+    inputs.isPaired = isPaired_;
+    inputs.sessionExpired = sessionExpired_;
+    inputs.hasResidualCredentials = hasResidualCredentials_;
+    inputs.lastError = lastError_;
+    inputs.pendingUploads = pendingUploads_;
+    inputs.sessionIsLive =
+        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    inputs.killSwitchOn = killSwitchDisabled_;
+
+    const bool signInUnderWay = signInPhase_.is<SignInPhase::PickOrg>() ||
+                                signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
+                                signInPhase_.is<SignInPhase::Registering>();
+    if (haloSignInClosedByUser && signInUnderWay)
+        inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
+                                         false, std::nullopt};
+
+    const Instant current = deps_.now();
+    if (haloPremeetingCard)
+        inputs.premeetingCard =
+            haloPremeetingCard(current + std::chrono::duration_cast<Instant::duration>(
+                                             std::chrono::duration<double>(pollClockSkew_)));
+    if (pendingAutoStop_) {
+        inputs.autoStop = HaloMenuStatus::AutoStop{
+            HaloMenuStatus::autoStopReason(pendingAutoStop_->callAppName),
+            HaloMenuStatus::autoStopSecondsLeft(pendingAutoStopDeadline_.value_or(current), current)};
+    }
+    inputs.now = now;
+    return inputs;
+}
+
+void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
+    publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+}
+
+// The mentioned ids are kept as one JSON list of strings, sorted and without repeats.
+void MenuBarModel::markUnsendableNoticeShown() {
+    if (!unsendableNotice_)
+        return;
+    std::set<std::string> mentioned;
+    if (deps_.defaults) {
+        const auto stored = deps_.defaults->stringValue(unsendableMentionedIdsKey);
+        const auto parsed = nlohmann::json::parse(stored.value_or(""), nullptr, false);
+        if (parsed.is_array()) {
+            for (const auto& entry : parsed) {
+                if (entry.is_string())
+                    mentioned.insert(entry.get<std::string>());
+            }
+        }
+        mentioned.insert(unsendableNotice_->id.string());
+        deps_.defaults->setString(unsendableMentionedIdsKey, nlohmann::json(mentioned).dump());
+    }
+    setUnsendableNotice(std::nullopt);
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,80 @@
+#include "app/model/ModelTestFixture.h"
+#include "diagnostics/RecordingEventLog.h"
+
+namespace ruzovired::testing {
+namespace {
+
+using SurfaceReason = LogEvent::HaloSurfaceReason;
+using SurfaceKind = LogEvent::HaloSurfaceKind;
+
+HaloConsent modelSurfaceConsent() {
+    HaloConsent consent;
+    consent.meetingExternalId = "m-1";
+    consent.title = "Standup";
+    return consent;
+}
+
+class MenuBarModelHaloSurface : public ModelTestFixture {
+  protected:
+    MenuBarModelHaloSurface() {
+        build().eventLog()->attach(events);
+        model->offerUnplannedCall = [this](std::optional<ConferencingPlatform>, const Uuid& callId) {
+            offered.push_back(callId);
+        };
+    }
+    std::vector<LogEvent> shown() const {
+        std::vector<LogEvent> lines;
+        for (const auto& event : events->events()) {
+            if (event.kind() == "haloSurfaceShown")
+                lines.push_back(event);
+        }
+        return lines;
+    }
+    std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
+    std::vector<Uuid> offered;
+};
+
+TEST_F(MenuBarModelHaloSurface, ATickingCountdownIsRecordedOnceAfterItsConsent) {
+    model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
+    model->setHaloSurface(HaloSurface(HaloCountdown{modelSurfaceConsent(), 5, {}}));
+    model->setHaloSurface(HaloSurface(HaloCountdown{modelSurfaceConsent(), 4, {}}));
+    EXPECT_EQ(shown(), (std::vector<LogEvent>{
+                           LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::card),
+                           LogEvent::haloSurfaceShown(SurfaceKind::countdown, SurfaceReason::card)}));
+}
+
+TEST_F(MenuBarModelHaloSurface, AGivenReasonNeverReachesALaterPlainAssignment) {
+    model->showHaloSurface(HaloSurface(modelSurfaceConsent()), SurfaceReason::gate);
+    model->setHaloSurface(HaloSurface(HaloUpdatedNote{"2.4.0", {}}));
+    model->setHaloSurface(std::nullopt);
+    model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
+    EXPECT_EQ(shown(),
+              (std::vector<LogEvent>{LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::gate),
+                                     LogEvent::haloSurfaceShown(SurfaceKind::updated, SurfaceReason::poll),
+                                     LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::card)}));
+}
+
+TEST_F(MenuBarModelHaloSurface, AHeldOfferIsMadeWhenThePanelFreesButNotForAConsentCard) {
+    const Uuid callId = Uuid::random();
+    model->setHaloSurface(HaloSurface(HaloRecording{}));
+    model->haloDeferredCallOffer = MenuBarModel::HaloDeferredCallOffer{callId, ConferencingPlatform::zoom};
+
+    model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
+    main->drain();
+    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(model->haloDeferredCallOffer);
+
+    model->setHaloSurface(HaloSurface(HaloUpdatedNote{"2.4.0", {}}));
+    EXPECT_TRUE(offered.empty()) << "never inside the assignment that freed the panel";
+    main->drain();
+    EXPECT_EQ(offered, std::vector<Uuid>{callId});
+    EXPECT_FALSE(model->haloDeferredCallOffer);
+
+    model->haloDeferredCallOffer = MenuBarModel::HaloDeferredCallOffer{callId, std::nullopt};
+    model->setHaloSurface(std::nullopt);
+    main->drain();
+    EXPECT_EQ(offered.size(), 2u);
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

@@ -1,0 +1,175 @@
+#include <thread>
+
+#include "app/model/ModelTestFixture.h"
+#include "capture/doubles/FixedNotificationAuthorization.h"
+#include "health/RecordingHealth.h"
+#include "health/RecordingHealthRuntime.h"
+#include "menubar/HaloMenuActions.h"
+#include "model/HaloMenuActionsTable.h"
+#include "support/doubles/ManualClock.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
+
+namespace ruzovired::testing {
+namespace {
+
+class MenuBarModelNotifications : public ModelTestFixture {
+  protected:
+    MenuBarModel& buildWithHealth() {
+        auto deps = dependencies();
+        deps.healthRuntime = health;
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        return *model;
+    }
+    void settle() {
+        background->drain();
+        main->drain();
+    }
+    bool missingReasonShown() const {
+        const auto reasons = health->health()->state().reasons();
+        return std::find(reasons.begin(), reasons.end(), HealthReason::notificationPermissionMissing) !=
+               reasons.end();
+    }
+
+    std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
+        nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
+    std::shared_ptr<FixedNotificationAuthorization> server =
+        FixedNotificationAuthorization::forServerPresence(false);
+};
+
+TEST_F(MenuBarModelNotifications, WithoutAServerNoticesAreDeniedUntilOneStartsWithoutARestart) {
+    auto& built = buildWithHealth();
+    built.setNotificationsGranted(true);
+    built.startNotifications({{}, server});
+    settle();
+    EXPECT_FALSE(built.notificationsGranted());
+    EXPECT_TRUE(missingReasonShown());
+
+    server->setState(NotificationAuthorizationState::granted);
+    built.refreshNotificationAuthorization();
+    settle();
+    EXPECT_TRUE(built.notificationsGranted());
+    EXPECT_FALSE(missingReasonShown());
+    EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
+}
+
+TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSettingsAndReadsTheGrantsAgain) {
+    auto& built = buildWithHealth();
+    const auto marker = dataHome.path() / "notification-settings-opened";
+    built.notificationSettingsLauncher = SettingsLauncher{"/usr/bin/touch", {marker.string()}};
+
+    built.grantNotifications();
+    EXPECT_EQ(background->pending(), 0u) << "nothing before the notices started";
+
+    built.startNotifications({{}, server});
+    settle();
+    built.grantNotifications();
+    settle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(flows->count("refreshPermissionGrants"), 1u);
+}
+
+TEST_F(MenuBarModelNotifications, AddingAReasonTwiceKeepsOneAndRemovingTheLastOneLeavesIdle) {
+    auto& built = buildWithHealth();
+    built.applyReason(HealthReason::notificationPermissionMissing, false);
+    EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
+    built.applyReason(HealthReason::notificationPermissionMissing, true);
+    built.applyReason(HealthReason::notificationPermissionMissing, true);
+    EXPECT_EQ(health->health()->state().reasons(),
+              std::vector<HealthReason>{HealthReason::notificationPermissionMissing});
+    built.applyReason(HealthReason::notificationPermissionMissing, false);
+    EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
+}
+
+class HaloMenuActionsRefusal : public ModelTestFixture {
+  protected:
+    HaloMenuActions table(MenuBarModel& built, std::optional<std::string> armed = std::nullopt,
+                          std::optional<std::string> gate = std::nullopt) {
+        built.placeRefusedPressNotice = [this](const std::string& title, const std::string& sentence) {
+            notices.push_back(title + " | " + sentence);
+        };
+        // The status item opens its menu on the next turn of the loop.
+        return haloMenuActions(
+            built, [this] { main->post([this] { ++menuOpenings; }); }, armed, std::nullopt, gate);
+    }
+    std::vector<std::string> notices;
+    int menuOpenings = 0;
+};
+
+constexpr const char* refusalPausedSentence =
+    "Recording is paused for your organization — ask an admin to re-enable it.";
+
+TEST_F(HaloMenuActionsRefusal, ARefusedRecordNowBecomesANoticeWhenAllowedElseTheMenuOpensAgain) {
+    auto& built = build();
+    built.haloMenu.recordNowFromHaloShowingRefusal = [&built](auto) {
+        built.setLastError(refusalPausedSentence);
+        return false;
+    };
+    built.setNotificationsGranted(true);
+    table(built).onRecordNow();
+    EXPECT_EQ(notices, std::vector<std::string>{std::string("Orvik didn't start recording | ") +
+                                                refusalPausedSentence});
+
+    built.setNotificationsGranted(false);
+    table(built).onRecordNow();
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(menuOpenings, 0) << "the action returns before the menu opens";
+    main->drain();
+    EXPECT_EQ(menuOpenings, 1);
+}
+
+TEST_F(HaloMenuActionsRefusal, AMenuActingOnAMeetingThatMovedSaysSoAndTheChordsTableHasNoMeeting) {
+    auto& built = build();
+    built.setNotificationsGranted(true);
+    std::vector<std::string> asked;
+    built.haloMenu.reopenHaloConsentGate = [&](const std::string& id) { return asked.push_back(id), false; };
+    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
+        return asked.push_back(id), false;
+    };
+
+    const auto chord = table(built);
+    chord.onRecordMeeting();
+    chord.onAnswerConsentGate();
+    chord.onSkipMeeting();
+    chord.onUnskipMeeting();
+    EXPECT_TRUE(asked.empty());
+
+    table(built, std::nullopt, "m-1").onAnswerConsentGate();
+    EXPECT_EQ(built.lastError(), menuChangedSentence);
+    EXPECT_EQ(notices,
+              std::vector<std::string>{std::string("Orvik didn't start recording | ") + menuChangedSentence});
+
+    RuzoviredMeeting meeting;
+    meeting.externalId = "m-1";
+    built.setPendingConsent(meeting);
+    table(built, std::nullopt, "m-1").onAnswerConsentGate();
+    EXPECT_EQ(built.lastError(), "Orvik will ask again when this card closes.");
+    EXPECT_EQ(asked, (std::vector<std::string>{"m-1", "m-1"}));
+}
+
+TEST_F(HaloMenuActionsRefusal, TheSettingsRowsRequestTheirPanes) {
+    auto& built = build();
+    int opened = 0;
+    built.settingsWindowOpener = [&] { return ++opened, true; };
+    const auto actions = table(built);
+    const struct {
+        const char* name;
+        std::function<void()> fire;
+        SettingsPane pane;
+    } cases[] = {
+        {"meetings row", actions.onOpenMeetings, SettingsPane::meetings},
+        {"settings row", actions.onOpenSettings, SettingsPane::general},
+        {"notification settings action", [&] { actions.onOpenSettingsPane(SettingsPane::notifications); },
+         SettingsPane::notifications},
+    };
+    for (const auto& c : cases) {
+        c.fire();
+        EXPECT_EQ(built.settingsPane(), c.pane) << c.name;
+    }
+    EXPECT_EQ(opened, 3);
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
