@@ -10,6 +10,7 @@
 #include "QtLeakSuppressions.h"
 #include "Snapshot.h"
 #include "configuration/DevelopmentTrust.h"
+#include "halo/HaloController.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
 #include "launch/ModelShellBinding.h"
@@ -45,19 +46,30 @@ int main(int argc, char** argv) {
     const auto flows = std::make_shared<ruzovired::BaselineModelFlows>();
     std::unique_ptr<ruzovired::MenuBarModel> model;
     std::unique_ptr<ruzovired::ModelShellBinding> binding;
+    std::unique_ptr<ruzovired::HaloController> halo;
     // The model is built on the loop's first turn, as the launch finishes.
     QTimer::singleShot(0, &application, [&] {
         const std::shared_ptr<ruzovired::Executor> mainExecutor(std::shared_ptr<ruzovired::Executor>(),
                                                                 &ruzovired::QtEventLoopExecutor::main());
-        model = std::make_unique<ruzovired::MenuBarModel>(ruzovired::ModelDependencies::production(
-            mainExecutor, background, flows, launch.environment, ruzovired::DevelopmentTrust::ofThisBuild()));
+        auto dependencies = ruzovired::ModelDependencies::production(
+            mainExecutor, background, flows, launch.environment, ruzovired::DevelopmentTrust::ofThisBuild());
+        const auto defaults = dependencies.defaults;
+        model = std::make_unique<ruzovired::MenuBarModel>(std::move(dependencies));
         flows->attach(*model);
         binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
         shell.setHooks(binding->hooks());
+        // The panel keeps its place and preferences in the settings file; without one it stays out.
+        if (defaults) {
+            halo = std::make_unique<ruzovired::HaloController>(
+                *model, ruzovired::HaloController::Environment::production(defaults));
+            halo->start();
+        }
     });
     const int status = QApplication::exec();
     shell.setHooks({});
     binding.reset();
+    // The panel holds the model: it goes first.
+    halo.reset();
     if (model) {
         model->stopCapturePipeline();
     }

@@ -19,6 +19,7 @@
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/FirstRunDecision.h"
 #include "diagnostics/EventLogRelay.h"
+#include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
 #include "halo/onboarding/HaloOnboarding.h"
 #include "health/ChannelReading.h"
@@ -72,8 +73,8 @@ class NotesReadyGate;
 // services once the computer is paired, and tears them down in order at sign-out. Lives on the
 // main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Never throws: failures are
-// logged or become `lastError`.
-class MenuBarModel final : public QObject {
+// logged or become `lastError`. It is also what the Halo panel reads and calls.
+class MenuBarModel final : public QObject, public HaloModel {
     Q_OBJECT
 
   public:
@@ -101,7 +102,7 @@ class MenuBarModel final : public QObject {
 
     // Published state.
     MenuBarState state() const { return state_; }
-    const PanelState& panel() const { return panel_; }
+    PanelState panel() const override { return panel_; }
     const std::optional<VUMeterReadings>& meters() const { return meters_; }
     const SignInPhase& signInPhase() const { return signInPhase_; }
     bool isPaired() const { return isPaired_; }
@@ -232,7 +233,7 @@ class MenuBarModel final : public QObject {
     void setRecordingSession(std::shared_ptr<CaptureSessionControl> session);
     const std::optional<std::string>& recordingMeetingId() const { return recordingMeetingId_; }
     void setRecordingMeetingId(std::optional<std::string> value);
-    void stopRecording(CaptureStopReason reason);
+    void stopRecording(CaptureStopReason reason) override;
     void finishPendingAutoStop();
 
     // Polling, the realtime wake and the system's sleep and wake.
@@ -260,7 +261,7 @@ class MenuBarModel final : public QObject {
     bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
     bool notifyUpcoming() const { return notifyUpcoming_; }
     bool notifyStuck() const { return notifyStuck_; }
-    HaloLiveValues& haloLive() { return *haloLive_; }
+    HaloLiveValues& haloLive() override { return *haloLive_; }
     void syncHaloLive();
     // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
     std::optional<int> displayedElapsedSeconds() const;
@@ -272,7 +273,7 @@ class MenuBarModel final : public QObject {
 
     // What the Halo panel shows; nothing: the panel is out. Every assignment records a newly shown
     // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
-    const std::optional<HaloSurface>& haloSurface() const { return haloSurface_; }
+    std::optional<HaloSurface> haloSurface() const override { return haloSurface_; }
     void setHaloSurface(std::optional<HaloSurface> value);
     void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
     // An unplanned-call offer held back while another surface holds the panel.
@@ -343,7 +344,7 @@ class MenuBarModel final : public QObject {
     // Grants: the sound settings for the microphone and call audio, the notification settings for
     // notices; any other reason has no settings pane and is logged.
     std::optional<PermissionGrants> permissionGrants;
-    void openPermissionSettingsFromHalo(HealthReason reason);
+    void openPermissionSettingsFromHalo(HealthReason reason) override;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
     // Adds or removes one reason supplied from outside the health monitor.
@@ -368,6 +369,58 @@ class MenuBarModel final : public QObject {
     std::function<void()> syncHaloOnboarding;
     // Replaces the grant refresh of the first run when installed.
     std::function<void()> permissionGrantsRefresh;
+
+    // What the Halo panel reads and calls.
+    QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
+    bool haloPauseEnabled() const override;
+    void setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) override;
+    void setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) override;
+    void setShowHaloStopCard(std::function<void()> hook) override;
+    void setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) override;
+    void setOnAutoStopSettled(
+        std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) override;
+    void setSettingsPane(SettingsPane pane) override;
+    bool presentSettingsWindow() override;
+    std::optional<Url> apiBaseURL() const override;
+    void openURL(const Url& url) override;
+    std::optional<std::string> nextMeetingExternalId() const override;
+    void pauseRecordingSession() override;
+    bool pendingClassificationCanSave() const override;
+    void clearPendingClassification() override;
+    void setPendingDiscardConfirmShown(bool shown) override;
+    bool classifyDiscardConfirmShown(const ClassifyCard& card) const override;
+    bool classifyIsUntouched(const ClassifyCard& card) const override;
+    QMetaObject::Connection observeClassifyCard(const ClassifyCard& card, QObject* context,
+                                                std::function<void()> observer) override;
+    void answerHaloNudge() override;
+    void skipNextMeeting() override;
+    void joinFromHaloNudge() override;
+    void recordFromHaloNudge() override;
+    void dismissHaloMeetingCard() override;
+    void dismissHaloNudge() override;
+    void openHaloChecklist() override;
+    void closeHaloChecklist() override;
+    void markHaloItemDone(const Whisper::Ref& ref) override;
+    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override;
+    void recordFromHaloConsent(Instant now) override;
+    void skipFromHaloConsent() override;
+    void closeHaloConsentGate() override;
+    void openHaloCallConsent(Instant now) override;
+    void recordFromHaloCallConsent() override;
+    void dismissHaloCall() override;
+    void stopAndDiscardRecording() override;
+    void showHaloAutoStopNote(const RecordingAutoStop& stop) override;
+    void endHaloAutoStopNote(bool kept) override;
+    bool undoAutoStopFromHalo() override;
+    void dismissHaloStuckCard() override;
+    void retryStuckUploadFromHalo(const Uuid& recordingId) override;
+    void dismissHaloUpdatedNote() override;
+    void saveClassification() override;
+    void confirmDiscardClassification() override;
+    void syncHaloClassify() override;
+    void closeHaloSignIn() override;
+    void finishOnboarding() override;
+    void grantSystemAudio() override;
 
   signals:
     void stateChanged();
@@ -520,6 +573,11 @@ class MenuBarModel final : public QObject {
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
     std::set<std::string> recordedMeetingIds_;
+
+    // The Halo's hooks, held for the flows that stop recordings and watch stuck uploads.
+    std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
+    std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
+    std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
 };
 
 }  // namespace ruzovired

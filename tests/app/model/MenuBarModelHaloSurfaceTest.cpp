@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "diagnostics/RecordingEventLog.h"
+#include "halo/HaloModel.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -74,6 +75,25 @@ TEST_F(MenuBarModelHaloSurface, AHeldOfferIsMadeWhenThePanelFreesButNotForAConse
     model->setHaloSurface(std::nullopt);
     main->drain();
     EXPECT_EQ(offered.size(), 2u);
+}
+
+TEST_F(MenuBarModelHaloSurface, ThePanelSeesTheCurrentSurfaceAtOnceThenEveryShownOneUntilItsContextGoes) {
+    model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
+    HaloModel& halo = *model;
+    std::vector<std::optional<HaloSurface>> seen;
+    auto context = std::make_unique<QObject>();
+    halo.observeHaloSurface(context.get(),
+                            [&seen](const std::optional<HaloSurface>& surface) { seen.push_back(surface); });
+    ASSERT_EQ(seen, (std::vector<std::optional<HaloSurface>>{HaloSurface(modelSurfaceConsent())}));
+
+    model->showHaloSurface(HaloSurface(HaloRecording{}), SurfaceReason::card);
+    EXPECT_EQ(seen, (std::vector<std::optional<HaloSurface>>{HaloSurface(modelSurfaceConsent()),
+                                                             HaloSurface(HaloRecording{})}));
+    EXPECT_EQ(halo.haloSurface(), HaloSurface(HaloRecording{}));
+
+    context.reset();
+    model->setHaloSurface(std::nullopt);
+    EXPECT_EQ(seen.size(), 2u) << "no call once the context is gone";
 }
 
 }  // namespace

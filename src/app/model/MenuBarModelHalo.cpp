@@ -1,0 +1,154 @@
+#include <algorithm>
+
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "settings/SettingsSplitWindowController.h"
+
+namespace ruzovired {
+
+QMetaObject::Connection MenuBarModel::observeHaloSurface(QObject* context, SurfaceObserver observer) {
+    observer(haloSurface_);
+    return connect(this, &MenuBarModel::haloSurfaceChanged, context,
+                   [this, observer = std::move(observer)] { observer(haloSurface_); });
+}
+
+// The capture sessions cannot pause yet, so the pill offers no pause.
+bool MenuBarModel::haloPauseEnabled() const {
+    return false;
+}
+
+void MenuBarModel::pauseRecordingSession() {}
+
+void MenuBarModel::setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) {
+    haloMayShowStuckCard_ = std::move(hook);
+}
+
+void MenuBarModel::setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) {
+    haloSettingsDidChange = std::move(hook);
+}
+
+void MenuBarModel::setShowHaloStopCard(std::function<void()> hook) {
+    haloMenu.showHaloStopCard = std::move(hook);
+}
+
+void MenuBarModel::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
+    haloOnRecordingAutoStopped_ = std::move(hook);
+}
+
+void MenuBarModel::setOnAutoStopSettled(
+    std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) {
+    haloOnAutoStopSettled_ = std::move(hook);
+}
+
+void MenuBarModel::setSettingsPane(SettingsPane pane) {
+    setSettingsPane(std::optional<SettingsPane>(pane));
+}
+
+bool MenuBarModel::presentSettingsWindow() {
+    if (settingsWindowOpener)
+        return settingsWindowOpener();
+    if (const auto controller = SettingsSplitWindowController::shared())
+        controller->present(*this);
+    return true;
+}
+
+std::optional<Url> MenuBarModel::apiBaseURL() const {
+    if (!env_)
+        return std::nullopt;
+    return env_->apiBaseURL();
+}
+
+void MenuBarModel::openURL(const Url& url) {
+    openURL(url.string());
+}
+
+// The first meeting of the list that is neither skipped nor recorded, as the status menu names it.
+std::optional<std::string> MenuBarModel::nextMeetingExternalId() const {
+    const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
+    const auto next = std::find_if(rows.begin(), rows.end(), [](const UpcomingMeetingRow& row) {
+        return !row.isSkipped && !row.isRecorded;
+    });
+    if (next == rows.end())
+        return std::nullopt;
+    return next->meetingExternalId;
+}
+
+// The classify card carries no state of its own yet: nothing can be saved and every card is untouched.
+bool MenuBarModel::pendingClassificationCanSave() const {
+    return false;
+}
+
+void MenuBarModel::clearPendingClassification() {
+    setPendingClassification(nullptr);
+}
+
+void MenuBarModel::setPendingDiscardConfirmShown(bool) {}
+
+bool MenuBarModel::classifyDiscardConfirmShown(const ClassifyCard&) const {
+    return false;
+}
+
+bool MenuBarModel::classifyIsUntouched(const ClassifyCard&) const {
+    return true;
+}
+
+QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard&, QObject*,
+                                                          std::function<void()>) {
+    return {};
+}
+
+void MenuBarModel::saveClassification() {}
+
+void MenuBarModel::confirmDiscardClassification() {}
+
+void MenuBarModel::syncHaloClassify() {
+    deps_.flows->syncHaloClassify();
+}
+
+// The meeting card, consent, call and checklist flows have no behaviour here yet.
+void MenuBarModel::answerHaloNudge() {}
+void MenuBarModel::skipNextMeeting() {}
+void MenuBarModel::joinFromHaloNudge() {}
+void MenuBarModel::recordFromHaloNudge() {}
+void MenuBarModel::dismissHaloMeetingCard() {}
+void MenuBarModel::dismissHaloNudge() {}
+void MenuBarModel::openHaloChecklist() {}
+void MenuBarModel::closeHaloChecklist() {}
+void MenuBarModel::markHaloItemDone(const Whisper::Ref&) {}
+void MenuBarModel::snoozeHaloItem(const Whisper::Ref&, Instant) {}
+void MenuBarModel::recordFromHaloConsent(Instant) {}
+void MenuBarModel::skipFromHaloConsent() {}
+void MenuBarModel::closeHaloConsentGate() {}
+void MenuBarModel::openHaloCallConsent(Instant) {}
+void MenuBarModel::recordFromHaloCallConsent() {}
+void MenuBarModel::dismissHaloCall() {}
+
+// The discard, automatic-stop, stuck-upload, update-note and onboarding flows have no behaviour
+// here yet.
+void MenuBarModel::stopAndDiscardRecording() {}
+void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
+void MenuBarModel::endHaloAutoStopNote(bool) {}
+void MenuBarModel::dismissHaloStuckCard() {}
+void MenuBarModel::retryStuckUploadFromHalo(const Uuid&) {}
+void MenuBarModel::dismissHaloUpdatedNote() {}
+void MenuBarModel::finishOnboarding() {}
+
+// The undo belongs to whoever installed it in the status menu's handlers.
+bool MenuBarModel::undoAutoStopFromHalo() {
+    if (!haloMenu.undoAutoStopFromHalo)
+        return false;
+    haloMenu.undoAutoStopFromHalo();
+    return true;
+}
+
+// The card stays closed for this sign-in until it is opened again from the menu.
+void MenuBarModel::closeHaloSignIn() {
+    haloSignInClosedByUser = true;
+    deps_.flows->syncHaloSignIn();
+}
+
+void MenuBarModel::grantSystemAudio() {
+    grantSystemAudio(true);
+}
+
+}  // namespace ruzovired
