@@ -9,7 +9,9 @@
 // processor. Target: the session at most 1.15 times the reference.
 //
 // Then, each in a process of its own, a session of 1 and of 30 minutes of audio: the peak resident
-// memory the session adds must be the same for both within 10 %.
+// memory the session adds must be the same for both within 10 %. Each length keeps the least of three
+// runs, as the timings keep the fastest: where the allocator's arenas land varies by several hundred
+// kibibytes from one process to the next.
 //
 //   bench_recording_session [--seconds=N] [--speed=N] [--memory=0] [Google Benchmark flags]
 //   (defaults: 300 s of audio per channel, fed 30 times faster than real time; --memory=0 leaves
@@ -264,6 +266,19 @@ std::optional<long> addedPeakKib(double seconds) {
     return added;
 }
 
+// The least of three measurements of a session's added peak; nothing when one of them failed.
+std::optional<long> leastAddedPeakKib(double seconds) {
+    std::optional<long> least;
+    for (int run = 0; run < 3; ++run) {
+        const auto added = addedPeakKib(seconds);
+        if (!added) {
+            return std::nullopt;
+        }
+        least = least ? std::min(*least, *added) : *added;
+    }
+    return least;
+}
+
 }  // namespace
 }  // namespace ruzovired
 
@@ -294,8 +309,8 @@ int main(int argc, char** argv) {
     if (!measureMemory) {
         return met ? 0 : 1;
     }
-    const auto oneMinute = addedPeakKib(60);
-    const auto halfHour = addedPeakKib(1800);
+    const auto oneMinute = leastAddedPeakKib(60);
+    const auto halfHour = leastAddedPeakKib(1800);
     if (!oneMinute || !halfHour || *oneMinute <= 0) {
         std::fprintf(stderr, "recording_session: the memory of a session could not be measured\n");
         return 2;
