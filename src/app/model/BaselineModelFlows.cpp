@@ -34,8 +34,8 @@ void BaselineModelFlows::armMeeting(const RuzoviredMeeting& meeting, std::int64_
         model_->armMeeting(meeting, disclosureTextVersion, decidedAt);
 }
 
-void BaselineModelFlows::startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
-                                              bool pressed) {
+void BaselineModelFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
+                                              std::int64_t disclosureTextVersion, bool pressed) {
     if (model_)
         model_->startAgreedRecording(meeting, disclosureTextVersion, pressed);
 }

@@ -15,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "auth/PairingIdentity.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
+#include "consent/AdhocOwedAction.h"
+#include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
+#include "consent/KillSwitchMirror.h"
+#include "consent/KillSwitchState.h"
 #include "diagnostics/EventLogRelay.h"
 #include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
@@ -28,10 +33,11 @@
 #include "health/PreMeetingCheckResult.h"
 #include "health/PreMeetingInputs.h"
 #include "library/LibraryRow.h"
+#include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/HaloCallDetectionSnapshot.h"
 #include "model/ConsentDecisions.h"
+#include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
@@ -45,12 +51,6 @@
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
 #include "upload/PendingUploadSummary.h"
-#include "auth/PairingIdentity.h"
-#include "consent/AdhocOwedAction.h"
-#include "consent/AdhocOwedDrain.h"
-#include "consent/KillSwitchState.h"
-#include "consent/KillSwitchMirror.h"
-#include "meetings/MeetingPoller.h"
 
 namespace ruzovired {
 
@@ -450,7 +450,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Pushes the kill switch and the missing notification permission into the health monitor.
     void syncExternalHealthReasons();
     // Folds one poll outcome into the model and ends in the poll application.
-    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome, const std::shared_ptr<MeetingPolling>& poller);
+    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                          const std::shared_ptr<MeetingPolling>& poller);
     // Writes the feed's details and attendee names beside the recordings, on a worker.
     void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
@@ -487,7 +488,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
     void reshapeRowsFromLastSnapshot();
     // The start task of a record request for a meeting whose recording is already decided.
-    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, bool pressed);
+    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                              bool pressed);
 
     // Recording start.
     void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
@@ -517,7 +519,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     void cancelElectionTasks();
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
-    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain, std::shared_ptr<AdhocMeetingClient> client,
+    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
+                             std::shared_ptr<AdhocMeetingClient> client,
                              std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
                              AdhocOwedDrain::Scope scope, OnAttempts onAttempts);
     std::optional<Uuid> sendAdhocOnce(const std::string& externalId, AdhocOwedAction action, bool revoking,

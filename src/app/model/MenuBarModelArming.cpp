@@ -22,8 +22,9 @@ ArmingInstant armingPlusSeconds(ArmingInstant at, double seconds) {
 }
 
 const RuzoviredMeeting* armingFind(const std::vector<RuzoviredMeeting>& meetings, const std::string& id) {
-    const auto found = std::find_if(meetings.begin(), meetings.end(),
-                                    [&id](const RuzoviredMeeting& meeting) { return meeting.externalId == id; });
+    const auto found = std::find_if(meetings.begin(), meetings.end(), [&id](const RuzoviredMeeting& meeting) {
+        return meeting.externalId == id;
+    });
     return found == meetings.end() ? nullptr : &*found;
 }
 
@@ -33,7 +34,8 @@ bool armingHasRed(const std::vector<HealthReason>& reasons) {
 }
 
 // Every reason in declaration order that is in either list, once.
-std::vector<HealthReason> armingUnion(const std::vector<HealthReason>& a, const std::vector<HealthReason>& b) {
+std::vector<HealthReason> armingUnion(const std::vector<HealthReason>& a,
+                                      const std::vector<HealthReason>& b) {
     std::vector<HealthReason> merged = a;
     merged.insert(merged.end(), b.begin(), b.end());
     std::sort(merged.begin(), merged.end());
@@ -269,8 +271,9 @@ void MenuBarModel::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, boo
             then(false);
             return;
         }
-        const auto red = std::find_if(result.reasons.begin(), result.reasons.end(),
-                                      [](HealthReason reason) { return severity(reason) == HealthSeverity::red; });
+        const auto red = std::find_if(result.reasons.begin(), result.reasons.end(), [](HealthReason reason) {
+            return severity(reason) == HealthSeverity::red;
+        });
         model.announceStartRefusal(std::string(userFacingSentence(*red)), result.reasons);
         then(true);
     };

@@ -8,8 +8,9 @@ namespace ruzovired {
 namespace {
 
 const RuzoviredMeeting* decisionsFind(const std::vector<RuzoviredMeeting>& meetings, const std::string& id) {
-    const auto found = std::find_if(meetings.begin(), meetings.end(),
-                                    [&id](const RuzoviredMeeting& meeting) { return meeting.externalId == id; });
+    const auto found = std::find_if(meetings.begin(), meetings.end(), [&id](const RuzoviredMeeting& meeting) {
+        return meeting.externalId == id;
+    });
     return found == meetings.end() ? nullptr : &*found;
 }
 

@@ -30,17 +30,17 @@ Uuid MenuBarModel::startTrackedTask(std::function<void(std::stop_token)> work,
     auto stop = std::make_shared<std::stop_source>();
     electionTasks_[key] = TrackedTask{stop};
     QPointer<MenuBarModel> self(this);
-    deps_.background->post([self, main = deps_.mainExecutor, key, stop, work = std::move(work),
-                            then = std::move(then)] {
-        work(stop->get_token());
-        main->post([self, key, then] {
-            if (!self)
-                return;
-            if (then)
-                then(*self);
-            self->electionTasks_.erase(key);
+    deps_.background->post(
+        [self, main = deps_.mainExecutor, key, stop, work = std::move(work), then = std::move(then)] {
+            work(stop->get_token());
+            main->post([self, key, then] {
+                if (!self)
+                    return;
+                if (then)
+                    then(*self);
+                self->electionTasks_.erase(key);
+            });
         });
-    });
     return key;
 }
 
@@ -60,7 +60,8 @@ void MenuBarModel::oweAdhoc(const std::string& externalId, AdhocOwedAction actio
     }
 }
 
-std::optional<Uuid> MenuBarModel::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts) {
+std::optional<Uuid> MenuBarModel::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope,
+                                                     OnAttempts onAttempts) {
     if (!adhocOwedDrain_ || !adhocClient_)
         return std::nullopt;
     return trackAdhocOwedDrain(adhocOwedDrain_, adhocClient_, authorizationClient_,
@@ -70,13 +71,15 @@ std::optional<Uuid> MenuBarModel::kickAdhocOwedDrain(const AdhocOwedDrain::Scope
 
 Uuid MenuBarModel::trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
                                        std::shared_ptr<AdhocMeetingClient> client,
-                                       std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
-                                       AdhocOwedDrain::Scope scope, OnAttempts onAttempts) {
+                                       std::shared_ptr<AuthorizationClient> authorization,
+                                       PairingIdentity identity, AdhocOwedDrain::Scope scope,
+                                       OnAttempts onAttempts) {
     auto attempts = std::make_shared<std::vector<AdhocOwedDrain::Attempt>>();
     return startTrackedTask(
         [drain, client, authorization, identity, scope, attempts](std::stop_token stop) {
-            *attempts = drain->drain(*client, std::chrono::system_clock::now(), scope, authorization.get(),
-                                     identity, stop)
+            *attempts = drain
+                            ->drain(*client, std::chrono::system_clock::now(), scope, authorization.get(),
+                                    identity, stop)
                             .retirements;
         },
         [onAttempts = std::move(onAttempts), attempts](MenuBarModel&) {
@@ -103,7 +106,8 @@ std::optional<Uuid> MenuBarModel::sendAdhocOnce(const std::string& externalId, A
                 try {
                     authorization->revoke(externalId, RevocationReason::discard, stop);
                 } catch (const std::exception& error) {
-                    owedLog().error("adhoc: discard revoke failed with no owed drain \u2014 " + owedDescription(error));
+                    owedLog().error("adhoc: discard revoke failed with no owed drain \u2014 " +
+                                    owedDescription(error));
                 }
             }
             if (stop.stop_requested()) {
@@ -118,7 +122,8 @@ std::optional<Uuid> MenuBarModel::sendAdhocOnce(const std::string& externalId, A
                 }
             } catch (const std::exception& error) {
                 sent->error = std::current_exception();
-                owedLog().error(std::string("adhoc: ") + (action == AdhocOwedAction::close ? "close" : "cancel") +
+                owedLog().error(std::string("adhoc: ") +
+                                (action == AdhocOwedAction::close ? "close" : "cancel") +
                                 " failed with no owed drain \u2014 " + owedDescription(error));
             }
         },

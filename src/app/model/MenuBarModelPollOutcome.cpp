@@ -94,7 +94,8 @@ void MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
     if (polled && transcriptDeliveryLoop_ && revocationSyncLoop_)
         runPollDrainPass(true);
 
-    const MeetingPoller::PollSnapshot snapshot = poller ? poller->pollSnapshot() : MeetingPoller::PollSnapshot{};
+    const MeetingPoller::PollSnapshot snapshot =
+        poller ? poller->pollSnapshot() : MeetingPoller::PollSnapshot{};
     if (polled)
         keepMeetingEnrichment(snapshot.meetings);
     applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
@@ -139,8 +140,8 @@ void MenuBarModel::runPollDrainPass(bool wired) {
             main->post([self, election] {
                 if (!self || !election || self->electionLoop_ != election)
                     return;
-                self->startTrackedTask([election](std::stop_token token) { election->replayUnreported(token); },
-                                       {});
+                self->startTrackedTask(
+                    [election](std::stop_token token) { election->replayUnreported(token); }, {});
             });
         });
     };
@@ -151,7 +152,8 @@ void MenuBarModel::runPollDrainPass(bool wired) {
         transcripts->drain(stop);
         main->post([self, identity, sweepAndReplay, drain, client, authorization] {
             if (self && drain && client && self->adhocOwedDrain_ == drain)
-                self->trackAdhocOwedDrain(drain, client, authorization, identity, AdhocOwedDrain::Scope::poll(), {});
+                self->trackAdhocOwedDrain(drain, client, authorization, identity,
+                                          AdhocOwedDrain::Scope::poll(), {});
             sweepAndReplay();
         });
     });

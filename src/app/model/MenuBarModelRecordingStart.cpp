@@ -140,9 +140,10 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
         if (refusal.kind() == RecordingSession::StartRefusal::Kind::notAuthorized) {
             announceStartRefusal("Recording was not authorized for this meeting.", {});
         } else {
-            announceStartRefusal(busyRecordingRefusal(meeting).value_or(RefusalSentences::busyRecordingSentence(
-                                     std::nullopt, RefusalSentences::quotedTitle(meeting))),
-                                 {});
+            announceStartRefusal(
+                busyRecordingRefusal(meeting).value_or(RefusalSentences::busyRecordingSentence(
+                    std::nullopt, RefusalSentences::quotedTitle(meeting))),
+                {});
         }
         return;
     } catch (const std::exception& error) {
@@ -185,7 +186,8 @@ std::optional<std::string> MenuBarModel::busyRecordingRefusal(const RuzoviredMee
 }
 
 // A refusal never disturbs the health of a running recording.
-void MenuBarModel::announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons) {
+void MenuBarModel::announceStartRefusal(const std::string& sentence,
+                                        const std::vector<HealthReason>& reasons) {
     setLastError(sentence);
     if (deps_.healthRuntime) {
         RecordingHealth& health = *deps_.healthRuntime->health();

@@ -20,7 +20,8 @@ const SystemLog& stopLog() {
     return log;
 }
 
-constexpr std::string_view stopNotEndedPrefix = "Recording stopped, but the meeting couldn't be marked ended: ";
+constexpr std::string_view stopNotEndedPrefix =
+    "Recording stopped, but the meeting couldn't be marked ended: ";
 constexpr std::string_view stopNotDeletedPrefix = "Recording stopped, but the audio could not be deleted: ";
 
 std::string stopDescription(const std::exception_ptr& error) {
@@ -80,8 +81,8 @@ void MenuBarModel::stopRecordingAndKeep(CaptureStopReason reason) {
 }
 
 void MenuBarModel::startElectionTask(const Uuid& itemId) {
-    startTrackedTask([election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); },
-                     {});
+    startTrackedTask(
+        [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 
 // The first problem stays visible: a close that fails says so only when no other sentence stands
@@ -97,14 +98,14 @@ void MenuBarModel::startAdhocCloseTask(const std::string& meetingId) {
             return;
         }
         QPointer<MenuBarModel> self(&model);
-        model.deps_.background->post([self, main = model.deps_.mainExecutor, meetingId, identity, client, drain,
-                                      authorization, report] {
+        model.deps_.background->post([self, main = model.deps_.mainExecutor, meetingId, identity, client,
+                                      drain, authorization, report] {
             std::optional<std::string> failure;
             if (drain) {
                 const auto result =
                     drain->drain(*client, std::chrono::system_clock::now(),
-                                 AdhocOwedDrain::Scope::only(meetingId, AdhocOwedAction::close), authorization.get(),
-                                 identity);
+                                 AdhocOwedDrain::Scope::only(meetingId, AdhocOwedAction::close),
+                                 authorization.get(), identity);
                 if (!result.retirements.empty() && result.retirements.front().error)
                     failure = stopDescription(result.retirements.front().error);
             } else {
@@ -157,8 +158,8 @@ void MenuBarModel::stopAndDiscardRecording() {
                     break;
                 }
             }
-            decisions.trySave(
-                ConsentDecision(*meetingId, ConsentOutcome::skip, hash, deps_.now(), currentDisclosureTextVersion));
+            decisions.trySave(ConsentDecision(*meetingId, ConsentOutcome::skip, hash, deps_.now(),
+                                              currentDisclosureTextVersion));
         }
         postToMain([](MenuBarModel& model) { model.updateArming(model.pollClockNow()); });
     }
@@ -171,7 +172,8 @@ void MenuBarModel::stopAndDiscardRecording() {
             try {
                 recordingStore_->markDiscarded(*itemId, deps_.now());
             } catch (const std::exception& error) {
-                stopLog().error("discard: could not mark " + itemId->string() + " discarded \u2014 " + error.what());
+                stopLog().error("discard: could not mark " + itemId->string() + " discarded \u2014 " +
+                                error.what());
             }
             try {
                 recordingStore_->deleteItem(*itemId);
@@ -191,7 +193,8 @@ void MenuBarModel::oweDiscardRevocation(const std::string& meetingExternalId) {
     discardRevocationsToKick_.insert(meetingExternalId);
     if (!adhocOwedDrain_) {
         stopLog().error(
-            "revocation-owed: no owed drain \u2014 the discard revoke cannot be owed durably and is sent once only");
+            "revocation-owed: no owed drain \u2014 the discard revoke cannot be owed durably and is sent "
+            "once only");
         return;
     }
     try {
@@ -209,9 +212,9 @@ bool MenuBarModel::oweDiscardMark(const std::string& meetingExternalId) {
         return false;
     }
     try {
-        adhocOwedDrain_->marks().record(meetingExternalId,
-                                        store_ ? PairingIdentity::current(*store_) : PairingIdentity::unknown(),
-                                        deps_.now(), Uuid::random());
+        adhocOwedDrain_->marks().record(
+            meetingExternalId, store_ ? PairingIdentity::current(*store_) : PairingIdentity::unknown(),
+            deps_.now(), Uuid::random());
         return true;
     } catch (const std::exception& error) {
         stopLog().error("discard-mark-owed: could not record \u2014 " + std::string(error.what()));

@@ -7,15 +7,14 @@
 #include "QtEventLoopExecutor.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOldLatch.h"
-#include "model/TimerFdScheduleAt.h"
-#include "capture/permissions/SystemPermissionInspector.h"
-#include "capture/pulse/PulseSoundServerProbe.h"
 #include "auth/OrvikAPIClient.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PerformRefresh.h"
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
 #include "capture/RecordingSession.h"
+#include "capture/permissions/SystemPermissionInspector.h"
+#include "capture/pulse/PulseSoundServerProbe.h"
 #include "consent/AuthorizationStore.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -25,6 +24,7 @@
 #include "model/CaptureFactories.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/RecordingSessionControl.h"
+#include "model/TimerFdScheduleAt.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/KeychainRecordingKeyStore.h"
@@ -74,7 +74,7 @@ ModelDependencies::MakeTokenRefresher tokenRefreshers(std::shared_ptr<URLSession
 }
 
 ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTransport> transport,
-                                             std::shared_ptr<ClientTooOldLatch> latch) {
+                                               std::shared_ptr<ClientTooOldLatch> latch) {
     auto clock = std::make_shared<SystemMonotonicClock>();
     return [transport, clock, latch](const AppEnvironment& env, std::shared_ptr<CredentialStore> store,
                                      std::shared_ptr<TokenRefresher> refresher, int retries) {

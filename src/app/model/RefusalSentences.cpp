@@ -72,8 +72,8 @@ std::string RefusalSentences::forOrgFetch(const OrgDirectory::FetchError& error)
 
 std::string RefusalSentences::busyRecordingSentence(const std::optional<std::string>& running,
                                                     const std::optional<std::string>& starting) {
-    return "Still recording " + running.value_or("another meeting") + ", so " + starting.value_or("this one") +
-           " wasn't started.";
+    return "Still recording " + running.value_or("another meeting") + ", so " +
+           starting.value_or("this one") + " wasn't started.";
 }
 
 std::optional<std::string> RefusalSentences::quotedTitle(const RuzoviredMeeting& meeting) {

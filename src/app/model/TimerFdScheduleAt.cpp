@@ -37,7 +37,8 @@ itimerspec absoluteExpiry(std::chrono::system_clock::time_point at) {
 }  // namespace
 
 ModelDependencies::ScheduleAt TimerFdScheduleAt::schedule() {
-    return [](std::chrono::system_clock::time_point at, std::function<void()> action) -> std::function<void()> {
+    return [](std::chrono::system_clock::time_point at,
+              std::function<void()> action) -> std::function<void()> {
         auto armed = std::make_shared<ArmedTimerFd>();
         armed->fd = FileDescriptor(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
         const itimerspec spec = absoluteExpiry(at);

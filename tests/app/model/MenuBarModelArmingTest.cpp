@@ -4,7 +4,8 @@
 namespace ruzovired::testing {
 namespace {
 
-constexpr const char* armingPaused = "Recording is paused for your organization \u2014 ask an admin to re-enable it.";
+constexpr const char* armingPaused =
+    "Recording is paused for your organization \u2014 ask an admin to re-enable it.";
 
 class MenuBarModelArming : public RecordingFlowsFixture {};
 
@@ -71,7 +72,8 @@ TEST_F(MenuBarModelArming, AnArmedHealthLeftWithoutItsMeetingKeepsOnlyItsAmberRe
         std::vector<HealthReason> reasons;
         RecordingHealthState expected;
     } cases[] = {
-        {"amber reasons stay as a problem", {HealthReason::diskLow},
+        {"amber reasons stay as a problem",
+         {HealthReason::diskLow},
          RecordingHealthState::problem({HealthReason::diskLow})},
         {"no reasons go idle", {}, RecordingHealthState::idle()},
     };
@@ -203,7 +205,8 @@ TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingF
 
     EXPECT_TRUE(session().started.empty());
     EXPECT_EQ(requests("POST", mintPath), 0u);
-    EXPECT_EQ(answers->decision("m-1")->outcome, ConsentOutcome::record) << "the file itself still says record";
+    EXPECT_EQ(answers->decision("m-1")->outcome, ConsentOutcome::record)
+        << "the file itself still says record";
 
     answers->refuseWrites = false;
     built.unskipMeeting("m-1");

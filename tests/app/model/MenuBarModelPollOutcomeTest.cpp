@@ -108,7 +108,8 @@ TEST_F(MenuBarModelPollOutcome, APolledPassDrainsRevocationsThenTranscripts) {
     const auto seen = server.requests();
     for (auto request = seen.begin() + static_cast<std::ptrdiff_t>(before); request != seen.end(); ++request)
         paths.push_back(request->method + " " + request->path());
-    const std::vector<std::string> expected{"GET /api/ruzovired/revocations", "GET /api/ruzovired/transcripts"};
+    const std::vector<std::string> expected{"GET /api/ruzovired/revocations",
+                                            "GET /api/ruzovired/transcripts"};
     EXPECT_EQ(paths, expected);
     EXPECT_TRUE(built.electionTasks().empty()) << "the owed pass removed itself; no replay was due";
 }
@@ -122,7 +123,8 @@ TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser)
                                           std::vector<std::uint8_t>(audio.begin(), audio.end()));
     built.recordingStore()->finalize(item, 60);
     auto planned = meeting("m-1", -3000);
-    planned.attendees = std::vector<RuzoviredMeeting::Attendee>{{"me@example.com", "Me"}, {"ana@example.com", "Ana"}};
+    planned.attendees =
+        std::vector<RuzoviredMeeting::Attendee>{{"me@example.com", "Me"}, {"ana@example.com", "Ana"}};
 
     poll({planned}, pollOutcomePolled);
     settle();

@@ -29,14 +29,28 @@ class RecordingFlowsFixture : public ModelTestFixture {
     static constexpr const char* mintPath = "/api/ruzovired/recording-authorization";
     static constexpr const char* adhocPath = "/api/ruzovired/meetings/adhoc";
 
+    // A token whose "sub" is "user-1".
+    static constexpr const char* pairedAccessToken =
+        "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyLTEiLCJleHAiOjQxMDI0NDQ4MDB9.c2ln";
+
+    // The answer to every request of that method and path is whatever `answer` holds at the time.
+    void answerWith(const std::string& method, const std::string& path,
+                    std::shared_ptr<LoopbackAnswer> answer) {
+        server.respond(method, path, [answer](const RecordedRequest&) { return *answer; });
+    }
+
     static std::string mintAnswer(const std::string& authorizationId = "auth-1") {
         return R"({"authorizationId":")" + authorizationId +
                R"(","meetingId":"srv-1","attendeeSetHash":"h","assertedAt":"2025-03-14T10:00:00Z",)"
                R"("expiresAt":"2099-03-14T12:00:00Z","mintedByDeviceId":"device-1"})";
     }
 
-    MenuBarModel& buildFlows() {
-        pairKeyring();
+    MenuBarModel& buildFlows(bool paired = true) {
+        if (paired) {
+            pairKeyring();
+            // Owed discards go out only under the identity of a readable token.
+            store->save(CredentialItem::accessToken, pairedAccessToken);
+        }
         auto deps = dependencies();
         deps.flows = productionFlows;
         deps.healthRuntime = health;
@@ -50,6 +64,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
         settle();
+        if (!pollers->empty())
+            pollers->back()->snapshot.now = clockNow;
         model->placeRecordingRefusedNotice = [this](const std::string& sentence) {
             refusalNotices.push_back(sentence);
         };
@@ -74,7 +90,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
                std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(secondsFromNow));
     }
 
-    RuzoviredMeeting meeting(const std::string& id, double startsIn, std::optional<std::string> title = "Planning") {
+    RuzoviredMeeting meeting(const std::string& id, double startsIn,
+                             std::optional<std::string> title = "Planning") {
         RuzoviredMeeting made;
         made.externalId = id;
         made.title = std::move(title);
@@ -97,8 +114,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
 
     // Moves the wall clock and fires the armed starts that are due.
     void advanceTo(double secondsFromStart) {
-        clockNow = start_ +
-                   std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(secondsFromStart));
+        clockNow = start_ + std::chrono::duration_cast<Instant::duration>(
+                                std::chrono::duration<double>(secondsFromStart));
         armedTimers.runDue(clockNow);
     }
 
@@ -111,7 +128,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
     std::shared_ptr<BaselineModelFlows> productionFlows = std::make_shared<BaselineModelFlows>();
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
-    std::shared_ptr<FixedPermissionInspector> permissions = std::make_shared<FixedPermissionInspector>(true, true);
+    std::shared_ptr<FixedPermissionInspector> permissions =
+        std::make_shared<FixedPermissionInspector>(true, true);
     ManualScheduleAt armedTimers;
     std::vector<std::string> refusalNotices;
     LoopbackServer server;

@@ -22,10 +22,12 @@ TEST(RefusalSentences, AFailedMintNamesItsCause) {
     } cases[] = {
         {"not an authorization error", sentencesThrown(std::runtime_error("boom")),
          "Could not get recording authorization."},
-        {"the kill switch", sentencesThrown(AuthorizationError::rejected(ConsentRejection::recordingDisabled())),
+        {"the kill switch",
+         sentencesThrown(AuthorizationError::rejected(ConsentRejection::recordingDisabled())),
          "Recording is paused for your organization \u2014 ask an admin to re-enable it."},
         {"the kill switch's code in another refusal",
-         sentencesThrown(AuthorizationError::rejected(ConsentRejection::authorizationRefused("recording_disabled"))),
+         sentencesThrown(
+             AuthorizationError::rejected(ConsentRejection::authorizationRefused("recording_disabled"))),
          "Recording is paused for your organization \u2014 ask an admin to re-enable it."},
         {"rate limited", sentencesThrown(AuthorizationError::rejected(ConsentRejection::rateLimited(30))),
          "Recording was refused for this meeting."},
@@ -77,9 +79,10 @@ TEST(RefusalSentences, AFailedWorkspaceListNamesItsCause) {
               "Sign-in was refused when listing workspaces. Try signing in again.");
     EXPECT_EQ(RefusalSentences::forOrgFetch(FetchError::malformedResponse()),
               "Orvik returned an unreadable workspace list.");
-    EXPECT_EQ(RefusalSentences::forOrgFetch(FetchError::noWorkspaces()),
-              "You are signed in, but not a member of any workspace yet. Create or join one in Orvik on the web, "
-              "then sign in again.");
+    EXPECT_EQ(
+        RefusalSentences::forOrgFetch(FetchError::noWorkspaces()),
+        "You are signed in, but not a member of any workspace yet. Create or join one in Orvik on the web, "
+        "then sign in again.");
 }
 
 TEST(RefusalSentences, TitlesAreQuotedTrimmedAndNeverAnAdhocOne) {
@@ -116,7 +119,8 @@ TEST(RefusalSentences, AnAdhocTitleIsTheDayAndTimeInTheUsersZoneAndThePlatform) 
                           std::chrono::minutes(5);
     EXPECT_EQ(RefusalSentences::adhocMeetingTitle(startsAt, ConferencingPlatform::zoom, *berlin),
               "Call \u00B7 Wed 4 Mar, 14:05 \u00B7 Zoom");
-    EXPECT_EQ(RefusalSentences::adhocMeetingTitle(startsAt, std::nullopt, *berlin), "Call \u00B7 Wed 4 Mar, 14:05");
+    EXPECT_EQ(RefusalSentences::adhocMeetingTitle(startsAt, std::nullopt, *berlin),
+              "Call \u00B7 Wed 4 Mar, 14:05");
     EXPECT_EQ(RefusalSentences::adhocMeetingTitle(startsAt, ConferencingPlatform::googleMeet, *berlin),
               "Call \u00B7 Wed 4 Mar, 14:05 \u00B7 Google Meet");
 }

@@ -67,6 +67,8 @@ void FakeCaptureSession::start(const RuzoviredMeeting& meeting) {
 }
 
 std::optional<Uuid> FakeCaptureSession::stop(CaptureStopReason reason) {
+    if (onStop)
+        onStop();
     if (journal)
         journal->push_back("session stop " + std::string(rawValue(reason)));
     running = false;

@@ -97,6 +97,8 @@ class FakeCaptureSession final : public CaptureSessionControl {
     std::optional<Uuid> nextItemId;
     std::optional<Uuid> currentItemId;
     std::vector<std::string> started;
+    // Runs first in every stop, to look at what was written before capture ended.
+    std::function<void()> onStop;
 
     void start(const RuzoviredMeeting& meeting) override;
     bool isRunning() const override { return running; }
