@@ -54,7 +54,8 @@ void MenuBarModel::stopRecordingAndKeep(CaptureStopReason reason) {
     const std::optional<Uuid> itemId = session ? session->itemId() : std::nullopt;
     const std::optional<std::string> meetingId = recordingMeetingId_;
     bool threw = false;
-    if (session) {
+    // An idle session has nothing to stop: a kill switch with nothing recording changes nothing.
+    if (session && (session->isRunning() || meetingId)) {
         const bool wasRunning = session->isRunning();
         try {
             session->stop(reason);
@@ -137,7 +138,7 @@ void MenuBarModel::stopAndDiscardRecording() {
     } else if (meetingId) {
         markOwed = oweDiscardMark(*meetingId);
     }
-    if (session) {
+    if (session && (session->isRunning() || meetingId)) {
         const bool wasRunning = session->isRunning();
         try {
             session->stop(CaptureStopReason::discarded);
