@@ -39,6 +39,7 @@ TEST_F(ConsentDecisionsTest, TheHeldSkipEndsWithTheNextChangeThatTheStoreTakes) 
         const char* name;
         std::function<bool(ConsentDecisions&)> change;
         std::optional<ConsentOutcome> after;
+        bool refusable = true;
     } cases[] = {
         {"a later save",
          [](ConsentDecisions& d) { return d.trySave(decisionsAnswer(ConsentOutcome::record)); },
@@ -49,7 +50,7 @@ TEST_F(ConsentDecisionsTest, TheHeldSkipEndsWithTheNextChangeThatTheStoreTakes) 
              d.setStore(std::make_shared<InMemoryConsentStore>());
              return true;
          },
-         std::nullopt},
+         std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,8 +59,10 @@ TEST_F(ConsentDecisionsTest, TheHeldSkipEndsWithTheNextChangeThatTheStoreTakes) 
         ConsentDecisions held(store);
         store->refuseWrites = true;
         held.trySave(decisionsAnswer(ConsentOutcome::skip));
-        EXPECT_FALSE(c.change(held)) << "refused while the store refuses";
-        EXPECT_EQ(held.decision("m-1")->outcome, ConsentOutcome::skip);
+        if (c.refusable) {
+            EXPECT_FALSE(c.change(held)) << "refused while the store refuses";
+            EXPECT_EQ(held.decision("m-1")->outcome, ConsentOutcome::skip);
+        }
         store->refuseWrites = false;
 
         EXPECT_TRUE(c.change(held));

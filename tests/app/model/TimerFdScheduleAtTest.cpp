@@ -9,6 +9,10 @@ namespace ruzovired {
 namespace {
 
 TEST(TimerFdScheduleAt, ATimeAlreadyPastFiresOnALaterTurnAndACancelledOrFutureOneDoesNot) {
+    int argc = 1;
+    char name[] = "test_app_model";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     const auto schedule = TimerFdScheduleAt::schedule();
     const auto now = std::chrono::system_clock::now();
     int past = 0;
