@@ -1,14 +1,26 @@
 #include "model/BaselineModelFlows.h"
 
-#include "health/RecordingHealthRuntime.h"
 #include "model/MenuBarModel.h"
-#include "support/RawValue.h"
-#include "support/SystemLog.h"
 
 namespace ruzovired {
 
 void BaselineModelFlows::attach(MenuBarModel& model) {
     model_ = &model;
+    if (kickBeforeAttach_) {
+        model.kickAdhocOwedDrain(*kickBeforeAttach_);
+        kickBeforeAttach_.reset();
+    }
+}
+
+void BaselineModelFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                                          const std::shared_ptr<MeetingPolling>& poller) {
+    if (model_)
+        model_->applyPollOutcome(outcome, poller);
+}
+
+void BaselineModelFlows::skipMeeting(const RuzoviredMeeting& meeting) {
+    if (model_)
+        model_->skipMeeting(meeting);
 }
 
 void BaselineModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
@@ -16,21 +28,34 @@ void BaselineModelFlows::recordRequested(const RuzoviredMeeting& meeting, bool p
         model_->recordRequested(meeting, pressed);
 }
 
+void BaselineModelFlows::armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                    std::chrono::system_clock::time_point decidedAt) {
+    if (model_)
+        model_->armMeeting(meeting, disclosureTextVersion, decidedAt);
+}
+
+void BaselineModelFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
+                                              std::int64_t disclosureTextVersion, bool pressed) {
+    if (model_)
+        model_->startAgreedRecording(meeting, disclosureTextVersion, pressed);
+}
+
 void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
-    if (!model_)
-        return;
-    const auto session = model_->recordingSession();
-    if (session && session->isRunning()) {
-        try {
-            session->stop(reason);
-        } catch (const std::exception& error) {
-            SystemLog("pairing").error("stopRecording: " + std::string(rawValue(reason)) + " — " +
-                                       SystemLog::privateText(error.what()));
-        }
-        if (const auto& health = model_->healthRuntime())
-            health->sessionDidEnd();
+    if (model_)
+        model_->stopRecordingAndKeep(reason);
+}
+
+void BaselineModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
+    if (model_) {
+        model_->kickAdhocOwedDrain(scope);
+    } else {
+        kickBeforeAttach_ = scope;
     }
-    model_->setRecordingMeetingId(std::nullopt);
+}
+
+void BaselineModelFlows::refreshRecordedMeetings() {
+    if (model_)
+        model_->refreshRecordedMeetings();
 }
 
 void BaselineModelFlows::startNotifications() {

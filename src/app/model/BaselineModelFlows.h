@@ -8,28 +8,30 @@ namespace ruzovired {
 
 class MenuBarModel;
 
-// The flows of the running application as far as they exist: a stop ends the recording the model
-// holds and its health session, so that a quit, a sleep or a sign-out never cuts one; every other
-// member changes nothing until the recording flows, the Halo and the notices supply it. Main
-// thread only; `attach` the model once it is built.
+// The flows of the running application as far as they exist: poll outcomes, decisions, starts,
+// stops and owed requests go to the model's recording flows; every other member changes nothing
+// until the Halo and the notices supply it. A drain kicked while the model is still being built
+// runs once it is attached. Main thread only; `attach` the model once it is built.
 class BaselineModelFlows final : public CentralModelFlows {
   public:
     void attach(MenuBarModel& model);
 
-    void applyPollOutcome(const MeetingPoller::PollOutcome&,
-                          const std::shared_ptr<MeetingPolling>&) override {}
-    void skipMeeting(const RuzoviredMeeting&) override {}
+    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                          const std::shared_ptr<MeetingPolling>& poller) override;
+    void skipMeeting(const RuzoviredMeeting& meeting) override;
     void recordRequested(const RuzoviredMeeting& meeting, bool pressed) override;
-    void armMeeting(const RuzoviredMeeting&, std::int64_t, std::chrono::system_clock::time_point) override {}
-    void startAgreedRecording(const RuzoviredMeeting&, std::int64_t, bool) override {}
+    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                    std::chrono::system_clock::time_point decidedAt) override;
+    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                              bool pressed) override;
     void stopRecording(CaptureStopReason reason) override;
     void autoStopRecording(AutoStopReason) override {}
     void autoStopFullDiskRecording(WriteStopReason reason) override;
     void finishPendingAutoStop() override {}
     void showHaloStopCard() override {}
-    void kickAdhocOwedDrain(const AdhocOwedDrain::Scope&) override {}
+    void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
     void resetPreMeetingReminders() override {}
-    void refreshRecordedMeetings() override {}
+    void refreshRecordedMeetings() override;
     void syncHaloClassify() override {}
     void syncHaloSignIn() override {}
     void clearConsentSurfaces() override {}
@@ -46,6 +48,7 @@ class BaselineModelFlows final : public CentralModelFlows {
 
   private:
     QPointer<MenuBarModel> model_;
+    std::optional<AdhocOwedDrain::Scope> kickBeforeAttach_;
 };
 
 }  // namespace ruzovired

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,19 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "auth/PairingIdentity.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
+#include "consent/AdhocOwedAction.h"
+#include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
+#include "consent/KillSwitchMirror.h"
+#include "consent/KillSwitchState.h"
 #include "diagnostics/EventLogRelay.h"
 #include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
 #include "halo/onboarding/HaloOnboarding.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
+#include "health/PreMeetingCheckResult.h"
+#include "health/PreMeetingInputs.h"
 #include "library/LibraryRow.h"
+#include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuStatus.h"
+#include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
@@ -422,6 +432,103 @@ class MenuBarModel final : public QObject, public HaloModel {
     void finishOnboarding() override;
     void grantSystemAudio() override;
 
+    // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
+    // A continuation run on the main thread once an operation that waits on a worker is done.
+    using Done = std::function<void()>;
+    // A tracked piece of follow-up work: stopping it asks the worker to stop at its next check.
+    struct TrackedTask {
+        std::shared_ptr<std::stop_source> stop;
+    };
+    // One sleeping start of an armed meeting.
+    struct ArmedStart {
+        Instant startsAt;
+        std::function<void()> cancel;
+    };
+    using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
+    static constexpr std::int64_t currentDisclosureTextVersion = 3;
+
+    // Pushes the kill switch and the missing notification permission into the health monitor.
+    void syncExternalHealthReasons();
+    // Folds one poll outcome into the model and ends in the poll application.
+    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                          const std::shared_ptr<MeetingPolling>& poller);
+    // Writes the feed's details and attendee names beside the recordings, on a worker.
+    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
+    void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
+    // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
+    void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
+    void refreshRecordedMeetings();
+    std::set<std::string> committedRecordIds() const;
+    std::set<std::string> willRecordIds(Instant now) const;
+    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStartTasks_; }
+    void cancelArmedStarts();
+    void armedStartDue(const std::string& meetingExternalId);
+    const KillSwitchMirror& killSwitchMirror() const { return killSwitchMirror_; }
+    const std::optional<Instant>& startRefusedAt() const { return startRefusedAt_; }
+    // The local clock plus the poll clock's skew.
+    Instant pollClockNow() const;
+
+    // Pre-meeting check inputs.
+    PreMeetingInputs preMeetingInputs(const std::optional<RuzoviredMeeting>& meeting) const;
+    PreMeetingCheckResult armingCheck() const;
+    void refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
+                                  std::function<void(bool refused)> then);
+    // Always false here: the grants have no undecided state. Kept as seams.
+    std::function<bool()> micDecisionPending = [] { return false; };
+    std::function<void(std::function<void(bool)>)> requestMicrophone;
+    // Set once the notifications start at launch.
+    bool asksMicrophoneAhead = false;
+
+    // Decisions and record requests; every read and write of answers goes through here.
+    ConsentDecisions& consentDecisions();
+    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt);
+    void skipMeeting(const RuzoviredMeeting& meeting);
+    void skipConsent();
+    void unskipMeeting(const std::string& meetingExternalId);
+    void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
+    void reshapeRowsFromLastSnapshot();
+    // The start task of a record request for a meeting whose recording is already decided.
+    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                              bool pressed);
+
+    // Recording start.
+    void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
+                      bool askIfUndecided, Done done = {});
+    void startRecording(const RuzoviredMeeting& meeting);
+    void mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done = {});
+    bool hasUsableAuthorization(const std::string& meetingExternalId) const;
+    std::optional<std::string> busyRecordingRefusal(const RuzoviredMeeting& starting) const;
+    void announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons);
+    // Places the recording-refused notice; nothing: none is placed.
+    std::function<void(const std::string& sentence)> placeRecordingRefusedNotice;
+    // The call behind an ad-hoc meeting, set by the call flows.
+    struct HaloCallPlatform {
+        std::string meetingExternalId;
+        ConferencingPlatform platform;
+    };
+    std::optional<HaloCallPlatform> haloCallPlatform;
+    void setClientTooOldLatched(bool latched) { clientTooOldLatched_ = latched; }
+    bool clientTooOldLatched() const;
+
+    // Recording stop and discard (the flow behind `stopRecording`).
+    void stopRecordingAndKeep(CaptureStopReason reason);
+    bool isFinalized(const Uuid& itemId) const;
+
+    // Owed ad-hoc requests and the task table.
+    const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    void cancelElectionTasks();
+    void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
+    std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
+    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
+                             std::shared_ptr<AdhocMeetingClient> client,
+                             std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
+                             AdhocOwedDrain::Scope scope, OnAttempts onAttempts);
+    std::optional<Uuid> sendAdhocOnce(const std::string& externalId, AdhocOwedAction action, bool revoking,
+                                      OnAttempts onAttempts);
+    std::optional<Uuid> retireAdhocMeeting(const std::string& externalId, AdhocOwedAction action,
+                                           OnAttempts onAttempts);
+    // ---- End of the recording flows. ----
+
   signals:
     void stateChanged();
     void panelChanged();
@@ -578,6 +685,42 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
     std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
+
+    // ---- Recording flows. ----
+    void runPollDrainPass(bool wired);
+    void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
+    void reconcileArmedStarts(Instant now);
+    void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
+    void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted);
+    void withdrawStaleReminders(const std::optional<UpcomingMeetingRow>& keeping, Instant now);
+    void remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>& target, Instant now);
+    void announceStuckUploadIfNeeded();
+    void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
+    void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                Instant decidedAt, bool askIfUndecided, Done finish);
+    void retireUnstartedAdhoc(const std::string& externalId, Done finish);
+    void startAdhocCloseTask(const std::string& meetingId);
+    void oweDiscardRevocation(const std::string& meetingExternalId);
+    bool oweDiscardMark(const std::string& meetingExternalId);
+    void startElectionTask(const Uuid& itemId);
+    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
+    // main thread (when the model is still there), then drops the entry.
+    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
+    void clearStartingMeetingIf(const std::string& meetingExternalId);
+
+    ConsentDecisions consentDecisions_;
+    const ConsentStoring* consentStoreFollowed_ = nullptr;
+    KillSwitchState killSwitch_;
+    KillSwitchMirror killSwitchMirror_;
+    std::optional<Instant> startRefusedAt_;
+    std::map<std::string, ArmedStart> armedStartTasks_;
+    std::map<Uuid, TrackedTask> electionTasks_;
+    std::set<std::string> discardRevocationsToKick_;
+    std::set<std::string> micAskedAheadMeetingIds_;
+    bool clientTooOldLatched_ = false;
+    // Ready once the launch replay of unreported recordings has ended.
+    std::shared_future<void> reportReplay_;
+    // ---- End of the recording flows. ----
 };
 
 }  // namespace ruzovired

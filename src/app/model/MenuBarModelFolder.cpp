@@ -203,6 +203,7 @@ void MenuBarModel::stopCapturePipeline() {
         notesReadyGate_.reset();
     }
     electionLoop_.reset();
+    cancelElectionTasks();
 }
 
 }  // namespace ruzovired

@@ -107,7 +107,6 @@ void MenuBarModel::syncHaloClassify() {
 
 // The meeting card, consent, call and checklist flows have no behaviour here yet.
 void MenuBarModel::answerHaloNudge() {}
-void MenuBarModel::skipNextMeeting() {}
 void MenuBarModel::joinFromHaloNudge() {}
 void MenuBarModel::recordFromHaloNudge() {}
 void MenuBarModel::dismissHaloMeetingCard() {}
@@ -123,9 +122,7 @@ void MenuBarModel::openHaloCallConsent(Instant) {}
 void MenuBarModel::recordFromHaloCallConsent() {}
 void MenuBarModel::dismissHaloCall() {}
 
-// The discard, automatic-stop, stuck-upload, update-note and onboarding flows have no behaviour
-// here yet.
-void MenuBarModel::stopAndDiscardRecording() {}
+// The automatic-stop, stuck-upload, update-note and onboarding flows have no behaviour here yet.
 void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
 void MenuBarModel::endHaloAutoStopNote(bool) {}
 void MenuBarModel::dismissHaloStuckCard() {}

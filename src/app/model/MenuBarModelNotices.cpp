@@ -30,8 +30,7 @@ void MenuBarModel::recordRequested(const RuzoviredMeeting& meeting, bool pressed
         clearPendingConsentFor(*this, id);
         return;
     }
-    const std::optional<ConsentDecision> decision =
-        consentStore_ ? consentStore_->decision(id) : std::nullopt;
+    const std::optional<ConsentDecision> decision = consentDecisions().decision(id);
     if (killSwitchDisabled_) {
         if (decision && decision->outcome == ConsentOutcome::skip) {
             setPendingConsent(std::nullopt);

@@ -103,14 +103,7 @@ void MenuBarModel::meetingDidStart(const RuzoviredMeeting& meeting) {
         return;
     if (startingMeetingId_ == meeting.externalId)
         return;
-    std::optional<ConsentDecision> decision;
-    if (consentStore_) {
-        try {
-            decision = consentStore_->decision(meeting.externalId);
-        } catch (const std::exception&) {
-            decision.reset();
-        }
-    }
+    const std::optional<ConsentDecision> decision = consentDecisions().decision(meeting.externalId);
     if (meetingStartPolicyNever_ && !decision) {
         deps_.flows->skipMeeting(meeting);
     } else {

@@ -93,17 +93,21 @@ void MenuBarModel::startStartupReplays(const std::shared_ptr<RecordingStore>& st
         });
     UploadRepairSweep repair(store, *authorizations_, UploadRepairSweep::reasserting(authorizationClient_),
                              deviceId);
+    // The drain pass after each poll waits for this replay to end.
+    auto replayed = std::make_shared<std::promise<void>>();
+    reportReplay_ = replayed->get_future().share();
     deps_.background->post([adopt = deps_.adoptBackgroundTransfers, revocationDrained,
                             repair = std::move(repair), sweep = uploadOutcomeSweep_, election = electionLoop_,
-                            stop] {
+                            stop, replayed] {
         if (adopt)
             adopt();
         if (revocationDrained.get())
             repair.run();
-        if (stop.stop_requested())
-            return;
-        sweep->run();
-        election->replayUnreported(stop);
+        if (!stop.stop_requested()) {
+            sweep->run();
+            election->replayUnreported(stop);
+        }
+        replayed->set_value();
     });
 }
 

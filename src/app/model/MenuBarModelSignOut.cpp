@@ -105,6 +105,8 @@ void MenuBarModel::signOutTeardown() {
 }
 
 void MenuBarModel::signOutReset(bool signedOut) {
+    if (signedOut)
+        cancelArmedStarts();
     setRecordingMeetingId(std::nullopt);
     deps_.flows->clearConsentSurfaces();
     setState(MenuBarState::idle);

@@ -13,6 +13,8 @@
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
 #include "capture/RecordingSession.h"
+#include "capture/permissions/SystemPermissionInspector.h"
+#include "capture/pulse/PulseSoundServerProbe.h"
 #include "consent/AuthorizationStore.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -22,6 +24,7 @@
 #include "model/CaptureFactories.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/RecordingSessionControl.h"
+#include "model/TimerFdScheduleAt.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/KeychainRecordingKeyStore.h"
@@ -70,10 +73,9 @@ ModelDependencies::MakeTokenRefresher tokenRefreshers(std::shared_ptr<URLSession
     };
 }
 
-ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTransport> transport) {
+ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTransport> transport,
+                                               std::shared_ptr<ClientTooOldLatch> latch) {
     auto clock = std::make_shared<SystemMonotonicClock>();
-    // The first refusal of this build opens the "Update Orvik" window, once per process.
-    auto latch = std::make_shared<ClientTooOldLatch>(ClientTooOldWindowController::latchHook());
     return [transport, clock, latch](const AppEnvironment& env, std::shared_ptr<CredentialStore> store,
                                      std::shared_ptr<TokenRefresher> refresher, int retries) {
         return std::make_shared<OrvikAPIClient>(env.apiBaseURL(), store, transport, std::move(refresher),
@@ -152,7 +154,14 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     if (deps.env)
         deps.pairing = PKCEPairing::configured(*deps.env, transport);
     deps.makeTokenRefresher = tokenRefreshers(transport);
-    deps.makeAPIClient = serverClients(transport);
+    // The first refusal of this build opens the "Update Orvik" window, once per process.
+    auto latch = std::make_shared<ClientTooOldLatch>(ClientTooOldWindowController::latchHook());
+    deps.clientTooOld = [latch] { return latch->isLatched(); };
+    deps.makeAPIClient = serverClients(transport, latch);
+    deps.scheduleAt = TimerFdScheduleAt::schedule();
+    deps.permissions =
+        std::make_shared<SystemPermissionInspector>(std::make_shared<PulseSoundServerProbe>(), nullptr);
+    deps.diskProbe = [](const std::filesystem::path& folder) { return DiskHeadroom::measure(folder); };
     deps.healthRuntime = applicationHealthRuntime();
     deps.callSilence = silenceOf(deps.healthRuntime);
     deps.makeRecordingSession = recordingSessions(deps.defaults, deps.healthRuntime);

@@ -9,6 +9,7 @@
 
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
+#include "health/DiskHeadroom.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
@@ -24,6 +25,7 @@ class CentralModelFlows;
 class CredentialStore;
 class Executor;
 class OrvikAPIClient;
+class PermissionInspector;
 class PKCEPairing;
 class RecordingHealthRuntime;
 class RecordingKeyStore;
@@ -101,6 +103,17 @@ struct ModelDependencies {
     std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
+
+    // Armed starts: runs `action` on the main thread once this computer's clock reaches `at`
+    // (suspended time counts) unless the returned cancel was called first.
+    using ScheduleAt = std::function<std::function<void()>(Instant at, std::function<void()> action)>;
+    ScheduleAt scheduleAt;
+    // Whether the server refused this build as too old; nothing: never.
+    std::function<bool()> clientTooOld;
+    // The grants the pre-meeting check reads; nothing counts as nothing granted.
+    std::shared_ptr<const PermissionInspector> permissions;
+    // The free space of the volume holding a folder; nothing: unknown.
+    std::function<DiskInput(const std::filesystem::path&)> diskProbe;
 
     // The production pieces around the given executors and flows; `trust` is the development
     // authority a development build accepts, alone, for loopback hosts over https and wss.

@@ -7,6 +7,10 @@ namespace ruzovired {
 RecordingSessionControl::RecordingSessionControl(std::shared_ptr<RecordingSession> session)
     : session_(std::move(session)) {}
 
+void RecordingSessionControl::start(const RuzoviredMeeting& meeting) {
+    session_->start(meeting);
+}
+
 bool RecordingSessionControl::isRunning() const {
     return session_->isRunning();
 }

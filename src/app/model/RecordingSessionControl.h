@@ -15,6 +15,7 @@ class RecordingSessionControl final : public CaptureSessionControl {
   public:
     explicit RecordingSessionControl(std::shared_ptr<RecordingSession> session);
 
+    void start(const RuzoviredMeeting& meeting) override;
     bool isRunning() const override;
     std::optional<Uuid> itemId() const override;
     std::optional<Uuid> stop(CaptureStopReason reason) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "library/LibraryFormat.h"
+#include "notifications/rows/ZoneCalendar.h"
 
 namespace ruzovired {
 namespace {
@@ -11,6 +12,33 @@ TEST(LibraryFormat, DurationsReadInWholeMinutesAndHours) {
         {3600, "1 hr"}, {7200, "2 hr"}, {5400, "1 hr 30 min"}, {5459, "1 hr 30 min"}};
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(LibraryFormat::duration(seconds), text) << seconds;
+    }
+}
+
+TEST(LibraryFormat, DayAndTimeReadInTheCalendarsZoneWithEnglishNames) {
+    const struct {
+        const char* name;
+        const char* zone;
+        std::chrono::sys_seconds instant;
+        const char* text;
+    } cases[] = {
+        {"afternoon in Berlin", "Europe/Berlin",
+         std::chrono::sys_days(std::chrono::year{2026} / 3 / 4) + std::chrono::hours(13) +
+             std::chrono::minutes(5),
+         "Wed 4 Mar, 14:05"},
+        {"past midnight the next day", "Asia/Tokyo",
+         std::chrono::sys_days(std::chrono::year{2026} / 12 / 31) + std::chrono::hours(15) +
+             std::chrono::minutes(1),
+         "Fri 1 Jan, 00:01"},
+        {"a single-digit hour keeps its zero", "UTC",
+         std::chrono::sys_days(std::chrono::year{2025} / 7 / 20) + std::chrono::hours(9),
+         "Sun 20 Jul, 09:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto calendar = ZoneCalendar::named(c.zone);
+        ASSERT_TRUE(calendar);
+        EXPECT_EQ(LibraryFormat::dayAndTime(c.instant, *calendar), c.text);
     }
 }
 

@@ -42,6 +42,12 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
         throw std::runtime_error("meeting: \"row\" must be an object");
     }
     read.externalId = scenarioText(read.row, "externalId", "meeting.row");
+    if (const auto fromFirstPoll = meeting.find("fromFirstPoll"); fromFirstPoll != meeting.end()) {
+        if (!fromFirstPoll->is_boolean()) {
+            throw std::runtime_error("meeting: \"fromFirstPoll\" must be true or false");
+        }
+        read.fromFirstPoll = fromFirstPoll->get<bool>();
+    }
     return read;
 }
 

@@ -15,7 +15,8 @@ namespace ruzovired::testing {
 //   meeting    {"serverId", "startsInSeconds", "durationSeconds", "row"}: the one meeting of the
 //              feed; it starts that many seconds after the server started. "row" is the feed's
 //              meeting record without "startsAt" and "endsAt" (the server adds both); it needs
-//              "externalId", the rest is passed on as written.
+//              "externalId", the rest is passed on as written. With "fromFirstPoll": true the
+//              seconds count from the first meetings request instead of the server's start.
 //   election   {"role"}: what every availability report of the meeting gets ("recorder",
 //              "observer", "pending" or "stand-down").
 //   notes      {"decisions", "followUps", "hasSummary"}: the notes announced for the meeting once
@@ -39,6 +40,7 @@ struct DevScenario {
         std::chrono::seconds startsIn{0};
         std::chrono::seconds duration{0};
         nlohmann::json row;
+        bool fromFirstPoll = false;
     };
     struct Notes {
         int decisions = 0;

@@ -68,9 +68,10 @@ void logRequest(const RecordedRequest& request, int status) {
 }  // namespace
 
 DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port)
-    : scenario_(std::move(scenario)),
-      meetingStartsAt_(std::chrono::system_clock::now() + scenario_.meeting.startsIn),
-      server_(port) {
+    : scenario_(std::move(scenario)), server_(port) {
+    if (!scenario_.meeting.fromFirstPoll) {
+        meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+    }
     base_ = server_.baseURL() + "/";
     const auto call = [this](LoopbackAnswer (DevWorkspaceServer::*handler)(const RecordedRequest&) const) {
         return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
@@ -80,7 +81,8 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port)
     route("POST", "/api/ruzovired/devices", Caller::user,
           [this](const RecordedRequest& request) { return registerDevice(request); });
     route("GET", "/api/ruzovired/devices", Caller::device, call(&DevWorkspaceServer::deviceStatus));
-    route("GET", "/api/ruzovired/meetings", Caller::device, call(&DevWorkspaceServer::meetings));
+    route("GET", "/api/ruzovired/meetings", Caller::device,
+          [this](const RecordedRequest& request) { return meetings(request); });
     route("POST", "/api/ruzovired/recording-authorization", Caller::device,
           call(&DevWorkspaceServer::authorize));
     route("POST", "/api/ruzovired/recordings", Caller::device, call(&DevWorkspaceServer::elect));
@@ -193,10 +195,23 @@ LoopbackAnswer DevWorkspaceServer::deviceStatus(const RecordedRequest& request) 
             .dump());
 }
 
-LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) const {
+std::chrono::system_clock::time_point DevWorkspaceServer::meetingStartsAt() const {
+    std::lock_guard lock(mutex_);
+    return meetingStartsAt_.value_or(std::chrono::system_clock::now() + scenario_.meeting.startsIn);
+}
+
+LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
+    std::chrono::system_clock::time_point startsAt;
+    {
+        std::lock_guard lock(mutex_);
+        if (!meetingStartsAt_) {
+            meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+        }
+        startsAt = *meetingStartsAt_;
+    }
     nlohmann::json row = scenario_.meeting.row;
-    row["startsAt"] = instantText(meetingStartsAt_);
-    row["endsAt"] = instantText(meetingStartsAt_ + scenario_.meeting.duration);
+    row["startsAt"] = instantText(startsAt);
+    row["endsAt"] = instantText(startsAt + scenario_.meeting.duration);
     return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", {row}}}.dump());
 }
 
@@ -213,7 +228,7 @@ LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) con
         {"authorizationId", asciiLowercase(Uuid::random().string())},
         {"meetingId", scenario_.meeting.serverId},
         {"assertedAt", nowText()},
-        {"expiresAt", instantText(meetingStartsAt_ + scenario_.meeting.duration + std::chrono::hours(24))},
+        {"expiresAt", instantText(meetingStartsAt() + scenario_.meeting.duration + std::chrono::hours(24))},
         {"mintedByDeviceId", headerText(request, "X-Orvik-Device")}};
     if (const auto hash = scenario_.meeting.row.find("attendeeSetHash");
         hash != scenario_.meeting.row.end() && hash->is_string()) {

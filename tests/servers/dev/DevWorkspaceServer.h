@@ -33,8 +33,9 @@ class DevWorkspaceServer {
     // "http://127.0.0.1:<port>/".
     const std::string& baseURL() const { return base_; }
 
-    // The instant the scenario's meeting starts.
-    std::chrono::system_clock::time_point meetingStartsAt() const { return meetingStartsAt_; }
+    // The instant the scenario's meeting starts; for a meeting counted from the first poll, the
+    // first meetings request fixes it (until then it counts from now).
+    std::chrono::system_clock::time_point meetingStartsAt() const;
 
   private:
     using Handler = std::function<LoopbackAnswer(const RecordedRequest&)>;
@@ -47,7 +48,7 @@ class DevWorkspaceServer {
     LoopbackAnswer directory(const RecordedRequest& request) const;
     LoopbackAnswer registerDevice(const RecordedRequest& request);
     LoopbackAnswer deviceStatus(const RecordedRequest& request) const;
-    LoopbackAnswer meetings(const RecordedRequest& request) const;
+    LoopbackAnswer meetings(const RecordedRequest& request);
     LoopbackAnswer authorize(const RecordedRequest& request) const;
     LoopbackAnswer elect(const RecordedRequest& request) const;
     LoopbackAnswer presign(const RecordedRequest& request);
@@ -63,9 +64,9 @@ class DevWorkspaceServer {
 
     DevScenario scenario_;
     std::string base_;
-    std::chrono::system_clock::time_point meetingStartsAt_;
 
     mutable std::mutex mutex_;
+    std::optional<std::chrono::system_clock::time_point> meetingStartsAt_;
     std::map<std::string, std::string> registeredAt_;
     std::map<std::string, Upload> uploads_;
     std::set<std::string> finalizedChannels_;

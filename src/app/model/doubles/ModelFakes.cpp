@@ -56,11 +56,27 @@ RealtimeWaking::Factory FakeRealtimeWaking::factory(
     };
 }
 
+void FakeCaptureSession::start(const RuzoviredMeeting& meeting) {
+    if (journal)
+        journal->push_back("session start " + meeting.externalId);
+    if (startError)
+        std::rethrow_exception(startError);
+    started.push_back(meeting.externalId);
+    currentItemId = nextItemId;
+    running = true;
+}
+
 std::optional<Uuid> FakeCaptureSession::stop(CaptureStopReason reason) {
+    if (onStop)
+        onStop();
     if (journal)
         journal->push_back("session stop " + std::string(rawValue(reason)));
     running = false;
-    return std::nullopt;
+    const auto stopped = currentItemId;
+    currentItemId.reset();
+    if (stopError)
+        std::rethrow_exception(stopError);
+    return stopped;
 }
 
 ModelDependencies::ScheduleAfter ManualScheduleAfter::schedule() {

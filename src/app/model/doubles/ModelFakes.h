@@ -39,7 +39,8 @@ class ScriptedCredentialStore final : public CredentialStore {
     int loads_ = 0;
 };
 
-// A poller that polls nothing: counts its calls and answers each wake with `wakeOutcome`.
+// A poller that polls nothing: counts its calls, answers each wake with `wakeOutcome` and its
+// snapshot with `snapshot`.
 class FakeMeetingPolling final : public MeetingPolling {
   public:
     FakeMeetingPolling(EventCallback onEvent, OutcomeCallback onOutcome)
@@ -54,11 +55,12 @@ class FakeMeetingPolling final : public MeetingPolling {
         ++wakes;
         return wakeOutcome;
     }
-    MeetingPoller::PollSnapshot pollSnapshot() const override { return {}; }
+    MeetingPoller::PollSnapshot pollSnapshot() const override { return snapshot; }
 
     EventCallback onEvent;
     OutcomeCallback onOutcome;
     MeetingPoller::PollOutcome wakeOutcome{MeetingPoller::PollOutcome::Polled{1}};
+    MeetingPoller::PollSnapshot snapshot;
     std::atomic<int> starts = 0;
     std::atomic<int> stops = 0;
     std::atomic<int> wakes = 0;
@@ -83,14 +85,24 @@ class FakeRealtimeWaking final : public RealtimeWaking {
     std::atomic<int> reconnects = 0;
 };
 
-// A recording session that records when told and notes its stops in the journal.
+// A recording session that records when told and notes its starts and stops in the journal. A start
+// throws `startError` when set, else runs with `nextItemId` as its recording; a stop throws
+// `stopError` when set (after stopping). Main thread only, except the running flag.
 class FakeCaptureSession final : public CaptureSessionControl {
   public:
     std::atomic<bool> running = false;
     ModelJournal journal;
+    std::exception_ptr startError;
+    std::exception_ptr stopError;
+    std::optional<Uuid> nextItemId;
+    std::optional<Uuid> currentItemId;
+    std::vector<std::string> started;
+    // Runs first in every stop, to look at what was written before capture ended.
+    std::function<void()> onStop;
 
+    void start(const RuzoviredMeeting& meeting) override;
     bool isRunning() const override { return running; }
-    std::optional<Uuid> itemId() const override { return std::nullopt; }
+    std::optional<Uuid> itemId() const override { return currentItemId; }
     std::optional<Uuid> stop(CaptureStopReason reason) override;
     void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) override {
         onWriteFailureStop = std::move(observer);

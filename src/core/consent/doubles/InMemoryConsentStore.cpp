@@ -1,5 +1,7 @@
 #include "consent/doubles/InMemoryConsentStore.h"
 
+#include <stdexcept>
+
 namespace ruzovired {
 
 InMemoryConsentStore::InMemoryConsentStore(const std::vector<ConsentDecision>& decisions) {
@@ -15,11 +17,15 @@ std::optional<ConsentDecision> InMemoryConsentStore::decision(const std::string&
 }
 
 void InMemoryConsentStore::save(const ConsentDecision& decision) {
+    if (refuseWrites)
+        throw std::runtime_error("consent answers refused for the test");
     std::lock_guard guard(mutex_);
     decisions_.insert_or_assign(decision.meetingExternalId, decision);
 }
 
 void InMemoryConsentStore::forget(const std::string& meetingExternalId) {
+    if (refuseWrites)
+        throw std::runtime_error("consent answers refused for the test");
     std::lock_guard guard(mutex_);
     decisions_.erase(meetingExternalId);
 }

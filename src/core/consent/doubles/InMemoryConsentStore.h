@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,7 +13,8 @@
 namespace ruzovired {
 
 // Test double: the answers in memory. Built from a list in which a later decision for the same
-// meeting replaces an earlier one.
+// meeting replaces an earlier one. While `refuseWrites` is set, save and forget throw and change
+// nothing.
 class InMemoryConsentStore final : public ConsentStoring {
   public:
     explicit InMemoryConsentStore(const std::vector<ConsentDecision>& decisions = {});
@@ -20,6 +23,8 @@ class InMemoryConsentStore final : public ConsentStoring {
     void save(const ConsentDecision& decision) override;
     void forget(const std::string& meetingExternalId) override;
     void deleteAll() override;
+
+    std::atomic<bool> refuseWrites = false;
 
   private:
     mutable std::mutex mutex_;

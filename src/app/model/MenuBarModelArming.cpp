@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <chrono>
+
+#include "consent/ConsentStore.h"
+#include "health/HealthReason.h"
+#include "health/PreMeetingCheck.h"
+#include "health/RecordingHealth.h"
+#include "health/RecordingHealthRuntime.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "notifications/rows/UpcomingMeetings.h"
+#include "notifications/rows/ZoneCalendar.h"
+#include "support/Executor.h"
+
+namespace ruzovired {
+namespace {
+
+using ArmingInstant = std::chrono::system_clock::time_point;
+
+ArmingInstant armingPlusSeconds(ArmingInstant at, double seconds) {
+    return at + std::chrono::duration_cast<ArmingInstant::duration>(std::chrono::duration<double>(seconds));
+}
+
+const RuzoviredMeeting* armingFind(const std::vector<RuzoviredMeeting>& meetings, const std::string& id) {
+    const auto found = std::find_if(meetings.begin(), meetings.end(), [&id](const RuzoviredMeeting& meeting) {
+        return meeting.externalId == id;
+    });
+    return found == meetings.end() ? nullptr : &*found;
+}
+
+bool armingHasRed(const std::vector<HealthReason>& reasons) {
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [](HealthReason reason) { return severity(reason) == HealthSeverity::red; });
+}
+
+// Every reason in declaration order that is in either list, once.
+std::vector<HealthReason> armingUnion(const std::vector<HealthReason>& a,
+                                      const std::vector<HealthReason>& b) {
+    std::vector<HealthReason> merged = a;
+    merged.insert(merged.end(), b.begin(), b.end());
+    std::sort(merged.begin(), merged.end());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    return merged;
+}
+
+}  // namespace
+
+// The decisions follow the model's store whenever the stack replaces it.
+ConsentDecisions& MenuBarModel::consentDecisions() {
+    if (consentStore_.get() != consentStoreFollowed_) {
+        consentStoreFollowed_ = consentStore_.get();
+        consentDecisions_.setStore(consentStore_);
+    }
+    return consentDecisions_;
+}
+
+MenuBarModel::Instant MenuBarModel::pollClockNow() const {
+    return armingPlusSeconds(deps_.now(), pollClockSkew_);
+}
+
+void MenuBarModel::refreshRecordedMeetings() {
+    if (!recordingStore_)
+        return;
+    try {
+        const auto items = recordingStore_->list().items;
+        std::set<std::string> recorded;
+        for (const auto& item : items) {
+            if (item.isFinalized)
+                recorded.insert(item.meetingExternalId);
+        }
+        recordedMeetingIds_ = std::move(recorded);
+        setPendingUploads(PendingUploadSummary::compute(items, deps_.now()));
+    } catch (const std::exception&) {
+        // The values stay as they were until a listing succeeds.
+    }
+}
+
+std::set<std::string> MenuBarModel::committedRecordIds() const {
+    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
+    std::set<std::string> committed;
+    for (const auto& meeting : lastPolledMeetings_) {
+        if (recordedMeetingIds_.contains(meeting.externalId))
+            continue;
+        const auto decision = decisions.decision(meeting.externalId);
+        if (decision && decision->outcome == ConsentOutcome::record)
+            committed.insert(meeting.externalId);
+    }
+    return committed;
+}
+
+std::set<std::string> MenuBarModel::willRecordIds(Instant now) const {
+    if (killSwitchDisabled_)
+        return {};
+    std::set<std::string> willRecord;
+    for (const auto& id : committedRecordIds()) {
+        const auto* meeting = armingFind(lastPolledMeetings_, id);
+        if (meeting && meeting->startsAt && *meeting->startsAt > now)
+            willRecord.insert(id);
+    }
+    return willRecord;
+}
+
+void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled) {
+    (void)recordingEnabled;  // only the notification coordinator would read it
+    setLastPolledMeetings(std::move(meetings));
+    pollClockSkew_ = std::chrono::duration<double>(now - deps_.now()).count();
+    haloCallSnapshot_->setClockSkew(pollClockSkew_);
+    refreshRecordedMeetings();
+    std::set<std::string> armed = willRecordIds(now);
+    if (recordingMeetingId_)
+        armed.erase(*recordingMeetingId_);
+    if (startingMeetingId_)
+        armed.erase(*startingMeetingId_);
+    std::vector<RuzoviredMeeting> listed;
+    for (const auto& meeting : lastPolledMeetings_) {
+        if (!meeting.externalId.starts_with("adhoc-"))
+            listed.push_back(meeting);
+    }
+    auto rows = UpcomingMeetings::rows(listed, now, {}, recordedMeetingIds_, armed, ZoneCalendar::current(),
+                                       UpcomingMeetings::menuLimit);
+    setMeetings(MeetingListState::checked(std::move(rows)));
+    updateArming(now);
+}
+
+void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
+    reconcileArmedStarts(now);
+    std::optional<PreMeetingCheckResult> computed;
+    auto checkResult = [this, &check, &computed]() -> const PreMeetingCheckResult& {
+        if (!computed)
+            computed = check ? check() : armingCheck();
+        return *computed;
+    };
+
+    auto& decisions = consentDecisions();
+    std::vector<UpcomingMeetingRow> candidates;
+    for (const auto& row : meetings_.rows()) {
+        if (recordedMeetingIds_.contains(row.meetingExternalId))
+            continue;
+        if (armingFind(lastPolledMeetings_, row.meetingExternalId)) {
+            const auto decision = decisions.decision(row.meetingExternalId);
+            if (decision && decision->outcome == ConsentOutcome::skip)
+                continue;
+        }
+        candidates.push_back(row);
+    }
+    std::optional<UpcomingMeetingRow> promoted = UpcomingMeetings::promoted(candidates, now);
+    if (promoted && meetingStartPolicyNever_) {
+        const auto* meeting = armingFind(lastPolledMeetings_, promoted->meetingExternalId);
+        if (meeting && !decisions.decision(meeting->externalId)) {
+            skipMeeting(*meeting);
+            promoted.reset();
+        }
+    }
+    setPromotedMeetingId(promoted ? std::optional(promoted->meetingExternalId) : std::nullopt);
+    askForMicrophoneAheadIfUndecided(promoted, now);
+    std::optional<UpcomingMeetingRow> reminderTarget = promoted;
+    if (promoted && recordingMeetingId_ == promoted->meetingExternalId)
+        reminderTarget.reset();
+    withdrawStaleReminders(reminderTarget, now);
+    remindAheadOfMeeting(reminderTarget, now);
+
+    if (deps_.healthRuntime) {
+        RecordingHealth& health = *deps_.healthRuntime->health();
+        if (startRefusedAt_) {
+            if (health.state().is<RecordingHealthState::Problem>()) {
+                if (now > *startRefusedAt_ && checkResult().traffic != PreMeetingCheckResult::Traffic::red) {
+                    startRefusedAt_.reset();
+                    if (checkResult().reasons.empty()) {
+                        health.goIdle();
+                    } else {
+                        health.goProblem(checkResult().reasons);
+                    }
+                }
+            } else {
+                startRefusedAt_.reset();
+            }
+        }
+        const RecordingHealthState state = health.state();
+        const bool red = promoted && checkResult().traffic == PreMeetingCheckResult::Traffic::red;
+        if (const auto* armedState = state.as<RecordingHealthState::Armed>()) {
+            if (promoted) {
+                red ? health.goIdle() : health.goArmed(checkResult());
+            } else if (!armedState->result.reasons.empty() && !armingHasRed(armedState->result.reasons)) {
+                health.goProblem(armedState->result.reasons);
+            } else {
+                health.goIdle();
+            }
+        } else if (const auto* problem = state.as<RecordingHealthState::Problem>()) {
+            if (promoted && !problem->reasons.empty() && !armingHasRed(problem->reasons) && !red) {
+                health.goArmed(
+                    PreMeetingCheckResult::evaluate(armingUnion(checkResult().reasons, problem->reasons)));
+            }
+        } else if (state.is<RecordingHealthState::Idle>() && promoted && !red) {
+            health.goArmed(checkResult());
+        }
+    }
+    updateHaloSurface(now, promoted);
+    announceStuckUploadIfNeeded();
+}
+
+// Later flows fill these: the Halo's surface choice, the reminders ahead of a meeting and the
+// stuck-upload notice.
+void MenuBarModel::updateHaloSurface(Instant, const std::optional<UpcomingMeetingRow>&) {}
+void MenuBarModel::withdrawStaleReminders(const std::optional<UpcomingMeetingRow>&, Instant) {}
+void MenuBarModel::remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>&, Instant) {}
+void MenuBarModel::announceStuckUploadIfNeeded() {}
+
+// The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.
+void MenuBarModel::askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted,
+                                                    Instant now) {
+    if (!asksMicrophoneAhead || !promoted || !promoted->startsAt)
+        return;
+    if (*promoted->startsAt <= now || micAskedAheadMeetingIds_.contains(promoted->meetingExternalId))
+        return;
+    if (!micDecisionPending || !micDecisionPending() || !requestMicrophone)
+        return;
+    micAskedAheadMeetingIds_.insert(promoted->meetingExternalId);
+    QPointer<MenuBarModel> self(this);
+    deps_.mainExecutor->post([self] {
+        if (self && self->requestMicrophone)
+            self->requestMicrophone([](bool) {});
+    });
+}
+
+PreMeetingInputs MenuBarModel::preMeetingInputs(const std::optional<RuzoviredMeeting>& meeting) const {
+    PreMeetingInputs inputs;
+    inputs.permissions = deps_.permissions;
+    inputs.isPaired = isPaired_;
+    inputs.needsRepair = sessionExpired_;
+    inputs.recordingEnabledByOrg = !killSwitchDisabled_;
+    inputs.upcomingMeetingSeconds = 3600;
+    if (meeting && meeting->startsAt && meeting->endsAt) {
+        const double length = std::chrono::duration<double>(*meeting->endsAt - *meeting->startsAt).count();
+        if (length > 0)
+            inputs.upcomingMeetingSeconds = length;
+    }
+    inputs.disk = DiskInput::unknown();
+    try {
+        const RecordingsFolder folder = recordingsFolder(stateRoot());
+        const bool fallback = std::holds_alternative<RecordingsFolder::Fallback>(folder.value());
+        inputs.recordingsFolderUnavailable = fallback;
+        std::filesystem::path location = folder.audioRoot().lexically_normal();
+        std::error_code error;
+        while (!std::filesystem::exists(location, error) &&
+               std::distance(location.begin(), location.end()) >= 2) {
+            location = location.parent_path();
+        }
+        if (deps_.diskProbe)
+            inputs.disk = deps_.diskProbe(location);
+    } catch (const std::exception&) {
+        inputs.recordingsFolderUnavailable = false;
+    }
+    inputs.notificationsGranted = deps_.flows->hasNotificationCoordinator() ? notificationsGranted_ : true;
+    return inputs;
+}
+
+PreMeetingCheckResult MenuBarModel::armingCheck() const {
+    std::optional<RuzoviredMeeting> promoted;
+    if (promotedMeetingId_) {
+        if (const auto* meeting = armingFind(lastPolledMeetings_, *promotedMeetingId_))
+            promoted = *meeting;
+    }
+    return PreMeetingCheck::run(preMeetingInputs(promoted));
+}
+
+void MenuBarModel::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
+                                            std::function<void(bool refused)> then) {
+    auto judge = [meeting, then = std::move(then)](MenuBarModel& model) {
+        const auto result = PreMeetingCheck::run(model.preMeetingInputs(meeting));
+        if (result.traffic != PreMeetingCheckResult::Traffic::red) {
+            then(false);
+            return;
+        }
+        const auto red = std::find_if(result.reasons.begin(), result.reasons.end(), [](HealthReason reason) {
+            return severity(reason) == HealthSeverity::red;
+        });
+        model.announceStartRefusal(std::string(userFacingSentence(*red)), result.reasons);
+        then(true);
+    };
+    if (askIfUndecided && micDecisionPending && micDecisionPending() && requestMicrophone) {
+        QPointer<MenuBarModel> self(this);
+        requestMicrophone([self, judge](bool) {
+            if (self)
+                judge(*self);
+        });
+        return;
+    }
+    judge(*this);
+}
+
+}  // namespace ruzovired

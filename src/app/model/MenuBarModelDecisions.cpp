@@ -1,0 +1,116 @@
+#include <algorithm>
+
+#include "consent/AuthorizationStore.h"
+#include "model/MenuBarModel.h"
+#include "support/Executor.h"
+
+namespace ruzovired {
+namespace {
+
+const RuzoviredMeeting* decisionsFind(const std::vector<RuzoviredMeeting>& meetings, const std::string& id) {
+    const auto found = std::find_if(meetings.begin(), meetings.end(), [&id](const RuzoviredMeeting& meeting) {
+        return meeting.externalId == id;
+    });
+    return found == meetings.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+// Decisions are written before any follow-up starts; a failed write is not reported (a skip that
+// failed is still honoured for this process by the decisions themselves).
+void MenuBarModel::armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                              Instant decidedAt) {
+    auto& decisions = consentDecisions();
+    if (decisions.hasStore()) {
+        decisions.trySave(ConsentDecision(meeting.externalId, ConsentOutcome::record, meeting.attendeeSetHash,
+                                          decidedAt, disclosureTextVersion));
+    }
+    updateArming(pollClockNow());
+    postToMain([](MenuBarModel& model) { model.reshapeRowsFromLastSnapshot(); });
+}
+
+void MenuBarModel::skipMeeting(const RuzoviredMeeting& meeting) {
+    auto& decisions = consentDecisions();
+    if (decisions.hasStore()) {
+        decisions.trySave(ConsentDecision(meeting.externalId, ConsentOutcome::skip, meeting.attendeeSetHash,
+                                          deps_.now(), currentDisclosureTextVersion));
+    }
+    if (pendingConsent_ && pendingConsent_->externalId == meeting.externalId)
+        setPendingConsent(std::nullopt);
+    postToMain([id = meeting.externalId](MenuBarModel& model) { model.writeCoordinatorSkipAndReshape(id); });
+}
+
+void MenuBarModel::skipConsent() {
+    if (!pendingConsent_)
+        return;
+    const RuzoviredMeeting meeting = *pendingConsent_;
+    setPendingConsent(std::nullopt);
+    // An ad-hoc meeting never gets a stored answer.
+    if (meeting.externalId.starts_with("adhoc-"))
+        return;
+    auto& decisions = consentDecisions();
+    if (decisions.hasStore()) {
+        decisions.trySave(ConsentDecision(meeting.externalId, ConsentOutcome::skip, meeting.attendeeSetHash,
+                                          deps_.now(), currentDisclosureTextVersion));
+    }
+    postToMain([id = meeting.externalId](MenuBarModel& model) { model.writeCoordinatorSkipAndReshape(id); });
+}
+
+void MenuBarModel::skipNextMeeting() {
+    const auto next = nextMeetingExternalId();
+    if (!next)
+        return;
+    if (const auto* meeting = decisionsFind(lastPolledMeetings_, *next))
+        skipMeeting(*meeting);
+}
+
+void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
+    consentDecisions().tryForget(meetingExternalId);
+    postToMain([](MenuBarModel& model) {
+        if (model.meetingPoller_)
+            model.reshapeRowsFromLastSnapshot();
+    });
+}
+
+void MenuBarModel::commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt) {
+    setStartingMeetingId(meeting.externalId);
+    postToMain([meeting, decidedAt](MenuBarModel& model) {
+        model.mintAndStart(meeting, currentDisclosureTextVersion, decidedAt, true);
+    });
+}
+
+// No notification coordinator settles meeting notifications yet: the skip only reshapes.
+void MenuBarModel::writeCoordinatorSkipAndReshape(const std::string& meetingExternalId) {
+    (void)meetingExternalId;
+    reshapeRowsFromLastSnapshot();
+}
+
+void MenuBarModel::reshapeRowsFromLastSnapshot() {
+    if (meetingPoller_) {
+        const auto snapshot = meetingPoller_->pollSnapshot();
+        applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
+        return;
+    }
+    updateArming(pollClockNow());
+}
+
+void MenuBarModel::startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                        bool pressed) {
+    postToMain([meeting, disclosureTextVersion, pressed](MenuBarModel& model) {
+        if (!model.hasUsableAuthorization(meeting.externalId)) {
+            model.mintAndStart(meeting, disclosureTextVersion, model.deps_.now(), pressed);
+            return;
+        }
+        QPointer<MenuBarModel> self(&model);
+        model.refusedByPreMeetingCheck(meeting, pressed, [self, meeting](bool refused) {
+            if (self && !refused)
+                self->startRecording(meeting);
+        });
+    });
+}
+
+bool MenuBarModel::hasUsableAuthorization(const std::string& meetingExternalId) const {
+    return authorizations_ && authorizations_->usableAuthorization(meetingExternalId).has_value();
+}
+
+}  // namespace ruzovired

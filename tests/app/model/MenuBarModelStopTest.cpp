@@ -1,0 +1,145 @@
+#include <fstream>
+
+#include "app/model/RecordingFlowsFixture.h"
+#include "consent/AdhocOwedStore.h"
+#include "consent/DiscardMarkOwedStore.h"
+#include "consent/RevocationOwedStore.h"
+#include "storage/RecordingStore.h"
+
+namespace ruzovired::testing {
+namespace {
+
+constexpr const char* stopAdhocId = "adhoc-0e4b6a1c-1111-4222-8333-444455556666";
+constexpr const char* stopDiscardPath = "/api/ruzovired/recording-authorization/discard";
+constexpr const char* stopRevokePath = "/api/ruzovired/recording-authorization/revoke";
+
+class MenuBarModelStop : public RecordingFlowsFixture {
+  protected:
+    // A recording the session is writing for the meeting.
+    Uuid recording(MenuBarModel& built, const std::string& meetingId) {
+        const Uuid item = built.recordingStore()->begin(meetingId, "Planning").id;
+        const std::string audio = "audio so far";
+        built.recordingStore()->appendChannel(RecordingChannel::me, item,
+                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        session().currentItemId = item;
+        session().running = true;
+        built.setRecordingMeetingId(meetingId);
+        return item;
+    }
+    std::filesystem::path stateFile(MenuBarModel& built, const char* name) {
+        return built.stateRoot() / name;
+    }
+};
+
+TEST_F(MenuBarModelStop, AStopClearsTheMeetingAndHandsTheRecordingToOneElection) {
+    auto& built = buildFlows();
+    recording(built, "m-1");
+    built.setLastError("an earlier sentence");
+
+    built.stopRecording(CaptureStopReason::requested);
+
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
+    EXPECT_FALSE(built.recordingMeetingId());
+    EXPECT_FALSE(built.lastError());
+    EXPECT_EQ(built.electionTasks().size(), 1u);
+    settle();
+    EXPECT_TRUE(built.electionTasks().empty()) << "the election's entry removes itself";
+}
+
+TEST_F(MenuBarModelStop, AStopThatFailsBeforeTheRecordingWasSealedSaysSo) {
+    auto& built = buildFlows();
+    recording(built, "m-1");
+    session().stopError = std::make_exception_ptr(std::runtime_error("seal failed"));
+
+    built.stopRecording(CaptureStopReason::requested);
+
+    EXPECT_EQ(built.lastError(), "Recording stopped, but the recording could not be saved.");
+    EXPECT_EQ(logs.countContaining("capture: stop threw \u2014 "), 1);
+}
+
+TEST_F(MenuBarModelStop, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
+    server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
+    auto& built = buildFlows();
+    recording(built, stopAdhocId);
+
+    built.stopRecording(CaptureStopReason::requested);
+
+    const AdhocOwedStore owed(stateFile(built, "adhoc-owed.json"));
+    ASSERT_TRUE(owed.record(stopAdhocId));
+    EXPECT_EQ(owed.record(stopAdhocId)->action, AdhocOwedAction::close);
+    settle();
+    EXPECT_EQ(requests("PATCH", adhocPath), 1u);
+    EXPECT_FALSE(owed.record(stopAdhocId)) << "settled once the server took it";
+    EXPECT_FALSE(built.lastError());
+}
+
+TEST_F(MenuBarModelStop, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAndDeletes) {
+    server.script("POST", stopDiscardPath, LoopbackAnswer::json(200, "{}"));
+    auto& built = buildFlows();
+    const Uuid item = recording(built, "m-1");
+    bool markOwedAtStop = false;
+    session().onStop = [&] {
+        markOwedAtStop =
+            DiscardMarkOwedStore(stateFile(built, "discard-mark-owed.json")).record("m-1").has_value();
+    };
+
+    built.stopAndDiscardRecording();
+    settle();
+
+    EXPECT_TRUE(markOwedAtStop);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 1);
+    EXPECT_EQ(built.consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_ANY_THROW(built.recordingStore()->item(item)) << "the audio is gone";
+    EXPECT_EQ(requests("POST", stopDiscardPath), 1u);
+    EXPECT_FALSE(built.recordingMeetingId());
+}
+
+TEST_F(MenuBarModelStop, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) {
+    server.script("POST", stopRevokePath,
+                  LoopbackAnswer::json(200, R"({"revokedAt":"2025-03-14T10:00:00Z"})"));
+    server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
+    auto& built = buildFlows();
+    recording(built, stopAdhocId);
+    bool revocationOwedAtStop = false;
+    session().onStop = [&] {
+        revocationOwedAtStop =
+            RevocationOwedStore(stateFile(built, "revocation-owed.json")).record(stopAdhocId).has_value();
+    };
+
+    built.stopAndDiscardRecording();
+    settle();
+
+    EXPECT_TRUE(revocationOwedAtStop);
+    EXPECT_FALSE(built.consentStore()->decision(stopAdhocId) &&
+                 built.consentStore()->decision(stopAdhocId)->outcome == ConsentOutcome::record);
+    EXPECT_EQ(requests("PATCH", adhocPath), 1u) << "the meeting is cancelled";
+}
+
+TEST_F(MenuBarModelStop, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillDeletesTheAudio) {
+    const struct {
+        const char* name;
+        const char* meetingId;
+        const char* line;
+    } cases[] = {
+        {"calendar", "m-1", "discard-mark-owed: no owed drain \u2014 the calendar discard mark is not sent"},
+        {"ad hoc", stopAdhocId,
+         "revocation-owed: no owed drain \u2014 the discard revoke cannot be owed durably and is sent once "
+         "only"},
+    };
+    auto& built = buildFlows();
+    built.setAdhocClient(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Uuid item = recording(built, c.meetingId);
+
+        built.stopAndDiscardRecording();
+        settle();
+
+        EXPECT_EQ(logs.countContaining(c.line), 1);
+        EXPECT_ANY_THROW(built.recordingStore()->item(item));
+    }
+    EXPECT_EQ(requests("POST", stopDiscardPath), 0u);
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
