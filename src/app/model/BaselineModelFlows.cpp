@@ -2,6 +2,7 @@
 
 #include "health/RecordingHealthRuntime.h"
 #include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SystemLog.h"
 
@@ -31,6 +32,20 @@ void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
             health->sessionDidEnd();
     }
     model_->setRecordingMeetingId(std::nullopt);
+}
+
+void BaselineModelFlows::refreshRecordedMeetings() {
+    if (model_)
+        model_->refreshRecordedMeetings();
+}
+
+bool BaselineModelFlows::hasNotificationCoordinator() const {
+    return model_ && model_->notificationCoordinator();
+}
+
+void BaselineModelFlows::withdrawAllMeetingNotifications() {
+    if (model_ && model_->notificationCoordinator())
+        model_->notificationCoordinator()->withdrawAll();
 }
 
 void BaselineModelFlows::startNotifications() {

@@ -107,9 +107,7 @@ void fillMenuMeetingActions(HaloMenuActions& actions, const std::shared_ptr<Menu
                             const std::optional<std::string>& skipped,
                             const std::optional<std::string>& gate) {
     actions.onRecordNow = [context] {
-        auto& menu = context->model.haloMenu;
-        const auto now = std::chrono::system_clock::now();
-        if (!(menu.recordNowFromHaloShowingRefusal && menu.recordNowFromHaloShowingRefusal(now)))
+        if (!context->model.recordNowFromHaloShowingRefusal(std::chrono::system_clock::now()))
             context->reportRefusal(menuDidNotStart);
     };
     actions.onRecordMeeting = [context, armed] {

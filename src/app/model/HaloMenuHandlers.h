@@ -14,7 +14,6 @@ struct HaloMenuHandlers {
     using Instant = std::chrono::system_clock::time_point;
     using ExpectingMeeting = std::function<bool(const std::string& meetingExternalId)>;
 
-    std::function<bool(Instant now)> recordNowFromHaloShowingRefusal;
     ExpectingMeeting recordMeetingFromHaloMenu;
     ExpectingMeeting reopenHaloConsentGate;
     ExpectingMeeting skipMeetingFromHaloMenu;

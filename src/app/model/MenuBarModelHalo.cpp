@@ -129,7 +129,6 @@ void MenuBarModel::stopAndDiscardRecording() {}
 void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
 void MenuBarModel::endHaloAutoStopNote(bool) {}
 void MenuBarModel::dismissHaloStuckCard() {}
-void MenuBarModel::retryStuckUploadFromHalo(const Uuid&) {}
 void MenuBarModel::dismissHaloUpdatedNote() {}
 void MenuBarModel::finishOnboarding() {}
 
