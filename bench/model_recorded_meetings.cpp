@@ -40,9 +40,10 @@ class ModelOverStore {
         deps.mainExecutor = main;
         deps.background = background;
         deps.flows = std::make_shared<RecordingModelFlows>();
-        deps.env = AppEnvironment(*Url::parse("http://127.0.0.1:9/"), *Url::parse("https://a.example/feed.xml"),
-                                  *Url::parse("https://127.0.0.1:9/"), "bench-anon", std::nullopt, std::nullopt,
-                                  "ai.brenvale.ruzovired");
+        deps.env =
+            AppEnvironment(*Url::parse("http://127.0.0.1:9/"), *Url::parse("https://a.example/feed.xml"),
+                           *Url::parse("https://127.0.0.1:9/"), "bench-anon", std::nullopt, std::nullopt,
+                           "ai.brenvale.ruzovired");
         deps.store = credentials;
         deps.defaults = std::make_shared<InMemoryUserDefaults>();
         deps.supportDirOverride = scratch.path();
@@ -120,8 +121,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "model_recorded_meetings: both sides must run to compare them\n");
         return 1;
     }
-    std::printf("model_recorded_meetings: refresh %.4f s, list %.4f s\n", mine->second.cpu, reference->second.cpu);
-    return bench::reportGoal("refresh_recorded_meetings", mine->second.cpu / reference->second.cpu, kRefreshTarget)
+    std::printf("model_recorded_meetings: refresh %.4f s, list %.4f s\n", mine->second.cpu,
+                reference->second.cpu);
+    return bench::reportGoal("refresh_recorded_meetings", mine->second.cpu / reference->second.cpu,
+                             kRefreshTarget)
                ? 0
                : 1;
 }

@@ -28,8 +28,10 @@ struct HaloMenu {
                          HaloMenuActions actions, std::optional<std::string> notice,
                          HaloMenuStatus::Inputs status, HaloMenuClock clock,
                          HaloMenuMeetings::Sections meetings, bool testBuild) {
-        return HaloMenu{std::move(identity), std::move(workspaceName), std::move(actions), std::move(notice),
-                        std::move(status),   clock,                    std::move(meetings), testBuild};
+        return HaloMenu{std::move(identity), std::move(workspaceName),
+                        std::move(actions),  std::move(notice),
+                        std::move(status),   clock,
+                        std::move(meetings), testBuild};
     }
 };
 

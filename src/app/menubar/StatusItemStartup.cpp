@@ -66,14 +66,14 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     // The menu builder is handed the controller only once it exists; until then it opens nothing.
     auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();
     const bool testBuild = parts.testBuild && parts.testBuild();
-    auto controller = parts.makeController(
-        [self] { return self ? self->state() : MenuBarState::idle; },
-        [self, weakController, main = parts.mainExecutor, testBuild] {
-            if (!self)
-                return HaloMenu{};
-            return buildMenu(*self, queuedMenuOpening(*weakController, main), std::chrono::system_clock::now(),
-                             testBuild);
-        });
+    auto controller =
+        parts.makeController([self] { return self ? self->state() : MenuBarState::idle; },
+                             [self, weakController, main = parts.mainExecutor, testBuild] {
+                                 if (!self)
+                                     return HaloMenu{};
+                                 return buildMenu(*self, queuedMenuOpening(*weakController, main),
+                                                  std::chrono::system_clock::now(), testBuild);
+                             });
     if (!controller)
         return nullptr;
     *weakController = controller;
@@ -85,9 +85,9 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     };
     model.openMenuFromOnboarding = queuedMenuOpening(weak, parts.mainExecutor);
     if (parts.hotKeys) {
-        RecordNowHotKey::install(*parts.hotKeys,
-                                 haloMenuActions(model, queuedMenuOpening(weak, parts.mainExecutor), std::nullopt,
-                                                 std::nullopt, std::nullopt));
+        RecordNowHotKey::install(
+            *parts.hotKeys, haloMenuActions(model, queuedMenuOpening(weak, parts.mainExecutor), std::nullopt,
+                                            std::nullopt, std::nullopt));
     }
     return controller;
 }

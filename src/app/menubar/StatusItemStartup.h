@@ -32,8 +32,8 @@ struct Parts {
 std::shared_ptr<StatusItemController> start(MenuBarModel& model, const Parts& parts);
 
 // One opening of the menu as the model stands at `now`, with the actions of its meeting lines.
-HaloMenu buildMenu(MenuBarModel& model, std::function<void()> openMenu, std::chrono::system_clock::time_point now,
-                   bool testBuild);
+HaloMenu buildMenu(MenuBarModel& model, std::function<void()> openMenu,
+                   std::chrono::system_clock::time_point now, bool testBuild);
 
 }  // namespace StatusItemStartup
 

@@ -45,21 +45,14 @@ void fillMenuAccountActions(HaloMenuActions& actions, const std::shared_ptr<Menu
     actions.onStartOver = [&model] { model.confirmSignOut(); };
     actions.onQuit = [&model] { model.terminate(); };
     const auto signIn = [&model] {
-        if (model.haloMenu.beginSignIn)
-            model.haloMenu.beginSignIn();
+        model.beginSignIn();
         model.reopenHaloSignInCard();
     };
     actions.onSignIn = signIn;
     actions.onSignInAgain = signIn;
     actions.onFinishSigningIn = [&model] { model.reopenHaloSignInCard(); };
-    actions.onReopenSignIn = [&model] {
-        if (model.haloMenu.reopenSignIn)
-            model.haloMenu.reopenSignIn();
-    };
-    actions.onCancelSignIn = [&model] {
-        if (model.haloMenu.cancelSignIn)
-            model.haloMenu.cancelSignIn();
-    };
+    actions.onReopenSignIn = [&model] { model.reopenSignIn(); };
+    actions.onCancelSignIn = [&model] { model.cancelSignIn(); };
     actions.onCheckForUpdates = [&model] {
         if (model.haloMenu.checkForUpdates)
             model.haloMenu.checkForUpdates();

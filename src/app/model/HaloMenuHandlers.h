@@ -28,9 +28,6 @@ struct HaloMenuHandlers {
     std::function<void()> showHaloCardAgain;
     std::function<void()> undoAutoStopFromHalo;
     std::function<void()> showHaloStopCard;
-    std::function<void()> beginSignIn;
-    std::function<void()> reopenSignIn;
-    std::function<void()> cancelSignIn;
     // A check for updates started by the user; empty when no updater runs.
     std::function<void()> checkForUpdates;
 };

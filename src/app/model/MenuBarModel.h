@@ -340,8 +340,9 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
     using NoticeResult = LogEvent::NoticePlacementResult;
     using NoticeUserInfo = std::map<std::string, std::string>;
-    using NoticeAnswerHandler = std::function<void(const std::string& action, const std::string& category,
-                                                   const NoticeUserInfo& userInfo, const std::string& identifier)>;
+    using NoticeAnswerHandler =
+        std::function<void(const std::string& action, const std::string& category,
+                           const NoticeUserInfo& userInfo, const std::string& identifier)>;
     // Every hook but the press notice blocks on the notification server and may be called from any
     // thread; the model calls them on a worker.
     struct NotificationHooks {
@@ -429,6 +430,15 @@ class MenuBarModel final : public QObject, public HaloModel {
     UploadRetrier stuckUploadRetrier;
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
+    // The browser sign-in: begun, its page opened again, abandoned by the user or after 300 s.
+    static constexpr double signInTimeoutSeconds = 300;
+    void beginSignIn();
+    void reopenSignIn();
+    void cancelSignIn();
+    void endPendingSignIn();
+    void signInTimedOut();
+    int signInGeneration() const { return signInGeneration_; }
+    const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     bool firstRunIsComplete() const;
@@ -443,7 +453,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     void updateHaloRecordingSurface();
     void autoStopRunawayRecording();
     // The silent channel the pill flags: the call's before the microphone's.
-    static std::optional<SilentChannelAlert::Channel> haloSilentChannel(const std::vector<HealthReason>& reasons);
+    static std::optional<SilentChannelAlert::Channel> haloSilentChannel(
+        const std::vector<HealthReason>& reasons);
     // The first red reason, or a re-tap of the output device.
     static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
     // The meeting and platform of the call being recorded; set by the call detection.
@@ -697,6 +708,10 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
+    void moveSignInPhase(SignInPhase phase);
+    int signInGeneration_ = 0;
+    std::optional<std::string> pendingAuthorizeURL_;
+    std::function<void()> cancelPendingSignInTimeout_;
 };
 
 }  // namespace ruzovired

@@ -50,16 +50,15 @@ void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
     std::optional<SettingsLauncher> settings =
         permissionGrants ? permissionGrants->systemAudioSettingsLauncher() : std::nullopt;
     QPointer<MenuBarModel> self(this);
-    deps_.background->post(
-        [self, request, settings, openSettingsWhenRefused, main = deps_.mainExecutor] {
-            const bool granted = request();
-            if (!granted && openSettingsWhenRefused && settings)
-                (void)settings->launch();
-            main->post([self] {
-                if (self)
-                    self->deps_.flows->refreshPermissionGrants();
-            });
+    deps_.background->post([self, request, settings, openSettingsWhenRefused, main = deps_.mainExecutor] {
+        const bool granted = request();
+        if (!granted && openSettingsWhenRefused && settings)
+            (void)settings->launch();
+        main->post([self] {
+            if (self)
+                self->deps_.flows->refreshPermissionGrants();
         });
+    });
 }
 
 }  // namespace ruzovired

@@ -20,7 +20,8 @@ MenuBarState menuStateOf(const RecordingHealthState& state) {
         return MenuBarState::recording;
     if (const auto* problem = state.as<RecordingHealthState::Problem>()) {
         const auto& reasons = problem->reasons;
-        return std::find(reasons.begin(), reasons.end(), HealthReason::recordingDisabledByOrg) != reasons.end()
+        return std::find(reasons.begin(), reasons.end(), HealthReason::recordingDisabledByOrg) !=
+                       reasons.end()
                    ? MenuBarState::killSwitch
                    : MenuBarState::problem;
     }
@@ -35,7 +36,8 @@ double steadyUptimeSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr const char* runawayKeptSentence = "Recording stopped automatically after 8 hours — the audio was kept.";
+constexpr const char* runawayKeptSentence =
+    "Recording stopped automatically after 8 hours — the audio was kept.";
 constexpr const char* runawayLostSentence =
     "Recording stopped automatically after 8 hours, but the recording could not be saved.";
 
@@ -104,7 +106,8 @@ void MenuBarModel::levelsDidArrive(const ChannelLevelSnapshot& snapshot) {
         setMeters(readings);
 }
 
-std::optional<SilentChannelAlert::Channel> MenuBarModel::haloSilentChannel(const std::vector<HealthReason>& reasons) {
+std::optional<SilentChannelAlert::Channel> MenuBarModel::haloSilentChannel(
+    const std::vector<HealthReason>& reasons) {
     if (hasReason(reasons, HealthReason::systemChannelSilent))
         return SilentChannelAlert::Channel::them;
     if (hasReason(reasons, HealthReason::micChannelSilent))

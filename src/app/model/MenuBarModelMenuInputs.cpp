@@ -113,7 +113,8 @@ HaloMenuMeetings::Sections MenuBarModel::haloMenuMeetings(Instant now) const {
         if (const auto platform = platformForJoinProvider(meeting.joinProvider))
             request.platforms[meeting.externalId] = std::string(displayName(*platform));
     }
-    const bool live = haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    const bool live =
+        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
     request.canRecord = isPaired_ && !killSwitchDisabled_ && !live && !startingMeetingId_;
     request.rows = meetings_.rows();
     request.now = now;

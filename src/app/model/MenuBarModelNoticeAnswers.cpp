@@ -28,10 +28,10 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
     notificationsStarted_ = true;
     notices_ = hooks;
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
-        setPlaceRecordingsFolderNotice(
-            [background = deps_.background, folderHook](const std::string& name, RecordingsFolder::Unavailable why) {
-                background->post([folderHook, name, why] { folderHook(name, why); });
-            });
+        setPlaceRecordingsFolderNotice([background = deps_.background, folderHook](
+                                           const std::string& name, RecordingsFolder::Unavailable why) {
+            background->post([folderHook, name, why] { folderHook(name, why); });
+        });
     }
     announceRecordingsFolderFallback();
     placeRefusedPressNotice = hooks.placeRefusedPressNotice;
@@ -70,8 +70,9 @@ void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
             if (!self)
                 return;
             const auto& polled = self->lastPolledMeetings();
-            const auto meeting = std::find_if(polled.begin(), polled.end(),
-                                              [&](const RuzoviredMeeting& each) { return each.externalId == id; });
+            const auto meeting =
+                std::find_if(polled.begin(), polled.end(),
+                             [&](const RuzoviredMeeting& each) { return each.externalId == id; });
             if (meeting != polled.end())
                 self->recordRequested(*meeting, true);
         });
@@ -100,12 +101,13 @@ void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
         if (self)
             self->keepRecordingFromBothSilentNotice(session);
     };
-    notificationDelegate_ = std::make_shared<MeetingNotificationDelegate>(notificationCoordinator_,
-                                                                          deps_.mainExecutor, std::move(callbacks));
-    hooks.routeAnswers([delegate = notificationDelegate_](const std::string& action, const std::string& category,
-                                                         const NoticeUserInfo& userInfo, const std::string& identifier) {
-        delegate->handle(action, category, userInfo, identifier);
-    });
+    notificationDelegate_ = std::make_shared<MeetingNotificationDelegate>(
+        notificationCoordinator_, deps_.mainExecutor, std::move(callbacks));
+    hooks.routeAnswers(
+        [delegate = notificationDelegate_](const std::string& action, const std::string& category,
+                                           const NoticeUserInfo& userInfo, const std::string& identifier) {
+            delegate->handle(action, category, userInfo, identifier);
+        });
 }
 
 // Asked at every health state, hooks or not, so a silence that began before the hooks existed is
@@ -115,17 +117,19 @@ void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
     if (alerts.empty() || !notices_.placeSilentChannelNotice)
         return;
     QPointer<MenuBarModel> self(this);
-    deps_.background->post([self, alerts, place = notices_.placeSilentChannelNotice, main = deps_.mainExecutor] {
-        for (const auto& alert : alerts) {
-            const auto result = place(alert);
-            const auto kind = alert.channel == SilentChannelAlert::Channel::me ? LogEvent::NoticeKind::silentMe
-                                                                               : LogEvent::NoticeKind::silentThem;
-            main->post([self, kind, result] {
-                if (self)
-                    self->eventLog_->record(LogEvent::noticePlaced(kind, result));
-            });
-        }
-    });
+    deps_.background->post(
+        [self, alerts, place = notices_.placeSilentChannelNotice, main = deps_.mainExecutor] {
+            for (const auto& alert : alerts) {
+                const auto result = place(alert);
+                const auto kind = alert.channel == SilentChannelAlert::Channel::me
+                                      ? LogEvent::NoticeKind::silentMe
+                                      : LogEvent::NoticeKind::silentThem;
+                main->post([self, kind, result] {
+                    if (self)
+                        self->eventLog_->record(LogEvent::noticePlaced(kind, result));
+                });
+            }
+        });
 }
 
 void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {

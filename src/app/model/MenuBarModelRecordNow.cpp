@@ -14,8 +14,8 @@ bool MenuBarModel::recordNowFromHaloShowingRefusal(Instant now) {
     const bool callShows = haloSurface_ && haloSurface_->unplannedCallId();
     if (!HaloSurface::refusalMayTakeSlot(haloSurface_) && !callShows)
         return false;
-    HaloCallConsent card{Uuid::random(), std::nullopt, now, std::nullopt, std::nullopt, signedInIdentity(), false,
-                         false};
+    HaloCallConsent card{Uuid::random(), std::nullopt,       now,   std::nullopt,
+                         std::nullopt,   signedInIdentity(), false, false};
     if (const auto* offer = haloSurface_ ? haloSurface_->get<HaloCallOffer>() : nullptr) {
         card.callId = offer->callId;
         card.platform = offer->platform;

@@ -41,20 +41,23 @@ void MenuBarModel::refreshRecordedMeetings() {
             recorded.insert(item.meetingExternalId);
     }
     recordedMeetingIds_ = std::move(recorded);
-    setPendingUploads(PendingUploadSummary::compute(items, deps_.now ? deps_.now() : std::chrono::system_clock::now()));
+    setPendingUploads(
+        PendingUploadSummary::compute(items, deps_.now ? deps_.now() : std::chrono::system_clock::now()));
     std::optional<std::vector<LibraryRow>> rows;
     if (pendingUploads_.failed >= 1 || pendingUploads_.unsendable >= 1)
         rows = librarySnapshotRows();
     stuckUploadRows_ = pendingUploads_.failed >= 1 && rows ? stuckRows(*rows) : std::vector<LibraryRow>{};
-    setUnsendableNotice(pendingUploads_.unsendable >= 1 && rows ? unsendableNotice(*rows, unsendableMentionedIds())
-                                                                : std::nullopt);
+    setUnsendableNotice(pendingUploads_.unsendable >= 1 && rows
+                            ? unsendableNotice(*rows, unsendableMentionedIds())
+                            : std::nullopt);
 }
 
 std::optional<std::vector<LibraryRow>> MenuBarModel::librarySnapshotRows() const {
     if (!recordingStore_ || !recordingLibraryRows)
         return std::nullopt;
     try {
-        return recordingLibraryRows(*recordingStore_, deps_.now ? deps_.now() : std::chrono::system_clock::now());
+        return recordingLibraryRows(*recordingStore_,
+                                    deps_.now ? deps_.now() : std::chrono::system_clock::now());
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ namespace ruzovired {
 namespace {
 
 // Each notice centre's request through the placer, each failure logged under the notice's name.
-void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks, const std::shared_ptr<SystemNotificationPlacer>& placer) {
+void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
+                     const std::shared_ptr<SystemNotificationPlacer>& placer) {
     hooks.placeSilentChannelNotice = [placer](const SilentChannelAlert& alert) {
         return placer->add(SilentChannelNoticeCenter::request(alert), "a silent-channel notice");
     };
@@ -33,7 +34,8 @@ void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks, const std::shared_p
         placer->add(RunawayStopNoticeCenter::request(kept, randomUuids()), "the runaway-stop notice");
     };
     hooks.placeWriteFailureStopNotice = [placer](WriteStopReason reason, bool kept) {
-        placer->add(DiskFullStopNoticeCenter::request(reason, kept, randomUuids()), "the write-failure-stop notice");
+        placer->add(DiskFullStopNoticeCenter::request(reason, kept, randomUuids()),
+                    "the write-failure-stop notice");
     };
     hooks.placeStorageUnavailableStopNotice = [placer](const std::string& folderName) {
         placer->add(DiskFullStopNoticeCenter::storageUnavailableRequest(folderName, randomUuids()),
@@ -41,18 +43,24 @@ void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks, const std::shared_p
     };
     hooks.placeRecordingsFolderNotice = [placer](const std::string& folderName,
                                                  RecordingsFolder::Unavailable reason) {
-        placer->add(RecordingsFolderNoticeCenter::request(folderName, reason), "the recordings-folder notice");
+        placer->add(RecordingsFolderNoticeCenter::request(folderName, reason),
+                    "the recordings-folder notice");
     };
     hooks.placeRecordingRefusedNotice = [placer](const std::string& sentence) {
-        placer->add(RecordingRefusedNoticeCenter::request(sentence, randomUuids()), "the recording-refused notice");
+        placer->add(RecordingRefusedNoticeCenter::request(sentence, randomUuids()),
+                    "the recording-refused notice");
     };
-    hooks.placePreMeetingReminder = [placer](const std::string& identifier, const std::vector<std::string>& lines) {
+    hooks.placePreMeetingReminder = [placer](const std::string& identifier,
+                                             const std::vector<std::string>& lines) {
         placer->add(PreMeetingReminderCenter::request(identifier, lines), "the pre-meeting reminder");
     };
-    hooks.removePreMeetingReminder = [placer](const std::string& identifier) { placer->withdraw({identifier}); };
+    hooks.removePreMeetingReminder = [placer](const std::string& identifier) {
+        placer->withdraw({identifier});
+    };
     hooks.placeStuckUploadNotice = [placer](const Uuid& recordingId, const std::string& title,
                                             std::int64_t failedCount) {
-        placer->add(StuckUploadNoticeCenter::request(recordingId, title, failedCount), "the stuck-upload notice");
+        placer->add(StuckUploadNoticeCenter::request(recordingId, title, failedCount),
+                    "the stuck-upload notice");
     };
     hooks.withdrawStuckUploadNotice = [placer] {
         placer->withdraw({std::string(StuckUploadNoticeCenter::identifier)});

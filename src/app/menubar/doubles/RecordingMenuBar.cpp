@@ -17,7 +17,8 @@ void RecordingStatusItemController::signInCompleted(bool firstRunComplete) {
 StatusItemController::Factory RecordingStatusItemController::factory(
     std::shared_ptr<std::vector<std::shared_ptr<RecordingStatusItemController>>> built) {
     return [built](StateSource state, MakeMenu makeMenu) -> std::shared_ptr<StatusItemController> {
-        auto controller = std::make_shared<RecordingStatusItemController>(std::move(state), std::move(makeMenu));
+        auto controller =
+            std::make_shared<RecordingStatusItemController>(std::move(state), std::move(makeMenu));
         built->push_back(controller);
         return controller;
     };

@@ -22,7 +22,8 @@ class RecordingStatusItemController final : public StatusItemController {
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
     // A factory that keeps every controller it builds in `built`.
-    static Factory factory(std::shared_ptr<std::vector<std::shared_ptr<RecordingStatusItemController>>> built);
+    static Factory factory(
+        std::shared_ptr<std::vector<std::shared_ptr<RecordingStatusItemController>>> built);
 
     StateSource state;
     MakeMenu makeMenu;

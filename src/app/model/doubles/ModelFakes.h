@@ -88,9 +88,11 @@ class FakeCaptureSession final : public CaptureSessionControl {
   public:
     std::atomic<bool> running = false;
     ModelJournal journal;
+    // The recording it writes; set before the model reads it.
+    std::optional<Uuid> item;
 
     bool isRunning() const override { return running; }
-    std::optional<Uuid> itemId() const override { return std::nullopt; }
+    std::optional<Uuid> itemId() const override { return item; }
     std::optional<Uuid> stop(CaptureStopReason reason) override;
     void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) override {
         onWriteFailureStop = std::move(observer);

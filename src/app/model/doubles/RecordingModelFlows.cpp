@@ -107,7 +107,8 @@ void RecordingModelFlows::presentFirstRunIfNeeded() {
     note("presentFirstRunIfNeeded");
 }
 
-void RecordingModelFlows::retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) {
+void RecordingModelFlows::retryUpload(const Uuid& itemId,
+                                      std::function<void(std::optional<std::string>)> done) {
     note("retryUpload " + itemId.string());
     retries.emplace_back(itemId, std::move(done));
 }
