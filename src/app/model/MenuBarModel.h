@@ -346,26 +346,26 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Every hook but the press notice blocks on the notification server and may be called from any
     // thread; the model calls them on a worker.
     struct NotificationHooks {
-        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
-        std::shared_ptr<NotificationAuthorizationSource> authorization;
-        std::function<NoticeResult(const SilentChannelAlert&)> placeSilentChannelNotice;
-        std::function<NoticeResult(const BothSilentEscalation&)> placeBothSilentNotice;
-        std::function<void(const std::string& prefix)> withdrawBothSilentNotices;
-        std::function<void(bool kept)> placeRunawayStopNotice;
-        std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice;
-        std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice;
-        PlaceFolderNotice placeRecordingsFolderNotice;
-        std::function<void(const std::string& sentence)> placeRecordingRefusedNotice;
+        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice{};
+        std::shared_ptr<NotificationAuthorizationSource> authorization{};
+        std::function<NoticeResult(const SilentChannelAlert&)> placeSilentChannelNotice{};
+        std::function<NoticeResult(const BothSilentEscalation&)> placeBothSilentNotice{};
+        std::function<void(const std::string& prefix)> withdrawBothSilentNotices{};
+        std::function<void(bool kept)> placeRunawayStopNotice{};
+        std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice{};
+        std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice{};
+        PlaceFolderNotice placeRecordingsFolderNotice{};
+        std::function<void(const std::string& sentence)> placeRecordingRefusedNotice{};
         std::function<void(const std::string& identifier, const std::vector<std::string>& lines)>
-            placePreMeetingReminder;
-        std::function<void(const std::string& identifier)> removePreMeetingReminder;
+            placePreMeetingReminder{};
+        std::function<void(const std::string& identifier)> removePreMeetingReminder{};
         std::function<void(const Uuid& recordingId, const std::string& title, std::int64_t failedCount)>
-            placeStuckUploadNotice;
-        std::function<void()> withdrawStuckUploadNotice;
+            placeStuckUploadNotice{};
+        std::function<void()> withdrawStuckUploadNotice{};
         // Where meeting prompts go; nothing: no prompts and no answers this run.
-        std::shared_ptr<NotificationPlacing> placer;
+        std::shared_ptr<NotificationPlacing> placer{};
         // Hands every answer to a notice to the handler, on a thread that may block.
-        std::function<void(NoticeAnswerHandler)> routeAnswers;
+        std::function<void(NoticeAnswerHandler)> routeAnswers{};
     };
     // Installs the notice hooks and reads whether notices may show; once, at launch.
     void startNotifications(NotificationHooks hooks);

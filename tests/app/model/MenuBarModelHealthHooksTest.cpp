@@ -24,13 +24,15 @@ class MenuBarModelHealthHooks : public ModelTestFixture {
         model->setRecordingMeetingId(std::move(meetingId));
         return *model;
     }
+    // Until neither executor has work: a main-thread task may hand work to a worker and back.
     void settle() {
-        background->drain();
-        main->drain();
+        while (background->drain() + main->drain() > 0) {
+        }
     }
-    const HaloRecording* pill() const {
+    std::optional<HaloRecording> pill() const {
         const auto surface = model->haloSurface();
-        return surface ? std::get_if<HaloRecording>(&surface->payload()) : nullptr;
+        const auto* recording = surface ? surface->get<HaloRecording>() : nullptr;
+        return recording ? std::optional(*recording) : std::nullopt;
     }
 
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
@@ -81,7 +83,7 @@ TEST_F(MenuBarModelHealthHooks, EachHealthStateSetsTheMenuStateAndThePillsFlags)
         c.go(*health->health());
         settle();
         EXPECT_EQ(built.state(), c.state) << c.name;
-        ASSERT_EQ(pill() != nullptr, c.pill) << c.name;
+        ASSERT_EQ(pill().has_value(), c.pill) << c.name;
         if (!c.pill)
             continue;
         EXPECT_EQ(pill()->title, "Standup") << c.name;
@@ -111,7 +113,7 @@ TEST_F(MenuBarModelHealthHooks, APillWithoutAFeedRowKeepsItsTitleOrSaysRecording
     auto& built = buildRecording("m-unknown");
     health->health()->goRecording(1, {});
     settle();
-    ASSERT_NE(pill(), nullptr);
+    ASSERT_TRUE(pill().has_value());
     EXPECT_EQ(pill()->title, "Recording");
 
     built.setHaloSurface(
@@ -125,7 +127,7 @@ TEST_F(MenuBarModelHealthHooks, WhenTheSessionEndsAWaitingClassifyCardTakesThePi
     auto& built = buildRecording();
     health->health()->goRecording(1, {});
     settle();
-    ASSERT_NE(pill(), nullptr);
+    ASSERT_TRUE(pill().has_value());
     // The card's contents do not matter here, only its identity.
     const auto holder = std::make_shared<std::string>("card");
     const auto card = std::shared_ptr<ClassifyCard>(holder, reinterpret_cast<ClassifyCard*>(holder.get()));
@@ -134,8 +136,9 @@ TEST_F(MenuBarModelHealthHooks, WhenTheSessionEndsAWaitingClassifyCardTakesThePi
     session->running = false;
     health->health()->goIdle();
     settle();
-    ASSERT_TRUE(built.haloSurface().has_value());
-    const auto* classify = std::get_if<HaloClassify>(&built.haloSurface()->payload());
+    const auto surface = built.haloSurface();
+    ASSERT_TRUE(surface.has_value());
+    const auto* classify = surface->get<HaloClassify>();
     ASSERT_NE(classify, nullptr);
     EXPECT_EQ(classify->card, card);
 }

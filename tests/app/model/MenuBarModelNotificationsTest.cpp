@@ -143,8 +143,9 @@ TEST_F(HaloMenuActionsRefusal, RecordNowUnderTheKillSwitchWithTheHaloFreeShowsTh
         built.setHaloSurface(c.shown);
         table(built).onRecordNow();
         main->drain();
-        ASSERT_TRUE(built.haloSurface().has_value()) << c.name;
-        const auto* card = std::get_if<HaloCallConsent>(&built.haloSurface()->payload());
+        const auto surface = built.haloSurface();
+        ASSERT_TRUE(surface.has_value()) << c.name;
+        const auto* card = surface->get<HaloCallConsent>();
         ASSERT_NE(card, nullptr) << c.name;
         EXPECT_EQ(card->refusal, refusalPausedSentence) << c.name;
         EXPECT_EQ(card->fromOffer, c.fromOffer) << c.name;

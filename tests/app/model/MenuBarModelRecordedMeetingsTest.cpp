@@ -9,8 +9,7 @@ using namespace std::chrono_literals;
 
 LibraryRow recordedRow(const char* id, LibraryRowStatus status, bool remintRefused,
                        std::optional<std::chrono::seconds> createdAt) {
-    LibraryRow row;
-    row.id = *Uuid::parse(id);
+    LibraryRow row{*Uuid::parse(id)};
     row.status = status;
     row.isRemintRefused = remintRefused;
     if (createdAt)

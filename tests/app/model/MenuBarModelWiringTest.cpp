@@ -4,6 +4,7 @@
 #include "capture/encoding/AACEncoder.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "notifications/notes/NotesReadyGate.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/RecordingStore.h"
 

@@ -39,8 +39,7 @@ TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMen
     sections.answer->next = HaloMenuMeetings::Next{{.id = "m-1"}, {}, {}, {}};
     built.setMeetings(MeetingListState::checked({startupRow("m-1", "Standup")}));
     built.setPromotedMeetingId("m-1");
-    LibraryRow unsendable;
-    unsendable.id = *Uuid::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
+    LibraryRow unsendable{*Uuid::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9")};
     unsendable.title = "Board review";
     built.setUnsendableNotice(unsendable);
     std::vector<std::string> recorded;
