@@ -39,6 +39,11 @@ void BaselineModelFlows::refreshRecordedMeetings() {
         model_->refreshRecordedMeetings();
 }
 
+void BaselineModelFlows::syncHaloClassify() {
+    if (model_)
+        model_->syncHaloClassify();
+}
+
 bool BaselineModelFlows::hasNotificationCoordinator() const {
     return model_ && model_->notificationCoordinator();
 }

@@ -30,7 +30,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope&) override {}
     void resetPreMeetingReminders() override {}
     void refreshRecordedMeetings() override;
-    void syncHaloClassify() override {}
+    void syncHaloClassify() override;
     void syncHaloSignIn() override {}
     void clearConsentSurfaces() override {}
     void completePairing(const std::string&) override {}
