@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
         flows->attach(*model);
         binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
         shell.setHooks(binding->hooks());
+        // As launching finishes: notices and their answers, then onboarding on a first run.
+        flows->startNotifications();
+        flows->presentFirstRunIfNeeded();
         // The panel keeps its place and preferences in the settings file; without one it stays out.
         if (defaults) {
             halo = std::make_unique<ruzovired::HaloController>(

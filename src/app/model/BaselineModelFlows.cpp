@@ -1,6 +1,9 @@
 #include "model/BaselineModelFlows.h"
 
 #include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
+#include "support/RawValue.h"
+#include "support/SystemLog.h"
 
 namespace ruzovired {
 
@@ -56,6 +59,20 @@ void BaselineModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) 
 void BaselineModelFlows::refreshRecordedMeetings() {
     if (model_)
         model_->refreshRecordedMeetings();
+}
+
+void BaselineModelFlows::syncHaloClassify() {
+    if (model_)
+        model_->syncHaloClassify();
+}
+
+bool BaselineModelFlows::hasNotificationCoordinator() const {
+    return model_ && model_->notificationCoordinator();
+}
+
+void BaselineModelFlows::withdrawAllMeetingNotifications() {
+    if (model_ && model_->notificationCoordinator())
+        model_->notificationCoordinator()->withdrawAll();
 }
 
 void BaselineModelFlows::startNotifications() {

@@ -32,12 +32,12 @@ class BaselineModelFlows final : public CentralModelFlows {
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
     void resetPreMeetingReminders() override {}
     void refreshRecordedMeetings() override;
-    void syncHaloClassify() override {}
+    void syncHaloClassify() override;
     void syncHaloSignIn() override {}
     void clearConsentSurfaces() override {}
     void completePairing(const std::string&) override {}
-    bool hasNotificationCoordinator() const override { return false; }
-    void withdrawAllMeetingNotifications() override {}
+    bool hasNotificationCoordinator() const override;
+    void withdrawAllMeetingNotifications() override;
     void withdrawNotesReadyNotifications() override {}
     void startNotifications() override;
     void startHaloCallDetection() override {}
@@ -45,6 +45,9 @@ class BaselineModelFlows final : public CentralModelFlows {
     void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
     void presentFirstRunIfNeeded() override;
+    void retryUpload(const Uuid&, std::function<void(std::optional<std::string>)>) override {}
+    bool recordNowFromHalo(std::chrono::system_clock::time_point) override { return false; }
+    std::optional<std::string> adhocRecordingRefusalSentence() const override { return std::nullopt; }
 
   private:
     QPointer<MenuBarModel> model_;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/CaptureStopReason.h"
@@ -12,6 +14,7 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "settings/AutoStopReason.h"
 #include "storage/RecordingsFolder.h"
+#include "support/Uuid.h"
 
 namespace ruzovired {
 
@@ -68,6 +71,17 @@ class CentralModelFlows {
     virtual void refreshNotificationAuthorization() = 0;
     virtual void refreshPermissionGrants() = 0;
     virtual void presentFirstRunIfNeeded() = 0;
+
+    // Stuck uploads and recording the call in progress.
+    // Re-drives one recording's upload; `done` runs on the main thread with a refusal sentence, or
+    // nothing when the retry started.
+    virtual void retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) = 0;
+    // Opens the call-consent card for the call in progress and answers true; false with the reason
+    // in `lastError`, or false and nothing changed while a recording starts or runs.
+    virtual bool recordNowFromHalo(std::chrono::system_clock::time_point now) = 0;
+    // Why an unplanned recording may not start; nothing when it may or when only a recording
+    // already starting or running stands in the way.
+    virtual std::optional<std::string> adhocRecordingRefusalSentence() const = 0;
 };
 
 }  // namespace ruzovired

@@ -45,21 +45,14 @@ void fillMenuAccountActions(HaloMenuActions& actions, const std::shared_ptr<Menu
     actions.onStartOver = [&model] { model.confirmSignOut(); };
     actions.onQuit = [&model] { model.terminate(); };
     const auto signIn = [&model] {
-        if (model.haloMenu.beginSignIn)
-            model.haloMenu.beginSignIn();
+        model.beginSignIn();
         model.reopenHaloSignInCard();
     };
     actions.onSignIn = signIn;
     actions.onSignInAgain = signIn;
     actions.onFinishSigningIn = [&model] { model.reopenHaloSignInCard(); };
-    actions.onReopenSignIn = [&model] {
-        if (model.haloMenu.reopenSignIn)
-            model.haloMenu.reopenSignIn();
-    };
-    actions.onCancelSignIn = [&model] {
-        if (model.haloMenu.cancelSignIn)
-            model.haloMenu.cancelSignIn();
-    };
+    actions.onReopenSignIn = [&model] { model.reopenSignIn(); };
+    actions.onCancelSignIn = [&model] { model.cancelSignIn(); };
     actions.onCheckForUpdates = [&model] {
         if (model.haloMenu.checkForUpdates)
             model.haloMenu.checkForUpdates();
@@ -107,9 +100,7 @@ void fillMenuMeetingActions(HaloMenuActions& actions, const std::shared_ptr<Menu
                             const std::optional<std::string>& skipped,
                             const std::optional<std::string>& gate) {
     actions.onRecordNow = [context] {
-        auto& menu = context->model.haloMenu;
-        const auto now = std::chrono::system_clock::now();
-        if (!(menu.recordNowFromHaloShowingRefusal && menu.recordNowFromHaloShowingRefusal(now)))
+        if (!context->model.recordNowFromHaloShowingRefusal(std::chrono::system_clock::now()))
             context->reportRefusal(menuDidNotStart);
     };
     actions.onRecordMeeting = [context, armed] {

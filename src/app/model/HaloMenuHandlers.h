@@ -14,7 +14,6 @@ struct HaloMenuHandlers {
     using Instant = std::chrono::system_clock::time_point;
     using ExpectingMeeting = std::function<bool(const std::string& meetingExternalId)>;
 
-    std::function<bool(Instant now)> recordNowFromHaloShowingRefusal;
     ExpectingMeeting recordMeetingFromHaloMenu;
     ExpectingMeeting reopenHaloConsentGate;
     ExpectingMeeting skipMeetingFromHaloMenu;
@@ -29,9 +28,6 @@ struct HaloMenuHandlers {
     std::function<void()> showHaloCardAgain;
     std::function<void()> undoAutoStopFromHalo;
     std::function<void()> showHaloStopCard;
-    std::function<void()> beginSignIn;
-    std::function<void()> reopenSignIn;
-    std::function<void()> cancelSignIn;
     // A check for updates started by the user; empty when no updater runs.
     std::function<void()> checkForUpdates;
 };

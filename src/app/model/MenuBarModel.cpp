@@ -33,6 +33,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     } else {
         pairing_ = deps_.pairing;
     }
+    installHealthHooks();
     refreshCredentialPresence();
     if (isPaired_ && env_)
         startConsentAndCapture(*env_);

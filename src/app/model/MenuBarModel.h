@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "auth/PairingIdentity.h"
+#include "auth/RuzoviredIdentity.h"
+#include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
@@ -25,16 +27,23 @@
 #include "consent/KillSwitchMirror.h"
 #include "consent/KillSwitchState.h"
 #include "diagnostics/EventLogRelay.h"
+#include "diagnostics/LogEvent.h"
 #include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
 #include "halo/onboarding/HaloOnboarding.h"
+#include "health/BothSilentEscalation.h"
+#include "health/ChannelLevelSnapshot.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
 #include "health/PreMeetingCheckResult.h"
 #include "health/PreMeetingInputs.h"
+#include "health/SilentChannelAlert.h"
+#include "health/SilentChannelAlerter.h"
+#include "health/VUMeterModel.h"
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
+#include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
 #include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
@@ -77,6 +86,9 @@ class HaloLiveValues;
 class HaloOnboardingFlow;
 class MeetingsFeedMonitor;
 class NotesReadyGate;
+class MeetingNotificationCoordinator;
+class MeetingNotificationDelegate;
+class NotificationPlacing;
 
 // The application's central model: publishes the state every view reads (one change signal per
 // property), derives the pairing state from the keyring, wires the recording, upload and polling
@@ -335,9 +347,34 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // Notices: installed with the notifications, empty before.
     std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
+    using NoticeResult = LogEvent::NoticePlacementResult;
+    using NoticeUserInfo = std::map<std::string, std::string>;
+    using NoticeAnswerHandler =
+        std::function<void(const std::string& action, const std::string& category,
+                           const NoticeUserInfo& userInfo, const std::string& identifier)>;
+    // Every hook but the press notice blocks on the notification server and may be called from any
+    // thread; the model calls them on a worker.
     struct NotificationHooks {
-        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
-        std::shared_ptr<NotificationAuthorizationSource> authorization;
+        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice{};
+        std::shared_ptr<NotificationAuthorizationSource> authorization{};
+        std::function<NoticeResult(const SilentChannelAlert&)> placeSilentChannelNotice{};
+        std::function<NoticeResult(const BothSilentEscalation&)> placeBothSilentNotice{};
+        std::function<void(const std::string& prefix)> withdrawBothSilentNotices{};
+        std::function<void(bool kept)> placeRunawayStopNotice{};
+        std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice{};
+        std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice{};
+        PlaceFolderNotice placeRecordingsFolderNotice{};
+        std::function<void(const std::string& sentence)> placeRecordingRefusedNotice{};
+        std::function<void(const std::string& identifier, const std::vector<std::string>& lines)>
+            placePreMeetingReminder{};
+        std::function<void(const std::string& identifier)> removePreMeetingReminder{};
+        std::function<void(const Uuid& recordingId, const std::string& title, std::int64_t failedCount)>
+            placeStuckUploadNotice{};
+        std::function<void()> withdrawStuckUploadNotice{};
+        // Where meeting prompts go; nothing: no prompts and no answers this run.
+        std::shared_ptr<NotificationPlacing> placer{};
+        // Hands every answer to a notice to the handler, on a thread that may block.
+        std::function<void(NoticeAnswerHandler)> routeAnswers{};
     };
     // Installs the notice hooks and reads whether notices may show; once, at launch.
     void startNotifications(NotificationHooks hooks);
@@ -379,6 +416,83 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<void()> syncHaloOnboarding;
     // Replaces the grant refresh of the first run when installed.
     std::function<void()> permissionGrantsRefresh;
+
+    // Notices, their answers, the health hooks, the syncs and the status item's hooks.
+    const NotificationHooks& notices() const { return notices_; }
+    const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const {
+        return notificationCoordinator_;
+    }
+    const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
+        return notificationDelegate_;
+    }
+    // Set once notices can be placed: the arming flow may ask for the microphone ahead.
+    bool asksMicrophoneAhead() const { return asksMicrophoneAhead_; }
+    // Ends once the launch sweep took an earlier run's stuck notice away; the stuck announcer
+    // waits for it. Invalid before the notices start.
+    const std::shared_future<void>& stuckBannerLaunchSweep() const { return stuckBannerLaunchSweep_; }
+    void announceSilentChannels(const RecordingHealthState& state);
+    void announceBothSilence(const BothSilentEscalation& escalation);
+    // Re-drives one stuck upload; `done` gets a refusal sentence, or nothing when the retry
+    // started, on the main thread. Nothing installed: the flows' own retry.
+    using UploadRetrier =
+        std::function<void(const Uuid& recordingId, std::function<void(std::optional<std::string>)> done)>;
+    UploadRetrier stuckUploadRetrier;
+    // The stuck notice's body: the Settings window on the meetings pane.
+    void openRecordingsFromStuckNotice();
+    // The browser sign-in: begun, its page opened again, abandoned by the user or after 300 s.
+    static constexpr double signInTimeoutSeconds = 300;
+    void beginSignIn();
+    void reopenSignIn();
+    void cancelSignIn();
+    void endPendingSignIn();
+    void signInTimedOut();
+    int signInGeneration() const { return signInGeneration_; }
+    const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
+    // The signed-in user as the keyring holds it; nothing when none is stored.
+    std::optional<RuzoviredIdentity> signedInIdentity() const;
+    bool firstRunIsComplete() const;
+    // Run when a sign-in completed; the status item installs it.
+    std::function<void()> onSignInCompleted;
+    // The onboarding flow's request to show the status menu; the status item installs it.
+    std::function<void()> openMenuFromOnboarding;
+
+    // The health hooks, installed at construction, and the recording pill.
+    void healthStateDidChange(const RecordingHealthState& state);
+    void levelsDidArrive(const ChannelLevelSnapshot& snapshot);
+    void updateHaloRecordingSurface();
+    void autoStopRunawayRecording();
+    // The silent channel the pill flags: the call's before the microphone's.
+    static std::optional<SilentChannelAlert::Channel> haloSilentChannel(
+        const std::vector<HealthReason>& reasons);
+    // The first red reason, or a re-tap of the output device.
+    static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
+    // When the user acknowledged recording the meeting; nothing installed: never.
+    std::function<std::optional<Instant>(const std::string& meetingExternalId)> haloAcknowledgedAt;
+    // Seconds of a clock that never goes back, for the level meter.
+    std::function<double()> uptimeSeconds;
+    // Asks for call-audio capture and answers whether it is granted.
+    std::function<bool()> systemAudioRequest;
+
+    // What the model mirrors from the store, the kill switch and the sign-in.
+    void syncExternalHealthReasons();
+    void refreshRecordedMeetings();
+    // The library's rows of every recording; nothing without a store or when they cannot be read.
+    std::optional<std::vector<LibraryRow>> librarySnapshotRows() const;
+    // The recordings library's rows over the store; installed with the library.
+    std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
+    // The upper-case ids of the unsendable recordings the menu already mentioned.
+    std::set<std::string> unsendableMentionedIds() const;
+    static std::optional<LibraryRow> unsendableNotice(const std::vector<LibraryRow>& rows,
+                                                      const std::set<std::string>& mentioned);
+    // The rows whose upload was given up for another reason than a refused re-mint, oldest first.
+    static std::vector<LibraryRow> stuckRows(const std::vector<LibraryRow>& rows);
+    const std::vector<LibraryRow>& stuckUploadRows() const { return stuckUploadRows_; }
+
+    // The status menu's meetings and its record-now row.
+    HaloMenuMeetings::Sections haloMenuMeetings(Instant now) const;
+    // The menu's meeting sections; nothing installed: none.
+    HaloMenuMeetings::Build haloMenuSections;
+    bool recordNowFromHaloShowingRefusal(Instant now);
 
     // What the Halo panel reads and calls.
     QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
@@ -447,8 +561,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
     static constexpr std::int64_t currentDisclosureTextVersion = 3;
 
-    // Pushes the kill switch and the missing notification permission into the health monitor.
-    void syncExternalHealthReasons();
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                           const std::shared_ptr<MeetingPolling>& poller);
@@ -457,7 +569,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
-    void refreshRecordedMeetings();
     std::set<std::string> committedRecordIds() const;
     std::set<std::string> willRecordIds(Instant now) const;
     const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStartTasks_; }
@@ -476,8 +587,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Always false here: the grants have no undecided state. Kept as seams.
     std::function<bool()> micDecisionPending = [] { return false; };
     std::function<void(std::function<void(bool)>)> requestMicrophone;
-    // Set once the notifications start at launch.
-    bool asksMicrophoneAhead = false;
 
     // Decisions and record requests; every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
@@ -721,6 +830,21 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Ready once the launch replay of unreported recordings has ended.
     std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----
+    // Notices, health and the store's mirrors.
+    void installHealthHooks();
+    void buildNotificationPipeline(const NotificationHooks& hooks);
+    NotificationHooks notices_;
+    std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
+    std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
+    bool asksMicrophoneAhead_ = false;
+    std::shared_future<void> stuckBannerLaunchSweep_;
+    std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
+    VUMeterModel vuModel_;
+    std::vector<LibraryRow> stuckUploadRows_;
+    void moveSignInPhase(SignInPhase phase);
+    int signInGeneration_ = 0;
+    std::optional<std::string> pendingAuthorizeURL_;
+    std::function<void()> cancelPendingSignInTimeout_;
 };
 
 }  // namespace ruzovired

@@ -58,23 +58,6 @@ MenuBarModel::Instant MenuBarModel::pollClockNow() const {
     return armingPlusSeconds(deps_.now(), pollClockSkew_);
 }
 
-void MenuBarModel::refreshRecordedMeetings() {
-    if (!recordingStore_)
-        return;
-    try {
-        const auto items = recordingStore_->list().items;
-        std::set<std::string> recorded;
-        for (const auto& item : items) {
-            if (item.isFinalized)
-                recorded.insert(item.meetingExternalId);
-        }
-        recordedMeetingIds_ = std::move(recorded);
-        setPendingUploads(PendingUploadSummary::compute(items, deps_.now()));
-    } catch (const std::exception&) {
-        // The values stay as they were until a listing succeeds.
-    }
-}
-
 std::set<std::string> MenuBarModel::committedRecordIds() const {
     auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
     std::set<std::string> committed;
@@ -208,7 +191,7 @@ void MenuBarModel::announceStuckUploadIfNeeded() {}
 // The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.
 void MenuBarModel::askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted,
                                                     Instant now) {
-    if (!asksMicrophoneAhead || !promoted || !promoted->startsAt)
+    if (!asksMicrophoneAhead() || !promoted || !promoted->startsAt)
         return;
     if (*promoted->startsAt <= now || micAskedAheadMeetingIds_.contains(promoted->meetingExternalId))
         return;

@@ -40,20 +40,25 @@ void MenuBarModel::grantMicrophone() {
     });
 }
 
+// The request is the installed one, else the sound server's, which answers at once.
 void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
-    if (!permissionGrants)
+    if (!permissionGrants && !systemAudioRequest)
         return;
+    std::function<bool()> request = systemAudioRequest;
+    if (!request)
+        request = [grants = *permissionGrants] { return grants.requestSystemAudio(); };
+    std::optional<SettingsLauncher> settings =
+        permissionGrants ? permissionGrants->systemAudioSettingsLauncher() : std::nullopt;
     QPointer<MenuBarModel> self(this);
-    deps_.background->post(
-        [self, grants = *permissionGrants, openSettingsWhenRefused, main = deps_.mainExecutor] {
-            const bool granted = grants.requestSystemAudio();
-            if (!granted && openSettingsWhenRefused && grants.systemAudioSettingsLauncher())
-                (void)grants.systemAudioSettingsLauncher()->launch();
-            main->post([self] {
-                if (self)
-                    self->deps_.flows->refreshPermissionGrants();
-            });
+    deps_.background->post([self, request, settings, openSettingsWhenRefused, main = deps_.mainExecutor] {
+        const bool granted = request();
+        if (!granted && openSettingsWhenRefused && settings)
+            (void)settings->launch();
+        main->post([self] {
+            if (self)
+                self->deps_.flows->refreshPermissionGrants();
         });
+    });
 }
 
 }  // namespace ruzovired

@@ -101,8 +101,16 @@ void MenuBarModel::saveClassification() {}
 
 void MenuBarModel::confirmDiscardClassification() {}
 
+// The waiting card replaces whatever shows; without one only a classify surface goes.
 void MenuBarModel::syncHaloClassify() {
-    deps_.flows->syncHaloClassify();
+    const HaloClassify* shown = haloSurface_ ? haloSurface_->get<HaloClassify>() : nullptr;
+    if (pendingClassification_) {
+        if (!shown || shown->card != pendingClassification_)
+            setHaloSurface(HaloSurface(HaloClassify{pendingClassification_}));
+        return;
+    }
+    if (shown)
+        setHaloSurface(std::nullopt);
 }
 
 // The meeting card, consent, call and checklist flows have no behaviour here yet.
@@ -126,7 +134,6 @@ void MenuBarModel::dismissHaloCall() {}
 void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
 void MenuBarModel::endHaloAutoStopNote(bool) {}
 void MenuBarModel::dismissHaloStuckCard() {}
-void MenuBarModel::retryStuckUploadFromHalo(const Uuid&) {}
 void MenuBarModel::dismissHaloUpdatedNote() {}
 void MenuBarModel::finishOnboarding() {}
 

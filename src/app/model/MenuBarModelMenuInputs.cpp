@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "meetings/calls/ConferencingPlatform.h"
 #include "model/MenuBarModel.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "settings/UserDefaults.h"
@@ -48,8 +49,10 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
     });
     if (next != rows.end())
         inputs.nextMeeting = menuLine(*next, false);
-    // The menu's own list of meetings comes with the menu bar; until then the next line is listed.
-    inputs.nextShownInList = inputs.nextMeeting.has_value();
+    if (inputs.nextMeeting) {
+        const auto sections = haloMenuMeetings(now);
+        inputs.nextShownInList = sections.next && sections.next->item.id == inputs.nextMeeting->id;
+    }
     if (!rows.empty() && rows.front().isSkipped)
         inputs.skippedMeeting = menuLine(rows.front(), false);
 
@@ -104,24 +107,48 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
     return inputs;
 }
 
+HaloMenuMeetings::Sections MenuBarModel::haloMenuMeetings(Instant now) const {
+    HaloMenuMeetings::Request request;
+    for (const RuzoviredMeeting& meeting : lastPolledMeetings_) {
+        if (const auto platform = platformForJoinProvider(meeting.joinProvider))
+            request.platforms[meeting.externalId] = std::string(displayName(*platform));
+    }
+    const bool live =
+        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    request.canRecord = isPaired_ && !killSwitchDisabled_ && !live && !startingMeetingId_;
+    request.rows = meetings_.rows();
+    request.now = now;
+    request.recordingMeetingId = recordingMeetingId_;
+    if (menuRowFor(request.rows, promotedMeetingId_))
+        request.promotedMeetingId = promotedMeetingId_;
+    return haloMenuSections ? haloMenuSections(request) : HaloMenuMeetings::Sections{};
+}
+
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
     publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
 }
 
 // The mentioned ids are kept as one JSON list of strings, sorted and without repeats.
+std::set<std::string> MenuBarModel::unsendableMentionedIds() const {
+    std::set<std::string> mentioned;
+    if (!deps_.defaults)
+        return mentioned;
+    const auto stored = deps_.defaults->stringValue(unsendableMentionedIdsKey);
+    const auto parsed = nlohmann::json::parse(stored.value_or(""), nullptr, false);
+    if (parsed.is_array()) {
+        for (const auto& entry : parsed) {
+            if (entry.is_string())
+                mentioned.insert(entry.get<std::string>());
+        }
+    }
+    return mentioned;
+}
+
 void MenuBarModel::markUnsendableNoticeShown() {
     if (!unsendableNotice_)
         return;
-    std::set<std::string> mentioned;
+    std::set<std::string> mentioned = unsendableMentionedIds();
     if (deps_.defaults) {
-        const auto stored = deps_.defaults->stringValue(unsendableMentionedIdsKey);
-        const auto parsed = nlohmann::json::parse(stored.value_or(""), nullptr, false);
-        if (parsed.is_array()) {
-            for (const auto& entry : parsed) {
-                if (entry.is_string())
-                    mentioned.insert(entry.get<std::string>());
-            }
-        }
         mentioned.insert(unsendableNotice_->id.string());
         deps_.defaults->setString(unsendableMentionedIdsKey, nlohmann::json(mentioned).dump());
     }

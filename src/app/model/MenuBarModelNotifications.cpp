@@ -63,13 +63,6 @@ void MenuBarModel::refreshNotificationAuthorization() {
     });
 }
 
-void MenuBarModel::startNotifications(NotificationHooks hooks) {
-    notificationsStarted_ = true;
-    placeRefusedPressNotice = std::move(hooks.placeRefusedPressNotice);
-    notificationAuthorizationSource = std::move(hooks.authorization);
-    refreshNotificationAuthorization();
-}
-
 // Without a notification server nothing can be asked: the desktop's notification settings open.
 void MenuBarModel::grantNotifications() {
     if (!notificationsStarted_ || !notificationAuthorizationSource)

@@ -55,17 +55,6 @@ void writeMeetingEnrichment(RecordingStore& store, const std::vector<RuzoviredMe
 
 }  // namespace
 
-void MenuBarModel::syncExternalHealthReasons() {
-    if (!deps_.healthRuntime)
-        return;
-    std::vector<HealthReason> reasons;
-    if (killSwitchDisabled_)
-        reasons.push_back(HealthReason::recordingDisabledByOrg);
-    if (notificationsStarted_ && !notificationsGranted_)
-        reasons.push_back(HealthReason::notificationPermissionMissing);
-    deps_.healthRuntime->monitor()->setExternalReasons(std::move(reasons));
-}
-
 void MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                                     const std::shared_ptr<MeetingPolling>& poller) {
     const bool polled = pollOutcomeIs<MeetingPoller::PollOutcome::Polled>(outcome);

@@ -4,12 +4,70 @@
 
 #include "notifications/DBusNotificationAuthorization.h"
 #include "notifications/SystemNotificationPlacer.h"
+#include "notifications/notices/DiskFullStopNoticeCenter.h"
+#include "notifications/notices/PreMeetingReminderCenter.h"
+#include "notifications/notices/RecordingRefusedNoticeCenter.h"
+#include "notifications/notices/RecordingsFolderNoticeCenter.h"
+#include "notifications/notices/RunawayStopNoticeCenter.h"
+#include "notifications/notices/SilentChannelNoticeCenter.h"
+#include "notifications/notices/StuckUploadNoticeCenter.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
+
+namespace {
+
+// Each notice centre's request through the placer, each failure logged under the notice's name.
+void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
+                     const std::shared_ptr<SystemNotificationPlacer>& placer) {
+    hooks.placeSilentChannelNotice = [placer](const SilentChannelAlert& alert) {
+        return placer->add(SilentChannelNoticeCenter::request(alert), "a silent-channel notice");
+    };
+    hooks.placeBothSilentNotice = [placer](const BothSilentEscalation& escalation) {
+        return placer->add(SilentChannelNoticeCenter::request(escalation), "a both-silent notice");
+    };
+    hooks.withdrawBothSilentNotices = [placer](const std::string& prefix) { placer->withdrawPrefix(prefix); };
+    hooks.placeRunawayStopNotice = [placer](bool kept) {
+        placer->add(RunawayStopNoticeCenter::request(kept, randomUuids()), "the runaway-stop notice");
+    };
+    hooks.placeWriteFailureStopNotice = [placer](WriteStopReason reason, bool kept) {
+        placer->add(DiskFullStopNoticeCenter::request(reason, kept, randomUuids()),
+                    "the write-failure-stop notice");
+    };
+    hooks.placeStorageUnavailableStopNotice = [placer](const std::string& folderName) {
+        placer->add(DiskFullStopNoticeCenter::storageUnavailableRequest(folderName, randomUuids()),
+                    "the storage-unavailable notice");
+    };
+    hooks.placeRecordingsFolderNotice = [placer](const std::string& folderName,
+                                                 RecordingsFolder::Unavailable reason) {
+        placer->add(RecordingsFolderNoticeCenter::request(folderName, reason),
+                    "the recordings-folder notice");
+    };
+    hooks.placeRecordingRefusedNotice = [placer](const std::string& sentence) {
+        placer->add(RecordingRefusedNoticeCenter::request(sentence, randomUuids()),
+                    "the recording-refused notice");
+    };
+    hooks.placePreMeetingReminder = [placer](const std::string& identifier,
+                                             const std::vector<std::string>& lines) {
+        placer->add(PreMeetingReminderCenter::request(identifier, lines), "the pre-meeting reminder");
+    };
+    hooks.removePreMeetingReminder = [placer](const std::string& identifier) {
+        placer->withdraw({identifier});
+    };
+    hooks.placeStuckUploadNotice = [placer](const Uuid& recordingId, const std::string& title,
+                                            std::int64_t failedCount) {
+        placer->add(StuckUploadNoticeCenter::request(recordingId, title, failedCount),
+                    "the stuck-upload notice");
+    };
+    hooks.withdrawStuckUploadNotice = [placer] {
+        placer->withdraw({std::string(StuckUploadNoticeCenter::identifier)});
+    };
+}
+
+}  // namespace
 
 MenuBarModel::NotificationHooks systemNotificationHooks(MenuBarModel& model,
                                                         std::shared_ptr<SystemNotificationPlacer> placer,
@@ -27,6 +85,11 @@ MenuBarModel::NotificationHooks systemNotificationHooks(MenuBarModel& model,
         placer->enqueuePress(sentence, title);
     };
     hooks.authorization = std::move(authorization);
+    fillNoticeHooks(hooks, placer);
+    hooks.placer = placer;
+    hooks.routeAnswers = [placer](MenuBarModel::NoticeAnswerHandler handler) {
+        placer->setAnswerHandler(std::move(handler));
+    };
     return hooks;
 }
 

@@ -96,5 +96,40 @@ TEST_F(MenuBarModelHaloSurface, ThePanelSeesTheCurrentSurfaceAtOnceThenEveryShow
     EXPECT_EQ(seen.size(), 2u) << "no call once the context is gone";
 }
 
+std::shared_ptr<ClassifyCard> modelSurfaceCard(const std::shared_ptr<std::string>& holder) {
+    // Only the card's identity matters to the surface.
+    return std::shared_ptr<ClassifyCard>(holder, reinterpret_cast<ClassifyCard*>(holder.get()));
+}
+
+TEST_F(MenuBarModelHaloSurface, AWaitingClassifyCardReplacesWhatShowsAndClearingItRemovesOnlyThatCard) {
+    const auto holder = std::make_shared<std::string>("card");
+    const auto card = modelSurfaceCard(holder);
+    const HaloSurface nudge(HaloNudge{});
+    const HaloSurface stuck(
+        HaloStuckRecording{LibraryRow{*Uuid::parse("5E4D3C2B-1A09-4F8E-8D7C-6B5A49382716")}, 1});
+    const struct {
+        const char* name;
+        std::optional<HaloSurface> shown;
+        std::shared_ptr<ClassifyCard> pending;
+        std::optional<HaloSurface> after;
+    } cases[] = {
+        {"a card waits while a nudge shows", nudge, card, HaloSurface(HaloClassify{card})},
+        {"the same card shows already", HaloSurface(HaloClassify{card}), card,
+         HaloSurface(HaloClassify{card})},
+        {"no card while its surface shows", HaloSurface(HaloClassify{card}), nullptr, std::nullopt},
+        {"no card while a stuck card shows", stuck, nullptr, stuck},
+    };
+    for (const auto& c : cases) {
+        model->setHaloSurface(c.shown);
+        model->setPendingClassification(c.pending);
+        const auto before = shown().size();
+        model->syncHaloClassify();
+        EXPECT_EQ(model->haloSurface(), c.after) << c.name;
+        if (c.shown == c.after) {
+            EXPECT_EQ(shown().size(), before) << c.name << ": nothing shown anew";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ruzovired::testing

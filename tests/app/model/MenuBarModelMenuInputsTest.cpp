@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/ModelTestFixture.h"
+#include "menubar/doubles/RecordingMenuBar.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -55,6 +56,17 @@ class MenuBarModelMenuInputs : public ModelTestFixture {};
 TEST_F(MenuBarModelMenuInputs,
        OnlyASkippedFirstRowIsTheSkippedMeetingAndTheNextPassesOverSkippedAndRecorded) {
     auto& built = build();
+    // The menu lists as its next meeting the first row neither skipped nor recorded.
+    built.haloMenuSections = [](const HaloMenuMeetings::Request& request) {
+        HaloMenuMeetings::Sections sections;
+        for (const auto& row : request.rows) {
+            if (!row.isSkipped && !row.isRecorded) {
+                sections.next = HaloMenuMeetings::Next{{.id = row.meetingExternalId}, {}, {}, {}};
+                break;
+            }
+        }
+        return sections;
+    };
     const struct {
         const char* name;
         MeetingListState meetings;
@@ -132,6 +144,70 @@ TEST_F(MenuBarModelMenuInputs, TheUnsendableNoticeIsMentionedOnceUnderSortedUppe
     ASSERT_TRUE(stored);
     EXPECT_EQ(nlohmann::json::parse(*stored), nlohmann::json({"0A0B0C0D-0000-4000-8000-000000000001",
                                                               "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}));
+}
+
+TEST_F(MenuBarModelMenuInputs, TheNextLineIsShownInTheListOnlyWhenTheMenusNextIsTheSameMeeting) {
+    auto& built = build();
+    built.setMeetings(MeetingListState::checked({menuInputsRow("a"), menuInputsRow("b")}));
+    const struct {
+        const char* name;
+        std::optional<std::string> menuNext;
+        bool shown;
+    } cases[] = {
+        {"the same meeting", "a", true},
+        {"another meeting", "b", false},
+        {"no next meeting in the menu", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        built.haloMenuSections = [&](const HaloMenuMeetings::Request&) {
+            HaloMenuMeetings::Sections sections;
+            if (c.menuNext)
+                sections.next = HaloMenuMeetings::Next{{.id = *c.menuNext}, {}, {}, {}};
+            return sections;
+        };
+        EXPECT_EQ(built.haloMenuInputs(clockNow).nextShownInList, c.shown) << c.name;
+    }
+}
+
+TEST_F(MenuBarModelMenuInputs,
+       TheMenusSectionsAreAskedWithThePromotedMeetingPlatformsAndWhetherRecordingMayStart) {
+    pairKeyring();
+    auto& built = build();
+    RecordingHaloMenuSections sections;
+    built.haloMenuSections = sections.build();
+    RuzoviredMeeting zoom;
+    zoom.externalId = "a";
+    zoom.joinProvider = "zoom";
+    RuzoviredMeeting unknown;
+    unknown.externalId = "b";
+    unknown.joinProvider = "carrier-pigeon";
+    built.setLastPolledMeetings({zoom, unknown});
+    built.setMeetings(MeetingListState::checked({menuInputsRow("a"), menuInputsRow("b")}));
+    built.setPromotedMeetingId("a");
+    built.setRecordingMeetingId("r-1");
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool canRecord;
+    } cases[] = {
+        {"paired and free", [] {}, true},
+        {"a start under way", [&] { built.setStartingMeetingId("b"); }, false},
+        {"the kill switch", [&] { built.setStartingMeetingId(std::nullopt), built.setKillSwitchOn(true); },
+         false},
+        {"a live session", [&] { built.setKillSwitchOn(false), built.haloSessionIsLiveForTesting = true; },
+         false},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        built.haloMenuMeetings(clockNow);
+        const auto& request = sections.requests->back();
+        EXPECT_EQ(request.canRecord, c.canRecord) << c.name;
+        EXPECT_EQ(request.promotedMeetingId, "a") << c.name;
+        EXPECT_EQ(request.recordingMeetingId, "r-1") << c.name;
+        EXPECT_EQ(request.platforms, (std::map<std::string, std::string>{{"a", "Zoom"}})) << c.name;
+        EXPECT_EQ(request.now, clockNow) << c.name;
+    }
 }
 
 }  // namespace

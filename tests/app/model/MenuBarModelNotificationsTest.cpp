@@ -101,12 +101,16 @@ class HaloMenuActionsRefusal : public ModelTestFixture {
 constexpr const char* refusalPausedSentence =
     "Recording is paused for your organization — ask an admin to re-enable it.";
 
-TEST_F(HaloMenuActionsRefusal, ARefusedRecordNowBecomesANoticeWhenAllowedElseTheMenuOpensAgain) {
+TEST_F(HaloMenuActionsRefusal, RecordNowUnderTheKillSwitchWhileTheGateShowsIsReportedByNoticeOrMenu) {
     auto& built = build();
-    built.haloMenu.recordNowFromHaloShowingRefusal = [&built](auto) {
-        built.setLastError(refusalPausedSentence);
-        return false;
-    };
+    // The call in progress cannot be recorded: the organization paused recording.
+    flows->refuseRecordNow = [&built] { built.setLastError(refusalPausedSentence); };
+    flows->adhocRefusal = refusalPausedSentence;
+    HaloConsent gate;
+    gate.meetingExternalId = "m-1";
+    gate.answersConsentGate = true;
+    built.setHaloSurface(HaloSurface(gate));
+
     built.setNotificationsGranted(true);
     table(built).onRecordNow();
     EXPECT_EQ(notices, std::vector<std::string>{std::string("Orvik didn't start recording | ") +
@@ -118,6 +122,61 @@ TEST_F(HaloMenuActionsRefusal, ARefusedRecordNowBecomesANoticeWhenAllowedElseThe
     EXPECT_EQ(menuOpenings, 0) << "the action returns before the menu opens";
     main->drain();
     EXPECT_EQ(menuOpenings, 1);
+    EXPECT_EQ(built.haloSurface(), std::optional(HaloSurface(gate))) << "the gate keeps its place";
+}
+
+TEST_F(HaloMenuActionsRefusal, RecordNowUnderTheKillSwitchWithTheHaloFreeShowsTheSentenceOnTheCallCard) {
+    auto& built = build();
+    flows->refuseRecordNow = [&built] { built.setLastError(refusalPausedSentence); };
+    flows->adhocRefusal = refusalPausedSentence;
+    built.setNotificationsGranted(true);
+    const auto callId = *Uuid::parse("1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F");
+    const struct {
+        const char* name;
+        std::optional<HaloSurface> shown;
+        bool fromOffer;
+    } cases[] = {
+        {"nothing shows", std::nullopt, false},
+        {"a call offer shows", HaloSurface(HaloCallOffer{callId, ConferencingPlatform::zoom, true}), true},
+    };
+    for (const auto& c : cases) {
+        built.setHaloSurface(c.shown);
+        table(built).onRecordNow();
+        main->drain();
+        const auto surface = built.haloSurface();
+        ASSERT_TRUE(surface.has_value()) << c.name;
+        const auto* card = surface->get<HaloCallConsent>();
+        ASSERT_NE(card, nullptr) << c.name;
+        EXPECT_EQ(card->refusal, refusalPausedSentence) << c.name;
+        EXPECT_EQ(card->fromOffer, c.fromOffer) << c.name;
+        if (c.fromOffer) {
+            EXPECT_EQ(card->callId, callId);
+            EXPECT_EQ(card->platform, ConferencingPlatform::zoom);
+            EXPECT_TRUE(card->duringMeeting);
+        }
+    }
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(menuOpenings, 0);
+}
+
+TEST_F(HaloMenuActionsRefusal, RecordNowThatStartsOrHasNothingToSayReportsNothing) {
+    auto& built = build();
+    built.setNotificationsGranted(true);
+    built.setLastError("an older error");
+    const struct {
+        const char* name;
+        bool starts;
+    } cases[] = {
+        {"the call-consent card opened", true},
+        {"only a recording already running stands in the way", false},
+    };
+    for (const auto& c : cases) {
+        flows->recordNowAnswer = c.starts;
+        table(built).onRecordNow();
+        main->drain();
+        EXPECT_TRUE(notices.empty()) << c.name;
+        EXPECT_EQ(menuOpenings, 0) << c.name;
+    }
 }
 
 TEST_F(HaloMenuActionsRefusal, AMenuActingOnAMeetingThatMovedSaysSoAndTheChordsTableHasNoMeeting) {

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "NotificationTestBus.h"
+#include "common/TextFiles.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "launch/XdgOpenURL.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
 #include "model/SystemNotificationHooks.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "notifications/notes/NotesReadyNotification.h"
+#include "notifications/notices/StuckUploadNoticeCenter.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualExecutor.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
@@ -16,17 +24,41 @@ namespace {
 
 using testing::eventually;
 using testing::NotificationTestBus;
+using testing::readText;
+
+const Uuid hooksStuckRecording = *Uuid::parse("6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9");
 
 class ModelNotificationHooks : public ::testing::Test {
   protected:
-    ModelNotificationHooks() {
+    ModelNotificationHooks() { model = makeModel(); }
+    std::unique_ptr<MenuBarModel> makeModel() {
         ModelDependencies deps;
         deps.mainExecutor = main;
         deps.background = background;
         deps.flows = std::make_shared<RecordingModelFlows>();
         deps.healthRuntime = health;
         deps.supportDirOverride = test.temp / "support";
-        model = std::make_unique<MenuBarModel>(std::move(deps));
+        deps.env =
+            AppEnvironment(*Url::parse("https://api.orvik.example/"),
+                           *Url::parse("https://a.example/appcast.xml"), *Url::parse("https://auth.example/"),
+                           "hooks-anon", std::nullopt, std::nullopt, "ai.brenvale.ruzovired");
+        deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
+        return std::make_unique<MenuBarModel>(std::move(deps));
+    }
+    // Waits for the condition while running what the placer's thread hands to the main thread.
+    bool eventuallyOnMain(const std::function<bool()>& condition) {
+        return eventually([&] {
+            settle();
+            return condition();
+        });
+    }
+    // Shows the stuck notice through the model's hook and its one-second trigger.
+    uint showStuckNotice(MenuBarModel& shown) {
+        const auto before = test.server->notified().size();
+        shown.notices().placeStuckUploadNotice(hooksStuckRecording, "Weekly sync", 1);
+        EXPECT_TRUE(test.triggers->fire(std::string(StuckUploadNoticeCenter::identifier)));
+        EXPECT_TRUE(eventually([&] { return test.server->notified().size() > before; }));
+        return test.server->lastNotified().id;
     }
     void settle() {
         while (background->drain() + main->drain() > 0) {
@@ -78,6 +110,113 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
     EXPECT_EQ(notice.summary.toStdString(), "Orvik didn't start recording");
     EXPECT_EQ(notice.body.toStdString(),
               "The next meeting changed while the menu was open, so nothing was changed.");
+}
+
+TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecordingAndNothingElseDoes) {
+    ASSERT_TRUE(test.server->start());
+    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    settle();
+    std::vector<Uuid> retried;
+    model->stuckUploadRetrier = [&](const Uuid& id, auto done) {
+        retried.push_back(id);
+        done(std::nullopt);
+    };
+    const auto stuckId = showStuckNotice(*model);
+    testing::ForgingNotificationClient forger(test.bus.address());
+
+    forger.forgeActionInvoked(stuckId, "orvik.upload.stuck.retry");
+    test.server->invokeAction(stuckId + 100, "orvik.upload.stuck.retry");
+    test.server->invokeAction(stuckId, "orvik.upload.stuck.retry");
+
+    ASSERT_TRUE(eventuallyOnMain([&] { return !retried.empty(); }));
+    EXPECT_EQ(retried, std::vector<Uuid>{hooksStuckRecording})
+        << "the forged answer and the answer for an unknown id come first and change nothing";
+}
+
+TEST_F(ModelNotificationHooks, ANotesNoticesBodyOpensItsPageUnderTheAPIBaseThroughXdgOpen) {
+    const auto bin = test.temp / "bin";
+    const auto opened = test.temp / "opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".part' && mv '"
+               << opened.string() << ".part' '" << opened.string() << "'\n";
+    }
+    ::chmod((bin / "xdg-open").c_str(), 0755);
+    const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
+
+    ASSERT_TRUE(test.server->start());
+    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    settle();
+    const NotesReadyNotification notes{"meeting-7", "Weekly sync", "Your notes are ready.",
+                                       "/meetings/meeting-7"};
+    ASSERT_EQ(placer->placeNotesReady(notes), NotesReadyPlacement::placed);
+    ASSERT_TRUE(test.triggers->fire(notes.identifier()));
+    ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));
+
+    test.server->invokeAction(test.server->lastNotified().id, "default");
+    const bool wasOpened = eventuallyOnMain([&] { return std::filesystem::exists(opened); });
+    setenv("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE(wasOpened);
+    EXPECT_EQ(readText(opened), "https://api.orvik.example/meetings/meeting-7");
+}
+
+TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyOnTheSameServer) {
+    const struct {
+        const char* name;
+        bool restartServer;
+        bool closed;
+    } cases[] = {
+        {"same server", false, true},
+        {"server restarted", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationTestBus bus;
+        uint stuckId = 0;
+        {
+            auto earlier = bus.placer();
+            ASSERT_EQ(earlier->add(StuckUploadNoticeCenter::request(hooksStuckRecording, "Weekly sync", 1),
+                                   "the stuck-upload notice"),
+                      SystemNotificationPlacer::Result::posted);
+            ASSERT_TRUE(bus.triggers->fire(std::string(StuckUploadNoticeCenter::identifier)));
+            ASSERT_TRUE(eventually([&] { return bus.server->notified().size() == 1; }));
+            stuckId = bus.server->lastNotified().id;
+        }
+        if (c.restartServer) {
+            bus.server->stop();
+            ASSERT_TRUE(bus.server->start());
+        }
+
+        auto relaunched = makeModel();
+        relaunched->startNotifications(systemNotificationHooks(*relaunched, bus.placer(), main));
+        settle();
+        ASSERT_TRUE(relaunched->stuckBannerLaunchSweep().valid());
+        EXPECT_EQ(relaunched->stuckBannerLaunchSweep().wait_for(std::chrono::seconds(0)),
+                  std::future_status::ready);
+        EXPECT_EQ(bus.server->closed(), c.closed ? std::vector<uint>{stuckId} : std::vector<uint>{});
+    }
+}
+
+TEST_F(ModelNotificationHooks, EveryNoticeHookIsInstalledAndPlacesThroughTheServer) {
+    ASSERT_TRUE(test.server->start());
+    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    settle();
+    const auto& hooks = model->notices();
+    EXPECT_TRUE(hooks.placeSilentChannelNotice && hooks.placeBothSilentNotice &&
+                hooks.withdrawBothSilentNotices && hooks.placeRunawayStopNotice &&
+                hooks.placeWriteFailureStopNotice && hooks.placeStorageUnavailableStopNotice &&
+                hooks.placeRecordingsFolderNotice && hooks.placeRecordingRefusedNotice &&
+                hooks.placePreMeetingReminder && hooks.removePreMeetingReminder &&
+                hooks.placeStuckUploadNotice && hooks.withdrawStuckUploadNotice);
+    EXPECT_TRUE(model->asksMicrophoneAhead());
+    EXPECT_NE(model->notificationCoordinator(), nullptr);
+    EXPECT_NE(model->notificationDelegate(), nullptr);
+
+    hooks.placeRunawayStopNotice(true);
+    ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));
+    EXPECT_EQ(test.server->lastNotified().appName.toStdString(), "Orvik");
 }
 
 }  // namespace

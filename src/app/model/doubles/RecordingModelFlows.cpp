@@ -107,4 +107,16 @@ void RecordingModelFlows::presentFirstRunIfNeeded() {
     note("presentFirstRunIfNeeded");
 }
 
+void RecordingModelFlows::retryUpload(const Uuid& itemId,
+                                      std::function<void(std::optional<std::string>)> done) {
+    note("retryUpload " + itemId.string());
+    retries.emplace_back(itemId, std::move(done));
+}
+bool RecordingModelFlows::recordNowFromHalo(std::chrono::system_clock::time_point) {
+    note("recordNowFromHalo");
+    if (!recordNowAnswer && refuseRecordNow)
+        refuseRecordNow();
+    return recordNowAnswer;
+}
+
 }  // namespace ruzovired

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/CentralModelFlows.h"
@@ -46,6 +49,18 @@ class RecordingModelFlows final : public CentralModelFlows {
     void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override;
     void presentFirstRunIfNeeded() override;
+
+    void retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) override;
+    bool recordNowFromHalo(std::chrono::system_clock::time_point now) override;
+    std::optional<std::string> adhocRecordingRefusalSentence() const override { return adhocRefusal; }
+
+    // What `recordNowFromHalo` answers and, when it refuses, the sentence it sets in the model's
+    // last error through `refuseRecordNow`.
+    bool recordNowAnswer = false;
+    std::function<void()> refuseRecordNow;
+    std::optional<std::string> adhocRefusal;
+    // The retries asked for, each answered when the test calls it.
+    std::vector<std::pair<Uuid, std::function<void(std::optional<std::string>)>>> retries;
 
     std::size_t count(const std::string& line) const;
 

@@ -1,0 +1,17 @@
+#include "menubar/RecordNowHotKey.h"
+
+#include <string>
+
+#include "menubar/HotKeyRegistrar.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired {
+
+bool RecordNowHotKey::install(HotKeyRegistrar& registrar, const HaloMenuActions& actions) {
+    if (registrar.registerChord(std::string(chord), actions.onRecordNow))
+        return true;
+    SystemLog("hotkey").error("record-now chord " + std::string(chord) + " could not be registered");
+    return false;
+}
+
+}  // namespace ruzovired

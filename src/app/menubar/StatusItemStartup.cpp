@@ -1,0 +1,95 @@
+#include "menubar/StatusItemStartup.h"
+
+#include <QPointer>
+#include <cstdio>
+
+#include "consent/FirstRunState.h"
+#include "menubar/HotKeyRegistrar.h"
+#include "menubar/RecordNowHotKey.h"
+#include "model/HaloMenuActionsTable.h"
+#include "model/MenuBarModel.h"
+#include "support/Executor.h"
+#include "support/SystemLog.h"
+#include "upload/PendingUploadCopy.h"
+
+namespace ruzovired {
+namespace {
+
+std::function<void()> queuedMenuOpening(std::weak_ptr<StatusItemController> controller,
+                                        std::shared_ptr<Executor> main) {
+    return [controller = std::move(controller), main = std::move(main)] {
+        main->post([controller] {
+            if (const auto shown = controller.lock())
+                shown->openMenu();
+        });
+    };
+}
+
+std::optional<std::string> idOf(const std::optional<HaloMenuStatus::MeetingLine>& line) {
+    return line ? std::optional(line->id) : std::nullopt;
+}
+
+std::string menuBuildMilliseconds(std::chrono::steady_clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(elapsed).count());
+    return text;
+}
+
+}  // namespace
+
+HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()> openMenu,
+                                      std::chrono::system_clock::time_point now, bool testBuild) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto inputs = model.haloMenuInputs(now);
+    auto sections = model.haloMenuMeetings(now);
+    auto actions = haloMenuActions(model, std::move(openMenu), idOf(inputs.armedMeeting),
+                                   idOf(inputs.skippedMeeting), idOf(inputs.consentGate));
+    std::optional<std::string> notice;
+    if (const auto& unsendable = model.unsendableNotice())
+        notice = PendingUploadCopy::unsendableLine(unsendable->title);
+    const bool ticking = sections.next.has_value();
+    const std::size_t rows = sections.rowCount();
+    auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
+                               inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
+                               std::move(sections), testBuild);
+    model.markUnsendableNoticeShown();
+    SystemLog("pairing").debug("halo menu built in " +
+                               menuBuildMilliseconds(std::chrono::steady_clock::now() - started) +
+                               " ms rows=" + std::to_string(rows));
+    return menu;
+}
+
+std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& model, const Parts& parts) {
+    if (!parts.makeController)
+        return nullptr;
+    QPointer<MenuBarModel> self(&model);
+    // The menu builder is handed the controller only once it exists; until then it opens nothing.
+    auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();
+    const bool testBuild = parts.testBuild && parts.testBuild();
+    auto controller =
+        parts.makeController([self] { return self ? self->state() : MenuBarState::idle; },
+                             [self, weakController, main = parts.mainExecutor, testBuild] {
+                                 if (!self)
+                                     return HaloMenu{};
+                                 return buildMenu(*self, queuedMenuOpening(*weakController, main),
+                                                  std::chrono::system_clock::now(), testBuild);
+                             });
+    if (!controller)
+        return nullptr;
+    *weakController = controller;
+    const std::weak_ptr<StatusItemController> weak = controller;
+    model.onSignInCompleted = [self, weak] {
+        const auto shown = weak.lock();
+        if (self && shown)
+            shown->signInCompleted(self->firstRunIsComplete());
+    };
+    model.openMenuFromOnboarding = queuedMenuOpening(weak, parts.mainExecutor);
+    if (parts.hotKeys) {
+        RecordNowHotKey::install(
+            *parts.hotKeys, haloMenuActions(model, queuedMenuOpening(weak, parts.mainExecutor), std::nullopt,
+                                            std::nullopt, std::nullopt));
+    }
+    return controller;
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,180 @@
+#include <future>
+
+#include "auth/CredentialStore.h"
+#include "consent/FirstRunState.h"
+#include "diagnostics/LogEvent.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "notifications/decisions/MeetingDecisionStore.h"
+#include "notifications/delegate/MeetingNotificationDelegate.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
+#include "notifications/prompts/MeetingNotificationScheduler.h"
+#include "support/Executor.h"
+#include "support/SystemLog.h"
+
+namespace ruzovired {
+namespace {
+
+const SystemLog& noticeAnswersLog() {
+    static const SystemLog log("pairing");
+    return log;
+}
+
+}  // namespace
+
+// The hooks first, then the launch sweep (the stuck announcer waits for it), then the prompts'
+// pipeline and the delegate, then the authorization.
+void MenuBarModel::startNotifications(NotificationHooks hooks) {
+    notificationsStarted_ = true;
+    notices_ = hooks;
+    if (auto folderHook = hooks.placeRecordingsFolderNotice) {
+        setPlaceRecordingsFolderNotice([background = deps_.background, folderHook](
+                                           const std::string& name, RecordingsFolder::Unavailable why) {
+            background->post([folderHook, name, why] { folderHook(name, why); });
+        });
+    }
+    announceRecordingsFolderFallback();
+    placeRefusedPressNotice = hooks.placeRefusedPressNotice;
+    asksMicrophoneAhead_ = true;
+    auto swept = std::make_shared<std::promise<void>>();
+    stuckBannerLaunchSweep_ = swept->get_future().share();
+    deps_.background->post([withdraw = hooks.withdrawStuckUploadNotice, swept] {
+        if (withdraw)
+            withdraw();
+        swept->set_value();
+    });
+    buildNotificationPipeline(hooks);
+    notificationAuthorizationSource = std::move(hooks.authorization);
+    refreshNotificationAuthorization();
+}
+
+// Without a place for the decisions no prompt is answered this run and the health shows the
+// missing permission; the notices themselves still show.
+void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
+    if (!hooks.placer || !hooks.routeAnswers)
+        return;
+    std::filesystem::path decisions;
+    try {
+        decisions = meetingDecisionsURL();
+    } catch (const std::exception&) {
+        SystemLog("notifications").error("no decision store location — notifications not started");
+        applyReason(HealthReason::notificationPermissionMissing, true);
+        return;
+    }
+    QPointer<MenuBarModel> self(this);
+    auto onOutcome = [self, main = deps_.mainExecutor](const MeetingNotificationOutcome& outcome) {
+        const auto* requested = std::get_if<MeetingNotificationOutcome::RecordRequested>(&outcome.value);
+        if (!requested)
+            return;
+        main->post([self, id = requested->meetingExternalId] {
+            if (!self)
+                return;
+            const auto& polled = self->lastPolledMeetings();
+            const auto meeting =
+                std::find_if(polled.begin(), polled.end(),
+                             [&](const RuzoviredMeeting& each) { return each.externalId == id; });
+            if (meeting != polled.end())
+                self->recordRequested(*meeting, true);
+        });
+    };
+    notificationCoordinator_ = std::make_shared<MeetingNotificationCoordinator>(
+        std::make_shared<MeetingNotificationScheduler>(hooks.placer), MeetingDecisionStore(decisions),
+        std::move(onOutcome));
+    MeetingNotificationDelegate::Callbacks callbacks;
+    callbacks.onOpenNotes = [self](const std::string& path) {
+        if (self)
+            self->openOrvikWebApp(path);
+    };
+    callbacks.onStuckRetry = [self](const Uuid& recordingId) {
+        if (self)
+            self->retryStuckUploadFromHalo(recordingId);
+    };
+    callbacks.onStuckOpenRecordings = [self] {
+        if (self)
+            self->openRecordingsFromStuckNotice();
+    };
+    callbacks.onBothSilentStop = [self](std::optional<std::uint64_t> session) {
+        if (self)
+            self->stopRecordingFromBothSilentNotice(session);
+    };
+    callbacks.onBothSilentKeep = [self](std::optional<std::uint64_t> session) {
+        if (self)
+            self->keepRecordingFromBothSilentNotice(session);
+    };
+    notificationDelegate_ = std::make_shared<MeetingNotificationDelegate>(
+        notificationCoordinator_, deps_.mainExecutor, std::move(callbacks));
+    hooks.routeAnswers(
+        [delegate = notificationDelegate_](const std::string& action, const std::string& category,
+                                           const NoticeUserInfo& userInfo, const std::string& identifier) {
+            delegate->handle(action, category, userInfo, identifier);
+        });
+}
+
+// Asked at every health state, hooks or not, so a silence that began before the hooks existed is
+// never announced late.
+void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
+    const auto alerts = silentChannelAlerter_->observe(state);
+    if (alerts.empty() || !notices_.placeSilentChannelNotice)
+        return;
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post(
+        [self, alerts, place = notices_.placeSilentChannelNotice, main = deps_.mainExecutor] {
+            for (const auto& alert : alerts) {
+                const auto result = place(alert);
+                const auto kind = alert.channel == SilentChannelAlert::Channel::me
+                                      ? LogEvent::NoticeKind::silentMe
+                                      : LogEvent::NoticeKind::silentThem;
+                main->post([self, kind, result] {
+                    if (self)
+                        self->eventLog_->record(LogEvent::noticePlaced(kind, result));
+                });
+            }
+        });
+}
+
+void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
+    if (!notices_.placeBothSilentNotice) {
+        eventLog_->record(LogEvent::noticePlaced(LogEvent::NoticeKind::bothSilent, NoticeResult::failed));
+        return;
+    }
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post(
+        [self, escalation, place = notices_.placeBothSilentNotice, main = deps_.mainExecutor] {
+            const auto result = place(escalation);
+            main->post([self, result] {
+                if (self)
+                    self->eventLog_->record(LogEvent::noticePlaced(LogEvent::NoticeKind::bothSilent, result));
+            });
+        });
+}
+
+void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
+    dismissHaloStuckCard();
+    QPointer<MenuBarModel> self(this);
+    auto done = [self, recordingId](std::optional<std::string> refusal) {
+        if (!self)
+            return;
+        self->refreshRecordedMeetings();
+        if (refusal)
+            noticeAnswersLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
+    };
+    if (stuckUploadRetrier) {
+        stuckUploadRetrier(recordingId, std::move(done));
+    } else {
+        deps_.flows->retryUpload(recordingId, std::move(done));
+    }
+}
+
+void MenuBarModel::openRecordingsFromStuckNotice() {
+    openSettingsPane(SettingsPane::meetings);
+}
+
+std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
+    return store_ ? RuzoviredIdentity::load(*store_) : std::nullopt;
+}
+
+bool MenuBarModel::firstRunIsComplete() const {
+    return deps_.defaults && FirstRunState(*deps_.defaults).isComplete();
+}
+
+}  // namespace ruzovired

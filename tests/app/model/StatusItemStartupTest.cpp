@@ -1,0 +1,131 @@
+#include "app/model/ModelTestFixture.h"
+#include "consent/FirstRunState.h"
+#include "menubar/RecordNowHotKey.h"
+#include "menubar/StatusItemStartup.h"
+#include "menubar/doubles/RecordingMenuBar.h"
+#include "upload/PendingUploadCopy.h"
+
+namespace ruzovired::testing {
+namespace {
+
+UpcomingMeetingRow startupRow(std::string id, std::string title) {
+    UpcomingMeetingRow row;
+    row.meetingExternalId = std::move(id);
+    row.title = std::move(title);
+    row.timeLabel = "10:00";
+    return row;
+}
+
+// The status item over doubles of the menu bar: the controller keeps the closures it was given.
+class StatusItemStartupTest : public ModelTestFixture {
+  protected:
+    std::shared_ptr<RecordingStatusItemController> start(MenuBarModel& built) {
+        const auto controller = StatusItemStartup::start(
+            built, {RecordingStatusItemController::factory(controllers), hotKeys, main, [] { return true; }});
+        EXPECT_EQ(controllers->size(), 1u);
+        EXPECT_EQ(controller, controllers->front());
+        return controllers->front();
+    }
+
+    std::shared_ptr<std::vector<std::shared_ptr<RecordingStatusItemController>>> controllers =
+        std::make_shared<std::vector<std::shared_ptr<RecordingStatusItemController>>>();
+    std::shared_ptr<RecordingHotKeyRegistrar> hotKeys = std::make_shared<RecordingHotKeyRegistrar>();
+    RecordingHaloMenuSections sections;
+};
+
+TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMenuFromTheModel) {
+    auto& built = build();
+    built.haloMenuSections = sections.build();
+    sections.answer->next = HaloMenuMeetings::Next{{.id = "m-1"}, {}, {}, {}};
+    built.setMeetings(MeetingListState::checked({startupRow("m-1", "Standup")}));
+    built.setPromotedMeetingId("m-1");
+    LibraryRow unsendable{*Uuid::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9")};
+    unsendable.title = "Board review";
+    built.setUnsendableNotice(unsendable);
+    std::vector<std::string> recorded;
+    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
+        return recorded.push_back(id), true;
+    };
+    const auto controller = start(built);
+
+    built.setState(MenuBarState::recording);
+    EXPECT_EQ(controller->state(), MenuBarState::recording);
+
+    const HaloMenu menu = controller->makeMenu();
+    EXPECT_EQ(menu.notice, PendingUploadCopy::unsendableLine("Board review"));
+    EXPECT_FALSE(built.unsendableNotice().has_value()) << "the notice is mentioned once";
+    ASSERT_TRUE(menu.status.armedMeeting.has_value());
+    EXPECT_EQ(menu.status.armedMeeting->id, "m-1");
+    EXPECT_TRUE(menu.status.nextShownInList);
+    EXPECT_EQ(menu.meetings, *sections.answer);
+    EXPECT_TRUE(menu.clock.ticking) << "a next meeting counts down";
+    EXPECT_TRUE(menu.testBuild);
+    menu.actions.onRecordMeeting();
+    EXPECT_EQ(recorded, std::vector<std::string>{"m-1"}) << "the menu acts on the meeting it showed";
+    EXPECT_TRUE(logs.contains("halo menu built in ")) << "each build is timed";
+    EXPECT_TRUE(logs.contains(" rows=1"));
+}
+
+TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNextLoopTurn) {
+    auto& built = build();
+    built.haloMenu.recordChosenMeetingFromHaloMenu = [&](const std::string&) {
+        built.setLastError("That meeting is gone.");
+        return false;
+    };
+    const auto controller = start(built);
+
+    built.openMenuFromOnboarding();
+    controller->makeMenu().actions.onRecordChosenMeeting("m-9");
+    EXPECT_TRUE(controller->calls.empty());
+    main->drain();
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"openMenu", "openMenu"}));
+}
+
+TEST_F(StatusItemStartupTest, ACompletedSignInHandsTheItemWhetherTheFirstRunIsOver) {
+    auto& built = build();
+    const auto controller = start(built);
+    built.onSignInCompleted();
+    FirstRunState(*defaults).markComplete();
+    built.onSignInCompleted();
+    EXPECT_EQ(controller->calls, (std::vector<std::string>{"signInCompleted false", "signInCompleted true"}));
+}
+
+TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndATakenChordIsLogged) {
+    auto& built = build();
+    built.setLastError("Not paired — sign in before recording.");
+    flows->adhocRefusal = "Not paired — sign in before recording.";
+    HaloConsent gate;
+    gate.meetingExternalId = "m-1";
+    gate.answersConsentGate = true;
+    built.setHaloSurface(HaloSurface(gate));
+    std::vector<std::string> recorded;
+    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
+        return recorded.push_back(id), true;
+    };
+    const auto controller = start(built);
+    const auto chord = hotKeys->handlers.find(std::string(RecordNowHotKey::chord));
+    ASSERT_NE(chord, hotKeys->handlers.end());
+
+    chord->second();
+    EXPECT_EQ(flows->count("recordNowFromHalo"), 1u);
+    main->drain();
+    EXPECT_EQ(controller->calls, std::vector<std::string>{"openMenu"}) << "the refusal opens the menu";
+    EXPECT_TRUE(recorded.empty());
+
+    RecordingHotKeyRegistrar taken;
+    taken.taken = {std::string(RecordNowHotKey::chord)};
+    EXPECT_FALSE(RecordNowHotKey::install(taken, {}));
+    EXPECT_TRUE(logs.contains("record-now chord Alt+Meta+R could not be registered"));
+}
+
+TEST_F(StatusItemStartupTest, AnItemGoneBeforeItsQueuedOpeningIsNotOpened) {
+    auto& built = build();
+    start(built);
+    built.openMenuFromOnboarding();
+    controllers->clear();
+    main->drain();
+    SUCCEED() << "the queued opening found no item and did nothing";
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
