@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include "library/AdaptiveColor.h"
+
+namespace ruzovired {
+
+// The 8 × 8 filled circle that opens a card's header row, in one palette colour (the sent receipt's
+// and auto-stop note's faint dot, the stop card's risk dot, …). Decorative: hidden from
+// accessibility. Main thread only.
+class HaloDot : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kDiameter = 8;
+
+    explicit HaloDot(AdaptiveColor colour, QWidget* parent = nullptr);
+
+    void setColour(const AdaptiveColor& colour);
+    const AdaptiveColor& colour() const { return colour_; }
+
+    QSize sizeHint() const override { return {kDiameter, kDiameter}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    AdaptiveColor colour_;
+};
+
+}  // namespace ruzovired

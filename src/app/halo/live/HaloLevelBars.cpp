@@ -1,0 +1,94 @@
+#include "halo/live/HaloLevelBars.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtGui/QPainter>
+
+#include "chrome/KitShapes.h"
+#include "health/ChannelLevelScale.h"
+#include "library/LibraryPalette.h"
+
+namespace ruzovired {
+namespace {
+
+constexpr double kLevelBarsCornerRadius = 1.5;
+constexpr double kLevelBarsTrackOpacity = 0.45;
+
+std::string levelBarsPhrase(const ChannelReading& reading, const std::string& name) {
+    if (reading.kind() == ChannelReading::Kind::silent) {
+        return name + " silent";
+    }
+    if (ChannelLevelScale::step(reading) >= 1) {
+        return name + " live";
+    }
+    return name + " not being measured";
+}
+
+}  // namespace
+
+HaloLevelBars::HaloLevelBars(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QString::fromStdString(accessibilityLabel(std::nullopt)));
+}
+
+void HaloLevelBars::setReadings(const std::optional<VUMeterReadings>& readings) {
+    if (readings == readings_) {
+        return;
+    }
+    const bool stepsChange = steps(readings) != steps(readings_);
+    const std::string label = accessibilityLabel(readings);
+    readings_ = readings;
+    if (accessibleName().toStdString() != label) {
+        setAccessibleName(QString::fromStdString(label));
+    }
+    if (stepsChange) {
+        update();
+    }
+}
+
+std::array<int, 3> HaloLevelBars::steps(const std::optional<VUMeterReadings>& readings) {
+    if (!readings) {
+        return {0, 0, 0};
+    }
+    const int me = ChannelLevelScale::step(readings->me);
+    const int them = ChannelLevelScale::step(readings->them);
+    return {me, them, std::max(me, them)};
+}
+
+double HaloLevelBars::fillHeight(int step) {
+    return step >= 1 ? std::min(step, ChannelLevelScale::steps) * 0.25 * kBarHeight : kFloorHeight;
+}
+
+std::string HaloLevelBars::accessibilityLabel(const std::optional<VUMeterReadings>& readings) {
+    if (!readings) {
+        return "Levels, no reading yet";
+    }
+    return "Levels, " + levelBarsPhrase(readings->me, "your mic") + ", " +
+           levelBarsPhrase(readings->them, "call");
+}
+
+QSize HaloLevelBars::sizeHint() const {
+    return {static_cast<int>(std::ceil(3 * kBarWidth + 2 * kBarSpacing)), static_cast<int>(kBarHeight)};
+}
+
+void HaloLevelBars::paintEvent(QPaintEvent*) {
+    namespace P = LibraryPalette;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double bottom = (height() + kBarHeight) / 2;
+    const auto barSteps = steps(readings_);
+    for (std::size_t bar = 0; bar < barSteps.size(); ++bar) {
+        const double left = static_cast<double>(bar) * (kBarWidth + kBarSpacing);
+        const QRectF track(left, bottom - kBarHeight, kBarWidth, kBarHeight);
+        painter.fillPath(KitShapes::roundedRect(track, kLevelBarsCornerRadius),
+                         P::contentFaint().withOpacity(kLevelBarsTrackOpacity).resolved(this));
+        const double fill = fillHeight(barSteps[bar]);
+        const AdaptiveColor& ink = barSteps[bar] >= 1 ? P::content() : P::contentFaint();
+        painter.fillPath(
+            KitShapes::roundedRect(QRectF(left, bottom - fill, kBarWidth, fill), kLevelBarsCornerRadius),
+            ink.resolved(this));
+    }
+}
+
+}  // namespace ruzovired
