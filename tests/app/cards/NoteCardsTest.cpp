@@ -14,6 +14,7 @@
 #include "halo/cards/notes/HaloUndoButton.h"
 #include "halo/cards/notes/HaloUpdatedHairline.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 
 namespace ruzovired {
 namespace {
@@ -44,29 +45,59 @@ TEST(AutoStopNoteView, AFixedTimeIsDrawnOnceAndNeverTicks) {
     EXPECT_EQ(note.accessibleName(), QStringLiteral("Recording stopped. Zoom call ended"));
 }
 
-TEST(AutoStopNoteView, LiveItTicksOnlyWhileShownAndUndoAnswersAtZero) {
+TEST(AutoStopNoteView, LiveItTicksEachSecondOnlyWhileShownAndUndoAnswersAtZero) {
     Instant clock = kNoteNow;
-    HaloAutoStopNoteView note([&clock] { return clock; });
+    auto ticks = std::make_shared<ManualHaloDelayScheduler>();
+    HaloAutoStopNoteView note([&clock] { return clock; }, ticks);
     int undos = 0;
     auto value = noteDue(9200ms, std::nullopt);
     value.onUndo = [&undos] { ++undos; };
     note.setValue(value);
-    EXPECT_FALSE(note.isTicking()) << "hidden";
+    EXPECT_FALSE(ticks->hasPending()) << "hidden";
     EXPECT_EQ(note.secondsLeft(), 10);
     EXPECT_DOUBLE_EQ(note.bar().fraction(), 1.0);
     note.show();
-    EXPECT_TRUE(note.isTicking());
-    note.hide();
-    EXPECT_FALSE(note.isTicking());
+    ASSERT_TRUE(ticks->hasPending());
+    EXPECT_EQ(ticks->pendingDelay(), 1.0);
 
-    clock = kNoteNow + 20s;
-    note.show();
-    EXPECT_EQ(note.secondsLeft(), 0) << "the count is taken again when it shows";
-    EXPECT_DOUBLE_EQ(note.bar().fraction(), 0.0);
+    struct Step {
+        std::chrono::milliseconds at;
+        long long seconds;
+    };
+    for (const auto& step :
+         std::vector<Step>{{1000ms, 9}, {2000ms, 8}, {8800ms, 1}, {9300ms, 0}, {12000ms, 0}}) {
+        clock = kNoteNow + step.at;
+        ASSERT_TRUE(ticks->fire());
+        EXPECT_EQ(note.secondsLeft(), step.seconds) << step.at.count() << " ms";
+        EXPECT_TRUE(ticks->hasPending()) << "it goes on ticking at 0; the model takes the note down";
+    }
+    EXPECT_EQ(note.undoButton().accessibleName(), QStringLiteral("Undo, 0 seconds left"));
     note.undoButton().click();
     EXPECT_EQ(undos, 1);
-    EXPECT_EQ(note.undoButton().accessibleName(), QStringLiteral("Undo, 0 seconds left"));
+
     note.hide();
+    EXPECT_FALSE(ticks->hasPending());
+    EXPECT_FALSE(note.isGliding());
+    clock = kNoteNow - 5s;
+    note.show();
+    EXPECT_EQ(note.secondsLeft(), 15) << "the count is taken again when it shows";
+    EXPECT_DOUBLE_EQ(note.bar().fraction(), 1.0) << "full until fewer than ten seconds are left";
+    note.hide();
+}
+
+TEST(AutoStopNoteView, TheBarGlidesToEachNewWidthOverTheSecond) {
+    Instant clock = kNoteNow;
+    auto ticks = std::make_shared<ManualHaloDelayScheduler>();
+    HaloAutoStopNoteView note([&clock] { return clock; }, ticks);
+    note.setValue(noteDue(5000ms, std::nullopt));
+    note.show();
+    EXPECT_DOUBLE_EQ(note.bar().fraction(), 0.5);
+    clock = kNoteNow + 1s;
+    ticks->fire();
+    EXPECT_TRUE(note.isGliding());
+    EXPECT_EQ(note.secondsLeft(), 4);
+    note.hide();
+    EXPECT_FALSE(note.isGliding());
 }
 
 TEST(AutoStopNoteView, ForcedHoverDrawsTheHoveredUndo) {
@@ -136,17 +167,23 @@ TEST(UpdateNoteView, OnlyTheCardReportsThePointer) {
     EXPECT_EQ(hovers.size(), 2U) << "the row has no hover";
 }
 
-TEST(UpdateNoteView, TheHairlineReadsWhatIsLeftAndTicksOnlyWhileShownLive) {
+TEST(UpdateNoteView, TheHairlineRedrawsWhatIsLeftEverySixteenMillisecondsOnlyWhileShownLive) {
     double left = 0.75;
     HaloUpdatedView::Value value = updateWithLines({"A"});
     value.remaining = [&left] { return left; };
-    HaloUpdatedView view;
+    auto frames = std::make_shared<ManualHaloDelayScheduler>();
+    HaloUpdatedView view(frames);
     view.setValue(value);
     EXPECT_DOUBLE_EQ(view.hairline().fraction(), 0.75);
-    EXPECT_FALSE(view.hairline().isTicking());
+    EXPECT_FALSE(frames->hasPending());
     view.show();
-    EXPECT_TRUE(view.hairline().isTicking());
+    ASSERT_TRUE(frames->hasPending());
+    EXPECT_EQ(frames->pendingDelay(), 0.016);
+    left = 0.5;
+    frames->fire();
+    EXPECT_DOUBLE_EQ(view.hairline().fraction(), 0.5);
     view.hide();
+    EXPECT_FALSE(frames->hasPending());
     EXPECT_FALSE(view.hairline().isTicking());
 
     struct Case {
@@ -159,11 +196,13 @@ TEST(UpdateNoteView, TheHairlineReadsWhatIsLeftAndTicksOnlyWhileShownLive) {
         EXPECT_DOUBLE_EQ(view.hairline().fraction(), c.drawn) << c.remaining;
     }
 
-    HaloUpdatedView still;
+    auto stillFrames = std::make_shared<ManualHaloDelayScheduler>();
+    HaloUpdatedView still(stillFrames);
     AppearanceService::setSnapshotRendering(&still, true);
     still.setValue(value);
     still.show();
     EXPECT_FALSE(still.hairline().isTicking());
+    EXPECT_FALSE(stillFrames->hasPending()) << "a picture is drawn once";
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <map>
+#include <tuple>
+
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+
+#include "appearance/AppearanceService.h"
 
 #include "chrome/KitShapes.h"
 #include "health/ChannelLevelScale.h"
@@ -23,6 +29,34 @@ std::string levelBarsPhrase(const ChannelReading& reading, const std::string& na
         return name + " live";
     }
     return name + " not being measured";
+}
+
+// One bar at a step, drawn once per scheme and pixel ratio: the meter repaints up to 20 times a
+// second, and blitting three small images costs far less than filling six rounded paths.
+const QPixmap& levelBarImage(int step, const QWidget* widget, qreal ratio) {
+    namespace P = LibraryPalette;
+    static std::map<std::tuple<int, bool, qreal>, QPixmap> images;
+    const bool light = AppearanceService::drawsLight(widget);
+    auto& image = images[{step, light, ratio}];
+    if (!image.isNull()) {
+        return image;
+    }
+    const auto scheme = light ? ColorScheme::light : ColorScheme::dark;
+    image = QPixmap(QSize(static_cast<int>(std::ceil(HaloLevelBars::kBarWidth * ratio)),
+                          static_cast<int>(std::ceil(HaloLevelBars::kBarHeight * ratio))));
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double width = HaloLevelBars::kBarWidth;
+    const double height = HaloLevelBars::kBarHeight;
+    painter.fillPath(KitShapes::roundedRect(QRectF(0, 0, width, height), kLevelBarsCornerRadius),
+                     P::contentFaint().withOpacity(kLevelBarsTrackOpacity).resolved(scheme));
+    const double fill = HaloLevelBars::fillHeight(step);
+    const AdaptiveColor& ink = step >= 1 ? P::content() : P::contentFaint();
+    painter.fillPath(KitShapes::roundedRect(QRectF(0, height - fill, width, fill), kLevelBarsCornerRadius),
+                     ink.resolved(scheme));
+    return image;
 }
 
 }  // namespace
@@ -73,21 +107,12 @@ QSize HaloLevelBars::sizeHint() const {
 }
 
 void HaloLevelBars::paintEvent(QPaintEvent*) {
-    namespace P = LibraryPalette;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double bottom = (height() + kBarHeight) / 2;
+    const double top = (height() - kBarHeight) / 2;
     const auto barSteps = steps(readings_);
     for (std::size_t bar = 0; bar < barSteps.size(); ++bar) {
         const double left = static_cast<double>(bar) * (kBarWidth + kBarSpacing);
-        const QRectF track(left, bottom - kBarHeight, kBarWidth, kBarHeight);
-        painter.fillPath(KitShapes::roundedRect(track, kLevelBarsCornerRadius),
-                         P::contentFaint().withOpacity(kLevelBarsTrackOpacity).resolved(this));
-        const double fill = fillHeight(barSteps[bar]);
-        const AdaptiveColor& ink = barSteps[bar] >= 1 ? P::content() : P::contentFaint();
-        painter.fillPath(
-            KitShapes::roundedRect(QRectF(left, bottom - fill, kBarWidth, fill), kLevelBarsCornerRadius),
-            ink.resolved(this));
+        painter.drawPixmap(QPointF(left, top), levelBarImage(barSteps[bar], this, devicePixelRatioF()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "halo/cards/notes/HaloAutoStopNoteView.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -11,11 +12,13 @@
 #include "halo/cards/notes/HaloUndoButton.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
+#include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
 
-HaloAutoStopNoteView::HaloAutoStopNoteView(Clock clock, QWidget* parent)
+HaloAutoStopNoteView::HaloAutoStopNoteView(Clock clock, std::shared_ptr<HaloDelayScheduler> ticks,
+                                           QWidget* parent)
     : HaloCard(parent),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
     namespace P = LibraryPalette;
@@ -49,9 +52,7 @@ HaloAutoStopNoteView::HaloAutoStopNoteView(Clock clock, QWidget* parent)
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(new HaloPlatter(std::move(row), HaloPlatter::kCardRadius));
 
-    ticker_.setInterval(kTickMs);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    connect(&ticker_, &QTimer::timeout, this, [this] { tick(true); });
+    ticks_ = ticks ? std::move(ticks) : std::make_shared<DispatchHaloDelayScheduler>();
     glide_.setDuration(kTickMs);
     glide_.setEasingCurve(QEasingCurve::Linear);
     connect(&glide_, &QVariantAnimation::valueChanged, this,
@@ -104,12 +105,24 @@ void HaloAutoStopNoteView::tick(bool glide) {
 
 void HaloAutoStopNoteView::syncTicker() {
     const bool live = !value_.now && isVisible() && !AppearanceService::isSnapshotRendering(this);
-    if (live && !ticker_.isActive()) {
-        ticker_.start();
-    } else if (!live) {
-        ticker_.stop();
+    if (live && !ticking_) {
+        armTick();
+    } else if (!live && ticking_) {
+        ticking_ = false;
+        ticks_->cancel();
         glide_.stop();
     }
+}
+
+void HaloAutoStopNoteView::armTick() {
+    ticking_ = true;
+    QPointer<HaloAutoStopNoteView> self(this);
+    ticks_->schedule(kTickMs / 1000.0, [self] {
+        if (self && self->ticking_) {
+            self->tick(true);
+            self->armTick();
+        }
+    });
 }
 
 void HaloAutoStopNoteView::showEvent(QShowEvent* event) {
@@ -120,7 +133,8 @@ void HaloAutoStopNoteView::showEvent(QShowEvent* event) {
 }
 
 void HaloAutoStopNoteView::hideEvent(QHideEvent* event) {
-    ticker_.stop();
+    ticking_ = false;
+    ticks_->cancel();
     glide_.stop();
     HaloCard::hideEvent(event);
 }

@@ -2,16 +2,17 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 
 #include "halo/cards/HaloCard.h"
 
 namespace ruzovired {
 
+class HaloDelayScheduler;
 class HaloEdgeBar;
 class HaloTextLine;
 class HaloUndoButton;
@@ -40,15 +41,18 @@ class HaloAutoStopNoteView final : public HaloCard {
     static constexpr int kHeight = 44;
     static constexpr int kTickMs = 1000;
 
-    // `clock`: the live time (the wall clock by default).
-    explicit HaloAutoStopNoteView(Clock clock = {}, QWidget* parent = nullptr);
+    // `clock`: the live time (the wall clock by default); `ticks`: the one-shot timer of its
+    // seconds (a precise Qt timer by default).
+    explicit HaloAutoStopNoteView(Clock clock = {}, std::shared_ptr<HaloDelayScheduler> ticks = {},
+                                  QWidget* parent = nullptr);
     ~HaloAutoStopNoteView() override;
 
     void setValue(Value value);
     void present(const HaloCardInput& input) override;
 
     long long secondsLeft() const { return secondsLeft_; }
-    bool isTicking() const { return ticker_.isActive(); }
+    bool isTicking() const { return ticking_; }
+    bool isGliding() const { return glide_.state() == QAbstractAnimation::Running; }
     const HaloUndoButton& undoButton() const { return *undo_; }
     HaloUndoButton& undoButton() { return *undo_; }
     const HaloEdgeBar& bar() const { return *bar_; }
@@ -62,11 +66,13 @@ class HaloAutoStopNoteView final : public HaloCard {
     // Takes the time again; `glide`: the bar moves to its new width over the next second.
     void tick(bool glide);
     void syncTicker();
+    void armTick();
 
     Clock clock_;
     Value value_;
     long long secondsLeft_ = -1;
-    QTimer ticker_;
+    std::shared_ptr<HaloDelayScheduler> ticks_;
+    bool ticking_ = false;
     QVariantAnimation glide_;
     HaloTextLine* reason_ = nullptr;
     HaloUndoButton* undo_ = nullptr;

@@ -2,9 +2,13 @@
 
 #include <functional>
 
-#include <QtCore/QTimer>
+#include <memory>
 
 #include "halo/cards/HaloEdgeBar.h"
+
+namespace ruzovired {
+class HaloDelayScheduler;
+}
 
 namespace ruzovired {
 
@@ -15,13 +19,14 @@ class HaloUpdatedHairline final : public HaloEdgeBar {
     Q_OBJECT
 
   public:
-    static constexpr int kFrameMs = 16;
+    static constexpr double kFrameSeconds = 0.016;
 
-    explicit HaloUpdatedHairline(QWidget* parent);
+    // `frames`: the one-shot timer of its redraws (a precise Qt timer by default).
+    explicit HaloUpdatedHairline(QWidget* parent, std::shared_ptr<HaloDelayScheduler> frames = {});
 
     // Nothing: always full.
     void setRemaining(std::function<double()> remaining);
-    bool isTicking() const { return frames_.isActive(); }
+    bool isTicking() const { return ticking_; }
     // Reads `remaining` and draws it.
     void refresh();
 
@@ -30,8 +35,11 @@ class HaloUpdatedHairline final : public HaloEdgeBar {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    void armFrame();
+
     std::function<double()> remaining_;
-    QTimer frames_;
+    std::shared_ptr<HaloDelayScheduler> frames_;
+    bool ticking_ = false;
 };
 
 }  // namespace ruzovired

@@ -63,7 +63,8 @@ const QFont& updatedWhatsNewFont() {
 
 }  // namespace
 
-HaloUpdatedView::HaloUpdatedView(QWidget* parent) : HaloCard(parent) {
+HaloUpdatedView::HaloUpdatedView(std::shared_ptr<HaloDelayScheduler> frames, QWidget* parent)
+    : HaloCard(parent) {
     namespace P = LibraryPalette;
     auto row = std::make_unique<QWidget>();
     row->setFixedHeight(kUpdatedRowHeight);
@@ -91,7 +92,7 @@ HaloUpdatedView::HaloUpdatedView(QWidget* parent) : HaloCard(parent) {
     bullets->setSpacing(5);
     frame_->body().addWidget(bulletList_);
     card_ = new HaloPlatter(std::move(frame), HaloPlatter::kCardRadius);
-    hairline_ = new HaloUpdatedHairline(frame_);
+    hairline_ = new HaloUpdatedHairline(frame_, std::move(frames));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

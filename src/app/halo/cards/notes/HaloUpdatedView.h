@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "halo/cards/HaloCard.h"
@@ -9,6 +10,7 @@
 namespace ruzovired {
 
 class HaloBodyText;
+class HaloDelayScheduler;
 class HaloPlatter;
 class HaloQuestionFrame;
 class HaloTextLine;
@@ -29,7 +31,8 @@ class HaloUpdatedView final : public HaloCard {
         std::function<void(bool inside)> onHover;
     };
 
-    explicit HaloUpdatedView(QWidget* parent = nullptr);
+    // `frames`: the one-shot timer of the hairline's redraws (a precise Qt timer by default).
+    explicit HaloUpdatedView(std::shared_ptr<HaloDelayScheduler> frames = {}, QWidget* parent = nullptr);
     ~HaloUpdatedView() override;
 
     void setValue(Value value);
