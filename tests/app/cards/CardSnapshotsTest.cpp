@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QtCore/QFile>
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
+#include "app/cards/CardRendering.h"
 #include "appearance/AppearanceService.h"
 #include "halo/cards/notes/HaloAutoStopNoteView.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
@@ -29,25 +27,10 @@ struct CardPicture {
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
-// The test's pictures stay beside it for a person to look at.
-std::filesystem::path recordingCardsPictureFolder() {
-    auto folder = std::filesystem::current_path() / "card-snapshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::optional<QByteArray> recordingCardPng(const CardPicture& picture, ColorScheme scheme) {
+// A card's picture at its own width, kept in the test output.
+testing::CardRender recordingCardRender(const CardPicture& picture, ColorScheme scheme) {
     const int width = picture.make()->sizeHint().width();
-    Snapshot::Surface surface{picture.name,
-                              [&picture, scheme] {
-                                  auto view = picture.make();
-                                  AppearanceService::forceScheme(view.get(), scheme);
-                                  return view;
-                              },
-                              static_cast<double>(width),
-                              {},
-                              {}};
-    return Snapshot::pngData(surface);
+    return testing::renderCard(picture.name, picture.make, width, scheme);
 }
 
 HaloPill snapshotPill() {
@@ -112,23 +95,17 @@ std::vector<CardPicture> recordingCardPictures() {
 }
 
 TEST(RecordingCardPictures, EachCardRendersInLightAndDarkTheSameBytesTwice) {
-    const auto folder = recordingCardsPictureFolder();
     for (const auto& picture : recordingCardPictures()) {
-        std::vector<QByteArray> light;
+        std::vector<QByteArray> schemes;
         for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             SCOPED_TRACE(picture.name + (scheme == ColorScheme::light ? " light" : " dark"));
-            const auto first = recordingCardPng(picture, scheme);
-            const auto second = recordingCardPng(picture, scheme);
-            ASSERT_TRUE(first && second);
-            EXPECT_EQ(*first, *second);
-            light.push_back(*first);
-            QFile file(QString::fromStdString(
-                (folder / (picture.name + (scheme == ColorScheme::light ? "-light.png" : "-dark.png")))
-                    .string()));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*first);
+            const auto first = recordingCardRender(picture, scheme);
+            const auto second = recordingCardRender(picture, scheme);
+            ASSERT_FALSE(first.png.isEmpty());
+            EXPECT_EQ(first.png, second.png);
+            schemes.push_back(first.png);
         }
-        EXPECT_NE(light[0], light[1]) << picture.name << ": light and dark differ";
+        EXPECT_NE(schemes[0], schemes[1]) << picture.name << ": light and dark differ";
     }
 }
 
@@ -149,8 +126,7 @@ int recordingCardEdge(const QImage& image, int row, int from) {
 QImage recordingCardImage(const std::string& name, ColorScheme scheme) {
     for (const auto& picture : recordingCardPictures()) {
         if (picture.name == name) {
-            const auto bytes = recordingCardPng(picture, scheme);
-            return bytes ? QImage::fromData(*bytes, "PNG") : QImage();
+            return recordingCardRender(picture, scheme).image;
         }
     }
     return {};

@@ -8,12 +8,12 @@
 #include <QtGui/QEnterEvent>
 
 #include "appearance/AppearanceService.h"
-#include "halo/cards/HaloBodyText.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/notes/HaloAutoStopNoteView.h"
 #include "halo/cards/notes/HaloUndoButton.h"
 #include "halo/cards/notes/HaloUpdatedHairline.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloParagraph.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 
 namespace ruzovired {
@@ -140,7 +140,7 @@ TEST(UpdateNoteView, LinesMakeTheCardWithABulletEachEvenWhenEqual) {
     EXPECT_TRUE(view.showsCard());
     EXPECT_EQ(view.sizeHint().width(), 392);
     ASSERT_EQ(view.bulletTexts().size(), 3U);
-    EXPECT_EQ(view.bulletTexts()[0]->text(), view.bulletTexts()[1]->text());
+    EXPECT_EQ(view.bulletTexts()[0]->plainText(), view.bulletTexts()[1]->plainText());
     EXPECT_GT(view.bulletTexts()[2]->lineCount(392 - 32 - 14), 1) << "wraps, never cut";
 
     view.setValue(updateWithLines({}));

@@ -11,10 +11,6 @@
 
 #include "appearance/AppearanceService.h"
 #include "halo/HaloWindowState.h"
-#include "halo/cards/HaloAnswerRow.h"
-#include "halo/cards/HaloBodyText.h"
-#include "halo/cards/HaloDot.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/recording/HaloIconButton.h"
 #include "halo/cards/recording/HaloOrvikMarker.h"
 #include "halo/cards/recording/HaloPillView.h"
@@ -22,6 +18,9 @@
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStatusDot.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/shared/HaloDot.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloParagraph.h"
 #include "halo/chrome/HaloButton.h"
 #include "halo/glass/HaloPlatter.h"
 #include "halo/live/HaloLiveValues.h"
@@ -122,7 +121,7 @@ TEST_F(RecordingPillView, TwentyReadingsASecondForTenSecondsRepaintTheBarsAlone)
         }
     }
     EXPECT_EQ(log.regions.count(&pill.stopButton()), 0U);
-    EXPECT_EQ(log.regions.count(const_cast<HaloTextLine*>(&pill.clock())), 0U);
+    EXPECT_EQ(log.regions.count(const_cast<HaloElidedLabel*>(&pill.clock())), 0U);
     EXPECT_EQ(pill.clock().text(), QStringLiteral("12:04"));
 }
 
@@ -148,6 +147,7 @@ TEST_F(RecordingPillView, AnUnavailableReadingTintsThePlatterAndStopsThePulse) {
     live.update(724, VUMeterReadings{ChannelReading::unavailable(), ChannelReading::level(1)}, false);
     EXPECT_EQ(pill.platter().tint(), LibraryPalette::statusWarn());
     EXPECT_EQ(pill.statusLine().colour(), LibraryPalette::statusWarnInk());
+    EXPECT_EQ(pill.groupOpacity(), 1);
     EXPECT_TRUE(pill.statusLine().isVisible());
     EXPECT_EQ(pill.statusLine().text(), QStringLiteral("Zoom"));
     EXPECT_EQ(pill.statusDot().look(), HaloPill::DotLook::warning);
@@ -192,7 +192,7 @@ TEST_F(RecordingPillView, ALongTitleIsCutAtThreeHundredTwentyAndTheRowKeepsItsPa
     present();
     showOffscreen();
     EXPECT_EQ(pill.statusLine().width(), HaloPillView::kStatusLineMaxWidth);
-    EXPECT_TRUE(pill.statusLine().shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(pill.statusLine().displayedText().endsWith(QChar(0x2026)));
     EXPECT_TRUE(pill.orvikMarker().isVisible()) << "an unplanned recording leads with the mark";
     EXPECT_FALSE(pill.statusDot().isVisible());
     EXPECT_GE(pill.clock().width(), HaloPillView::kClockMinWidth);
@@ -244,8 +244,8 @@ TEST(StopCardView, TheAskStageShowsTheTimeAndTheConfirmationTheRisk) {
     EXPECT_TRUE(card.titleLine().isVisible());
     EXPECT_TRUE(card.statusDot().isVisible());
     EXPECT_FALSE(card.platter().tint().has_value());
-    ASSERT_NE(card.answerRow().button(QStringLiteral("Keep recording")), nullptr);
-    card.answerRow().button(QStringLiteral("Keep recording"))->click();
+    ASSERT_NE(card.answerButton("Keep recording"), nullptr);
+    card.answerButton("Keep recording")->click();
     EXPECT_EQ(fired, std::vector<std::string>{"keep"});
     EXPECT_EQ(card.sizeHint().width(), 392);
 
@@ -255,9 +255,13 @@ TEST(StopCardView, TheAskStageShowsTheTimeAndTheConfirmationTheRisk) {
     EXPECT_TRUE(card.riskDot().isVisible());
     EXPECT_EQ(card.platter().tint(), LibraryPalette::statusRisk());
     EXPECT_EQ(card.headline().text(), QStringLiteral("Discard this recording?"));
-    card.answerRow().button(QStringLiteral("Discard"))->click();
+    card.answerButton("Discard")->click();
     EXPECT_EQ(fired, (std::vector<std::string>{"keep", "discard"}));
-    EXPECT_EQ(card.answerRow().button(QStringLiteral("Keep recording")), nullptr);
+    EXPECT_EQ(card.answerButton("Keep recording"), nullptr);
+    EXPECT_EQ(card.answerButton("Discard\u2026"), nullptr) << "the trailing answer belongs to the question";
+    card.setValue(stopOf(HaloStopStage::ask), answers);
+    ASSERT_NE(card.answerButton("Discard\u2026"), nullptr);
+    EXPECT_EQ(card.answerButton("Discard\u2026")->kind(), HaloButton::Kind::ghost);
 }
 
 TEST(StopCardView, AVeryLongTitleIsCutInTheHeaderButGrowsTheConfirmation) {
@@ -269,12 +273,12 @@ TEST(StopCardView, AVeryLongTitleIsCutInTheHeaderButGrowsTheConfirmation) {
     longCard.show();
     QCoreApplication::processEvents();
     EXPECT_LE(longCard.titleLine().width(), HaloStopView::kTitleMaxWidth);
-    EXPECT_TRUE(longCard.titleLine().shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(longCard.titleLine().displayedText().endsWith(QChar(0x2026)));
     const int askHeight = longCard.sizeHint().height();
     longCard.setValue(stopOf(HaloStopStage::confirm, longTitle), {});
     EXPECT_GT(longCard.sizeHint().height(), shortCard.sizeHint().height());
     EXPECT_GT(longCard.sizeHint().height(), askHeight);
-    EXPECT_EQ(longCard.bodyText().text().toStdString(), HaloStop::discardBody(longTitle, 3725, true));
+    EXPECT_EQ(longCard.bodyText().plainText(), HaloStop::discardBody(longTitle, 3725, true));
 }
 
 TEST(StopCardView, BuiltFromTheControllersInputItSpeaksItsStage) {

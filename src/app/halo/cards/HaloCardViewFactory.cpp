@@ -3,6 +3,11 @@
 #include "halo/cards/StandInCard.h"
 // Meeting cards.
 // Recording cards.
+#include "halo/cards/notes/HaloAutoStopNoteView.h"
+#include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloSentView.h"
+#include "halo/cards/recording/HaloStopView.h"
 // Question and list cards.
 
 namespace ruzovired {
@@ -19,17 +24,23 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
         case HaloRootKind::countdown:
             return std::make_unique<StandInCard>(kind);
 
-        // Recording cards.
+            // Recording cards.
+#include "halo/cards/notes/HaloAutoStopNoteView.h"
+#include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloSentView.h"
+#include "halo/cards/recording/HaloStopView.h"
         case HaloRootKind::recordingHost:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloPillView>();
         case HaloRootKind::stop:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloStopView>();
         case HaloRootKind::sent:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloSentView>();
         case HaloRootKind::autoStopNote:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloAutoStopNoteView>(
+                env_.wallNow, env_.makeScheduler ? env_.makeScheduler() : nullptr);
         case HaloRootKind::updated:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloUpdatedView>(env_.makeScheduler ? env_.makeScheduler() : nullptr);
 
         // Question and list cards.
         case HaloRootKind::classify:

@@ -5,11 +5,11 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "appearance/AppearanceService.h"
-#include "halo/cards/HaloDot.h"
 #include "halo/cards/HaloEdgeBar.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/notes/HaloAutoStopCountdown.h"
 #include "halo/cards/notes/HaloUndoButton.h"
+#include "halo/cards/shared/HaloDot.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
@@ -28,13 +28,14 @@ HaloAutoStopNoteView::HaloAutoStopNoteView(Clock clock, std::shared_ptr<HaloDela
     layout->setContentsMargins(14, 0, 5, 0);
     layout->setSpacing(10);
     auto* dot = new HaloDot(P::contentFaint(), row.get());
+    dot->setFixedSize(HaloDot::kDiameter, HaloDot::kDiameter);
     auto* group = new QWidget(row.get());
     auto* groupLayout = new QHBoxLayout(group);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(4);
-    auto* stopped = new HaloTextLine(HaloChrome::title(), P::content(), group);
+    auto* stopped = new HaloElidedLabel(HaloChrome::title(), P::content(), Qt::ElideRight, group);
     stopped->setText(QStringLiteral("Recording stopped"));
-    reason_ = new HaloTextLine(HaloChrome::meta(), P::contentMuted(), group);
+    reason_ = new HaloElidedLabel(HaloChrome::meta(), P::contentMuted(), Qt::ElideRight, group);
     groupLayout->addWidget(stopped, 0, Qt::AlignVCenter);
     groupLayout->addWidget(reason_, 0, Qt::AlignVCenter);
     undo_ = new HaloUndoButton(row.get());

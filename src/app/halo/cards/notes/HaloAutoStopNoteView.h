@@ -14,7 +14,7 @@ namespace ruzovired {
 
 class HaloDelayScheduler;
 class HaloEdgeBar;
-class HaloTextLine;
+class HaloElidedLabel;
 class HaloUndoButton;
 
 // The note after an automatic stop: "Recording stopped · <reason>", an Undo counting down the
@@ -56,7 +56,7 @@ class HaloAutoStopNoteView final : public HaloCard {
     const HaloUndoButton& undoButton() const { return *undo_; }
     HaloUndoButton& undoButton() { return *undo_; }
     const HaloEdgeBar& bar() const { return *bar_; }
-    const HaloTextLine& reasonLine() const { return *reason_; }
+    const HaloElidedLabel& reasonLine() const { return *reason_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -74,7 +74,7 @@ class HaloAutoStopNoteView final : public HaloCard {
     std::shared_ptr<HaloDelayScheduler> ticks_;
     bool ticking_ = false;
     QVariantAnimation glide_;
-    HaloTextLine* reason_ = nullptr;
+    HaloElidedLabel* reason_ = nullptr;
     HaloUndoButton* undo_ = nullptr;
     HaloEdgeBar* bar_ = nullptr;
 };

@@ -5,11 +5,11 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "chrome/KitFonts.h"
-#include "halo/cards/HaloBodyText.h"
-#include "halo/cards/HaloQuestionFrame.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/notes/HaloUpdatedHairline.h"
 #include "halo/cards/notes/HaloUpdatedText.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloParagraph.h"
+#include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
 #include "library/LibraryPalette.h"
@@ -72,27 +72,27 @@ HaloUpdatedView::HaloUpdatedView(std::shared_ptr<HaloDelayScheduler> frames, QWi
     rowLayout->setContentsMargins(14, 0, 14, 0);
     rowLayout->setSpacing(10);
     rowLayout->addWidget(new HaloUpdatedGlyph(row.get()), 0, Qt::AlignVCenter);
-    rowHeadline_ = new HaloTextLine(HaloChrome::title(), P::content(), row.get());
+    rowHeadline_ = new HaloElidedLabel(HaloChrome::title(), P::content(), Qt::ElideRight, row.get());
+    rowHeadline_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rowLayout->addWidget(rowHeadline_, 0, Qt::AlignVCenter);
     row_ = new HaloPlatter(std::move(row), HaloPlatter::kCardRadius);
 
-    auto frame = std::make_unique<HaloQuestionFrame>(6);
-    frame_ = frame.get();
-    QWidget* header = frame_->header().parentWidget();
-    frame_->header().addWidget(new HaloUpdatedGlyph(header), 0, Qt::AlignVCenter);
-    cardHeadline_ = new HaloTextLine(HaloChrome::title(), P::content(), header);
-    cardHeadline_->setMaximumTextWidth(HaloQuestionFrame::kWidth);
-    frame_->header().addWidget(cardHeadline_, 1, Qt::AlignVCenter);
-    auto* whatsNew = new HaloTextLine(updatedWhatsNewFont(), P::contentMuted(), frame_);
+    card_ = new HaloQuestionFrame();
+    QHBoxLayout* header = card_->header();
+    header->addWidget(new HaloUpdatedGlyph(header->parentWidget()), 0, Qt::AlignVCenter);
+    cardHeadline_ =
+        new HaloElidedLabel(HaloChrome::title(), P::content(), Qt::ElideRight, header->parentWidget());
+    header->addWidget(cardHeadline_, 1, Qt::AlignVCenter);
+    card_->body()->setSpacing(6);
+    auto* whatsNew = new HaloElidedLabel(updatedWhatsNewFont(), P::contentMuted());
     whatsNew->setText(QStringLiteral("What\u2019s new"));
-    frame_->body().addWidget(whatsNew);
-    bulletList_ = new QWidget(frame_);
+    card_->body()->addWidget(whatsNew);
+    bulletList_ = new QWidget();
     auto* bullets = new QVBoxLayout(bulletList_);
     bullets->setContentsMargins(0, 0, 0, 0);
     bullets->setSpacing(5);
-    frame_->body().addWidget(bulletList_);
-    card_ = new HaloPlatter(std::move(frame), HaloPlatter::kCardRadius);
-    hairline_ = new HaloUpdatedHairline(frame_, std::move(frames));
+    card_->body()->addWidget(bulletList_);
+    hairline_ = new HaloUpdatedHairline(card_->platter(), std::move(frames));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +121,11 @@ void HaloUpdatedView::setValue(Value value) {
     row_->setVisible(!showsCard());
     card_->setVisible(showsCard());
     setAccessibleName(QString::fromStdString(HaloUpdatedText::accessibilityLabel(value_.note)));
-    layout()->invalidate();
+    // Each level keeps the measured height of the one inside it until that one says it changed:
+    // the lines may have changed their height.
+    for (QWidget* level = bulletList_; level && level != this; level = level->parentWidget()) {
+        level->updateGeometry();
+    }
     updateGeometry();
 }
 
@@ -151,8 +155,10 @@ void HaloUpdatedView::rebuildBullets() {
         bulletLayout->setContentsMargins(0, 0, 0, 0);
         bulletLayout->setSpacing(0);
         bulletLayout->addWidget(new HaloUpdatedBulletDot(bullet), 0, Qt::AlignTop);
-        auto* text = new HaloBodyText(HaloChrome::item(), LibraryPalette::content(), 2, bullet);
-        text->setText(QString::fromStdString(line));
+        auto* text = new HaloParagraph(
+            {HaloChrome::item(), LibraryPalette::content(), HaloChrome::item(), LibraryPalette::content(), 2},
+            bullet);
+        text->setPlainText(line);
         bulletLayout->addWidget(text, 1);
         list->addWidget(bullet);
         bullets_.push_back(text);
@@ -161,7 +167,7 @@ void HaloUpdatedView::rebuildBullets() {
 
 QSize HaloUpdatedView::sizeHint() const {
     if (showsCard()) {
-        return {HaloQuestionFrame::kWidth, frame_->contentHeight()};
+        return card_->sizeHint();
     }
     return row_->sizeHint();
 }

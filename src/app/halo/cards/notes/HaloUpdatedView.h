@@ -9,11 +9,11 @@
 
 namespace ruzovired {
 
-class HaloBodyText;
 class HaloDelayScheduler;
 class HaloPlatter;
 class HaloQuestionFrame;
-class HaloTextLine;
+class HaloElidedLabel;
+class HaloParagraph;
 class HaloUpdatedHairline;
 
 // The note after an update. Without lines: the mark and "Orvik updated to <version>" in one 44 px
@@ -42,9 +42,9 @@ class HaloUpdatedView final : public HaloCard {
     bool showsCard() const;
     const HaloUpdatedHairline& hairline() const { return *hairline_; }
     HaloUpdatedHairline& hairline() { return *hairline_; }
-    const std::vector<HaloBodyText*>& bulletTexts() const { return bullets_; }
-    const HaloTextLine& cardHeadline() const { return *cardHeadline_; }
-    const HaloTextLine& rowHeadline() const { return *rowHeadline_; }
+    const std::vector<HaloParagraph*>& bulletTexts() const { return bullets_; }
+    const HaloElidedLabel& cardHeadline() const { return *cardHeadline_; }
+    const HaloElidedLabel& rowHeadline() const { return *rowHeadline_; }
 
     bool hasHeightForWidth() const override { return false; }
     QSize sizeHint() const override;
@@ -59,12 +59,11 @@ class HaloUpdatedView final : public HaloCard {
 
     Value value_;
     HaloPlatter* row_ = nullptr;
-    HaloTextLine* rowHeadline_ = nullptr;
-    HaloPlatter* card_ = nullptr;
-    HaloQuestionFrame* frame_ = nullptr;
-    HaloTextLine* cardHeadline_ = nullptr;
+    HaloElidedLabel* rowHeadline_ = nullptr;
+    HaloQuestionFrame* card_ = nullptr;
+    HaloElidedLabel* cardHeadline_ = nullptr;
     QWidget* bulletList_ = nullptr;
-    std::vector<HaloBodyText*> bullets_;
+    std::vector<HaloParagraph*> bullets_;
     HaloUpdatedHairline* hairline_ = nullptr;
 };
 

@@ -6,10 +6,10 @@
 
 #include "appearance/AppearanceService.h"
 #include "halo/HaloWindowState.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/recording/HaloIconButton.h"
 #include "halo/cards/recording/HaloOrvikMarker.h"
 #include "halo/cards/recording/HaloStatusDot.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/chrome/HaloButton.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
@@ -60,12 +60,13 @@ HaloPillView::HaloPillView(QWidget* parent) : HaloCard(parent) {
 
     dot_ = new HaloStatusDot(row_);
     orvik_ = new HaloOrvikMarker(row_);
-    clock_ = new HaloTextLine(HaloChrome::clock(), LibraryPalette::content(), row_);
-    clock_->setMinimumTextWidth(kClockMinWidth);
+    clock_ = new HaloElidedLabel(HaloChrome::clock(), LibraryPalette::content(), Qt::ElideRight, row_);
+    clock_->setMinimumWidth(kClockMinWidth);
     bars_ = new HaloObservedLevelBars(row_);
     separator_ = new HaloPillSeparator(row_);
-    statusLine_ = new HaloTextLine(HaloChrome::meta(), LibraryPalette::contentMuted(), row_);
-    statusLine_->setMaximumTextWidth(kStatusLineMaxWidth);
+    statusLine_ =
+        new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentMuted(), Qt::ElideRight, row_);
+    statusLine_->setMaximumWidth(kStatusLineMaxWidth);
     pause_ = new HaloIconButton(HaloIconButton::Symbol::pause, QStringLiteral("Pause"), row_);
     pause_->setAction([this] { HaloAnswers::call(answers_.onPause); });
     stop_ = new HaloButton(
@@ -224,7 +225,6 @@ void HaloPillView::apply() {
     separator_->setVisible(pill_.showsGroup());
     statusLine_->setVisible(pill_.showsGroup());
     statusLine_->setText(QString::fromStdString(pill_.statusLine()));
-    statusLine_->setColour(warning ? P::statusWarnInk() : P::contentMuted());
     pause_->setVisible(pill_.showsPauseButton());
     pause_->setEnabled(pill_.isPauseEnabled);
     pause_->setHelp(QString::fromStdString(pill_.pauseHelp()));
@@ -234,10 +234,16 @@ void HaloPillView::apply() {
     relayout();
 }
 
+double HaloPillView::groupOpacity() const {
+    return pill_.isWarning() ? 1 : hoverOpacity_;
+}
+
 void HaloPillView::applyOpacities() {
-    const double group = pill_.isWarning() ? 1 : hoverOpacity_;
+    namespace P = LibraryPalette;
+    const double group = groupOpacity();
     static_cast<HaloPillSeparator*>(separator_)->setOpacity(group);
-    statusLine_->setOpacity(group);
+    const AdaptiveColor& ink = pill_.isWarning() ? P::statusWarnInk() : P::contentMuted();
+    statusLine_->setColour(group >= 1 ? ink : ink.withOpacity(group));
     pause_->setOpacity(hoverOpacity_);
 }
 

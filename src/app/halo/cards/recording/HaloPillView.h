@@ -17,7 +17,7 @@ class HaloObservedLevelBars;
 class HaloOrvikMarker;
 class HaloPlatter;
 class HaloStatusDot;
-class HaloTextLine;
+class HaloElidedLabel;
 class HaloWindowState;
 
 // The recording pill: marker, clock, level bars, then (in warning or hovered) a separator, the
@@ -44,8 +44,10 @@ class HaloPillView final : public HaloCard {
     const HaloPill& value() const { return pill_; }
     HaloButton& stopButton() const { return *stop_; }
     HaloIconButton& pauseButton() const { return *pause_; }
-    const HaloTextLine& statusLine() const { return *statusLine_; }
-    const HaloTextLine& clock() const { return *clock_; }
+    const HaloElidedLabel& statusLine() const { return *statusLine_; }
+    const HaloElidedLabel& clock() const { return *clock_; }
+    // The status line's opacity as drawn now.
+    double groupOpacity() const;
     const HaloObservedLevelBars& bars() const { return *bars_; }
     const HaloPlatter& platter() const { return *platter_; }
     const HaloStatusDot& statusDot() const { return *dot_; }
@@ -80,10 +82,10 @@ class HaloPillView final : public HaloCard {
     QWidget* row_ = nullptr;
     HaloStatusDot* dot_ = nullptr;
     HaloOrvikMarker* orvik_ = nullptr;
-    HaloTextLine* clock_ = nullptr;
+    HaloElidedLabel* clock_ = nullptr;
     HaloObservedLevelBars* bars_ = nullptr;
     QWidget* separator_ = nullptr;
-    HaloTextLine* statusLine_ = nullptr;
+    HaloElidedLabel* statusLine_ = nullptr;
     HaloIconButton* pause_ = nullptr;
     HaloButton* stop_ = nullptr;
     HaloDragToMove* drag_ = nullptr;

@@ -3,9 +3,9 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "halo/cards/HaloDot.h"
-#include "halo/cards/HaloTextLine.h"
 #include "halo/cards/recording/HaloSentReceipt.h"
+#include "halo/cards/shared/HaloDot.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
 #include "library/LibraryPalette.h"
@@ -20,8 +20,9 @@ HaloSentView::HaloSentView(QWidget* parent) : HaloCard(parent) {
     layout->setContentsMargins(14, 0, 14, 0);
     layout->setSpacing(10);
     auto* dot = new HaloDot(P::contentFaint(), row.get());
-    title_ = new HaloTextLine(HaloChrome::title(), P::content(), row.get());
-    second_ = new HaloTextLine(HaloChrome::meta(), P::contentMuted(), row.get());
+    dot->setFixedSize(HaloDot::kDiameter, HaloDot::kDiameter);
+    title_ = new HaloElidedLabel(HaloChrome::title(), P::content(), Qt::ElideRight, row.get());
+    second_ = new HaloElidedLabel(HaloChrome::meta(), P::contentMuted(), Qt::ElideRight, row.get());
     second_->setText(QString::fromStdString(HaloSentReceipt::secondLine()));
     for (QWidget* item :
          {static_cast<QWidget*>(dot), static_cast<QWidget*>(title_), static_cast<QWidget*>(second_)}) {

@@ -4,7 +4,7 @@
 
 namespace ruzovired {
 
-class HaloTextLine;
+class HaloElidedLabel;
 
 // The receipt after a hand-off: a faint dot, the title and the reassurance line in one 44 px row
 // on the card platter, as wide as its content. No buttons, no timer (its dwell is the
@@ -21,13 +21,13 @@ class HaloSentView final : public HaloCard {
     void present(const HaloCardInput& input) override;
 
     bool saved() const { return saved_; }
-    const HaloTextLine& titleLine() const { return *title_; }
-    const HaloTextLine& secondLine() const { return *second_; }
+    const HaloElidedLabel& titleLine() const { return *title_; }
+    const HaloElidedLabel& secondLine() const { return *second_; }
 
   private:
     bool saved_ = false;
-    HaloTextLine* title_ = nullptr;
-    HaloTextLine* second_ = nullptr;
+    HaloElidedLabel* title_ = nullptr;
+    HaloElidedLabel* second_ = nullptr;
 };
 
 }  // namespace ruzovired

@@ -22,6 +22,7 @@ const AdaptiveColor& statusDotColour(HaloPill::DotLook look) {
 
 HaloStatusDot::HaloStatusDot(QWidget* parent)
     : HaloDot(LibraryPalette::statusOk(), parent), ring_(new HaloPulseRing(this, kDiameter, kRingScale)) {
+    setFixedSize(kDiameter, kDiameter);
     ring_->setActive(true);
 }
 

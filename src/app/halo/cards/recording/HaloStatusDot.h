@@ -1,7 +1,7 @@
 #pragma once
 
-#include "halo/cards/HaloDot.h"
 #include "halo/cards/recording/HaloPill.h"
+#include "halo/cards/shared/HaloDot.h"
 
 namespace ruzovired {
 

@@ -44,7 +44,7 @@ std::string HaloStop::elapsedText() const {
     return ElapsedFormatter::string(elapsedSeconds);
 }
 
-std::vector<HaloCardAnswer> HaloStop::answers(const HaloAnswers& answers) const {
+std::vector<HaloStop::Answer> HaloStop::answers(const HaloAnswers& answers) const {
     using Kind = HaloButton::Kind;
     if (stage == HaloStopStage::ask) {
         return {{"Stop & write up", Kind::prominent, answers.onWriteUp, false},

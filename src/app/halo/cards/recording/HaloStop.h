@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "halo/HaloStopStage.h"
 #include "halo/cards/HaloAnswers.h"
-#include "halo/cards/HaloCardAnswer.h"
+#include "halo/chrome/HaloButton.h"
 #include "health/ChannelReading.h"
 #include "health/HealthReason.h"
 #include "health/SilentChannelAlert.h"
@@ -18,6 +19,15 @@ namespace ruzovired {
 // what will be deleted), the answers in order and the spoken label. The elapsed time is the one of
 // the controller's last render; nothing here ticks. A plain value.
 struct HaloStop {
+    // One answer: its title (its identity within the stage), look and action; a trailing answer
+    // stands at the row's trailing edge.
+    struct Answer {
+        std::string title;
+        HaloButton::Kind kind = HaloButton::Kind::quiet;
+        std::function<void()> perform;
+        bool trailing = false;
+    };
+
     std::string title;
     std::int64_t elapsedSeconds = 0;
     HaloStopStage stage = HaloStopStage::ask;
@@ -34,7 +44,7 @@ struct HaloStop {
     // The header's time ("m:ss", "h:mm:ss").
     std::string elapsedText() const;
     // The stage's answers in the order drawn, bound to the answers' callbacks.
-    std::vector<HaloCardAnswer> answers(const HaloAnswers& answers) const;
+    std::vector<Answer> answers(const HaloAnswers& answers) const;
 
     // "under a minute", "1 minute", or the whole minutes and " minutes".
     static std::string durationPhrase(std::int64_t elapsedSeconds);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "halo/cards/HaloAnswers.h"
 #include "halo/cards/HaloCard.h"
 #include "halo/cards/recording/HaloStop.h"
@@ -7,12 +10,13 @@
 namespace ruzovired {
 
 class HaloAnswerRow;
-class HaloBodyText;
+class HaloButton;
 class HaloDot;
+class HaloElidedLabel;
+class HaloParagraph;
 class HaloPlatter;
 class HaloQuestionFrame;
 class HaloStatusDot;
-class HaloTextLine;
 
 // The stop card in the pill's place: "Stop recording?" with the recording's title and time, the
 // sentence and three answers; then "Discard this recording?" on a risk-tinted platter with what will
@@ -31,12 +35,13 @@ class HaloStopView final : public HaloCard {
     void present(const HaloCardInput& input) override;
 
     const HaloStop& value() const { return stop_; }
-    const HaloAnswerRow& answerRow() const { return *answerRow_; }
-    const HaloBodyText& bodyText() const { return *body_; }
-    const HaloTextLine& headline() const { return *headline_; }
-    const HaloTextLine& titleLine() const { return *title_; }
-    const HaloTextLine& elapsedLine() const { return *elapsed_; }
-    const HaloPlatter& platter() const { return *platter_; }
+    // The shown button of an answer of the present stage; null when it has none of that title.
+    HaloButton* answerButton(const std::string& title) const;
+    const HaloParagraph& bodyText() const { return *body_; }
+    const HaloElidedLabel& headline() const { return *headline_; }
+    const HaloElidedLabel& titleLine() const { return *title_; }
+    const HaloElidedLabel& elapsedLine() const { return *elapsed_; }
+    const HaloPlatter& platter() const;
     const HaloStatusDot& statusDot() const { return *statusDot_; }
     const HaloDot& riskDot() const { return *riskDot_; }
 
@@ -47,19 +52,22 @@ class HaloStopView final : public HaloCard {
 
   private:
     void apply();
+    void showAnswers();
 
     HaloStop stop_;
     HaloAnswers answers_;
-    HaloPlatter* platter_ = nullptr;
+    std::vector<HaloStop::Answer> shownAnswers_;
     HaloQuestionFrame* frame_ = nullptr;
     HaloStatusDot* statusDot_ = nullptr;
     HaloDot* riskDot_ = nullptr;
-    HaloTextLine* headline_ = nullptr;
+    HaloElidedLabel* headline_ = nullptr;
     QWidget* timeGroup_ = nullptr;
-    HaloTextLine* title_ = nullptr;
-    HaloTextLine* elapsed_ = nullptr;
-    HaloBodyText* body_ = nullptr;
+    HaloElidedLabel* title_ = nullptr;
+    HaloElidedLabel* elapsed_ = nullptr;
+    HaloParagraph* body_ = nullptr;
     HaloAnswerRow* answerRow_ = nullptr;
+    // The trailing answers' buttons by title, made once and shown in the stages that have them.
+    std::map<std::string, HaloButton*> trailing_;
 };
 
 }  // namespace ruzovired
