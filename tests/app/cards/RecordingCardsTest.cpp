@@ -125,12 +125,17 @@ TEST_F(RecordingPillView, TwentyReadingsASecondForTenSecondsRepaintTheBarsAlone)
     EXPECT_EQ(pill.clock().text(), QStringLiteral("12:04"));
 }
 
-TEST_F(RecordingPillView, ThePulseRunsOnlyWhileShownLiveAndStopsWhenHidden) {
+TEST_F(RecordingPillView, ThePulseAndFadesRunOnlyWhileShownLiveAndStopWhenHidden) {
     present();
     showOffscreen();
     EXPECT_TRUE(pill.statusDot().ring().isAnimating());
+    windowState.setHovered(true);
+    windowState.setHoverContentVisible(true, 0.2);
+    EXPECT_TRUE(pill.isFading());
     pill.hide();
     EXPECT_FALSE(pill.statusDot().ring().isAnimating());
+    EXPECT_FALSE(pill.isFading());
+    EXPECT_EQ(pill.hoverOpacity(), 1) << "the fade ends where it was going";
     EXPECT_FALSE(pill.statusDot().ring().isVisible());
 
     HaloPillView still;

@@ -258,6 +258,17 @@ void HaloPillView::relayout() {
     updateGeometry();
 }
 
+void HaloPillView::hideEvent(QHideEvent* event) {
+    // Nothing animates out of sight: a fade in progress ends where it was going.
+    if (fade_.state() == QAbstractAnimation::Running) {
+        const double target = fade_.endValue().toDouble();
+        fade_.stop();
+        hoverOpacity_ = target;
+        applyOpacities();
+    }
+    HaloCard::hideEvent(event);
+}
+
 void HaloPillView::enterEvent(QEnterEvent* event) {
     if (answers_.onHoverChange) {
         answers_.onHoverChange(true);

@@ -54,10 +54,12 @@ class HaloPillView final : public HaloCard {
     const HaloOrvikMarker& orvikMarker() const { return *orvik_; }
     // The hover content's opacity as drawn now (it fades with the panel's hover flags).
     double hoverOpacity() const { return hoverOpacity_; }
+    bool isFading() const { return fade_.state() == QAbstractAnimation::Running; }
 
   protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void follow(HaloLiveValues* live, HaloWindowState* windowState);
