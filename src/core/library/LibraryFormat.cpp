@@ -1,11 +1,23 @@
 #include "library/LibraryFormat.h"
 
-#include <array>
-#include <cstdio>
-
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/DateFormat.h"
 
 namespace ruzovired::LibraryFormat {
+
+namespace {
+
+const DateFormat& libraryClockFormat() {
+    static const DateFormat format("HH:mm");
+    return format;
+}
+
+const DateFormat& libraryDayFormat() {
+    static const DateFormat format("EEE d MMM");
+    return format;
+}
+
+}  // namespace
 
 std::string duration(std::int64_t seconds) {
     if (seconds < 0) {
@@ -22,16 +34,13 @@ std::string duration(std::int64_t seconds) {
     return std::to_string(hours) + " hr " + std::to_string(minutes) + " min";
 }
 
-std::string dayAndTime(std::chrono::system_clock::time_point instant, const ZoneCalendar& calendar) {
-    static constexpr std::array<const char*, 12> monthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto local = calendar.local(instant);
-    const std::chrono::year_month_day date(local.day);
-    std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "%s %u %s, %02d:%02d", local.weekday.c_str(),
-                  static_cast<unsigned>(date.day()), monthNames.at(static_cast<unsigned>(date.month()) - 1),
-                  local.hour, local.minute);
-    return text.data();
+std::string clockTime(Instant instant, const ZoneCalendar& calendar) {
+    return libraryClockFormat().format(calendar.wall(instant));
+}
+
+std::string dayAndTime(Instant instant, const ZoneCalendar& calendar) {
+    const auto wall = calendar.wall(instant);
+    return libraryDayFormat().format(wall) + ", " + libraryClockFormat().format(wall);
 }
 
 }  // namespace ruzovired::LibraryFormat

@@ -9,6 +9,8 @@
 
 #include "halo/HaloController.h"
 #include "halo/cards/StandInCard.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloStopView.h"
 #include "halo/doubles/RecordingHaloModel.h"
 #include "halo/window/HaloPanel.h"
 #include "settings/RuzoviredSettings.h"
@@ -50,6 +52,12 @@ class X11MouseCounter : public QObject {
     }
 };
 
+// Where a card of the panel's width stands when centred at the top of the 1440 px screen (an odd
+// width rounds half a pixel to the right).
+int x11CentredX(const HaloPanel& panel) {
+    return qRound((1440 - panel.width()) / 2.0);
+}
+
 HaloSurface x11Recording() {
     HaloRecording recording;
     recording.meetingExternalId = "meeting-1";
@@ -67,8 +75,9 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
         model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
     controller.start();
     model.publish(x11Recording());
-    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller.panel(), 570, 33); }))
-        << x11WindowInfo(*controller.panel()).toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(*controller.panel(), x11CentredX(*controller.panel()), 33);
+    })) << x11WindowInfo(*controller.panel()).toStdString();
     EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), activeBefore);
 
     const QString properties = x11Run("xprop", {"-id", QString::number(controller.panel()->winId())});
@@ -80,7 +89,9 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
                                                                   << properties.toStdString();
     }
     // Without a compositor the corner outside the rounded card shows the (white) desktop.
-    const QString corner = x11Run("import", {"-window", "root", "-crop", "1x1+570+33", "txt:-"});
+    const QString corner =
+        x11Run("import", {"-window", "root", "-crop",
+                          QStringLiteral("1x1+%1+33").arg(x11CentredX(*controller.panel())), "txt:-"});
     EXPECT_TRUE(corner.contains(QLatin1String("#FFFFFF"))) << corner.toStdString();
 
     HaloNudge nudge;
@@ -147,24 +158,28 @@ TEST(HaloPanelX11, ALongDragMovesTheCardAndStoresAnAnchorTheNextControllerUses) 
     controller->start();
     model.publish(x11Recording());
     model.showHaloStopCard();
-    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller->panel(), 570, 33); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return x11IsAt(*controller->panel(), x11CentredX(*controller->panel()), 33); }));
+    const int left = x11CentredX(*controller->panel());
+    const int stopWidth = controller->panel()->width();
+    const QString pressX = QString::number(left + 30);
     X11MouseCounter counter;
     controller->shownCard()->installEventFilter(&counter);
     auto xdo = [](QStringList arguments) { x11Run("xdotool", arguments); };
 
-    xdo({"mousemove", "600", "50", "mousedown", "1", "mousemove", "602", "50"});
+    xdo({"mousemove", pressX, "50", "mousedown", "1", "mousemove", QString::number(left + 32), "50"});
     ASSERT_TRUE(testing::waitUntil([&] { return counter.moves >= 1; }));
     xdo({"mouseup", "1"});
     ASSERT_TRUE(testing::waitUntil([&] { return counter.releases >= 1; }));
-    EXPECT_TRUE(x11IsAt(*controller->panel(), 570, 33));
+    EXPECT_TRUE(x11IsAt(*controller->panel(), left, 33));
     EXPECT_FALSE(defaults->object("ai.brenvale.ruzovired.halo.position")) << "2 px stores nothing";
 
     const int moved = counter.moves;
     // Where the first press was: this press arrives as a double click.
-    xdo({"mousemove", "600", "50", "mousedown", "1", "mousemove", "604", "50"});
+    xdo({"mousemove", pressX, "50", "mousedown", "1", "mousemove", QString::number(left + 34), "50"});
     ASSERT_TRUE(testing::waitUntil([&] { return counter.moves > moved; }));
-    xdo({"mousemove", "654", "50"});
-    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller->panel(), 620, 33); }))
+    xdo({"mousemove", QString::number(left + 84), "50"});
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller->panel(), left + 50, 33); }))
         << x11WindowInfo(*controller->panel()).toStdString() << " moves " << counter.moves << " frame "
         << controller->lastFrame()->x() << "," << controller->lastFrame()->y() << " qt "
         << controller->panel()->x() << "," << controller->panel()->y();
@@ -183,8 +198,38 @@ TEST(HaloPanelX11, ALongDragMovesTheCardAndStoresAnAnchorTheNextControllerUses) 
     HaloController next(model, HaloController::Environment::production(defaults));
     next.start();
     model.publish(x11Recording());
-    EXPECT_TRUE(testing::waitUntil([&] { return x11IsAt(*next.panel(), 620, 33); }))
-        << x11WindowInfo(*next.panel()).toStdString();
+    // The anchor keeps the top centre: the pill is narrower than the stop card it was stored with.
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(*next.panel(), left + 50 + stopWidth / 2 - next.panel()->width() / 2, 33);
+    })) << x11WindowInfo(*next.panel()).toStdString();
+}
+
+TEST(HaloPanelX11, ARecordingShowsThePillAndAClickOnStopShowsTheStopCard) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    RecordingHaloModel model;
+    HaloController controller(
+        model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
+    controller.start();
+    model.publish(x11Recording());
+    auto* pill = dynamic_cast<HaloPillView*>(controller.shownCard());
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return pill->stopButton().isVisible() &&
+               x11IsAt(*controller.panel(), x11CentredX(*controller.panel()), 33);
+    })) << x11WindowInfo(*controller.panel()).toStdString();
+
+    const QPoint stop = pill->stopButton().mapToGlobal(pill->stopButton().rect().center());
+    x11Run("xdotool", {"mousemove", QString::number(stop.x()), QString::number(stop.y()), "click", "1"});
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return dynamic_cast<HaloStopView*>(controller.shownCard()) != nullptr; }));
+    EXPECT_EQ(controller.stopStage(), HaloStopStage::ask);
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(*controller.panel(), x11CentredX(*controller.panel()), 33) &&
+               controller.panel()->width() == 392;
+    }));
+    x11Run("xdotool", {"mousemove", "100", "600"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "halo/glass/HaloPlatter.h"
 
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
@@ -22,6 +23,14 @@ HaloPlatter::HaloPlatter(std::unique_ptr<QWidget> content, double cornerRadius,
     if (content) {
         layout->addWidget(content.release());
     }
+}
+
+void HaloPlatter::setTint(std::optional<AdaptiveColor> tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = std::move(tint);
+    update();
 }
 
 GlassRendering HaloPlatter::glass() const {
@@ -52,11 +61,20 @@ double HaloPlatter::surfaceOpacity() const {
     return 1;
 }
 
-void HaloPlatter::paintEvent(QPaintEvent*) {
+void HaloPlatter::paintEvent(QPaintEvent* event) {
     namespace P = LibraryPalette;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
+    // A repaint away from the corners and the outline (a level meter inside a pill) is flat colour.
+    const QRectF flat = area.adjusted(cornerRadius_, 2, -cornerRadius_, -2);
+    if (flat.contains(QRectF(event->rect()))) {
+        painter.fillRect(event->rect(), P::panelSurface().withOpacity(surfaceOpacity()).resolved(this));
+        if (tint_) {
+            painter.fillRect(event->rect(), tint_->withOpacity(0.16).resolved(this));
+        }
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = KitShapes::roundedRect(area, cornerRadius_);
     painter.setClipPath(shape);
 

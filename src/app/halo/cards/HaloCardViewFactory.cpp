@@ -1,0 +1,63 @@
+#include "halo/cards/HaloCardViewFactory.h"
+
+#include "halo/cards/StandInCard.h"
+// Meeting cards.
+// Recording cards.
+#include "halo/cards/notes/HaloAutoStopNoteView.h"
+#include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloSentView.h"
+#include "halo/cards/recording/HaloStopView.h"
+// Question and list cards.
+
+namespace ruzovired {
+
+HaloCardViewFactory::HaloCardViewFactory(HaloCardEnvironment environment) : env_(std::move(environment)) {}
+
+std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
+    switch (kind) {
+        // Meeting cards.
+        case HaloRootKind::meetingCard:
+            return std::make_unique<StandInCard>(kind);
+        case HaloRootKind::consent:
+            return std::make_unique<StandInCard>(kind);
+        case HaloRootKind::countdown:
+            return std::make_unique<StandInCard>(kind);
+
+            // Recording cards.
+#include "halo/cards/notes/HaloAutoStopNoteView.h"
+#include "halo/cards/notes/HaloUpdatedView.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloSentView.h"
+#include "halo/cards/recording/HaloStopView.h"
+        case HaloRootKind::recordingHost:
+            return std::make_unique<HaloPillView>();
+        case HaloRootKind::stop:
+            return std::make_unique<HaloStopView>();
+        case HaloRootKind::sent:
+            return std::make_unique<HaloSentView>();
+        case HaloRootKind::autoStopNote:
+            return std::make_unique<HaloAutoStopNoteView>(
+                env_.wallNow, env_.makeScheduler ? env_.makeScheduler() : nullptr);
+        case HaloRootKind::updated:
+            return std::make_unique<HaloUpdatedView>(env_.makeScheduler ? env_.makeScheduler() : nullptr);
+
+        // Question and list cards.
+        case HaloRootKind::classify:
+            return std::make_unique<StandInCard>(kind);
+        case HaloRootKind::stuck:
+            return std::make_unique<StandInCard>(kind);
+        case HaloRootKind::permission:
+            return std::make_unique<StandInCard>(kind);
+        case HaloRootKind::checklist:
+            return std::make_unique<StandInCard>(kind);
+
+        // Sign-in and onboarding.
+        case HaloRootKind::signIn:
+        case HaloRootKind::onboarding:
+            break;
+    }
+    return std::make_unique<StandInCard>(kind);
+}
+
+}  // namespace ruzovired

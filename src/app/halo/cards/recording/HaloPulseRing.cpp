@@ -1,0 +1,111 @@
+#include "halo/cards/recording/HaloPulseRing.h"
+
+#include <cmath>
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+
+#include "appearance/AppearanceService.h"
+#include "library/LibraryPalette.h"
+
+namespace ruzovired {
+
+HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringScale)
+    : QWidget(marker->parentWidget()), marker_(marker), baseDiameter_(baseDiameter), ringScale_(ringScale) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int side = static_cast<int>(std::ceil(baseDiameter * ringScale));
+    setFixedSize(side, side);
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    animation_.setDuration(kPeriodMs);
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    animation_.setLoopCount(-1);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    marker->installEventFilter(this);
+    connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, this,
+            [this] { sync(); });
+    follow();
+    hide();
+}
+
+void HaloPulseRing::setActive(bool active) {
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    sync();
+}
+
+bool HaloPulseRing::mayPulse() const {
+    return active_ && marker_ && marker_->isVisible() && !AppearanceService::isSnapshotRendering(marker_) &&
+           !AppearanceService::instance().reduceMotion();
+}
+
+void HaloPulseRing::sync() {
+    const bool wanted = mayPulse();
+    if (wanted != isVisible()) {
+        setVisible(wanted);
+    }
+    if (!wanted && isAnimating()) {
+        animation_.stop();
+    }
+}
+
+void HaloPulseRing::follow() {
+    if (!marker_) {
+        return;
+    }
+    const QPointF centre = QRectF(marker_->geometry()).center();
+    move(qRound(centre.x() - width() / 2.0), qRound(centre.y() - height() / 2.0));
+    stackUnder(marker_);
+}
+
+bool HaloPulseRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == marker_) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+                follow();
+                break;
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                sync();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HaloPulseRing::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow();
+    // Each appearance starts the pulse from its beginning.
+    animation_.stop();
+    animation_.start();
+}
+
+void HaloPulseRing::hideEvent(QHideEvent* event) {
+    animation_.stop();
+    QWidget::hideEvent(event);
+}
+
+void HaloPulseRing::paintEvent(QPaintEvent*) {
+    if (!isAnimating()) {
+        return;
+    }
+    const double progress = animation_.currentValue().toDouble();
+    const double diameter = baseDiameter_ * (1 + (ringScale_ - 1) * progress);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setOpacity(1 - progress);
+    painter.setBrush(LibraryPalette::statusOk().withOpacity(kFillOpacity).resolved(this));
+    const QPointF centre = QRectF(rect()).center();
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+}  // namespace ruzovired
