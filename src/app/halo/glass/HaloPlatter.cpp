@@ -24,6 +24,14 @@ HaloPlatter::HaloPlatter(std::unique_ptr<QWidget> content, double cornerRadius,
     }
 }
 
+void HaloPlatter::setTint(std::optional<AdaptiveColor> tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = std::move(tint);
+    update();
+}
+
 GlassRendering HaloPlatter::glass() const {
     return AppearanceService::isSnapshotRendering(this) ? GlassRendering::systemDefault()
                                                         : inputs_.storedGlass();

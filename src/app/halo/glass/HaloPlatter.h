@@ -27,6 +27,10 @@ class HaloPlatter : public QWidget {
     HaloPlatter(std::unique_ptr<QWidget> content, double cornerRadius, std::optional<AdaptiveColor> tint = {},
                 std::optional<bool> reduceTransparency = {}, QWidget* parent = nullptr);
 
+    // Changes the tint in place (nothing: no tint).
+    void setTint(std::optional<AdaptiveColor> tint);
+    const std::optional<AdaptiveColor>& tint() const { return tint_; }
+
     Kind kind() const;
     // The opacity of the panel colour behind the content.
     double surfaceOpacity() const;
