@@ -7,7 +7,7 @@
 #include "appearance/AppearanceApplier.h"
 #include "appearance/AppearanceService.h"
 #include "halo/HaloController.h"
-#include "halo/cards/StandInCardFactory.h"
+#include "halo/cards/HaloCardViewFactory.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "halo/window/HaloPanel.h"
 #include "halo/window/HaloX11.h"
@@ -68,7 +68,7 @@ HaloController::Environment HaloController::Environment::production(std::shared_
     };
     env.primaryGeometry = &haloPrimaryGeometry;
     env.compositorPresent = &HaloX11::compositorPresent;
-    env.cards = std::make_shared<StandInCardFactory>();
+    env.cards = std::make_shared<HaloCardViewFactory>(HaloCardEnvironment::production());
     return env;
 }
 

@@ -40,4 +40,9 @@ ZoneCalendar::LocalTime ZoneCalendar::local(Instant instant) const {
             .weekday = std::string(kZoneWeekdayNames[weekday.c_encoding()])};
 }
 
+std::chrono::sys_seconds ZoneCalendar::wall(Instant instant) const {
+    return std::chrono::sys_seconds(
+        zone_->to_local(std::chrono::floor<std::chrono::seconds>(instant)).time_since_epoch());
+}
+
 }  // namespace ruzovired

@@ -32,6 +32,9 @@ class ZoneCalendar {
     static ZoneCalendar current();
 
     LocalTime local(Instant instant) const;
+    // The zone's wall-clock reading of an instant to the second, told on a UTC time line (the form
+    // DateFormat prints).
+    std::chrono::sys_seconds wall(Instant instant) const;
 
   private:
     explicit ZoneCalendar(const date::time_zone* zone) : zone_(zone) {}
