@@ -1,0 +1,59 @@
+#include "halo/cards/permission/HaloPermissionView.h"
+
+#include <QtWidgets/QBoxLayout>
+
+#include "halo/cards/shared/HaloAnswerRow.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloParagraph.h"
+#include "halo/cards/shared/HaloQuestionFrame.h"
+#include "halo/cards/stuck/HaloWarnDot.h"
+#include "halo/chrome/HaloChrome.h"
+#include "library/LibraryPalette.h"
+
+namespace ruzovired {
+
+const AdaptiveColor& HaloPermissionView::platterTint() {
+    return LibraryPalette::statusWarn();
+}
+
+HaloPermissionView::HaloPermissionView(QWidget* parent)
+    : HaloCard(parent),
+      frame_(new HaloQuestionFrame(platterTint())),
+      headline_(new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content(), Qt::ElideRight)),
+      body_(new HaloParagraph({HaloChrome::disclosure(), LibraryPalette::content(), HaloChrome::disclosure(),
+                               LibraryPalette::content(), 4})),
+      answers_(new HaloAnswerRow) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+    frame_->header()->addWidget(new HaloWarnDot, 0, Qt::AlignVCenter);
+    frame_->header()->addWidget(headline_, 1, Qt::AlignVCenter);
+    frame_->body()->addWidget(body_);
+    frame_->body()->addWidget(answers_);
+    setValue(HaloPermissionPrompt{}, HaloAnswers{});
+}
+
+void HaloPermissionView::setValue(const HaloPermissionPrompt& prompt, const HaloAnswers& answers) {
+    content_ = HaloPermissionContent::make(prompt, answers);
+    headline_->setText(QString::fromStdString(content_.headline));
+    body_->setPlainText(content_.bodyText);
+    answers_->setAnswers(content_.answers);
+    setAccessibleName(QString::fromStdString(content_.spokenLabel));
+    updateGeometry();
+}
+
+void HaloPermissionView::present(const HaloCardInput& input) {
+    if (const auto* prompt = input.surface ? input.surface->get<HaloPermissionPrompt>() : nullptr) {
+        setValue(*prompt, input.answers);
+    }
+}
+
+int HaloPermissionView::heightForWidth(int) const {
+    return frame_->sizeHint().height();
+}
+
+QSize HaloPermissionView::sizeHint() const {
+    return frame_->sizeHint();
+}
+
+}  // namespace ruzovired
