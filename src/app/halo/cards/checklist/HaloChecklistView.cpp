@@ -15,21 +15,16 @@
 namespace ruzovired {
 
 HaloChecklistView::HaloChecklistView(QWidget* parent)
-    : HaloCard(parent),
-      frame_(new HaloQuestionFrame(kWidth, std::nullopt)),
+    : HaloFramedCard(new HaloQuestionFrame(kWidth, std::nullopt), parent),
       title_(new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content())),
       meta_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentMuted(), Qt::ElideRight)),
       items_(new QVBoxLayout),
       error_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::statusRiskInk())),
       actions_(new HaloAnswerRow),
       overflow_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentMuted())) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
     // The title keeps its width; the meta gives way.
     title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QHBoxLayout* header = frame_->header();
+    QHBoxLayout* header = frame().header();
     header->addWidget(new HaloArmedDot, 0, Qt::AlignVCenter);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addWidget(meta_, 0, Qt::AlignVCenter);
@@ -37,11 +32,11 @@ HaloChecklistView::HaloChecklistView(QWidget* parent)
 
     items_->setContentsMargins(0, 0, 0, 0);
     items_->setSpacing(0);
-    frame_->body()->addLayout(items_);
+    frame().body()->addLayout(items_);
     error_->setText(QString::fromLatin1(kErrorLine));
-    frame_->body()->addWidget(error_);
+    frame().body()->addWidget(error_);
     actions_->addTrailing(overflow_);
-    frame_->body()->addWidget(actions_);
+    frame().body()->addWidget(actions_);
     setValue(HaloChecklist{}, HaloAnswers{});
 }
 
@@ -89,14 +84,6 @@ void HaloChecklistView::present(const HaloCardInput& input) {
     if (const auto* checklist = input.surface ? input.surface->get<HaloChecklist>() : nullptr) {
         setValue(*checklist, input.answers);
     }
-}
-
-int HaloChecklistView::heightForWidth(int) const {
-    return frame_->sizeHint().height();
-}
-
-QSize HaloChecklistView::sizeHint() const {
-    return frame_->sizeHint();
 }
 
 }  // namespace ruzovired

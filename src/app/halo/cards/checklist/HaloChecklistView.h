@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "halo/cards/HaloCard.h"
+#include "halo/cards/HaloFramedCard.h"
 #include "halo/cards/checklist/HaloChecklistContent.h"
 
 class QVBoxLayout;
@@ -12,14 +12,13 @@ namespace ruzovired {
 class HaloAnswerRow;
 class HaloChecklistItemRow;
 class HaloElidedLabel;
-class HaloQuestionFrame;
 
 // The checklist card, 560 wide: the armed dot, the open-item count and the
 // meeting's meta (cut at the end); the first five items with their ticks and
 // links, the error line when a save failed, then "Done" and the overflow note.
 // Nothing ticks: the minutes are those of the value. Updated in place by
 // `setValue`; rows stay while they show the same items. Main thread only.
-class HaloChecklistView final : public HaloCard {
+class HaloChecklistView final : public HaloFramedCard {
     Q_OBJECT
 
   public:
@@ -41,18 +40,11 @@ class HaloChecklistView final : public HaloCard {
     const HaloAnswerRow& actionRow() const { return *actions_; }
     const std::vector<HaloChecklistItemRow*>& rows() const { return rows_; }
 
-    // As tall as the frame at its fixed width.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
   private:
     void setRows(const HaloChecklistContent& content);
 
     HaloChecklistContent content_;
     std::function<void(const Whisper::Ref&)> onTick_;
-    HaloQuestionFrame* frame_;
     HaloElidedLabel* title_;
     HaloElidedLabel* meta_;
     QVBoxLayout* items_;

@@ -50,9 +50,8 @@ QVBoxLayout* classifyColumn(QWidget* owner, int spacing) {
 }  // namespace
 
 ClassifyCardView::ClassifyCardView(HaloCardEnvironment environment, QWidget* parent)
-    : HaloCard(parent),
+    : HaloFramedCard(new HaloQuestionFrame(kWidth, std::nullopt), parent),
       env_(std::move(environment)),
-      frame_(new HaloQuestionFrame(kWidth, std::nullopt)),
       time_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentMuted())),
       name_(new ClassifySunkenField(QString())),
       typeRow_(new ClassifyTypeRow([this](AdhocMeetingType type) {
@@ -73,11 +72,7 @@ ClassifyCardView::ClassifyCardView(HaloCardEnvironment environment, QWidget* par
       discardQuestion_(new QWidget),
       discardAnswers_(new HaloAnswerRow),
       who_(new HaloWhoLine(env_.avatars)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
-    QHBoxLayout* title = frame_->header();
+    QHBoxLayout* title = frame().header();
     title->addWidget(new HaloDot(LibraryPalette::contentFaint()), 0, Qt::AlignVCenter);
     auto* heading = new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content());
     heading->setText(QString::fromUtf8(ClassifyCardContent::kTitle));
@@ -87,7 +82,7 @@ ClassifyCardView::ClassifyCardView(HaloCardEnvironment environment, QWidget* par
     title->addStretch(1);
     title->addWidget(time_, 0, Qt::AlignVCenter);
 
-    QVBoxLayout* body = frame_->body();
+    QVBoxLayout* body = frame().body();
     body->setSpacing(kClassifyFieldSpacing);
     body->addWidget(classifyLabel(QStringLiteral("Name"), 11.5, KitFonts::Weight::semibold,
                                   LibraryPalette::contentMuted()));
@@ -198,7 +193,7 @@ void ClassifyCardView::refresh() {
         save->setEnabled(content_.saveEnabled);
     }
     discardQuestion_->setVisible(content_.showsDiscardQuestion);
-    frame_->platter()->setTint(
+    frame().platter()->setTint(
         content_.riskTinted ? std::optional<AdaptiveColor>(LibraryPalette::statusRisk()) : std::nullopt);
     who_->setValue({workspaceName_, std::nullopt, card_->recordedAt(), env_.calendar,
                     HaloAvatar::Style::accent, kClassifyWhoAvatar});
@@ -263,14 +258,6 @@ std::vector<std::string> ClassifyCardView::buttonTitles() const {
         add(button);
     }
     return titles;
-}
-
-int ClassifyCardView::heightForWidth(int) const {
-    return frame_->sizeHint().height();
-}
-
-QSize ClassifyCardView::sizeHint() const {
-    return frame_->sizeHint();
 }
 
 }  // namespace ruzovired

@@ -7,8 +7,8 @@
 
 #include <QtCore/QMetaObject>
 
-#include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardEnvironment.h"
+#include "halo/cards/HaloFramedCard.h"
 #include "halo/cards/classify/ClassifyCardContent.h"
 
 class QVBoxLayout;
@@ -22,7 +22,6 @@ class HaloAnswerRow;
 class HaloButton;
 class HaloElidedLabel;
 class HaloParagraph;
-class HaloQuestionFrame;
 class HaloWhoLine;
 
 // The classify card, 420 wide: "Classify recording" with the call's time, the
@@ -33,7 +32,7 @@ class HaloWhoLine;
 // and re-reads the card at each change notification, in place, so focus and
 // caret survive. Return in the name field saves whatever Save's state. Main
 // thread only; holds the card it shows.
-class ClassifyCardView final : public HaloCard {
+class ClassifyCardView final : public HaloFramedCard {
     Q_OBJECT
 
   public:
@@ -62,15 +61,8 @@ class ClassifyCardView final : public HaloCard {
     QWidget& discardQuestion() const { return *discardQuestion_; }
     const HaloAnswerRow& discardAnswers() const { return *discardAnswers_; }
     const HaloWhoLine& whoLine() const { return *who_; }
-    HaloQuestionFrame& frame() const { return *frame_; }
     // Every enabled and visible button in reading order, by title.
     std::vector<std::string> buttonTitles() const;
-
-    // As tall as the frame at its fixed width.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -88,7 +80,6 @@ class ClassifyCardView final : public HaloCard {
     ClassifyCardContent content_;
     bool focusClaimed_ = false;
 
-    HaloQuestionFrame* frame_;
     HaloElidedLabel* time_;
     ClassifySunkenField* name_;
     ClassifyTypeRow* typeRow_;

@@ -17,19 +17,13 @@ const AdaptiveColor& HaloPermissionView::platterTint() {
 }
 
 HaloPermissionView::HaloPermissionView(QWidget* parent)
-    : HaloCard(parent),
-      frame_(new HaloQuestionFrame(platterTint())),
-      headline_(new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content(), Qt::ElideRight)),
+    : HaloFramedCard(new HaloQuestionFrame(platterTint()), parent),
+      headline_(HaloWarnDot::addHeader(*frame().header())),
       body_(new HaloParagraph({HaloChrome::disclosure(), LibraryPalette::content(), HaloChrome::disclosure(),
                                LibraryPalette::content(), 4})),
       answers_(new HaloAnswerRow) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-    frame_->header()->addWidget(new HaloWarnDot, 0, Qt::AlignVCenter);
-    frame_->header()->addWidget(headline_, 1, Qt::AlignVCenter);
-    frame_->body()->addWidget(body_);
-    frame_->body()->addWidget(answers_);
+    frame().body()->addWidget(body_);
+    frame().body()->addWidget(answers_);
     setValue(HaloPermissionPrompt{}, HaloAnswers{});
 }
 
@@ -46,14 +40,6 @@ void HaloPermissionView::present(const HaloCardInput& input) {
     if (const auto* prompt = input.surface ? input.surface->get<HaloPermissionPrompt>() : nullptr) {
         setValue(*prompt, input.answers);
     }
-}
-
-int HaloPermissionView::heightForWidth(int) const {
-    return frame_->sizeHint().height();
-}
-
-QSize HaloPermissionView::sizeHint() const {
-    return frame_->sizeHint();
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "halo/cards/HaloCard.h"
+#include "halo/cards/HaloFramedCard.h"
 #include "halo/cards/permission/HaloPermissionContent.h"
 #include "library/AdaptiveColor.h"
 
@@ -9,13 +9,12 @@ namespace ruzovired {
 class HaloAnswerRow;
 class HaloElidedLabel;
 class HaloParagraph;
-class HaloQuestionFrame;
 
 // The permission card: on a warning-tinted platter 392 wide, the warning dot
 // and the headline (cut at the end), the body wrapped in full, then the primary
 // answer and "Don't record". The minutes are those of the value it was given;
 // nothing ticks. Updated in place by `setValue`. Main thread only.
-class HaloPermissionView final : public HaloCard {
+class HaloPermissionView final : public HaloFramedCard {
     Q_OBJECT
 
   public:
@@ -33,15 +32,8 @@ class HaloPermissionView final : public HaloCard {
     const HaloParagraph& bodyText() const { return *body_; }
     const HaloAnswerRow& answerRow() const { return *answers_; }
 
-    // As tall as the frame at its fixed width.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
   private:
     HaloPermissionContent content_;
-    HaloQuestionFrame* frame_;
     HaloElidedLabel* headline_;
     HaloParagraph* body_;
     HaloAnswerRow* answers_;

@@ -32,20 +32,14 @@ const AdaptiveColor& HaloStuckView::platterTint() {
 }
 
 HaloStuckView::HaloStuckView(QWidget* parent)
-    : HaloCard(parent),
-      frame_(new HaloQuestionFrame(platterTint())),
-      headline_(new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content())),
+    : HaloFramedCard(new HaloQuestionFrame(platterTint()), parent),
+      headline_(HaloWarnDot::addHeader(*frame().header())),
       body_(new HaloParagraph(stuckBodyStyle())),
       answers_(new HaloAnswerRow),
       trailing_(new HaloButton(QString::fromLatin1(kStuckLater), HaloButton::Kind::ghost,
                                [this] { performTrailing(); })) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-    frame_->header()->addWidget(new HaloWarnDot, 0, Qt::AlignVCenter);
-    frame_->header()->addWidget(headline_, 1, Qt::AlignVCenter);
-    frame_->body()->addWidget(body_);
-    frame_->body()->addWidget(answers_);
+    frame().body()->addWidget(body_);
+    frame().body()->addWidget(answers_);
     answers_->addTrailing(trailing_);
 }
 
@@ -84,14 +78,6 @@ std::vector<HaloButton*> HaloStuckView::buttons() const {
     auto all = answers_->buttons();
     all.push_back(trailing_);
     return all;
-}
-
-int HaloStuckView::heightForWidth(int) const {
-    return frame_->sizeHint().height();
-}
-
-QSize HaloStuckView::sizeHint() const {
-    return frame_->sizeHint();
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "halo/cards/HaloCard.h"
+#include "halo/cards/HaloFramedCard.h"
 #include "halo/cards/stuck/HaloStuckContent.h"
 #include "library/AdaptiveColor.h"
 
@@ -10,14 +10,13 @@ class HaloAnswerRow;
 class HaloButton;
 class HaloElidedLabel;
 class HaloParagraph;
-class HaloQuestionFrame;
 
 // The stuck-upload card: on a warning-tinted platter 392 wide, the warning dot
 // and the headline, then the recording's title (bold) and its detail wrapped in
 // full, then the answers with "Later" at the trailing edge. Keeps nothing but
 // what it shows; updated in place by `setValue`, so the buttons and their hover
 // survive a new value. Main thread only.
-class HaloStuckView final : public HaloCard {
+class HaloStuckView final : public HaloFramedCard {
     Q_OBJECT
 
   public:
@@ -36,17 +35,10 @@ class HaloStuckView final : public HaloCard {
     // The answer buttons in reading order.
     std::vector<HaloButton*> buttons() const;
 
-    // As tall as the frame at its fixed width.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
   private:
     void performTrailing() const;
 
     HaloStuckContent content_;
-    HaloQuestionFrame* frame_;
     HaloElidedLabel* headline_;
     HaloParagraph* body_;
     HaloAnswerRow* answers_;
