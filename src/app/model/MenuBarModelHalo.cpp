@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "halo/cards/classify/ClassifyCard.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "settings/SettingsSplitWindowController.h"
@@ -73,28 +74,31 @@ std::optional<std::string> MenuBarModel::nextMeetingExternalId() const {
     return next->meetingExternalId;
 }
 
-// The classify card carries no state of its own yet: nothing can be saved and every card is untouched.
 bool MenuBarModel::pendingClassificationCanSave() const {
-    return false;
+    return pendingClassification_ && pendingClassification_->canSave();
 }
 
 void MenuBarModel::clearPendingClassification() {
     setPendingClassification(nullptr);
 }
 
-void MenuBarModel::setPendingDiscardConfirmShown(bool) {}
-
-bool MenuBarModel::classifyDiscardConfirmShown(const ClassifyCard&) const {
-    return false;
+void MenuBarModel::setPendingDiscardConfirmShown(bool shown) {
+    if (pendingClassification_) {
+        pendingClassification_->setDiscardConfirmShown(shown);
+    }
 }
 
-bool MenuBarModel::classifyIsUntouched(const ClassifyCard&) const {
-    return true;
+bool MenuBarModel::classifyDiscardConfirmShown(const ClassifyCard& card) const {
+    return card.discardConfirmShown();
 }
 
-QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard&, QObject*,
-                                                          std::function<void()>) {
-    return {};
+bool MenuBarModel::classifyIsUntouched(const ClassifyCard& card) const {
+    return card.isUntouched();
+}
+
+QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard& card, QObject* context,
+                                                          std::function<void()> observer) {
+    return connect(&card, &ClassifyCard::changed, context, std::move(observer));
 }
 
 void MenuBarModel::saveClassification() {}

@@ -11,6 +11,9 @@
 #include "halo/cards/StandInCard.h"
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/classify/ClassifyCard.h"
+#include "halo/cards/classify/ClassifyCardView.h"
+#include "halo/cards/classify/ClassifySunkenField.h"
 #include "halo/doubles/RecordingHaloModel.h"
 #include "halo/window/HaloPanel.h"
 #include "settings/RuzoviredSettings.h"
@@ -118,18 +121,18 @@ TEST(HaloPanelX11, AClickIntoTheTextFieldTakesTheKeyboardUntilThePanelHides) {
     ASSERT_TRUE(testing::waitUntil([&] { return x11Run("xdotool", {"getactivewindow"}) == otherId; }));
 
     RecordingHaloModel model;
-    auto holder = std::make_shared<std::string>("card");
-    const std::shared_ptr<ClassifyCard> card(holder, reinterpret_cast<ClassifyCard*>(holder.get()));
+    const auto card = std::make_shared<ClassifyCard>(ClassifyCard::Fields{.externalId = "adhoc-1"});
     model.pendingCard = card.get();
     HaloController controller(
         model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
     controller.start();
     model.publish(HaloSurface(HaloClassify{card}));
-    auto* shown = dynamic_cast<StandInCard*>(controller.shownCard());
+    auto* shown = dynamic_cast<ClassifyCardView*>(controller.shownCard());
     ASSERT_NE(shown, nullptr);
-    QLineEdit* field = shown->textField();
+    QLineEdit* field = &shown->nameField().edit();
+    // The 420 wide card, centred at the top of a 1440 wide screen.
     ASSERT_TRUE(
-        testing::waitUntil([&] { return field->isVisible() && x11IsAt(*controller.panel(), 550, 33); }));
+        testing::waitUntil([&] { return field->isVisible() && x11IsAt(*controller.panel(), 510, 33); }));
     EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), otherId) << "showing takes no focus";
 
     const QPoint at = field->mapToGlobal(field->rect().center());
@@ -138,6 +141,7 @@ TEST(HaloPanelX11, AClickIntoTheTextFieldTakesTheKeyboardUntilThePanelHides) {
     ASSERT_TRUE(testing::waitUntil([&] { return x11Run("xdotool", {"getactivewindow"}) == panelId; }));
     x11Run("xdotool", {"type", "abc"});
     ASSERT_TRUE(testing::waitUntil([&] { return field->text() == QLatin1String("abc"); }));
+    EXPECT_EQ(card->name(), "abc") << "typing reaches the card";
 
     x11Run("xdotool", {"key", "Escape"});
     ASSERT_TRUE(testing::waitUntil([&] { return model.count("syncHaloClassify") > 0; }));

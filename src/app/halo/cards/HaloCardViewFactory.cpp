@@ -9,6 +9,10 @@
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStopView.h"
 // Question and list cards.
+#include "halo/cards/checklist/HaloChecklistView.h"
+#include "halo/cards/classify/ClassifyCardView.h"
+#include "halo/cards/permission/HaloPermissionView.h"
+#include "halo/cards/stuck/HaloStuckView.h"
 
 namespace ruzovired {
 
@@ -44,13 +48,13 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
 
         // Question and list cards.
         case HaloRootKind::classify:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<ClassifyCardView>(env_);
         case HaloRootKind::stuck:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloStuckView>();
         case HaloRootKind::permission:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloPermissionView>();
         case HaloRootKind::checklist:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloChecklistView>();
 
         // Sign-in and onboarding.
         case HaloRootKind::signIn:

@@ -9,7 +9,11 @@ namespace ruzovired {
 
 HaloQuestionFrame::HaloQuestionFrame(std::optional<AdaptiveColor> tint,
                                      std::optional<bool> reduceTransparency, QWidget* parent)
-    : QWidget(parent) {
+    : HaloQuestionFrame(kWidth, std::move(tint), reduceTransparency, parent) {}
+
+HaloQuestionFrame::HaloQuestionFrame(int width, std::optional<AdaptiveColor> tint,
+                                     std::optional<bool> reduceTransparency, QWidget* parent)
+    : QWidget(parent), width_(width) {
     auto column = std::make_unique<QWidget>();
     auto* rows = new QVBoxLayout(column.get());
     rows->setContentsMargins(0, 0, 0, 0);
@@ -35,18 +39,18 @@ HaloQuestionFrame::HaloQuestionFrame(std::optional<AdaptiveColor> tint,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(platter_);
-    setFixedWidth(kWidth);
+    setFixedWidth(width_);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
 int HaloQuestionFrame::heightForWidth(int) const {
-    return freshHeightForWidth(*this, kWidth);
+    return freshHeightForWidth(*this, width_);
 }
 
 QSize HaloQuestionFrame::sizeHint() const {
-    return {kWidth, heightForWidth(kWidth)};
+    return {width_, heightForWidth(width_)};
 }
 
 }  // namespace ruzovired

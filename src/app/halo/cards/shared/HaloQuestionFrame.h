@@ -13,7 +13,8 @@ namespace ruzovired {
 
 class HaloPlatter;
 
-// The frame the question cards share: a platter of radius 22 around one column 392 px wide; at its
+// The frame the question cards share: a platter of radius 22 around one column 392 px wide (or
+// another width a card asks for); at its
 // top an optional stretch of rows (`top`), then the header row (44 px high, 14 px before and 12
 // after, items 10 apart, vertically centred), then the body (items 12 apart; 2 px above, 16 at the
 // sides, 14 below). As tall as its content at that width. Main thread only.
@@ -27,6 +28,8 @@ class HaloQuestionFrame : public QWidget {
     explicit HaloQuestionFrame(std::optional<AdaptiveColor> tint = std::nullopt,
                                std::optional<bool> reduceTransparency = std::nullopt,
                                QWidget* parent = nullptr);
+    HaloQuestionFrame(int width, std::optional<AdaptiveColor> tint,
+                      std::optional<bool> reduceTransparency = std::nullopt, QWidget* parent = nullptr);
 
     QVBoxLayout* top() const { return top_; }
     QHBoxLayout* header() const { return header_; }
@@ -39,6 +42,7 @@ class HaloQuestionFrame : public QWidget {
     QSize minimumSizeHint() const override { return sizeHint(); }
 
   private:
+    int width_ = kWidth;
     HaloPlatter* platter_ = nullptr;
     QVBoxLayout* top_ = nullptr;
     QHBoxLayout* header_ = nullptr;

@@ -1,0 +1,69 @@
+#include "halo/cards/checklist/HaloChecklistActionButton.h"
+
+#include <cmath>
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include "halo/chrome/HaloChrome.h"
+#include "library/LibraryPalette.h"
+
+namespace ruzovired {
+
+namespace {
+
+constexpr int kLinkSidePadding = 6;
+constexpr int kLinkVerticalPadding = 3;
+// How a disabled link fades, as the toolkit fades a disabled control.
+constexpr double kLinkDisabledOpacity = 0.4;
+
+}  // namespace
+
+HaloChecklistActionButton::HaloChecklistActionButton(HaloChecklistContent::RowAction action, QWidget* parent)
+    : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAction(std::move(action));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action may replace this button's value.
+        const auto perform = action_.perform;
+        if (perform) {
+            perform();
+        }
+    });
+}
+
+void HaloChecklistActionButton::setAction(HaloChecklistContent::RowAction action) {
+    action_ = std::move(action);
+    setText(QString::fromStdString(action_.title));
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
+QFont HaloChecklistActionButton::linkFont() const {
+    QFont font = HaloChrome::itemLink();
+    if (action_.isPrimary) {
+        font.setWeight(QFont::DemiBold);
+    }
+    return font;
+}
+
+QSize HaloChecklistActionButton::sizeHint() const {
+    const QFontMetricsF metrics(linkFont());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * kLinkSidePadding,
+            static_cast<int>(std::ceil(metrics.height())) + 2 * kLinkVerticalPadding};
+}
+
+void HaloChecklistActionButton::paintEvent(QPaintEvent*) {
+    namespace P = LibraryPalette;
+    QPainter painter(this);
+    if (!isEnabled()) {
+        painter.setOpacity(kLinkDisabledOpacity);
+    }
+    painter.setFont(linkFont());
+    painter.setPen((action_.isPrimary ? P::accentInk() : P::contentMuted()).resolved(this));
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+}
+
+}  // namespace ruzovired
