@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -56,6 +60,72 @@ void cutConnection(int localPort, int remotePort, bool abortive = false) {
             return;
         }
     }
+}
+
+using LoopbackBio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+LoopbackBio loopbackPemBio(const std::string& pem) {
+    return LoopbackBio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+}
+
+// The certificate, every further certificate of its PEM as the chain, and the key.
+bool presentLoopbackCertificate(SSL_CTX& context, const LoopbackCertificate& certificate) {
+    const LoopbackBio chain = loopbackPemBio(certificate.certificatePem);
+    X509* leaf = PEM_read_bio_X509(chain.get(), nullptr, nullptr, nullptr);
+    const bool leafUsed = leaf != nullptr && SSL_CTX_use_certificate(&context, leaf) == 1;
+    X509_free(leaf);
+    if (!leafUsed) {
+        return false;
+    }
+    while (X509* link = PEM_read_bio_X509(chain.get(), nullptr, nullptr, nullptr)) {
+        // add0 takes ownership only when it succeeds.
+        if (SSL_CTX_add0_chain_cert(&context, link) != 1) {
+            X509_free(link);
+            return false;
+        }
+    }
+    ERR_clear_error();
+    const LoopbackBio keyPem = loopbackPemBio(certificate.keyPem);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyPem.get(), nullptr, nullptr, nullptr);
+    const bool keyUsed = key != nullptr && SSL_CTX_use_PrivateKey(&context, key) == 1;
+    EVP_PKEY_free(key);
+    return keyUsed && SSL_CTX_check_private_key(&context) == 1;
+}
+
+constexpr std::size_t loopbackBodyPiece = 64 * 1024;
+
+// The body in pieces, so that a client that stops reading is noticed; a provider returning false
+// ends the connection where it stands.
+void provideLoopbackBody(httplib::Response& response, LoopbackAnswer answer, const std::string& contentType,
+                         std::function<void()> waitForRelease) {
+    auto body = std::make_shared<const std::string>(std::move(answer.body));
+    const bool stall = answer.stallAfterBody;
+    if (answer.chunked) {
+        response.set_chunked_content_provider(contentType, [body, stall, waitForRelease](
+                                                               std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) {
+                return sink.write(body->data() + offset, std::min(loopbackBodyPiece, body->size() - offset));
+            }
+            if (stall) {
+                waitForRelease();
+                return false;
+            }
+            sink.done();
+            return true;
+        });
+        return;
+    }
+    response.set_content_provider(
+        answer.declaredLength.value_or(body->size()), contentType,
+        [body, stall, waitForRelease](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < body->size()) {
+                return sink.write(body->data() + offset, std::min(loopbackBodyPiece, body->size() - offset));
+            }
+            if (stall) {
+                waitForRelease();
+            }
+            return false;
+        });
 }
 
 RecordedRequest record(const httplib::Request& request) {
@@ -120,8 +190,23 @@ LoopbackAnswer& LoopbackAnswer::heldUntilReleased() {
     return *this;
 }
 
+LoopbackAnswer& LoopbackAnswer::chunkedBody() {
+    chunked = true;
+    return *this;
+}
+
+LoopbackAnswer& LoopbackAnswer::declaringLength(std::size_t length) {
+    declaredLength = length;
+    return *this;
+}
+
+LoopbackAnswer& LoopbackAnswer::stalledAfterBody() {
+    stallAfterBody = true;
+    return *this;
+}
+
 struct LoopbackServer::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
 };
 
 LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
@@ -130,6 +215,16 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
 
 LoopbackServer::LoopbackServer(int port) : impl_(std::make_unique<Impl>()) {
     start(port);
+}
+
+LoopbackServer::LoopbackServer(const LoopbackCertificate& certificate)
+    : impl_(std::make_unique<Impl>()), https_(true) {
+    impl_->server = std::make_unique<httplib::SSLServer>(
+        [&certificate](SSL_CTX& context) { return presentLoopbackCertificate(context, certificate); });
+    if (!impl_->server->is_valid()) {
+        throw std::runtime_error("loopback server could not use its certificate");
+    }
+    start(0);
 }
 
 int LoopbackServer::unusedPort() {
@@ -150,7 +245,7 @@ int LoopbackServer::unusedPort() {
 void LoopbackServer::start(int port) {
     // A cut connection must end in an error on write, not in SIGPIPE for the whole test program.
     std::signal(SIGPIPE, SIG_IGN);
-    auto& server = impl_->server;
+    auto& server = *impl_->server;
     // Enough workers for many held answers at once.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // The accept loop wakes up regularly to notice stop() even when it raced with the loop's start,
@@ -177,7 +272,11 @@ void LoopbackServer::start(int port) {
                 response.set_header(name, value);
             }
         }
-        response.set_content(answer.body, contentType);
+        if (answer.chunked || answer.declaredLength || answer.stallAfterBody) {
+            provideLoopbackBody(response, std::move(answer), contentType, [this] { waitUntilReleased(); });
+        } else {
+            response.set_content(answer.body, contentType);
+        }
     };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -227,12 +326,12 @@ LoopbackServer::~LoopbackServer() {
         stopping_ = true;
     }
     changed_.notify_all();
-    impl_->server.stop();
+    impl_->server->stop();
     listener_.join();
 }
 
 std::string LoopbackServer::baseURL() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 void LoopbackServer::script(std::string method, std::string path, LoopbackAnswer answer) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "servers/LoopbackCertificate.h"
 #include "support/Sha256.h"
 
 namespace ruzovired::testing {
@@ -45,6 +46,16 @@ struct LoopbackAnswer {
     bool held = false;
     // Close the connection without any answer.
     bool dropConnection = false;
+    // The body goes out in chunks without a Content-Length: the client learns its size only as it
+    // arrives.
+    bool chunked = false;
+    // The Content-Length to declare instead of the body's size; when it is larger, the connection
+    // closes once the body is out, short of what was declared.
+    std::optional<std::size_t> declaredLength;
+    // Once the body is out, the connection stays open with nothing more sent until releaseHeld()
+    // or the server stops, then closes short: whatever the client decides, it decides on what
+    // arrived so far.
+    bool stallAfterBody = false;
 
     // A JSON answer ("Content-Type: application/json").
     static LoopbackAnswer json(int status, std::string body);
@@ -52,6 +63,9 @@ struct LoopbackAnswer {
     static LoopbackAnswer dropped();
     LoopbackAnswer& withHeader(std::string name, std::string value);
     LoopbackAnswer& heldUntilReleased();
+    LoopbackAnswer& chunkedBody();
+    LoopbackAnswer& declaringLength(std::size_t length);
+    LoopbackAnswer& stalledAfterBody();
 };
 
 // How the server takes PUT bodies on a sink path: streamed into SHA-256 and a length, never kept.
@@ -74,7 +88,7 @@ struct SunkPut {
 
 // An HTTP server on 127.0.0.1 at a free port that plays the workspace server and the auth provider
 // in tests: answers are scripted per method and path, every request is recorded. A path with no
-// script gets a 404.
+// script gets a 404. Given a certificate it speaks https instead, presenting that certificate.
 class LoopbackServer {
   public:
     using Responder = std::function<LoopbackAnswer(const RecordedRequest&)>;
@@ -82,12 +96,14 @@ class LoopbackServer {
     LoopbackServer();
     // On that port of 127.0.0.1, for a test that starts the server after its client.
     explicit LoopbackServer(int port);
+    // https on a free port, presenting the certificate (with the chain its PEM holds).
+    explicit LoopbackServer(const LoopbackCertificate& certificate);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>".
+    // "http://127.0.0.1:<port>" ("https://…" when it speaks https).
     std::string baseURL() const;
 
     // Answers in the order they were scripted; the last one keeps answering once the others are
@@ -136,6 +152,7 @@ class LoopbackServer {
 
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
+    bool https_ = false;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -10,10 +10,15 @@
 #include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "halo/avatar/AvatarImageCache.h"
+#include "servers/LoopbackCertificate.h"
+#include "servers/LoopbackServer.h"
 
 namespace ruzovired {
 namespace {
 
+using testing::LoopbackAnswer;
+using testing::LoopbackCertificate;
+using testing::LoopbackServer;
 using testing::TempDir;
 using testing::waitUntil;
 
@@ -189,6 +194,78 @@ TEST(AvatarImageCache, TheHttpsFetchRefusesOtherSchemesWithoutARequest) {
         const auto result = HttpsGet::get(url, options);
         ASSERT_TRUE(std::holds_alternative<HttpsGet::Failure>(result)) << url;
         EXPECT_EQ(std::get<HttpsGet::Failure>(result), HttpsGet::Failure::refusedURL) << url;
+    }
+}
+
+// An https server with a certificate made for this test, and the fetch that trusts it.
+struct AvatarHttpsServer {
+    TempDir caFolder;
+    LoopbackCertificate certificate = LoopbackCertificate::make();
+    LoopbackServer server{certificate};
+    std::string caFile = (caFolder / "authority.pem").string();
+    std::string url = server.baseURL() + "/avatar.png";
+
+    AvatarHttpsServer() { certificate.writeAuthority(caFile); }
+    std::size_t requests() const { return server.requestCount("GET", "/avatar.png"); }
+};
+
+LoopbackAnswer avatarAnswer(std::string body) {
+    LoopbackAnswer answer;
+    answer.body = std::move(body);
+    answer.headers.emplace_back("Content-Type", "image/png");
+    return answer;
+}
+
+TEST(AvatarImageCacheOverHttps, AnImageOfExactlyTheCapShowsIsStoredAndServesTheNextLaunchWithoutARequest) {
+    AvatarHttpsServer https;
+    https.server.script("GET", "/avatar.png", avatarAnswer(avatarPngOfSize(AvatarImageCache::kMaxBytes)));
+    TempDir folder;
+    AvatarImageCache cache(folder.path() / "avatars", AvatarImageCache::httpsLoader(https.caFile),
+                           &AvatarImageCache::diskReader);
+    cache.image(https.url);
+    ASSERT_TRUE(waitUntil([&] { return cache.image(https.url).has_value(); }));
+    EXPECT_EQ(cache.image(https.url)->size(), QSize(4, 4));
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "avatars" / AvatarImageCache::fileName(https.url)),
+              AvatarImageCache::kMaxBytes);
+
+    AvatarImageCache relaunched(folder.path() / "avatars", AvatarImageCache::httpsLoader(https.caFile),
+                                &AvatarImageCache::diskReader);
+    relaunched.image(https.url);
+    ASSERT_TRUE(waitUntil([&] { return relaunched.image(https.url).has_value(); }));
+    EXPECT_EQ(https.requests(), 1U);
+}
+
+TEST(AvatarImageCacheOverHttps, WhatAServerSendsWrongGivesNoImageAndNoFile) {
+    struct Case {
+        const char* name;
+        LoopbackAnswer answer;
+        bool trusted = true;
+    };
+    const std::string tooLarge = avatarPngOfSize(AvatarImageCache::kMaxBytes + 1);
+    // A whole, valid PNG: taken as it stands, it would show.
+    const std::string shortPng = avatarPng();
+    const std::vector<Case> cases = {
+        {"one byte over the cap, by Content-Length", avatarAnswer(tooLarge)},
+        {"one byte over the cap, chunked and never ending",
+         avatarAnswer(tooLarge).chunkedBody().stalledAfterBody()},
+        {"ended short of its Content-Length", avatarAnswer(shortPng).declaringLength(shortPng.size() + 1000)},
+        {"a header of 30000 x 30000", avatarAnswer(avatarHugeHeaderPng())},
+        {"a certificate no authority vouches for", avatarAnswer(avatarPng()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvatarHttpsServer https;
+        https.server.script("GET", "/avatar.png", c.answer);
+        TempDir folder;
+        AvatarImageCache cache(
+            folder.path() / "avatars",
+            AvatarImageCache::httpsLoader(c.trusted ? std::optional(https.caFile) : std::nullopt),
+            &AvatarImageCache::diskReader);
+        cache.image(https.url);
+        avatarSettle();
+        EXPECT_FALSE(cache.image(https.url));
+        EXPECT_EQ(https.requests(), c.trusted ? 1U : 0U);
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "avatars"));
     }
 }
 

@@ -233,6 +233,8 @@ TEST(HaloControllerRender, PrewarmLogsOnceAndNeverAfterACard) {
     auto warmed = fixture.start();
     fixture.advance(0);
     warmed->prewarmPanel();
+    ASSERT_NE(warmed->panel(), nullptr);
+    EXPECT_NE(warmed->panel()->internalWinId(), 0U) << "the native window exists";
     EXPECT_FALSE(warmed->panel()->isVisible());
     auto shown = fixture.start();
     fixture.model.publish(ctlRecording());

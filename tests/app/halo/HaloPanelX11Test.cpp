@@ -9,13 +9,14 @@
 
 #include "halo/HaloController.h"
 #include "halo/cards/StandInCard.h"
-#include "halo/cards/recording/HaloPillView.h"
-#include "halo/cards/recording/HaloStopView.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "halo/cards/classify/ClassifyCardView.h"
 #include "halo/cards/classify/ClassifySunkenField.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/recording/HaloStopView.h"
 #include "halo/doubles/RecordingHaloModel.h"
 #include "halo/window/HaloPanel.h"
+#include "halo/window/HaloX11.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
 
@@ -30,8 +31,29 @@ QString x11Run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString x11WindowInfo(const HaloPanel& panel) {
-    return x11Run("xwininfo", {"-id", QString::number(panel.winId())});
+QString x11WindowInfo(const QWidget& window) {
+    return x11Run("xwininfo", {"-id", QString::number(window.winId())});
+}
+
+// The whole screen as the X server shows it, 8-bit RGB.
+QByteArray x11ScreenPixels() {
+    QProcess process;
+    process.start("import", {"-window", "root", "-depth", "8", "rgb:-"});
+    process.waitForFinished(10'000);
+    return process.readAllStandardOutput();
+}
+
+// One pixel of the screen as "#RRGGBB".
+QString x11Pixel(QPoint at) {
+    const QString text = x11Run(
+        "import", {"-window", "root", "-crop", QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()), "txt:-"});
+    return QRegularExpression("#[0-9A-F]{6}").match(text).captured();
+}
+
+// The outermost pixels of the window's rectangle, which its rounded card leaves out.
+std::vector<QPoint> x11CornersOf(const QWidget& window) {
+    const QRect frame = window.geometry();
+    return {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()};
 }
 
 bool x11IsAt(const HaloPanel& panel, int x, int y) {
@@ -59,6 +81,14 @@ class X11MouseCounter : public QObject {
 // width rounds half a pixel to the right).
 int x11CentredX(const HaloPanel& panel) {
     return qRound((1440 - panel.width()) / 2.0);
+}
+
+// A started controller over the recording fake, with the production seams and fresh preferences.
+std::unique_ptr<HaloController> x11Controller(RecordingHaloModel& model) {
+    auto controller = std::make_unique<HaloController>(
+        model, HaloController::Environment::production(std::make_shared<InMemoryUserDefaults>()));
+    controller->start();
+    return controller;
 }
 
 HaloSurface x11Recording() {
@@ -96,6 +126,10 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
         x11Run("import", {"-window", "root", "-crop",
                           QStringLiteral("1x1+%1+33").arg(x11CentredX(*controller.panel())), "txt:-"});
     EXPECT_TRUE(corner.contains(QLatin1String("#FFFFFF"))) << corner.toStdString();
+    EXPECT_FALSE(controller.panel()->mask().isEmpty()) << "clipped to the card by a mask";
+    for (const QPoint at : x11CornersOf(*controller.panel())) {
+        EXPECT_EQ(x11Pixel(at), QLatin1String("#FFFFFF")) << at.x() << "," << at.y();
+    }
 
     HaloNudge nudge;
     nudge.meetingExternalId = "meeting-1";
@@ -234,6 +268,68 @@ TEST(HaloPanelX11, ARecordingShowsThePillAndAClickOnStopShowsTheStopCard) {
                controller.panel()->width() == 392;
     }));
     x11Run("xdotool", {"mousemove", "100", "600"});
+}
+
+TEST(HaloPanelX11, PrewarmCreatesTheMarkedWindowWithoutMappingItAndLeavesTheScreenAsItWas) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    const QByteArray before = x11ScreenPixels();
+    ASSERT_FALSE(before.isEmpty());
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->panel() != nullptr; })) << "prewarmed";
+    const HaloPanel& panel = *controller->panel();
+    ASSERT_NE(panel.internalWinId(), 0U);
+    const QString properties = x11Run("xprop", {"-id", QString::number(panel.internalWinId())});
+    for (const char* expected : {"_NET_WM_DESKTOP(CARDINAL) = 4294967295", "_NET_WM_STATE_ABOVE"}) {
+        EXPECT_TRUE(properties.contains(QLatin1String(expected))) << expected << "\n"
+                                                                  << properties.toStdString();
+    }
+
+    // Openbox handles map requests in order: once a later window is up, a map the prewarm might
+    // have asked for has been handled too.
+    QWidget later;
+    later.setGeometry(100, 300, 80, 80);
+    later.show();
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return x11WindowInfo(later).contains(QLatin1String("IsViewable")); }));
+    EXPECT_TRUE(x11WindowInfo(panel).contains(QLatin1String("IsUnMapped")))
+        << x11WindowInfo(panel).toStdString();
+    EXPECT_FALSE(panel.isVisible());
+    later.hide();
+    EXPECT_TRUE(testing::waitUntil([&] { return x11ScreenPixels() == before; }))
+        << "the screen shows what it showed before the prewarm";
+}
+
+// These run only where scripts/with-x11 was asked for xcompmgr (ORVIK_X11_COMPOSITOR=1).
+TEST(HaloPanelX11Composited, OverACompositorThePanelHasNoMaskAndItsAlphaShowsTheDesktopAroundTheCard) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
+        GTEST_SKIP() << "needs an X display with a window manager and a compositor";
+    }
+    ASSERT_TRUE(testing::waitUntil([] { return HaloX11::compositorPresent(); }))
+        << "xcompmgr owns the screen";
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    model.publish(x11Recording());
+    const HaloPanel& panel = *controller->panel();
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(panel, x11CentredX(panel), 33); }))
+        << x11WindowInfo(panel).toStdString();
+    EXPECT_TRUE(panel.mask().isEmpty());
+    const QString shape = x11Run("xwininfo", {"-shape", "-id", QString::number(panel.winId())});
+    EXPECT_TRUE(shape.contains(QLatin1String("Depth: 32"))) << "an ARGB visual\n" << shape.toStdString();
+
+    // xcompmgr paints the desktop itself (grey without a wallpaper): the corners show what a spot
+    // far from the panel shows, and the card inside, clear of its label, shows its own platter.
+    const QPoint farAway(100, 600);
+    const QPoint inside = panel.geometry().topLeft() + QPoint(40, panel.height() / 2);
+    ASSERT_TRUE(testing::waitUntil([&] { return x11Pixel(inside) != x11Pixel(farAway); }))
+        << "the compositor shows the card";
+    const QString desktop = x11Pixel(farAway);
+    EXPECT_NE(desktop, QLatin1String("#000000"));
+    for (const QPoint at : x11CornersOf(panel)) {
+        EXPECT_EQ(x11Pixel(at), desktop) << at.x() << "," << at.y();
+    }
 }
 
 }  // namespace
