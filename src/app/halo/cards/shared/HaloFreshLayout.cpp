@@ -10,7 +10,10 @@ int freshHeightForWidth(const QWidget& root, int width) {
     if (!layout) {
         return root.sizeHint().height();
     }
+    // A layout keeps each widget's measured heights until that widget reports a change, which a
+    // change deep inside it never does: every widget reports one.
     for (QWidget* child : root.findChildren<QWidget*>()) {
+        child->updateGeometry();
         if (child->layout()) {
             child->layout()->invalidate();
         }
