@@ -14,9 +14,10 @@ int freshHeightForWidth(const QWidget& root, int width) {
     // change deep inside it never does: every widget reports one.
     for (QWidget* child : root.findChildren<QWidget*>()) {
         child->updateGeometry();
-        if (child->layout()) {
-            child->layout()->invalidate();
-        }
+    }
+    // Nested layouts too, which no widget owns.
+    for (QLayout* nested : root.findChildren<QLayout*>()) {
+        nested->invalidate();
     }
     layout->invalidate();
     return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
