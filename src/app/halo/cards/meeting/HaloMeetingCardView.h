@@ -62,6 +62,7 @@ class HaloMeetingCardView : public HaloCard, public HaloMeetingCardTexts {
 
     // What shows, for tests.
     QRect cardRect() const;
+    QRect shapeRect() const override { return cardRect(); }
     const HaloElidedLabel* title() const { return title_; }
     const HaloMeetingMetaLine* metaLine() const { return meta_; }
     HaloMeetingSplitButton* splitButton() const { return split_; }
