@@ -8,7 +8,6 @@
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloCardText.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
-#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/shared/HaloWhoLine.h"
@@ -33,9 +32,8 @@ HaloParagraph::Style consentViewRefusalStyle() {
 }  // namespace
 
 HaloConsentView::HaloConsentView(HaloCardEnvironment environment, QWidget* parent)
-    : HaloCard(parent),
+    : HaloQuestionCard(std::nullopt, parent),
       env_(std::move(environment)),
-      frame_(new HaloQuestionFrame),
       joinedRow_(new QWidget),
       joined_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentMuted())),
       title_(new HaloElidedLabel(HaloChrome::title(), LibraryPalette::content())),
@@ -47,19 +45,15 @@ HaloConsentView::HaloConsentView(HaloCardEnvironment environment, QWidget* paren
       answerRow_(new HaloAnswerRow),
       hint_(new HaloElidedLabel(HaloChrome::meta(), LibraryPalette::contentFaint())),
       whoLine_(new HaloWhoLine(env_.avatars)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
-
     auto* joinedLayout = new QVBoxLayout(joinedRow_);
     joinedLayout->setContentsMargins(14, 16, 12, 0);
     joinedLayout->addWidget(joined_);
-    frame_->top()->addWidget(joinedRow_);
+    frame()->top()->addWidget(joinedRow_);
 
-    frame_->header()->addWidget(new HaloArmedDot, 0, Qt::AlignVCenter);
-    frame_->header()->addWidget(title_, 1, Qt::AlignVCenter);
+    frame()->header()->addWidget(new HaloArmedDot, 0, Qt::AlignVCenter);
+    frame()->header()->addWidget(title_, 1, Qt::AlignVCenter);
     trailing_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    frame_->header()->addWidget(trailing_, 0, Qt::AlignVCenter);
+    frame()->header()->addWidget(trailing_, 0, Qt::AlignVCenter);
 
     auto* metaLayout = new QHBoxLayout(metaRow_);
     metaLayout->setContentsMargins(0, 0, 0, 0);
@@ -68,16 +62,16 @@ HaloConsentView::HaloConsentView(HaloCardEnvironment environment, QWidget* paren
     platform_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     metaLayout->addWidget(platform_, 0, Qt::AlignVCenter);
     metaLayout->addStretch(1);
-    frame_->body()->addWidget(metaRow_);
+    frame()->body()->addWidget(metaRow_);
 
     auto* disclosure = new HaloParagraph(consentViewDisclosureStyle());
     disclosure->setRuns(emphasised(DisclosureText::consentGateMarkdown));
-    frame_->body()->addWidget(disclosure);
-    frame_->body()->addWidget(refusal_);
+    frame()->body()->addWidget(disclosure);
+    frame()->body()->addWidget(refusal_);
     hint_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     answerRow_->addTrailing(hint_);
-    frame_->body()->addWidget(answerRow_);
-    frame_->body()->addWidget(whoLine_);
+    frame()->body()->addWidget(answerRow_);
+    frame()->body()->addWidget(whoLine_);
 }
 
 std::vector<HaloNudgeAnswer> HaloConsentView::answers(const HaloAnswers& answers) {
@@ -132,14 +126,6 @@ void HaloConsentView::setValue(HaloConsentContent content, HaloAnswers answers) 
         {c.workspaceName, c.identity, std::nullopt, c.calendar, HaloAvatar::Style::accent, 18});
     setAccessibleName(QString::fromStdString(c.accessibilityLabel()));
     updateGeometry();
-}
-
-int HaloConsentView::heightForWidth(int) const {
-    return freshHeightForWidth(*this, HaloQuestionFrame::kWidth);
-}
-
-QSize HaloConsentView::sizeHint() const {
-    return {HaloQuestionFrame::kWidth, heightForWidth(HaloQuestionFrame::kWidth)};
 }
 
 }  // namespace ruzovired

@@ -5,23 +5,22 @@
 #include <vector>
 
 #include "halo/cards/HaloAnswers.h"
-#include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardEnvironment.h"
 #include "halo/cards/meeting/HaloConsentContent.h"
 #include "halo/cards/shared/HaloNudgeAnswer.h"
+#include "halo/cards/shared/HaloQuestionCard.h"
 
 namespace ruzovired {
 
 class HaloAnswerRow;
 class HaloElidedLabel;
 class HaloParagraph;
-class HaloQuestionFrame;
 class HaloWhoLine;
 
 // The consent question without the meeting card: a 392 px question card naming the meeting (or
 // the call), the disclosure with its bold lead, a refusal in warning ink, "Record" and "Don't
 // record" with a hint, and the who line. Updated in place. Main thread only.
-class HaloConsentView : public HaloCard {
+class HaloConsentView : public HaloQuestionCard {
     Q_OBJECT
 
   public:
@@ -52,14 +51,9 @@ class HaloConsentView : public HaloCard {
     const HaloElidedLabel* hintLabel() const { return hint_; }
     const HaloWhoLine* whoLine() const { return whoLine_; }
 
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
   private:
     HaloCardEnvironment env_;
     std::optional<HaloConsentContent> content_;
-    HaloQuestionFrame* frame_;
     QWidget* joinedRow_;
     HaloElidedLabel* joined_;
     HaloElidedLabel* title_;

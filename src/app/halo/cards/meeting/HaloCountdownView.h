@@ -2,21 +2,20 @@
 
 #include <optional>
 
-#include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardEnvironment.h"
 #include "halo/cards/meeting/HaloCountdownContent.h"
+#include "halo/cards/shared/HaloQuestionCard.h"
 
 class QLabel;
 
 namespace ruzovired {
 
-class HaloQuestionFrame;
 class HaloWhoLine;
 
 // The pre-roll countdown without the meeting card: "Starting in" with the count at the end of the
 // header, what happens next, and the who line with the acknowledgement time. No control and no
 // timer: each count arrives as a new value. Main thread only.
-class HaloCountdownView : public HaloCard {
+class HaloCountdownView : public HaloQuestionCard {
     Q_OBJECT
 
   public:
@@ -28,13 +27,8 @@ class HaloCountdownView : public HaloCard {
     const QLabel* countLabel() const { return count_; }
     const HaloWhoLine* whoLine() const { return whoLine_; }
 
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
   private:
     HaloCardEnvironment env_;
-    HaloQuestionFrame* frame_;
     QLabel* count_;
     HaloWhoLine* whoLine_;
 };
