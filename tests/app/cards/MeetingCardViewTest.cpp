@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidgetAction>
 
 #include "app/cards/CardRendering.h"
 #include "app/cards/CardTestEnvironment.h"
+#include "common/EventLoopWait.h"
 #include "halo/cards/meeting/HaloBriefDwell.h"
 #include "halo/cards/meeting/HaloCardCloseButton.h"
 #include "halo/cards/meeting/HaloFaceButton.h"
@@ -284,6 +287,25 @@ TEST_F(MeetingCardViewTest, EachMenuItemFiresItsAnswerOnce) {
     }
     EXPECT_EQ(fired, (std::map<std::string, int>{
                          {"skip", 1}, {"open orvik", 1}, {"notification settings", 1}, {"record only", 1}}));
+}
+
+TEST_F(MeetingCardViewTest, AnOpenMenuOutlivesItsCard) {
+    auto view = card(content(meeting()));
+    view->popUpMenu();
+    QMenu* open = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) {
+            open = menu;
+        }
+    }
+    ASSERT_NE(open, nullptr);
+    QPointer<QMenu> guard(open);
+    view.reset();
+    open->actions().front()->trigger();
+    EXPECT_EQ(fired["skip"], 1) << "the row still answers";
+    open->close();
+    testing::drainPostedEvents();
+    EXPECT_TRUE(guard.isNull()) << "the menu goes when it closes";
 }
 
 TEST_F(MeetingCardViewTest, TheOffCalendarMenuSaysNotNow) {

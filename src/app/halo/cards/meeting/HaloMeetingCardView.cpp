@@ -206,8 +206,11 @@ std::unique_ptr<QMenu> HaloMeetingCardView::buildMenu() {
 }
 
 void HaloMeetingCardView::popUpMenu() {
-    const auto menu = buildMenu();
-    menu->exec(QCursor::pos());
+    // Not modal: a surface change while it is open may replace this card, and the menu's rows hold
+    // their answers, not the card. The menu deletes itself when it closes.
+    QMenu* menu = buildMenu().release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(QCursor::pos());
 }
 
 QRect HaloMeetingCardView::cardRect() const {
