@@ -2,6 +2,7 @@
 
 #include "halo/HaloController.h"
 #include "halo/HaloModel.h"
+#include "halo/cards/meeting/HaloMeetingCardView.h"
 #include "notifications/notes/NotesReadyNotification.h"
 
 namespace ruzovired {
@@ -69,7 +70,7 @@ HaloAnswers HaloController::nudgeAnswers(const HaloNudge& nudge) {
     HaloModel* model = &model_;
     HaloAnswers answers;
     // Whether the primary button joins is decided from the value the card shows.
-    const bool joins = nudge.hasJoinLink && !nudge.inCall;
+    const bool joins = HaloMeetingCardView::primary(nudge.hasJoinLink, nudge.inCall, nudge.provider).joins;
     answers.onPrimary = [model, joins] { joins ? model->joinFromHaloNudge() : model->recordFromHaloNudge(); };
     answers.onSkip = skipIfStillNext(nudge.meetingExternalId);
     answers.onRecordOnly = [model] { model->recordFromHaloNudge(); };

@@ -19,6 +19,9 @@ class HaloCard : public QWidget {
     virtual void present(const HaloCardInput& input) = 0;
     // Whether the card's rounded shape fills its rectangle (opaque stand-ins do not).
     virtual qreal cornerRadius() const { return 22; }
+    // Where the card's rounded shape lies in it (a card that paints its own shadow keeps a margin
+    // around it); the panel masks to it when nothing composites the desktop.
+    virtual QRect shapeRect() const { return rect(); }
 };
 
 }  // namespace ruzovired

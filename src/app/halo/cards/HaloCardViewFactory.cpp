@@ -2,6 +2,9 @@
 
 #include "halo/cards/StandInCard.h"
 // Meeting cards.
+#include "halo/cards/meeting/HaloConsentView.h"
+#include "halo/cards/meeting/HaloCountdownView.h"
+#include "halo/cards/meeting/HaloMeetingCardView.h"
 // Recording cards.
 #include "halo/cards/notes/HaloAutoStopNoteView.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
@@ -22,11 +25,11 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
     switch (kind) {
         // Meeting cards.
         case HaloRootKind::meetingCard:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloMeetingCardView>(env_);
         case HaloRootKind::consent:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloConsentView>(env_);
         case HaloRootKind::countdown:
-            return std::make_unique<StandInCard>(kind);
+            return std::make_unique<HaloCountdownView>(env_);
 
             // Recording cards.
 #include "halo/cards/notes/HaloAutoStopNoteView.h"

@@ -193,7 +193,8 @@ void HaloPanel::applyShape() {
     }
     const qreal radius = content_->cornerRadius();
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    const QRect card = content_->shapeRect().translated(content_->mapTo(this, QPoint(0, 0)));
+    shape.addRoundedRect(QRectF(card.intersected(rect())), radius, radius);
     const QRegion region(shape.toFillPolygon().toPolygon());
     if (region != mask()) {
         setMask(region);

@@ -10,10 +10,14 @@ int freshHeightForWidth(const QWidget& root, int width) {
     if (!layout) {
         return root.sizeHint().height();
     }
+    // A layout keeps each widget's measured heights until that widget reports a change, which a
+    // change deep inside it never does: every widget reports one.
     for (QWidget* child : root.findChildren<QWidget*>()) {
-        if (child->layout()) {
-            child->layout()->invalidate();
-        }
+        child->updateGeometry();
+    }
+    // Nested layouts too, which no widget owns.
+    for (QLayout* nested : root.findChildren<QLayout*>()) {
+        nested->invalidate();
     }
     layout->invalidate();
     return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)

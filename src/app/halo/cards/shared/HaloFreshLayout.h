@@ -5,9 +5,9 @@ class QWidget;
 namespace ruzovired {
 
 // The height a card's layout needs at a width, measured now: the layouts of the card and of every
-// widget in it are invalidated first, so a change of text or visibility made a moment ago counts
-// even before the event loop has turned (the panel measures a card right after updating it). Main
-// thread only.
+// widget in it, and the sizes they keep of each widget, are invalidated first, so a change of text or
+// visibility made a moment ago counts even before the event loop has turned (the panel measures a card right
+// after updating it). Main thread only.
 int freshHeightForWidth(const QWidget& root, int width);
 
 }  // namespace ruzovired
