@@ -34,9 +34,20 @@ function(ruzovired_precompiled_headers target)
   if(NOT ORVIK_PRECOMPILED_HEADERS)
     return()
   endif()
+  # A shared library would define <target>_EXPORTS, which a precompiled header shared with another
+  # target must not differ by; nothing here reads it.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   if(PCH_REUSE_FROM)
     target_precompile_headers(${target} REUSE_FROM ${PCH_REUSE_FROM})
   else()
     target_precompile_headers(${target} PRIVATE ${PCH_HEADERS})
   endif()
 endfunction()
+
+# The sanitizer builds link some forty test programs against the same libraries: built shared, each
+# library is linked once, not into every program (and the programs stay small on disk).
+set(ORVIK_LIBRARY_TYPE STATIC CACHE STRING "How the project's own libraries are built: STATIC or SHARED")
+set_property(CACHE ORVIK_LIBRARY_TYPE PROPERTY STRINGS STATIC SHARED)
+if(ORVIK_LIBRARY_TYPE STREQUAL "SHARED")
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()

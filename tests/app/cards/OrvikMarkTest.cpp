@@ -18,13 +18,13 @@ TEST(OrvikMark, EachCropFitsItsWindowCentredInTheRectangle) {
         {"width-bound", OrvikMark::Crop::menuBar, QRectF(10, 10, 31, 400), QRectF(10, 190, 31, 40)},
     };
     for (const auto& c : fits) {
-        const QRectF bounds = OrvikMark{c.crop}.path(c.rect).boundingRect();
+        const QRectF bounds = OrvikMark::path(c.crop, c.rect).boundingRect();
         EXPECT_TRUE(c.fitted.adjusted(-0.01, -0.01, 0.01, 0.01).contains(bounds)) << c.name;
         EXPECT_NEAR(bounds.center().x(), c.fitted.center().x(), c.fitted.width() * 0.1) << c.name;
     }
     for (const auto crop : {OrvikMark::Crop::menuBar, OrvikMark::Crop::full}) {
         const QRectF rect(0, 0, 64, 64);
-        EXPECT_TRUE(rect.contains(OrvikMark{crop}.path(rect).boundingRect()))
+        EXPECT_TRUE(rect.contains(OrvikMark::path(crop, rect).boundingRect()))
             << "the artwork lies in each window";
     }
     EXPECT_NEAR(
@@ -33,7 +33,7 @@ TEST(OrvikMark, EachCropFitsItsWindowCentredInTheRectangle) {
 }
 
 TEST(OrvikMark, TheMarkIsARingWithAnOpening) {
-    const auto path = OrvikMark{}.path(QRectF(0, 0, 310, 400));
+    const auto path = OrvikMark::path(OrvikMark::Crop::menuBar, QRectF(0, 0, 310, 400));
     const QRectF bounds = path.boundingRect();
     EXPECT_TRUE(path.contains(QPointF(bounds.left() + 8, bounds.center().y())));
     EXPECT_FALSE(path.contains(bounds.center())) << "the middle is open";
