@@ -109,6 +109,9 @@ class ArmedRecording : public ::testing::Test {
         ORVIK_REQUIRE_PULSE_SERVER(pulse);
         soundLock.emplace(pulse);
         voice.emplace(pulse.fifo, 1000);
+        // A listener that keeps the microphone running, as a real one does: an idle pipe source stops
+        // reading, and the voice then waits in the pipe to be read at once when the recording opens it.
+        listener.emplace(std::vector<std::string>{"pacat", "--record", "--device=mic", "/dev/null"});
         call.emplace(std::vector<std::string>{"paplay", "--device=call_out",
                                               testing::toneFile(folder.path(), 440, 120).string()});
 
@@ -215,6 +218,7 @@ class ArmedRecording : public ::testing::Test {
     testing::TempDir folder;
     std::optional<testing::PulseServerLock> soundLock;
     std::optional<testing::FifoWriter> voice;
+    std::optional<testing::ChildProcess> listener;
     std::optional<testing::ChildProcess> call;
     std::optional<testing::DevServerProcess> server;
     std::string service = "ai.brenvale.ruzovired.armed-" + Uuid::random().string();
