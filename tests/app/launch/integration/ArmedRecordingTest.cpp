@@ -162,10 +162,12 @@ class ArmedRecording : public ::testing::Test {
         return testing::turnLoopUntil(condition, 90s);
     }
 
-    std::size_t serverLogged(const std::string& line) const {
-        const std::string text = server->logText();
+    // How many lines of the server's log begin with this text.
+    std::size_t serverLogged(const std::string& start) const {
+        const std::string text = "\n" + server->logText();
         std::size_t count = 0;
-        for (auto at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) {
+        for (auto at = text.find("\n" + start); at != std::string::npos;
+             at = text.find("\n" + start, at + 1)) {
             ++count;
         }
         return count;
@@ -241,7 +243,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     ASSERT_TRUE(eventually([&] { return recordingArmedMeeting(); })) << server->logText();
     const auto recordingSince = std::chrono::steady_clock::now();
     EXPECT_GE(std::chrono::system_clock::now(), *meeting->startsAt) << "never before the meeting starts";
-    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200"), 1u);
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization "), 1u);
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200\n"), 1u);
     const auto minted = model->authorizations()->record(armedMeetingId);
     ASSERT_TRUE(minted);
     EXPECT_GE(minted->assertedAt, *meeting->startsAt);
@@ -286,7 +289,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
         const auto now = recordings();
         return now.size() == 1 && now.front().role == RecordingRole::observer;
     })) << server->logText();
-    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings 200"), 1u) << server->logText();
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings "), 1u) << server->logText();
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings 200\n"), 1u);
     EXPECT_EQ(stopEvents(), std::vector<std::string>{"captureStopped reason=requested outcome=saved"});
 }
 
