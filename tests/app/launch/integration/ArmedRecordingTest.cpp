@@ -109,6 +109,9 @@ class ArmedRecording : public ::testing::Test {
         ORVIK_REQUIRE_PULSE_SERVER(pulse);
         soundLock.emplace(pulse);
         voice.emplace(pulse.fifo, 1000);
+        // A listener that keeps the microphone running, as a real one does: an idle pipe source stops
+        // reading, and the voice then waits in the pipe to be read at once when the recording opens it.
+        listener.emplace(std::vector<std::string>{"pacat", "--record", "--device=mic", "/dev/null"});
         call.emplace(std::vector<std::string>{"paplay", "--device=call_out",
                                               testing::toneFile(folder.path(), 440, 120).string()});
 
@@ -159,10 +162,12 @@ class ArmedRecording : public ::testing::Test {
         return testing::turnLoopUntil(condition, 90s);
     }
 
-    std::size_t serverLogged(const std::string& line) const {
-        const std::string text = server->logText();
+    // How many lines of the server's log begin with this text.
+    std::size_t serverLogged(const std::string& start) const {
+        const std::string text = "\n" + server->logText();
         std::size_t count = 0;
-        for (auto at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) {
+        for (auto at = text.find("\n" + start); at != std::string::npos;
+             at = text.find("\n" + start, at + 1)) {
             ++count;
         }
         return count;
@@ -215,6 +220,7 @@ class ArmedRecording : public ::testing::Test {
     testing::TempDir folder;
     std::optional<testing::PulseServerLock> soundLock;
     std::optional<testing::FifoWriter> voice;
+    std::optional<testing::ChildProcess> listener;
     std::optional<testing::ChildProcess> call;
     std::optional<testing::DevServerProcess> server;
     std::string service = "ai.brenvale.ruzovired.armed-" + Uuid::random().string();
@@ -237,7 +243,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     ASSERT_TRUE(eventually([&] { return recordingArmedMeeting(); })) << server->logText();
     const auto recordingSince = std::chrono::steady_clock::now();
     EXPECT_GE(std::chrono::system_clock::now(), *meeting->startsAt) << "never before the meeting starts";
-    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200"), 1u);
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization "), 1u);
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200\n"), 1u);
     const auto minted = model->authorizations()->record(armedMeetingId);
     ASSERT_TRUE(minted);
     EXPECT_GE(minted->assertedAt, *meeting->startsAt);
@@ -282,7 +289,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
         const auto now = recordings();
         return now.size() == 1 && now.front().role == RecordingRole::observer;
     })) << server->logText();
-    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings 200"), 1u) << server->logText();
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings "), 1u) << server->logText();
+    EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recordings 200\n"), 1u);
     EXPECT_EQ(stopEvents(), std::vector<std::string>{"captureStopped reason=requested outcome=saved"});
 }
 
