@@ -134,8 +134,10 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
     HaloNudge nudge;
     nudge.meetingExternalId = "meeting-1";
     model.publish(HaloSurface(nudge));
-    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(*controller.panel(), 1148, 25); }))
-        << x11WindowInfo(*controller.panel()).toStdString();
+    // The corner card keeps its right edge where a 300 px card at x 1148 has it.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(*controller.panel(), 1448 - controller.panel()->width(), 25);
+    })) << x11WindowInfo(*controller.panel()).toStdString();
     EXPECT_EQ(x11Run("xdotool", {"getactivewindow"}), activeBefore);
 
     x11Run("xdotool", {"set_desktop", "1"});

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 
 #include "model/TimerFdScheduleAt.h"
 
@@ -20,7 +21,7 @@ TEST(TimerFdScheduleAt, ATimeAlreadyPastFiresOnALaterTurnAndACancelledOrFutureOn
     int future = 0;
     schedule(now - std::chrono::seconds(1), [&past] { ++past; });
     const auto cancel = schedule(now - std::chrono::seconds(1), [&cancelled] { ++cancelled; });
-    schedule(now + std::chrono::hours(1), [&future] { ++future; });
+    const auto cancelFuture = schedule(now + std::chrono::hours(1), [&future] { ++future; });
     cancel();
     EXPECT_EQ(past, 0) << "nothing runs inline";
 
@@ -33,6 +34,9 @@ TEST(TimerFdScheduleAt, ATimeAlreadyPastFiresOnALaterTurnAndACancelledOrFutureOn
     EXPECT_EQ(past, 1);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(future, 0);
+    // A timer still armed holds its notifier until it fires or is cancelled.
+    cancelFuture();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
