@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QEvent>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
@@ -276,8 +277,14 @@ TEST(HaloPanelX11, PrewarmCreatesTheMarkedWindowWithoutMappingItAndLeavesTheScre
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X display with a window manager";
     }
-    const QByteArray before = x11ScreenPixels();
-    ASSERT_FALSE(before.isEmpty());
+    // The checks before this one leave windows closing: the screen is taken once it holds still.
+    QByteArray before;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QByteArray previous = before;
+        before = x11ScreenPixels();
+        return !before.isEmpty() && previous == before;
+    }));
     RecordingHaloModel model;
     const auto controller = x11Controller(model);
     ASSERT_TRUE(testing::waitUntil([&] { return controller->panel() != nullptr; })) << "prewarmed";
