@@ -160,7 +160,8 @@ void MenuBarModel::updateHaloRecordingSurface() {
     pill.degradedReason = haloDegradedReason(reasons);
     if (recordingMeetingId_ && haloAcknowledgedAt)
         pill.acknowledgedAt = haloAcknowledgedAt(*recordingMeetingId_);
-    if (haloCallPlatform && recordingMeetingId_ && haloCallPlatform->meetingExternalId == *recordingMeetingId_)
+    if (haloCallPlatform && recordingMeetingId_ &&
+        haloCallPlatform->meetingExternalId == *recordingMeetingId_)
         pill.platform = haloCallPlatform->platform;
     if (haloSurface_ == HaloSurface(pill))
         return;
