@@ -1,5 +1,7 @@
 #include "halo/chrome/HaloButton.h"
 
+#include <QtGui/QKeySequence>
+
 #include <cmath>
 #include <utility>
 
@@ -15,6 +17,8 @@ namespace ruzovired {
 HaloButton::HaloButton(const QString& title, Kind kind, std::function<void()> action, QWidget* parent)
     : HoverTrackingButton(parent), kind_(kind) {
     setText(title);
+    // An "&" in a title is text, never a keyboard mnemonic (titles can come from the server).
+    setShortcut(QKeySequence());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

@@ -1,5 +1,7 @@
 #include "halo/cards/checklist/HaloChecklistActionButton.h"
 
+#include <QtGui/QKeySequence>
+
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
@@ -36,6 +38,8 @@ HaloChecklistActionButton::HaloChecklistActionButton(HaloChecklistContent::RowAc
 void HaloChecklistActionButton::setAction(HaloChecklistContent::RowAction action) {
     action_ = std::move(action);
     setText(QString::fromStdString(action_.title));
+    // An "&" in a title is text, never a keyboard mnemonic (titles can come from the server).
+    setShortcut(QKeySequence());
     setAccessibleName(text());
     updateGeometry();
     update();

@@ -1,5 +1,7 @@
 #include "halo/cards/meeting/HaloFaceButton.h"
 
+#include <QtGui/QKeySequence>
+
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
@@ -15,6 +17,8 @@ HaloFaceButton::HaloFaceButton(const QString& title, Look look, QFont font, Adap
                                QWidget* parent)
     : HoverTrackingButton(parent), look_(look), ink_(ink) {
     setText(title);
+    // An "&" in a title is text, never a keyboard mnemonic (titles can come from the server).
+    setShortcut(QKeySequence());
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
