@@ -37,9 +37,11 @@ QString x11WindowInfo(const QWidget& window) {
 }
 
 // The whole screen as the X server shows it, 8-bit RGB.
+// The pixels of the screen's top band, where the panel shows its cards; the window manager's
+// decorations of other windows lower down stay out of it.
 QByteArray x11ScreenPixels() {
     QProcess process;
-    process.start("import", {"-window", "root", "-depth", "8", "rgb:-"});
+    process.start("import", {"-window", "root", "-crop", "1440x200+0+0", "-depth", "8", "rgb:-"});
     process.waitForFinished(10'000);
     return process.readAllStandardOutput();
 }
