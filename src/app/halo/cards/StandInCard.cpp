@@ -5,7 +5,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "halo/HaloWindowState.h"
-#include "halo/window/HaloDragToMove.h"
+#include "halo/cards/HaloCardDrag.h"
 
 namespace ruzovired {
 
@@ -17,19 +17,7 @@ StandInCard::StandInCard(HaloRootKind kind, QWidget* parent) : HaloCard(parent),
         textField_->setGeometry(20, 100, restingSize(kind).width() - 40, 32);
     }
     if (kind == HaloRootKind::recordingHost || kind == HaloRootKind::stop) {
-        drag_ = new HaloDragToMove(
-            [this](QPointF at) {
-                if (input_.answers.onDragChanged) {
-                    input_.answers.onDragChanged(at);
-                }
-            },
-            [this](QPointF at) {
-                if (input_.answers.onDragEnded) {
-                    input_.answers.onDragEnded(at);
-                }
-            },
-            this);
-        drag_->attach(this);
+        moveByDragging(*this, input_.answers);
     }
     resize(sizeHint());
 }

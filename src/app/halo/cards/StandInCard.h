@@ -9,8 +9,6 @@ class QLineEdit;
 
 namespace ruzovired {
 
-class HaloDragToMove;
-
 // A placeholder root until the real cards exist: a platter of a fixed size naming the case it
 // stands for. The pill's grows while the controller's hover flag is up and reports the pointer's
 // crossings; the pill and the stop card can be dragged; the classify one holds a text field.
@@ -42,7 +40,6 @@ class StandInCard : public HaloCard {
     HaloRootKind kind_;
     HaloCardInput input_;
     QLineEdit* textField_ = nullptr;
-    HaloDragToMove* drag_ = nullptr;
     QPointer<HaloWindowState> followed_;
 };
 

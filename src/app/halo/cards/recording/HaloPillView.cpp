@@ -6,6 +6,7 @@
 
 #include "appearance/AppearanceService.h"
 #include "halo/HaloWindowState.h"
+#include "halo/cards/HaloCardDrag.h"
 #include "halo/cards/recording/HaloIconButton.h"
 #include "halo/cards/recording/HaloOrvikMarker.h"
 #include "halo/cards/recording/HaloStatusDot.h"
@@ -15,7 +16,6 @@
 #include "halo/glass/HaloPlatter.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/live/HaloObservedLevelBars.h"
-#include "halo/window/HaloDragToMove.h"
 #include "health/ElapsedFormatter.h"
 #include "library/LibraryPalette.h"
 
@@ -91,19 +91,7 @@ HaloPillView::HaloPillView(QWidget* parent) : HaloCard(parent) {
         hoverOpacity_ = value.toDouble();
         applyOpacities();
     });
-    drag_ = new HaloDragToMove(
-        [this](QPointF at) {
-            if (answers_.onDragChanged) {
-                answers_.onDragChanged(at);
-            }
-        },
-        [this](QPointF at) {
-            if (answers_.onDragEnded) {
-                answers_.onDragEnded(at);
-            }
-        },
-        this);
-    drag_->attach(this);
+    moveByDragging(*this, answers_);
     apply();
 }
 

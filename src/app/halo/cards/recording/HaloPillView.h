@@ -10,7 +10,6 @@
 namespace ruzovired {
 
 class HaloButton;
-class HaloDragToMove;
 class HaloIconButton;
 class HaloLiveValues;
 class HaloObservedLevelBars;
@@ -90,7 +89,6 @@ class HaloPillView final : public HaloCard {
     HaloElidedLabel* statusLine_ = nullptr;
     HaloIconButton* pause_ = nullptr;
     HaloButton* stop_ = nullptr;
-    HaloDragToMove* drag_ = nullptr;
 };
 
 }  // namespace ruzovired

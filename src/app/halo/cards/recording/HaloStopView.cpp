@@ -3,6 +3,7 @@
 #include <QtWidgets/QBoxLayout>
 
 #include "chrome/KitFonts.h"
+#include "halo/cards/HaloCardDrag.h"
 #include "halo/cards/recording/HaloPill.h"
 #include "halo/cards/recording/HaloStatusDot.h"
 #include "halo/cards/shared/HaloAnswerRow.h"
@@ -13,7 +14,6 @@
 #include "halo/chrome/HaloButton.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/glass/HaloPlatter.h"
-#include "halo/window/HaloDragToMove.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -71,19 +71,7 @@ HaloStopView::HaloStopView(QWidget* parent) : HaloCard(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame_);
 
-    auto* drag = new HaloDragToMove(
-        [this](QPointF at) {
-            if (answers_.onDragChanged) {
-                answers_.onDragChanged(at);
-            }
-        },
-        [this](QPointF at) {
-            if (answers_.onDragEnded) {
-                answers_.onDragEnded(at);
-            }
-        },
-        this);
-    drag->attach(this);
+    moveByDragging(*this, answers_);
     setFixedWidth(HaloQuestionFrame::kWidth);
     apply();
 }
