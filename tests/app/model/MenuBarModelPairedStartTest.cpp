@@ -269,13 +269,20 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
     auto& built = build();
     ASSERT_TRUE(joinedWithTheAccessToken());
     ASSERT_TRUE(serverSaw({kStartMeetingsPath}));
-    const auto firstOutcomeBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (flows->count("applyPollOutcome polled") == 0 &&
-           std::chrono::steady_clock::now() < firstOutcomeBy) {
+    // The start brings two outcomes in either order: the poller's own first poll and the one the
+    // accepted join asks for; whichever comes second meets the request floor.
+    const auto outcomesSoFar = [&] {
+        return std::count_if(flows->calls.begin(), flows->calls.end(),
+                             [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; });
+    };
+    const auto startOutcomesBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((outcomesSoFar() < 2 || built.wakePollInFlight()) &&
+           std::chrono::steady_clock::now() < startOutcomesBy) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();
     }
-    ASSERT_EQ(flows->count("applyPollOutcome polled"), 1u) << "the poll at start";
+    ASSERT_EQ(outcomesSoFar(), 2) << ::testing::PrintToString(flows->calls);
+    ASSERT_EQ(flows->count("applyPollOutcome polled"), 1u) << "one request at start";
     const auto outcomesBefore = flows->calls.size();
     // A join accepted after the redial asks for a poll of its own: left unanswered here.
     realtime.setJoinReply(std::nullopt);
@@ -299,7 +306,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
     EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
                             [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; }),
               1)
-        << "one immediate poll";
+        << "one immediate poll; the model did: " << ::testing::PrintToString(outcomes);
 }
 
 TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheOldAuthorization) {
