@@ -29,9 +29,7 @@ void ApplicationShell::start() {
         }
     };
     sequence.stopRecording = [this] {
-        if (hooks_.stopRecordingRequested) {
-            hooks_.stopRecordingRequested();
-        }
+        return hooks_.stopRecordingRequested ? hooks_.stopRecordingRequested() : QuitSequence::Wait{};
     };
     sequence.hasForegroundTransfers = &QuitSequence::productionHasForegroundTransfers;
     sequence.handoff = QuitSequence::productionHandoff();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launch/InstanceElection.h"
+#include "launch/QuitSequence.h"
 
 namespace ruzovired {
 
@@ -24,9 +25,9 @@ struct ShellHooks {
     std::function<void()> willSleep;
     std::function<void()> didWake;
     // The quit's first steps: settle a pending auto-stop, then stop a running recording with reason
-    // "requested".
+    // "requested", answering how to wait for its seal.
     std::function<void()> settlePendingAutoStop;
-    std::function<void()> stopRecordingRequested;
+    std::function<QuitSequence::Wait()> stopRecordingRequested;
 };
 
 // The process around the event loop once the launch goes on: it holds the instance lock, listens for

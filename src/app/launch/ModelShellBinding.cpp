@@ -37,12 +37,15 @@ ShellHooks ModelShellBinding::hooks() {
         if (model)
             model->finishPendingAutoStop();
     };
-    hooks.stopRecordingRequested = [model] {
+    hooks.stopRecordingRequested = [model]() -> QuitSequence::Wait {
         if (!model)
-            return;
+            return {};
         const auto& session = model->recordingSession();
         if (session && session->isRunning())
             model->stopRecording(CaptureStopReason::requested);
+        if (!model->captureStopUnderWay())
+            return {};
+        return [stops = model->captureStopsUnderWay()] { stops->waitUntilNone(); };
     };
     return hooks;
 }

@@ -20,9 +20,13 @@ void QuitCoordinator::requestQuit() {
         return;
     }
     quitting_ = true;
-    sequence_.settle();
+    const QuitSequence::Wait sealed = sequence_.settle();
     QPointer<QuitCoordinator> self(this);
-    handoff_ = std::jthread([this, self] {
+    handoff_ = std::jthread([this, self, sealed] {
+        // Only a sealed recording is left behind: the uploads wait for it.
+        if (sealed) {
+            sealed();
+        }
         sequence_.handOff();
         QMetaObject::invokeMethod(
             this,

@@ -9,9 +9,9 @@
 namespace ruzovired {
 
 // Carries out the one quit of the process: the sequence's model steps at once on the main thread,
-// the upload hand-off on a thread of its own so the event loop keeps turning while it waits, then
-// ends the loop from the main thread. Every request after the first is ignored. Lives on the main
-// thread; its destructor waits for a hand-off still under way.
+// then, on a thread of its own so the event loop keeps turning while it waits, the wait for the
+// stopped recording's seal and the upload hand-off; then it ends the loop from the main thread. Every request
+// after the first is ignored. Lives on the main thread; its destructor waits for a hand-off still under way.
 class QuitCoordinator final : public QObject {
     Q_OBJECT
 

@@ -8,13 +8,11 @@
 
 namespace ruzovired {
 
-void QuitSequence::settle() const {
+QuitSequence::Wait QuitSequence::settle() const {
     if (settlePendingAutoStop) {
         settlePendingAutoStop();
     }
-    if (stopRecording) {
-        stopRecording();
-    }
+    return stopRecording ? stopRecording() : Wait{};
 }
 
 std::optional<HandoffReport> QuitSequence::handOff() const {

@@ -14,16 +14,22 @@ namespace ruzovired {
 // the foreground uploads to the upload agent within the hand-off's budget. A value of injected
 // steps; the central model supplies the first two.
 struct QuitSequence {
+    // Blocks the calling thread until a stopped recording is sealed.
+    using Wait = std::function<void()>;
+
     // Settles a pending auto-stop at once; nothing when none is pending.
     std::function<void()> settlePendingAutoStop;
-    // Stops the running recording with reason "requested"; nothing when none runs.
-    std::function<void()> stopRecording;
+    // Stops the running recording with reason "requested"; nothing when none runs. The stop itself
+    // finishes on a worker: the answer is how the hand-off's thread waits for the seal, empty when
+    // there is nothing to wait for.
+    std::function<Wait()> stopRecording;
     // Whether any foreground PUT is in flight.
     std::function<bool()> hasForegroundTransfers;
     TerminationHandoff handoff;
 
-    // The model's steps, in order, on the main thread. Missing steps are skipped.
-    void settle() const;
+    // The model's steps, in order, on the main thread. Missing steps are skipped. Answers the stop's
+    // wait, to be called off the main thread before `handOff`.
+    Wait settle() const;
     // The hand-off with its log line when foreground PUTs are in flight, else nothing. Blocks for at
     // most the budget; callable from any thread.
     std::optional<HandoffReport> handOff() const;

@@ -45,6 +45,7 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
+#include "model/CaptureStopsUnderWay.h"
 #include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
@@ -622,6 +623,11 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Recording stop and discard (the flow behind `stopRecording`).
     void stopRecordingAndKeep(CaptureStopReason reason);
     bool isFinalized(const Uuid& itemId) const;
+    // Runs `work` on the main thread once no recording stop is under way: at once when none is.
+    void afterCaptureStops(std::function<void(MenuBarModel&)> work);
+    bool captureStopUnderWay() const { return captureStopping_; }
+    // Shared with the quit, which waits on its own thread until the recording is sealed.
+    const std::shared_ptr<CaptureStopsUnderWay>& captureStopsUnderWay() const { return captureStops_; }
 
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
@@ -824,6 +830,18 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::optional<Instant> startRefusedAt_;
     std::map<std::string, ArmedStart> armedStartTasks_;
     std::map<Uuid, TrackedTask> electionTasks_;
+    // A recording stop carried out on a worker, and what waits on the main thread for its end.
+    using CaptureStopped = std::function<void(MenuBarModel&, const std::optional<std::string>& thrownType)>;
+    void stopCaptureOnWorker(std::shared_ptr<CaptureSessionControl> session, CaptureStopReason reason,
+                             CaptureStopped then);
+    void runAfterCaptureStops();
+    void finishKeptStop(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
+                        const std::optional<std::string>& thrown);
+    void finishDiscard(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
+                       bool markOwed);
+    bool captureStopping_ = false;
+    std::vector<std::function<void(MenuBarModel&)>> afterCaptureStop_;
+    std::shared_ptr<CaptureStopsUnderWay> captureStops_ = std::make_shared<CaptureStopsUnderWay>();
     std::set<std::string> discardRevocationsToKick_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;

@@ -174,16 +174,13 @@ void MenuBarModel::autoStopRunawayRecording() {
     if (!itemId)
         return;
     stopRecording(CaptureStopReason::runaway);
-    bool saved = false;
-    if (recordingStore_) {
-        try {
-            saved = recordingStore_->item(*itemId).isFinalized;
-        } catch (const std::exception&) {
-        }
-    }
-    setLastError(saved ? runawayKeptSentence : runawayLostSentence);
-    if (notices_.placeRunawayStopNotice)
-        deps_.background->post([place = notices_.placeRunawayStopNotice, saved] { place(saved); });
+    afterCaptureStops([itemId = *itemId](MenuBarModel& model) {
+        const bool saved = model.isFinalized(itemId);
+        model.setLastError(saved ? runawayKeptSentence : runawayLostSentence);
+        if (model.notices_.placeRunawayStopNotice)
+            model.deps_.background->post(
+                [place = model.notices_.placeRunawayStopNotice, saved] { place(saved); });
+    });
 }
 
 void MenuBarModel::syncExternalHealthReasons() {

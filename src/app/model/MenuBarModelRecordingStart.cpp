@@ -131,6 +131,11 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
         setLastError(std::string(ClientTooOldCopy::blockedSentence));
         return;
     }
+    // The session takes a new recording only once the last one is sealed.
+    if (captureStopping_) {
+        afterCaptureStops([meeting](MenuBarModel& model) { model.startRecording(meeting); });
+        return;
+    }
     rebuildStoreIfRecordingsFolderMoved();
     if (!recordingSession_)
         return;
@@ -169,6 +174,9 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
 }
 
 std::optional<std::string> MenuBarModel::busyRecordingRefusal(const RuzoviredMeeting& starting) const {
+    // A recording being stopped is already over for whoever starts the next one.
+    if (captureStopping_)
+        return std::nullopt;
     const bool running = recordingSession_ && recordingSession_->isRunning();
     if (!running && !recordingMeetingId_)
         return std::nullopt;

@@ -47,29 +47,85 @@ bool MenuBarModel::isFinalized(const Uuid& itemId) const {
 }
 
 // Stops capture and keeps the recording: finalized, handed to the election, the ad-hoc meeting
-// closed on the server. The session's own stop waits for the recording to be sealed, so a quit that
-// stops a recording hands off only what is finalized.
+// closed on the server. The model stays as it was until the session has sealed the recording; a
+// second stop meanwhile has nothing left to stop.
 void MenuBarModel::stopRecordingAndKeep(CaptureStopReason reason) {
+    if (captureStopping_) {
+        stopLog().info("capture: a stop is already under way");
+        return;
+    }
     const auto session = recordingSession_;
     const std::optional<Uuid> itemId = session ? session->itemId() : std::nullopt;
     const std::optional<std::string> meetingId = recordingMeetingId_;
-    bool threw = false;
     // An idle session has nothing to stop: a kill switch with nothing recording changes nothing.
     if (session && (session->isRunning() || meetingId)) {
-        const bool wasRunning = session->isRunning();
+        stopCaptureOnWorker(
+            session, reason,
+            [itemId, meetingId](MenuBarModel& model, const std::optional<std::string>& thrown) {
+                model.finishKeptStop(itemId, meetingId, thrown);
+            });
+        return;
+    }
+    finishKeptStop(itemId, meetingId, std::nullopt);
+}
+
+// The session's stop waits for the pumps to drain and seals the recording, which can take seconds,
+// so it runs on a worker; `then` resumes on the main thread with the type of what the stop threw,
+// and only then does work queued by `afterCaptureStops` run. The count of stops under way drops
+// after the resumption is posted, so whoever waits for it (the quit) is behind it on the main loop.
+void MenuBarModel::stopCaptureOnWorker(std::shared_ptr<CaptureSessionControl> session,
+                                       CaptureStopReason reason, CaptureStopped then) {
+    captureStopping_ = true;
+    const bool wasRunning = session->isRunning();
+    captureStops_->begin();
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post([self, main = deps_.mainExecutor, stops = captureStops_, session, reason,
+                            wasRunning, then = std::move(then)] {
+        std::optional<std::string> thrown;
         try {
             session->stop(reason);
         } catch (const std::exception& error) {
-            threw = true;
-            stopLog().error("capture: stop threw \u2014 " + std::string(typeid(error).name()));
+            thrown = typeid(error).name();
         }
-        if (wasRunning && deps_.healthRuntime)
-            deps_.healthRuntime->sessionDidEnd();
+        main->post([self, wasRunning, thrown, then] {
+            if (!self)
+                return;
+            self->captureStopping_ = false;
+            if (wasRunning && self->deps_.healthRuntime)
+                self->deps_.healthRuntime->sessionDidEnd();
+            then(*self, thrown);
+            self->runAfterCaptureStops();
+        });
+        stops->end();
+    });
+}
+
+void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
+    if (captureStopping_) {
+        afterCaptureStop_.push_back(std::move(work));
+        return;
     }
+    work(*this);
+}
+
+// A queued step may start another stop; what is still queued then waits for that one too.
+void MenuBarModel::runAfterCaptureStops() {
+    while (!captureStopping_ && !afterCaptureStop_.empty()) {
+        auto work = std::move(afterCaptureStop_.front());
+        afterCaptureStop_.erase(afterCaptureStop_.begin());
+        work(*this);
+    }
+}
+
+void MenuBarModel::finishKeptStop(const std::optional<Uuid>& itemId,
+                                  const std::optional<std::string>& meetingId,
+                                  const std::optional<std::string>& thrown) {
+    if (thrown)
+        stopLog().error("capture: stop threw \u2014 " + *thrown);
     setRecordingMeetingId(std::nullopt);
     if (meetingId)
         setLastError(std::nullopt);
-    if (threw && itemId && !isFinalized(*itemId))
+    if (thrown && itemId && !isFinalized(*itemId))
         setLastError("Recording stopped, but the recording could not be saved.");
     if (meetingId && meetingId->starts_with("adhoc-")) {
         oweAdhoc(*meetingId, AdhocOwedAction::close);
@@ -127,6 +183,10 @@ void MenuBarModel::startAdhocCloseTask(const std::string& meetingId) {
 }
 
 void MenuBarModel::stopAndDiscardRecording() {
+    if (captureStopping_) {
+        stopLog().info("capture: a stop is already under way");
+        return;
+    }
     const auto session = recordingSession_;
     const std::optional<Uuid> itemId = session ? session->itemId() : std::nullopt;
     const std::optional<std::string> meetingId = recordingMeetingId_;
@@ -139,15 +199,20 @@ void MenuBarModel::stopAndDiscardRecording() {
         markOwed = oweDiscardMark(*meetingId);
     }
     if (session && (session->isRunning() || meetingId)) {
-        const bool wasRunning = session->isRunning();
-        try {
-            session->stop(CaptureStopReason::discarded);
-        } catch (const std::exception&) {
-            // The audio is deleted below whatever the stop did.
-        }
-        if (wasRunning && deps_.healthRuntime)
-            deps_.healthRuntime->sessionDidEnd();
+        // The audio is deleted afterwards whatever the stop did.
+        stopCaptureOnWorker(
+            session, CaptureStopReason::discarded,
+            [itemId, meetingId, markOwed](MenuBarModel& model, const std::optional<std::string>&) {
+                model.finishDiscard(itemId, meetingId, markOwed);
+            });
+        return;
     }
+    finishDiscard(itemId, meetingId, markOwed);
+}
+
+void MenuBarModel::finishDiscard(const std::optional<Uuid>& itemId,
+                                 const std::optional<std::string>& meetingId, bool markOwed) {
+    const bool adhoc = meetingId && meetingId->starts_with("adhoc-");
     setRecordingMeetingId(std::nullopt);
     if (meetingId) {
         auto& decisions = consentDecisions();

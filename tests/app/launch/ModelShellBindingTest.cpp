@@ -59,7 +59,7 @@ TEST_F(ModelShellBindingTest, aQuitWhileRecordingSettlesTheAutoStopThenStopsAsRe
 }
 
 TEST_F(ModelShellBindingTest, aQuitWithNothingRecordingStopsNothing) {
-    hooks.stopRecordingRequested();
+    EXPECT_FALSE(hooks.stopRecordingRequested()) << "nothing to wait for";
     EXPECT_TRUE(journal->empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +43,10 @@ QuitSequence quitOver(const std::shared_ptr<QuitJournal>& journal, std::vector<I
                       system_clock::time_point now) {
     QuitSequence sequence;
     sequence.settlePendingAutoStop = [journal] { journal->note("settle auto-stop"); };
-    sequence.stopRecording = [journal] { journal->note("stopRecording(requested)"); };
+    sequence.stopRecording = [journal] {
+        journal->note("stopRecording(requested)");
+        return [journal] { journal->note("recording sealed"); };
+    };
     sequence.hasForegroundTransfers = [hasAny = !inFlight.empty()] { return hasAny; };
     sequence.handoff.cancelForeground = [journal, inFlight] {
         journal->note("cancel foreground");
@@ -98,7 +102,7 @@ TEST(QuitSequence, nothingInFlightMeansNoHandOffAndNoLine) {
     EXPECT_EQ(logs.countContaining("quit hand-off"), 0);
 }
 
-TEST(QuitCoordinator, manyRequestsMakeOneQuitThatEndsTheLoopAfterTheHandOff) {
+TEST(QuitCoordinator, manyRequestsMakeOneQuitThatWaitsForTheSealThenEndsTheLoopAfterTheHandOff) {
     testing::launchTestApplication();
     testing::LogCapture logs;
     auto journal = std::make_shared<QuitJournal>();
@@ -112,6 +116,9 @@ TEST(QuitCoordinator, manyRequestsMakeOneQuitThatEndsTheLoopAfterTheHandOff) {
     const auto steps = journal->seen();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "settle auto-stop"), 1);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "cancel foreground"), 1);
+    const auto sealedAt = std::find(steps.begin(), steps.end(), "recording sealed");
+    EXPECT_LT(sealedAt, std::find(steps.begin(), steps.end(), "cancel foreground"))
+        << "the uploads are handed off only once the recording is sealed";
     EXPECT_EQ(logs.countContaining("upload: quit hand-off — 1 re-issued"), 1);
 }
 

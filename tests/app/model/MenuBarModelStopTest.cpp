@@ -29,6 +29,11 @@ class MenuBarModelStop : public RecordingFlowsFixture {
     std::filesystem::path stateFile(MenuBarModel& built, const char* name) {
         return built.stateRoot() / name;
     }
+    // The session's stop on its worker, then the model's resumption on the main thread.
+    void sealOnWorker() {
+        background->drain();
+        main->drain();
+    }
 };
 
 TEST_F(MenuBarModelStop, AStopClearsTheMeetingAndHandsTheRecordingToOneElection) {
@@ -37,7 +42,11 @@ TEST_F(MenuBarModelStop, AStopClearsTheMeetingAndHandsTheRecordingToOneElection)
     built.setLastError("an earlier sentence");
 
     built.stopRecording(CaptureStopReason::requested);
+    EXPECT_TRUE(built.captureStopUnderWay());
+    EXPECT_EQ(built.recordingMeetingId(), "m-1") << "nothing changes before the recording is sealed";
+    sealOnWorker();
 
+    EXPECT_FALSE(built.captureStopUnderWay());
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.lastError());
@@ -52,6 +61,7 @@ TEST_F(MenuBarModelStop, AStopThatFailsBeforeTheRecordingWasSealedSaysSo) {
     session().stopError = std::make_exception_ptr(std::runtime_error("seal failed"));
 
     built.stopRecording(CaptureStopReason::requested);
+    sealOnWorker();
 
     EXPECT_EQ(built.lastError(), "Recording stopped, but the recording could not be saved.");
     EXPECT_EQ(logs.countContaining("capture: stop threw \u2014 "), 1);
@@ -63,6 +73,7 @@ TEST_F(MenuBarModelStop, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
     recording(built, stopAdhocId);
 
     built.stopRecording(CaptureStopReason::requested);
+    sealOnWorker();
 
     const AdhocOwedStore owed(stateFile(built, "adhoc-owed.json"));
     ASSERT_TRUE(owed.record(stopAdhocId));
@@ -71,6 +82,39 @@ TEST_F(MenuBarModelStop, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
     EXPECT_EQ(requests("PATCH", adhocPath), 1u);
     EXPECT_FALSE(owed.record(stopAdhocId)) << "settled once the server took it";
     EXPECT_FALSE(built.lastError());
+}
+
+TEST_F(MenuBarModelStop, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewStartWaitsForTheSeal) {
+    auto& built = buildFlows();
+    const Uuid item = recording(built, "m-1");
+    session().nextItemId = Uuid::random();
+
+    built.stopRecording(CaptureStopReason::requested);
+    built.stopRecording(CaptureStopReason::killSwitch);
+    built.stopAndDiscardRecording();
+    EXPECT_FALSE(built.busyRecordingRefusal(meeting("m-2", 0))) << "the stopping recording is over";
+    built.startRecording(meeting("m-2", 0));
+    EXPECT_TRUE(session().started.empty()) << "the session takes no start before the seal";
+    settle();
+
+    EXPECT_EQ(session().started, std::vector<std::string>{"m-2"});
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop killSwitch"), 0);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 0);
+    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "the kept recording was not discarded";
+    EXPECT_EQ(built.recordingMeetingId(), "m-2");
+}
+
+TEST_F(MenuBarModelStop, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealedIt) {
+    auto& built = buildFlows();
+    const Uuid item = recording(built, "m-1");
+    session().onStop = [&] { built.recordingStore()->finalize(item, 28'800); };
+
+    built.autoStopRunawayRecording();
+    EXPECT_FALSE(built.lastError());
+    sealOnWorker();
+
+    EXPECT_EQ(built.lastError(), "Recording stopped automatically after 8 hours \u2014 the audio was kept.");
 }
 
 TEST_F(MenuBarModelStop, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAndDeletes) {
