@@ -4,15 +4,11 @@
 #include "halo/HaloModel.h"
 #include "halo/cards/meeting/HaloMeetingCardView.h"
 #include "notifications/notes/NotesReadyNotification.h"
+#include "support/Overloaded.h"
 
 namespace ruzovired {
 
 namespace {
-
-template <class... Handlers>
-struct AnswerOverloads : Handlers... {
-    using Handlers::operator()...;
-};
 
 // A step on the controller that does nothing once it is gone.
 template <class Step>
@@ -38,7 +34,7 @@ void openHaloWebPath(HaloModel& model, const std::string& path) {
 }  // namespace
 
 HaloAnswers HaloController::answersFor(const HaloSurface& surface) {
-    return std::visit(AnswerOverloads{
+    return std::visit(Overloaded{
                           [&](const HaloNudge& nudge) { return nudgeAnswers(nudge); },
                           [&](const HaloConsent&) { return consentAnswers(); },
                           [&](const HaloCountdown&) { return HaloAnswers{}; },

@@ -206,7 +206,7 @@ TEST(ChannelStream, TakingGivesUpWhenStopIsRequestedAndCarriesChainedLosses) {
     // A waiting consumer is woken by a stop request from another thread.
     std::stop_source later;
     std::optional<AudioChunk> taken = AudioChunk{};
-    std::jthread consumer([&] { taken = stream.next(later.get_token()); });
+    std::jthread consumer([&taken, &stream = stream, &later] { taken = stream.next(later.get_token()); });
     later.request_stop();
     consumer.join();
     EXPECT_EQ(taken, std::nullopt);

@@ -2,20 +2,13 @@
 
 #include <array>
 
+#include "support/Overloaded.h"
+
 namespace ruzovired {
-
-namespace {
-
-template <class... Handlers>
-struct RootKindOverloads : Handlers... {
-    using Handlers::operator()...;
-};
-
-}  // namespace
 
 HaloRootKind haloRootKind(const HaloSurface& surface, std::optional<HaloStopStage> stopStage) {
     return std::visit(
-        RootKindOverloads{
+        Overloaded{
             [](const HaloNudge&) { return HaloRootKind::meetingCard; },
             [](const HaloConsent& c) { return c.card ? HaloRootKind::meetingCard : HaloRootKind::consent; },
             [](const HaloCountdown& d) {

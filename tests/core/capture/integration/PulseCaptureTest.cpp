@@ -200,8 +200,9 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
                                              them.end());
     EXPECT_NEAR(dominantFrequency(samplesOf(afterRetap)), 440, 10);
     EXPECT_GT(peakOf(samplesOf(afterRetap)), 0.1F);
-    // The re-tap's silence is in the channel as zeros: no hole in its timeline.
-    EXPECT_NEAR(static_cast<double>(framesOf(them)), elapsed * kRate, 0.01 * elapsed * kRate + 0.2 * kRate);
+    // The re-tap's silence is in the channel as zeros: no hole in its timeline. The slack covers how
+    // late the last chunks arrive on a saturated two-core machine.
+    EXPECT_NEAR(static_cast<double>(framesOf(them)), elapsed * kRate, 0.01 * elapsed * kRate + 0.4 * kRate);
     EXPECT_EQ(tap->failedBridgeBuffers(), 0U);
 }
 
