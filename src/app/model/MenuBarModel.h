@@ -672,7 +672,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::optional<Url> haloJoinURL(const std::string& meetingExternalId) const;
     std::optional<HaloNudge> haloCornerCard(const std::string& meetingExternalId) const;
     std::int64_t haloOpenCount(const HaloNudge& nudge) const;
-    // The first meeting of the list that is neither skipped nor recorded.
+    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
+    // recorded.
     std::optional<UpcomingMeetingRow> nextMeetingRow() const;
     // The meeting of the last poll with that id; null when it has none.
     const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
@@ -750,6 +751,15 @@ class MenuBarModel final : public QObject, public HaloModel {
         return unplannedCallDetector_;
     }
     std::set<Uuid> haloCallAnsweredIds;
+
+    // The status menu's meeting actions on the Halo's cards, installed in `haloMenu` at construction.
+    bool recordMeetingFromHaloMenu(const std::string& expecting);
+    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId);
+    bool showHaloMenuRefusal();
+    bool skipMeetingFromHaloMenu(const std::string& expecting);
+    void showHaloCardAgain();
+    void cardPrimaryFromHaloMenu();
+    void recordWithoutJoiningFromHaloMenu();
     // ---- End of the Halo flows. ----
 
   signals:
@@ -958,6 +968,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<void()> cancelPendingSignInTimeout_;
 
     // ---- Halo flows. ----
+    void installHaloMenuCardHandlers();
     void pendingConsentDidChange();
     void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();

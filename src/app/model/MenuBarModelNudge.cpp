@@ -118,10 +118,15 @@ const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingEx
     return found == lastPolledMeetings_.end() ? nullptr : &*found;
 }
 
+// A stored skip counts as skipped even before the rows are shaped again.
 std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
+    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
     const auto rows = meetings_.rows();
-    const auto next = std::find_if(rows.begin(), rows.end(), [](const UpcomingMeetingRow& row) {
-        return !row.isSkipped && !row.isRecorded;
+    const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
+        if (row.isSkipped || row.isRecorded)
+            return false;
+        const auto decision = decisions.decision(row.meetingExternalId);
+        return !decision || decision->outcome != ConsentOutcome::skip;
     });
     return next == rows.end() ? std::nullopt : std::optional(*next);
 }
