@@ -191,10 +191,13 @@ void MenuBarModel::stopHaloPreRoll() {
         cancel();
 }
 
+// A tick that finds no countdown (another surface replaced it) only ends the timer.
 void MenuBarModel::tickHaloPreRoll() {
     const auto* countdown = haloSurface_ ? haloSurface_->get<HaloCountdown>() : nullptr;
-    if (!countdown)
+    if (!countdown) {
+        stopHaloPreRoll();
         return;
+    }
     HaloCountdown next = *countdown;
     next.remaining -= 1;
     if (next.remaining >= 1) {

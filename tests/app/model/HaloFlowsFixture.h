@@ -7,6 +7,9 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "diagnostics/RecordingEventLog.h"
 #include "halo/cards/classify/ClassifyCard.h"
+#include "meetings/calls/UnplannedCallDetector.h"
+#include "support/doubles/ManualClock.h"
+#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired::testing {
 
@@ -65,6 +68,24 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
         settle();
     }
 
+    // Starts the model's call detection over that source, ticked by hand on `callClock`.
+    void startCallDetection(std::shared_ptr<AudioProcessActivitySource> source) {
+        model->unplannedCallsSetting = [] { return true; };
+        model->makeUnplannedCallDetector = [this, source](auto isEnabled, auto isRecording, auto promoted,
+                                                          auto onEvent) {
+            return std::make_shared<UnplannedCallDetector>(
+                source, callClock, callTicker,
+                UnplannedCallDetector::Hooks{isEnabled, isRecording, promoted, onEvent});
+        };
+        model->startHaloCallDetection();
+    }
+    void callTickAt(double t) {
+        callClock->setT(t);
+        callTicker->fire();
+    }
+
+    std::shared_ptr<ManualCaptureClock> callClock = std::make_shared<ManualCaptureClock>(0);
+    std::shared_ptr<ManualHealthTickScheduler> callTicker = std::make_shared<ManualHealthTickScheduler>();
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
     std::vector<std::optional<HaloSurface>> surfaces;
     std::vector<std::string> reminderCalls;

@@ -63,6 +63,18 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
     expectRecordDecidedAt("m-1", answeredAt);
 }
 
+TEST_F(MenuBarModelConsentGate, ACountdownReplacedByAnotherSurfaceEndsItsTimerAtTheNextTick) {
+    buildGate();
+    openRowCard();
+    model->recordFromHaloConsent(clockNow);
+    model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
+    tickPreRoll();
+    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_EQ(repeatingTimers.running(), 0u);
+    EXPECT_FALSE(shownAs<HaloCountdown>());
+    EXPECT_EQ(requests("POST", mintPath), 0u);
+}
+
 TEST_F(MenuBarModelConsentGate, ACountdownWhoseMeetingIsNoLongerNextEndsWithoutAMint) {
     buildGate();
     openRowCard();

@@ -4,8 +4,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
 #include "meetings/calls/UnplannedCallDetector.h"
-#include "support/doubles/ManualClock.h"
-#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -205,21 +203,12 @@ TEST_F(MenuBarModelUnplannedCalls, UnderTheKillSwitchTheConsentCardStaysWithTheS
 
 TEST_F(MenuBarModelUnplannedCalls, TheDetectorsOfferReachesThePanelThroughTheMainThread) {
     auto source = std::make_shared<FakeAudioProcessActivity>();
-    auto clock = std::make_shared<ManualCaptureClock>(0);
-    auto ticker = std::make_shared<ManualHealthTickScheduler>();
     buildHalo();
-    model->unplannedCallsSetting = [] { return true; };
-    model->makeUnplannedCallDetector = [&](auto isEnabled, auto isRecording, auto promoted, auto onEvent) {
-        return std::make_shared<UnplannedCallDetector>(
-            source, clock, ticker, UnplannedCallDetector::Hooks{isEnabled, isRecording, promoted, onEvent});
-    };
-    model->startHaloCallDetection();
+    startCallDetection(source);
     ASSERT_TRUE(model->unplannedCallDetector());
     source->setInput({"zoom"});
-    for (double t = 5; t <= 25; t += 5) {
-        clock->setT(t);
-        ticker->fire();
-    }
+    for (double t = 5; t <= 25; t += 5)
+        callTickAt(t);
     EXPECT_FALSE(model->haloSurface()) << "the event waits for the main thread";
     settle();
     const auto* offer = shownAs<HaloCallOffer>();

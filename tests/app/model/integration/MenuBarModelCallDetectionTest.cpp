@@ -6,9 +6,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "common/PulseTestServer.h"
-#include "meetings/calls/UnplannedCallDetector.h"
-#include "support/doubles/ManualClock.h"
-#include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -29,24 +26,14 @@ TEST_F(MenuBarModelCallDetection, AProgramNamedZoomRecordingTwentySecondsIsOffer
         return ids && ids->contains("zoom");
     })) << "the recording never started";
 
-    auto clock = std::make_shared<ManualCaptureClock>(0);
-    auto ticker = std::make_shared<ManualHealthTickScheduler>();
     buildHalo();
-    model->unplannedCallsSetting = [] { return true; };
-    model->makeUnplannedCallDetector = [&](auto isEnabled, auto isRecording, auto promoted, auto onEvent) {
-        return std::make_shared<UnplannedCallDetector>(
-            source, clock, ticker, UnplannedCallDetector::Hooks{isEnabled, isRecording, promoted, onEvent});
-    };
-    model->startHaloCallDetection();
-    for (double t = 5; t <= 20; t += 5) {
-        clock->setT(t);
-        ticker->fire();
-    }
+    startCallDetection(source);
+    for (double t = 5; t <= 20; t += 5)
+        callTickAt(t);
     settle();
     EXPECT_FALSE(model->haloSurface()) << "nothing before 20 s of the detector's clock";
 
-    clock->setT(25);
-    ticker->fire();
+    callTickAt(25);
     settle();
 
     const auto* offer = shownAs<HaloCallOffer>();
