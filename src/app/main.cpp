@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
                 *model, ruzovired::HaloController::Environment::production(defaults));
             halo->start();
         }
+        flows->startHaloCallDetection();
     });
     const int status = QApplication::exec();
     shell.setHooks({});

@@ -90,6 +90,42 @@ void BaselineModelFlows::presentFirstRunIfNeeded() {
         model_->presentFirstRunIfNeeded();
 }
 
+void BaselineModelFlows::resetPreMeetingReminders() {
+    if (model_)
+        model_->resetPreMeetingReminders();
+}
+
+void BaselineModelFlows::syncHaloSignIn() {
+    if (model_)
+        model_->syncHaloSignIn();
+}
+
+// Sign-out takes every consent question off the Halo and ends the pre-roll.
+void BaselineModelFlows::clearConsentSurfaces() {
+    if (!model_)
+        return;
+    model_->stopHaloPreRoll();
+    const auto shown = model_->haloSurface();
+    if (shown && (shown->get<HaloConsent>() || shown->get<HaloCountdown>() || shown->get<HaloCallConsent>()))
+        model_->setHaloSurface(std::nullopt);
+}
+
+void BaselineModelFlows::startHaloCallDetection() {
+    if (model_)
+        model_->startHaloCallDetection();
+}
+
+bool BaselineModelFlows::recordNowFromHalo(std::chrono::system_clock::time_point now) {
+    return model_ && model_->recordNowFromHalo(now);
+}
+
+std::optional<std::string> BaselineModelFlows::adhocRecordingRefusalSentence() const {
+    if (!model_)
+        return std::nullopt;
+    const auto refusal = model_->adhocRecordingRefusal();
+    return refusal ? refusal->sentence : std::nullopt;
+}
+
 void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
     stopRecording(captureStopReason(reason));
 }

@@ -30,24 +30,24 @@ class BaselineModelFlows final : public CentralModelFlows {
     void finishPendingAutoStop() override {}
     void showHaloStopCard() override {}
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
-    void resetPreMeetingReminders() override {}
+    void resetPreMeetingReminders() override;
     void refreshRecordedMeetings() override;
     void syncHaloClassify() override;
-    void syncHaloSignIn() override {}
-    void clearConsentSurfaces() override {}
+    void syncHaloSignIn() override;
+    void clearConsentSurfaces() override;
     void completePairing(const std::string&) override {}
     bool hasNotificationCoordinator() const override;
     void withdrawAllMeetingNotifications() override;
     void withdrawNotesReadyNotifications() override {}
     void startNotifications() override;
-    void startHaloCallDetection() override {}
+    void startHaloCallDetection() override;
     void startCallEndWatching() override {}
     void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
     void presentFirstRunIfNeeded() override;
     void retryUpload(const Uuid&, std::function<void(std::optional<std::string>)>) override {}
-    bool recordNowFromHalo(std::chrono::system_clock::time_point) override { return false; }
-    std::optional<std::string> adhocRecordingRefusalSentence() const override { return std::nullopt; }
+    bool recordNowFromHalo(std::chrono::system_clock::time_point now) override;
+    std::optional<std::string> adhocRecordingRefusalSentence() const override;
 
   private:
     QPointer<MenuBarModel> model_;

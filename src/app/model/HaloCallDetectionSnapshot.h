@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +69,25 @@ class HaloCallDetectionSnapshot {
     double clockSkew() const {
         const std::lock_guard guard(mutex_);
         return clockSkew_;
+    }
+    // A meeting is live from 300 s before its start until its end (an hour after the start without
+    // one), on the server's clock.
+    bool isCalendarMeetingLive(Instant at) const {
+        std::vector<MeetingTimes> meetings;
+        double skew = 0;
+        {
+            const std::lock_guard guard(mutex_);
+            meetings = calendarMeetings_;
+            skew = clockSkew_;
+        }
+        const auto seconds = [](double value) {
+            return std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(value));
+        };
+        const Instant serverAt = at + seconds(skew);
+        return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingTimes& meeting) {
+            const Instant end = meeting.endsAt.value_or(meeting.startsAt + seconds(3600));
+            return meeting.startsAt - seconds(300) <= serverAt && serverAt < end;
+        });
     }
 
   private:

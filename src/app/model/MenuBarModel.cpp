@@ -6,6 +6,8 @@
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
 #include "halo/live/HaloLiveValues.h"
+#include "halo/timing/DispatchHaloDelayScheduler.h"
+#include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/Updater.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -24,6 +26,14 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
+    haloAcknowledgedAt = [this](const std::string& meetingExternalId) {
+        return haloAcknowledgedTime(meetingExternalId);
+    };
+    offerUnplannedCall = [this](std::optional<ConferencingPlatform> platform, const Uuid& callId) {
+        offerCall(platform, callId);
+    };
+    installHaloMenuCardHandlers();
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
@@ -47,6 +57,9 @@ MenuBarModel::~MenuBarModel() {
         realtimeWake_->stop();
     if (meetingPoller_)
         meetingPoller_->stop();
+    if (unplannedCallDetector_)
+        unplannedCallDetector_->stop();
+    stopHaloPreRoll();
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {
@@ -108,7 +121,10 @@ void MenuBarModel::setSessionExpired(bool value) {
     publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
+    if (pendingConsent_ == value)
+        return;
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
+    pendingConsentDidChange();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
     publish(microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
@@ -123,11 +139,21 @@ void MenuBarModel::setNotificationsGranted(bool value) {
     publish(notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
+// Paired straight from registering shows the card's confirmation for a short dwell.
 void MenuBarModel::signInPhaseDidChange(const SignInPhase& previous) {
-    (void)previous;
     if (signInPhase_.is<SignInPhase::PickOrg>() || signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
         signInPhase_.is<SignInPhase::Registering>()) {
         haloSignInAttempted_ = true;
+    }
+    if (signInPhase_.is<SignInPhase::Paired>() && previous.is<SignInPhase::Registering>() &&
+        haloSignInAttempted_) {
+        haloSignInShowsPaired_ = true;
+        QPointer<MenuBarModel> self(this);
+        haloSignInDwell_->cancel();
+        haloSignInDwell_->schedule(haloSignInPairedDwellSeconds, [self] {
+            if (self)
+                self->signInDwellEnded();
+        });
     }
     deps_.flows->syncHaloSignIn();
 }

@@ -37,12 +37,14 @@
 #include "health/PanelState.h"
 #include "health/PreMeetingCheckResult.h"
 #include "health/PreMeetingInputs.h"
+#include "health/PreMeetingReminder.h"
 #include "health/SilentChannelAlert.h"
 #include "health/SilentChannelAlerter.h"
 #include "health/VUMeterModel.h"
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
+#include "meetings/calls/UnplannedCallEvent.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
 #include "model/CaptureStopsUnderWay.h"
@@ -75,6 +77,7 @@ class MeetingHiding;
 class RecordingHealthRuntime;
 class RuzoviredDealsClient;
 class TokenRefresher;
+class UnplannedCallDetector;
 struct RecordingAuthorization;
 class ClassifyCard;
 class ElectionLoop;
@@ -644,6 +647,127 @@ class MenuBarModel final : public QObject, public HaloModel {
                                            OnAttempts onAttempts);
     // ---- End of the recording flows. ----
 
+    // ---- Halo flows. ----
+    // Surface choice: after every arming pass, whether what shows may go and what shows next.
+    // `check` is the promoted meeting's pre-meeting check, computed only when asked for.
+    using CheckSupplier = std::function<PreMeetingCheckResult()>;
+    void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
+                           const CheckSupplier& check = {});
+    std::optional<HaloPermissionPrompt> haloPermissionCandidate(
+        Instant now, const std::optional<UpcomingMeetingRow>& promoted, const CheckSupplier& check) const;
+    // Shows the what's-new note when it is due; true while the note holds the slot.
+    bool haloUpdateNoteHoldsSlot(Instant now);
+    std::optional<HaloStuckRecording> haloStuckCandidate(Instant now) const;
+    std::optional<double> secondsToNextMeeting(Instant now) const;
+    bool haloConsentGateIsWaiting() const;
+    std::optional<HaloConsent> haloChosenConsent() const;
+    bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
+    // The decision time of a stored record answer, cached for the last meeting that had an answer.
+    std::optional<Instant> haloAcknowledgedTime(const std::string& meetingExternalId);
+    // Advances onboarding and gives the step to show; nothing installed: onboarding shows nothing.
+    std::function<std::optional<HaloOnboarding>()> advancedOnboarding;
+
+    // Meeting nudge and corner card. The memory of answers lives as long as the model.
+    std::optional<HaloNudge> haloNudgeCandidate(Instant now,
+                                                const std::optional<UpcomingMeetingRow>& promoted,
+                                                bool includingDismissed) const;
+    HaloNudge haloCornerCardModel(const std::string& meetingExternalId, const std::string& title,
+                                  std::optional<Instant> startsAt, std::optional<Instant> endsAt, Instant now,
+                                  const RuzoviredMeeting* meeting = nullptr) const;
+    // An http or https link only, the scheme compared without case.
+    std::optional<Url> haloJoinURL(const std::string& meetingExternalId) const;
+    std::optional<HaloNudge> haloCornerCard(const std::string& meetingExternalId) const;
+    std::int64_t haloOpenCount(const HaloNudge& nudge) const;
+    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
+    // recorded.
+    std::optional<UpcomingMeetingRow> nextMeetingRow() const;
+    // The meeting of the last poll with that id; null when it has none.
+    const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
+    std::set<std::string> haloNudgeAnsweredIds;
+    std::set<std::string> haloCardDismissedIds;
+    std::set<std::string> haloJoinedMeetingIds;
+
+    // Consent gate and pre-roll: the gate confirms at once, a card from the nudge or the menu counts
+    // 3, 2, 1 on a repeating 1 s timer and commits on the third tick.
+    static constexpr double haloPreRollTickSeconds = 1;
+    static constexpr std::int64_t haloPreRollCount = 3;
+    HaloConsent haloConsentCard(const RuzoviredMeeting& pending) const;
+    std::optional<HaloConsent> haloConsent(const UpcomingMeetingRow& row) const;
+    void syncHaloConsentGate();
+    bool reopenHaloConsentGate(const std::string& expecting);
+    void confirmConsent(const std::optional<std::string>& expecting);
+    void tickHaloPreRoll();
+    bool haloPreRollRunning() const { return static_cast<bool>(cancelHaloPreRoll_); }
+    void stopHaloPreRoll();
+    void recordNextMeeting(Instant decidedAt, const std::optional<std::string>& expecting);
+    void recordChosenMeeting(const std::string& meetingExternalId, Instant decidedAt);
+    std::optional<std::string> haloConsentGateEscapedId;
+
+    // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
+    // failed attempt; never during onboarding.
+    static constexpr double haloSignInPairedDwellSeconds = 2;
+    std::optional<HaloSignIn> haloSignInCandidate() const;
+    void syncHaloSignIn();
+    bool haloSignInShowsPaired() const { return haloSignInShowsPaired_; }
+    bool haloSignInAttempted() const { return haloSignInAttempted_; }
+
+    // Pre-meeting reminders: one notice per meeting under "orvik.pre-meeting-reminder." and its id.
+    static std::string preMeetingReminderIdentifier(const std::string& meetingExternalId);
+    void remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>& target, Instant now,
+                              const CheckSupplier& check = {});
+    void withdrawStaleReminders(const std::optional<UpcomingMeetingRow>& keeping, Instant now);
+    void postPreMeetingReminder(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
+    void resetPreMeetingReminders();
+    const std::map<std::string, std::vector<std::string>>& reminderPostedLines() const {
+        return reminderPostedLines_;
+    }
+    // Replaces the renewal of the access token ahead of a meeting, for tests.
+    std::function<void()> refreshAccessTokenAheadForTesting;
+
+    // Checklist items: one action at a time, sent on a worker.
+    HaloChecklist::Refs haloItemsDone;
+    HaloChecklist::Refs haloItemsSnoozed;
+    std::optional<Whisper::Ref> haloItemInFlight;
+    bool haloItemError = false;
+    static constexpr double haloItemSnoozeSeconds = 86'400;
+
+    // Unplanned calls: offered, held back behind a surface that does not yield, or dropped.
+    struct AdhocRecordingRefusal {
+        // Nothing: busy, a recording starts or runs.
+        std::optional<std::string> sentence;
+        bool operator==(const AdhocRecordingRefusal&) const = default;
+    };
+    using MakeUnplannedCallDetector = std::function<std::shared_ptr<UnplannedCallDetector>(
+        std::function<bool()> isEnabled, std::function<bool()> isRecording,
+        std::function<std::optional<std::string>()> promotedMeeting,
+        std::function<void(const UnplannedCallEvent&)> onEvent)>;
+    void startHaloCallDetection();
+    void handleUnplannedCall(const UnplannedCallEvent& event);
+    std::optional<AdhocRecordingRefusal> adhocRecordingRefusal() const;
+    bool recordNowFromHalo(Instant now);
+    // Nothing: detection reads the pulse server's clients on its own queue.
+    MakeUnplannedCallDetector makeUnplannedCallDetector;
+    // Nothing: the unplanned-calls preference, read from the user defaults at each call.
+    std::function<bool()> unplannedCallsSetting;
+    // Nothing: the model's clock.
+    std::function<Instant()> haloCallClock;
+    // Receives the ad-hoc meeting in place of its start, for tests.
+    std::function<void(const RuzoviredMeeting&)> haloCallStartOverrideForTesting;
+    const std::shared_ptr<UnplannedCallDetector>& unplannedCallDetector() const {
+        return unplannedCallDetector_;
+    }
+    std::set<Uuid> haloCallAnsweredIds;
+
+    // The status menu's meeting actions on the Halo's cards, installed in `haloMenu` at construction.
+    bool recordMeetingFromHaloMenu(const std::string& expecting);
+    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId);
+    bool showHaloMenuRefusal();
+    bool skipMeetingFromHaloMenu(const std::string& expecting);
+    void showHaloCardAgain();
+    void cardPrimaryFromHaloMenu();
+    void recordWithoutJoiningFromHaloMenu();
+    // ---- End of the Halo flows. ----
+
   signals:
     void stateChanged();
     void panelChanged();
@@ -806,9 +930,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
     void reconcileArmedStarts(Instant now);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
-    void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted);
-    void withdrawStaleReminders(const std::optional<UpcomingMeetingRow>& keeping, Instant now);
-    void remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>& target, Instant now);
     void announceStuckUploadIfNeeded();
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
@@ -863,6 +984,38 @@ class MenuBarModel final : public QObject, public HaloModel {
     int signInGeneration_ = 0;
     std::optional<std::string> pendingAuthorizeURL_;
     std::function<void()> cancelPendingSignInTimeout_;
+
+    // ---- Halo flows. ----
+    void installHaloMenuCardHandlers();
+    void pendingConsentDidChange();
+    void answerNudgeAndCommit(const HaloCountdown& countdown);
+    void signInDwellEnded();
+    void startHaloPreRoll();
+    void refreshHaloItemSurface();
+    void runItemAction(std::function<void(const ItemActing&, std::stop_token)> action,
+                       std::function<void(MenuBarModel&, bool ok)> then);
+    void startReminderRenewal(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
+    void placeOrRemoveReminder(const std::string& identifier, std::optional<std::vector<std::string>> lines);
+    void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
+    void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
+                                   const std::string& meetingExternalId, const Uuid& callId);
+    bool adhocRecordingMayStart();
+    HaloCallConsent haloCallConsentCard(const Uuid& callId, std::optional<ConferencingPlatform> platform,
+                                        Instant detectedAt, bool fromOffer, bool duringMeeting) const;
+    std::function<void()> cancelHaloPreRoll_;
+    bool haloSignInShowsPaired_ = false;
+    struct HaloAcknowledged {
+        std::string meetingExternalId;
+        std::optional<Instant> at;
+    };
+    std::optional<HaloAcknowledged> haloAcknowledged_;
+    std::map<std::string, std::vector<std::string>> reminderPostedLines_;
+    std::set<std::string> reminderRefreshStartedIds_;
+    std::map<std::string, PreMeetingReminder::RefreshOutcome> reminderRefreshOutcomes_;
+    std::set<std::string> reminderRedrivenIds_;
+    int reminderGeneration_ = 0;
+    std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
+    // ---- End of the Halo flows. ----
 };
 
 }  // namespace ruzovired

@@ -140,7 +140,7 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     if (promoted && recordingMeetingId_ == promoted->meetingExternalId)
         reminderTarget.reset();
     withdrawStaleReminders(reminderTarget, now);
-    remindAheadOfMeeting(reminderTarget, now);
+    remindAheadOfMeeting(reminderTarget, now, checkResult);
 
     if (deps_.healthRuntime) {
         RecordingHealth& health = *deps_.healthRuntime->health();
@@ -177,15 +177,11 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
             health.goArmed(checkResult());
         }
     }
-    updateHaloSurface(now, promoted);
+    updateHaloSurface(now, promoted, checkResult);
     announceStuckUploadIfNeeded();
 }
 
-// Later flows fill these: the Halo's surface choice, the reminders ahead of a meeting and the
-// stuck-upload notice.
-void MenuBarModel::updateHaloSurface(Instant, const std::optional<UpcomingMeetingRow>&) {}
-void MenuBarModel::withdrawStaleReminders(const std::optional<UpcomingMeetingRow>&, Instant) {}
-void MenuBarModel::remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>&, Instant) {}
+// The stuck-upload flow fills this.
 void MenuBarModel::announceStuckUploadIfNeeded() {}
 
 // The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.

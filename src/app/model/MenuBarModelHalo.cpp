@@ -117,28 +117,10 @@ void MenuBarModel::syncHaloClassify() {
         setHaloSurface(std::nullopt);
 }
 
-// The meeting card, consent, call and checklist flows have no behaviour here yet.
-void MenuBarModel::answerHaloNudge() {}
-void MenuBarModel::joinFromHaloNudge() {}
-void MenuBarModel::recordFromHaloNudge() {}
-void MenuBarModel::dismissHaloMeetingCard() {}
-void MenuBarModel::dismissHaloNudge() {}
-void MenuBarModel::openHaloChecklist() {}
-void MenuBarModel::closeHaloChecklist() {}
-void MenuBarModel::markHaloItemDone(const Whisper::Ref&) {}
-void MenuBarModel::snoozeHaloItem(const Whisper::Ref&, Instant) {}
-void MenuBarModel::recordFromHaloConsent(Instant) {}
-void MenuBarModel::skipFromHaloConsent() {}
-void MenuBarModel::closeHaloConsentGate() {}
-void MenuBarModel::openHaloCallConsent(Instant) {}
-void MenuBarModel::recordFromHaloCallConsent() {}
-void MenuBarModel::dismissHaloCall() {}
-
-// The automatic-stop, stuck-upload, update-note and onboarding flows have no behaviour here yet.
+// The automatic-stop, stuck-upload and onboarding flows have no behaviour here yet.
 void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
 void MenuBarModel::endHaloAutoStopNote(bool) {}
 void MenuBarModel::dismissHaloStuckCard() {}
-void MenuBarModel::dismissHaloUpdatedNote() {}
 void MenuBarModel::finishOnboarding() {}
 
 // The undo belongs to whoever installed it in the status menu's handlers.
@@ -147,12 +129,6 @@ bool MenuBarModel::undoAutoStopFromHalo() {
         return false;
     haloMenu.undoAutoStopFromHalo();
     return true;
-}
-
-// The card stays closed for this sign-in until it is opened again from the menu.
-void MenuBarModel::closeHaloSignIn() {
-    haloSignInClosedByUser = true;
-    deps_.flows->syncHaloSignIn();
 }
 
 void MenuBarModel::grantSystemAudio() {

@@ -59,6 +59,24 @@ ModelDependencies::ScheduleAfter qtScheduleAfter() {
     };
 }
 
+// A repeating precise timer: the pre-roll keeps counting while a popup is open (none runs a modal
+// loop).
+ModelDependencies::ScheduleRepeating qtScheduleRepeating() {
+    return [](double seconds, std::function<void()> tick) -> std::function<void()> {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setTimerType(Qt::PreciseTimer);
+        QPointer<QTimer> guarded(timer);
+        QObject::connect(timer, &QTimer::timeout, timer, std::move(tick));
+        timer->start(static_cast<int>(seconds * 1000));
+        return [guarded] {
+            if (guarded) {
+                guarded->stop();
+                guarded->deleteLater();
+            }
+        };
+    };
+}
+
 // One transport per process: every client of every build shares its connections and its trust.
 std::shared_ptr<URLSessionTransport> serverTransport(const DevelopmentTrust& trust) {
     static const auto transport = std::make_shared<URLSessionTransport>(trust);
@@ -143,6 +161,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
         deps.defaults = std::make_shared<JsonUserDefaults>(*file);
     deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
     deps.scheduleAfter = qtScheduleAfter();
+    deps.scheduleRepeating = qtScheduleRepeating();
     deps.terminate = [] { QCoreApplication::quit(); };
     deps.now = [] { return std::chrono::system_clock::now(); };
     deps.recordingsFolderProbe = RecordingsFolderProbe::live();

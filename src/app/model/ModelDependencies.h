@@ -24,6 +24,7 @@ class AuthorizationStore;
 class CentralModelFlows;
 class CredentialStore;
 class Executor;
+class HaloDelayScheduler;
 class OrvikAPIClient;
 class PermissionInspector;
 class PKCEPairing;
@@ -108,6 +109,13 @@ struct ModelDependencies {
     // (suspended time counts) unless the returned cancel was called first.
     using ScheduleAt = std::function<std::function<void()>(Instant at, std::function<void()> action)>;
     ScheduleAt scheduleAt;
+    // Runs `tick` on the main thread every `seconds` until the returned cancel is called; nothing:
+    // no repeating timer runs.
+    using ScheduleRepeating =
+        std::function<std::function<void()>(double seconds, std::function<void()> tick)>;
+    ScheduleRepeating scheduleRepeating;
+    // The sign-in card's paired dwell; nothing: a precise Qt timer of the main thread.
+    std::shared_ptr<HaloDelayScheduler> signInDwell;
     // Whether the server refused this build as too old; nothing: never.
     std::function<bool()> clientTooOld;
     // The grants the pre-meeting check reads; nothing counts as nothing granted.

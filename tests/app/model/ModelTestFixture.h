@@ -15,6 +15,7 @@
 #include "auth/URLSessionTransport.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
@@ -79,6 +80,9 @@ class ModelTestFixture : public ::testing::Test {
         deps.store = store;
         deps.defaults = defaults;
         deps.scheduleAfter = timers.schedule();
+        deps.scheduleRepeating = repeatingTimers.schedule();
+        deps.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
+        deps.signInDwell = signInDwell;
         deps.now = [this] { return clockNow; };
         deps.recordingsFolderProbe = folders.probe();
         deps.makeKeyStore = [] { return std::make_shared<InMemoryRecordingKeyStore>(); };
@@ -151,6 +155,9 @@ class ModelTestFixture : public ::testing::Test {
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     ScriptedRecordingsFolderProbe folders;
     ManualScheduleAfter timers;
+    ManualScheduleRepeating repeatingTimers;
+    std::vector<std::string> openedURLs;
+    std::shared_ptr<ManualHaloDelayScheduler> signInDwell = std::make_shared<ManualHaloDelayScheduler>();
     Instant clockNow = Instant(std::chrono::seconds(1'800'000'000));
     ModelDependencies::CallSilence silence;
     std::shared_ptr<std::vector<std::shared_ptr<FakeMeetingPolling>>> pollers =

@@ -1,6 +1,7 @@
 #include "model/doubles/ModelFakes.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStoreError.h"
@@ -102,6 +103,36 @@ void ManualScheduleAfter::advance(double seconds) {
 }
 
 std::size_t ManualScheduleAfter::pending() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !*e.cancelled; }));
+}
+
+ModelDependencies::ScheduleRepeating ManualScheduleRepeating::schedule() {
+    return [this](double seconds, std::function<void()> tick) -> std::function<void()> {
+        auto cancelled = std::make_shared<bool>(false);
+        entries_.push_back(Entry{seconds, now_ + seconds, std::move(tick), cancelled});
+        return [cancelled] { *cancelled = true; };
+    };
+}
+
+void ManualScheduleRepeating::advance(double seconds) {
+    const double until = now_ + seconds;
+    for (;;) {
+        auto due = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(*a.cancelled, a.nextAt) < std::tie(*b.cancelled, b.nextAt);
+        });
+        if (due == entries_.end() || *due->cancelled || due->nextAt > until)
+            break;
+        now_ = due->nextAt;
+        due->nextAt += due->period;
+        const auto tick = due->tick;
+        tick();
+    }
+    now_ = until;
+    std::erase_if(entries_, [](const Entry& e) { return *e.cancelled; });
+}
+
+std::size_t ManualScheduleRepeating::running() const {
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !*e.cancelled; }));
 }

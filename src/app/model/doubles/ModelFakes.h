@@ -128,4 +128,22 @@ class ManualScheduleAfter {
     std::vector<Entry> entries_;
 };
 
+// Repeating timers run by hand: `advance` fires each live timer once per whole period passed.
+class ManualScheduleRepeating {
+  public:
+    ModelDependencies::ScheduleRepeating schedule();
+    void advance(double seconds);
+    std::size_t running() const;
+
+  private:
+    struct Entry {
+        double period;
+        double nextAt;
+        std::function<void()> tick;
+        std::shared_ptr<bool> cancelled;
+    };
+    double now_ = 0;
+    std::vector<Entry> entries_;
+};
+
 }  // namespace ruzovired

@@ -1,0 +1,127 @@
+#include "app/model/HaloFlowsFixture.h"
+#include "auth/PairingCopy.h"
+
+namespace ruzovired::testing {
+namespace {
+
+class MenuBarModelSignInCard : public HaloFlowsFixture {
+  protected:
+    void movePhase(SignInPhase next) {
+        const SignInPhase previous = model->signInPhase();
+        model->setSignInPhase(std::move(next));
+        model->signInPhaseDidChange(previous);
+    }
+    std::optional<SignInView::Phase::Kind> cardPhase() const {
+        const auto* card = shownAs<HaloSignIn>();
+        return card ? std::optional(card->phase.kind()) : std::nullopt;
+    }
+};
+
+TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExpires) {
+    buildHalo(false);
+    model->beginSignIn();
+    model->reopenHaloSignInCard();
+    EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::waitingForBrowser);
+
+    model->closeHaloSignIn();
+    EXPECT_FALSE(model->haloSurface());
+    model->updateHaloSurface(clockNow, std::nullopt);
+    EXPECT_FALSE(model->haloSurface()) << "closed for the rest of the attempt";
+
+    timers.advance(MenuBarModel::signInTimeoutSeconds);
+
+    const auto* card = shownAs<HaloSignIn>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->phase.kind(), SignInView::Phase::Kind::signedOut);
+    EXPECT_EQ(card->lastError, std::string(PairingCopy::attemptExpiredMessage));
+    EXPECT_EQ(std::string(PairingCopy::attemptExpiredMessage),
+              "This sign-in took too long and has expired. Start signing in again.");
+
+    model->closeHaloSignIn();
+    EXPECT_FALSE(model->haloSurface());
+    EXPECT_FALSE(model->haloSignInAttempted()) << "a closed failure is forgotten";
+}
+
+TEST_F(MenuBarModelSignInCard, ATimeOutAfterTheCallbackOnlyDropsItsHandle) {
+    buildHalo(false);
+    model->beginSignIn();
+    movePhase(SignInPhase{SignInPhase::Registering{}});
+    model->signInTimedOut();
+    EXPECT_TRUE(model->signInPhase().is<SignInPhase::Registering>());
+    EXPECT_FALSE(model->lastError());
+    EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::registering);
+}
+
+TEST_F(MenuBarModelSignInCard, OnlyAPairingThatWasRegisteringConfirmsForTwoSeconds) {
+    const struct {
+        const char* name;
+        SignInPhase from;
+        bool confirms;
+    } cases[] = {
+        {"from registering", SignInPhase{SignInPhase::Registering{}}, true},
+        {"from waiting for the browser", SignInPhase{SignInPhase::WaitingForBrowser{}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        buildHalo(false);
+        movePhase(c.from);
+        movePhase(SignInPhase{SignInPhase::Paired{"device-1"}});
+        if (!c.confirms) {
+            EXPECT_FALSE(model->haloSurface());
+            EXPECT_FALSE(signInDwell->hasPending());
+            continue;
+        }
+        EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::paired);
+        EXPECT_EQ(signInDwell->pendingDelay(), 2.0);
+        signInDwell->fire();
+        EXPECT_FALSE(model->haloSurface());
+        EXPECT_FALSE(model->haloSignInShowsPaired());
+    }
+}
+
+TEST_F(MenuBarModelSignInCard, DuringOnboardingTheOnboardingSurfaceSyncsInstead) {
+    buildHalo(false);
+    int onboardingSyncs = 0;
+    model->onboardingStage = HaloOnboarding::Step::Kind::signIn;
+    model->syncHaloOnboarding = [&] { ++onboardingSyncs; };
+    movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
+    EXPECT_FALSE(model->haloSignInCandidate());
+    EXPECT_FALSE(model->haloSurface());
+    EXPECT_EQ(onboardingSyncs, 1);
+}
+
+TEST_F(MenuBarModelSignInCard, TheCardTakesThePanelFromPromptsButNeverFromAQuestionInProgress) {
+    HaloConsent gate;
+    gate.meetingExternalId = "m-1";
+    gate.answersConsentGate = true;
+    const struct {
+        const char* name;
+        HaloSurface shown;
+        bool replaced;
+    } cases[] = {
+        {"a nudge", HaloNudge{"m-1"}, true},
+        {"a permission prompt", HaloPermissionPrompt{"m-1"}, true},
+        {"a stuck upload", HaloStuckRecording{LibraryRow{Uuid::random()}, 1}, true},
+        {"the update note", HaloUpdatedNote{"2.4.0"}, true},
+        {"the consent gate", gate, true},
+        {"a countdown", HaloCountdown{HaloConsent{"m-1"}, 2}, false},
+        {"the recording pill", HaloRecording{"m-1"}, false},
+        {"a classify card",
+         HaloClassify{std::make_shared<ClassifyCard>(ClassifyCard::Fields{.externalId = "adhoc-1"})}, false},
+        {"a call offer", HaloCallOffer{Uuid::random()}, false},
+    };
+    buildHalo(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->haloSignInClosedByUser = true;
+        movePhase(SignInPhase{SignInPhase::SignedOut{}});
+        model->setHaloSurface(c.shown);
+        model->reopenHaloSignInCard();
+        movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
+        EXPECT_EQ(shownAs<HaloSignIn>() != nullptr, c.replaced);
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
