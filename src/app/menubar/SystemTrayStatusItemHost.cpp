@@ -36,16 +36,19 @@ void SystemTrayStatusItemHost::createTray() {
         if (activated)
             activated();
     });
-    if (!icon_.isNull())
-        tray_->setIcon(QIcon(QPixmap::fromImage(icon_)));
     tray_->setToolTip(toolTip_);
-    tray_->show();
+    // A tray item without an icon is refused; it shows with its first one.
+    if (!icon_.isNull())
+        setIcon(icon_);
 }
 
 void SystemTrayStatusItemHost::setIcon(const QImage& image) {
     icon_ = image;
-    if (tray_)
-        tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (!tray_)
+        return;
+    tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (!tray_->isVisible())
+        tray_->show();
 }
 
 void SystemTrayStatusItemHost::setToolTip(const std::string& text) {
