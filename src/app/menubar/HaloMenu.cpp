@@ -13,7 +13,7 @@ std::string haloMenuTrimmed(const std::optional<std::string>& text) {
     return text ? trimWhitespace(*text) : std::string();
 }
 
-HaloMenuItem menuEntry(std::string title, std::string key, bool enabled = true) {
+HaloMenuItem haloMenuEntry(std::string title, std::string key, bool enabled = true) {
     HaloMenuItem item;
     item.title = std::move(title);
     item.key = std::move(key);
@@ -21,17 +21,17 @@ HaloMenuItem menuEntry(std::string title, std::string key, bool enabled = true) 
     return item;
 }
 
-HaloMenuItem menuStatusItem(const HaloMenuStatus& block) {
+HaloMenuItem haloMenuStatusItem(const HaloMenuStatus& block) {
     std::string title = block.headline;
     for (const auto& line : block.lines)
         title += " \u2014 " + line.text;
-    auto item = menuEntry(std::move(title), "status", false);
+    auto item = haloMenuEntry(std::move(title), "status", false);
     item.view = HaloMenuItem::View::status;
     return item;
 }
 
-HaloMenuItem menuNextItem(const HaloMenuMeetings::Next& next) {
-    auto item = menuEntry(next.item.title, "next");
+HaloMenuItem haloMenuNextItem(const HaloMenuMeetings::Next& next) {
+    auto item = haloMenuEntry(next.item.title, "next");
     item.view = HaloMenuItem::View::next;
     if (!next.item.offersRecord && trimWhitespace(next.item.id).empty())
         item.enabled = false;
@@ -40,17 +40,17 @@ HaloMenuItem menuNextItem(const HaloMenuMeetings::Next& next) {
     return item;
 }
 
-void appendMeetings(std::vector<HaloMenuItem>& items, const HaloMenuMeetings::Sections& meetings) {
+void haloMenuAppendMeetings(std::vector<HaloMenuItem>& items, const HaloMenuMeetings::Sections& meetings) {
     if (meetings.isEmpty())
         return;
     items.push_back(HaloMenuItem::separator());
     if (meetings.next)
-        items.push_back(menuNextItem(*meetings.next));
+        items.push_back(haloMenuNextItem(*meetings.next));
     for (const auto& [header, list] :
          {std::pair{"Today", &meetings.today}, std::pair{"Tomorrow", &meetings.tomorrow}}) {
         if (list->empty())
             continue;
-        auto title = menuEntry(header, "", false);
+        auto title = haloMenuEntry(header, "", false);
         title.styling = HaloMenuItem::Styling::sectionHeader;
         items.push_back(std::move(title));
         for (const auto& meeting : *list)
@@ -58,16 +58,16 @@ void appendMeetings(std::vector<HaloMenuItem>& items, const HaloMenuMeetings::Se
     }
 }
 
-void appendRows(std::vector<HaloMenuItem>& items, const std::optional<HaloMenuStatus>& block,
-                bool testBuild) {
+void haloMenuAppendRows(std::vector<HaloMenuItem>& items, const std::optional<HaloMenuStatus>& block,
+                        bool testBuild) {
     using Row = HaloMenuStatus::Row;
     const auto& rows = block ? block->rows : HaloMenuStatus::allRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row row = rows[i];
         if (i == 0 || row == Row::openOrvik || row == Row::signOut || row == Row::quit)
             items.push_back(HaloMenuItem::separator());
-        auto item = menuEntry(HaloMenuStatus::title(row), std::string(rawValue(row)),
-                              !(block && block->disabledRows.contains(row)));
+        auto item = haloMenuEntry(HaloMenuStatus::title(row), std::string(rawValue(row)),
+                                  !(block && block->disabledRows.contains(row)));
         item.shortcut = HaloMenu::shortcut(row);
         if (row == Row::signOut)
             item.styling = HaloMenuItem::Styling::risk;
@@ -92,28 +92,28 @@ std::vector<HaloMenuItem> HaloMenu::items(const std::optional<RuzoviredIdentity>
                                           const HaloMenuMeetings::Sections& meetings, bool testBuild) {
     std::vector<HaloMenuItem> items;
     if (!block || block->showsIdentity) {
-        auto header = menuEntry(headerName(identity, workspaceName), "", false);
+        auto header = haloMenuEntry(headerName(identity, workspaceName), "", false);
         header.view = HaloMenuItem::View::header;
         items.push_back(std::move(header));
     }
     if (notice)
-        items.push_back(menuEntry(*notice, "unsendableNotice", false));
+        items.push_back(haloMenuEntry(*notice, "unsendableNotice", false));
     if (block) {
-        items.push_back(menuStatusItem(*block));
+        items.push_back(haloMenuStatusItem(*block));
         for (const auto action : block->actions) {
             const auto titled = block->actionTitles.find(action);
-            items.push_back(menuEntry(
+            items.push_back(haloMenuEntry(
                 titled != block->actionTitles.end() ? titled->second : HaloMenuStatus::title(action),
                 "action." + std::string(rawValue(action))));
         }
     }
-    appendMeetings(items, meetings);
-    appendRows(items, block, testBuild);
+    haloMenuAppendMeetings(items, meetings);
+    haloMenuAppendRows(items, block, testBuild);
     return items;
 }
 
 HaloMenuItem HaloMenu::meetingItem(const HaloMenuMeetings::Item& meeting) {
-    auto item = menuEntry(meeting.title, "");
+    auto item = haloMenuEntry(meeting.title, "");
     item.subtitle = meeting.subtitle;
     item.badge = meeting.badge;
     if (meeting.isSkipped)
@@ -129,15 +129,15 @@ HaloMenuItem HaloMenu::meetingItem(const HaloMenuMeetings::Item& meeting) {
 std::vector<HaloMenuItem> HaloMenu::meetingSubmenu(const HaloMenuMeetings::Item& meeting) {
     std::vector<HaloMenuItem> entries;
     if (meeting.isSkipped && !meeting.isRecorded)
-        entries.push_back(menuEntry("Record it after all", "unskip." + meeting.id));
+        entries.push_back(haloMenuEntry("Record it after all", "unskip." + meeting.id));
     if (meeting.offersRecord) {
-        entries.push_back(
-            menuEntry("Record now", meeting.isPromoted ? "action.recordMeeting" : "meeting." + meeting.id));
+        entries.push_back(haloMenuEntry(
+            "Record now", meeting.isPromoted ? "action.recordMeeting" : "meeting." + meeting.id));
         if (meeting.offersSkip)
-            entries.push_back(menuEntry("Don't record", "action.skipMeeting"));
+            entries.push_back(haloMenuEntry("Don't record", "action.skipMeeting"));
     }
     if (!trimWhitespace(meeting.id).empty())
-        entries.push_back(menuEntry(std::string(MeetingsList::hideFromOrvik), "hide." + meeting.id));
+        entries.push_back(haloMenuEntry(std::string(MeetingsList::hideFromOrvik), "hide." + meeting.id));
     return entries;
 }
 

@@ -4,7 +4,7 @@ namespace ruzovired {
 
 namespace {
 
-void runAction(const HaloMenuActions::Action& action) {
+void haloMenuRunAction(const HaloMenuActions::Action& action) {
     if (action)
         action();
 }
@@ -15,45 +15,45 @@ void HaloMenuActions::perform(HaloMenuStatus::Action action) const {
     using A = HaloMenuStatus::Action;
     switch (action) {
         case A::recordMeeting:
-            return runAction(onRecordMeeting);
+            return haloMenuRunAction(onRecordMeeting);
         case A::answerConsentGate:
-            return runAction(onAnswerConsentGate);
+            return haloMenuRunAction(onAnswerConsentGate);
         case A::skipMeeting:
-            return runAction(onSkipMeeting);
+            return haloMenuRunAction(onSkipMeeting);
         case A::unskipMeeting:
-            return runAction(onUnskipMeeting);
+            return haloMenuRunAction(onUnskipMeeting);
         case A::stopRecording:
-            return runAction(onStopRecording);
+            return haloMenuRunAction(onStopRecording);
         case A::openSystemSettings:
-            return runAction(onOpenSystemSettings);
+            return haloMenuRunAction(onOpenSystemSettings);
         case A::signIn:
-            return runAction(onSignIn);
+            return haloMenuRunAction(onSignIn);
         case A::signInAgain:
-            return runAction(onSignInAgain);
+            return haloMenuRunAction(onSignInAgain);
         case A::finishSigningIn:
-            return runAction(onFinishSigningIn);
+            return haloMenuRunAction(onFinishSigningIn);
         case A::reopenSignIn:
-            return runAction(onReopenSignIn);
+            return haloMenuRunAction(onReopenSignIn);
         case A::cancelSignIn:
-            return runAction(onCancelSignIn);
+            return haloMenuRunAction(onCancelSignIn);
         case A::startOver:
-            return runAction(onStartOver);
+            return haloMenuRunAction(onStartOver);
         case A::retryUploads:
-            return runAction(onRetryUploads);
+            return haloMenuRunAction(onRetryUploads);
         case A::dismissError:
-            return runAction(onDismissError);
+            return haloMenuRunAction(onDismissError);
         case A::openNotificationSettings:
             if (onOpenSettingsPane)
                 onOpenSettingsPane(SettingsPane::notifications);
             return;
         case A::cardPrimary:
-            return runAction(onCardPrimary);
+            return haloMenuRunAction(onCardPrimary);
         case A::recordWithoutJoining:
-            return runAction(onRecordWithoutJoining);
+            return haloMenuRunAction(onRecordWithoutJoining);
         case A::showCardAgain:
-            return runAction(onShowCardAgain);
+            return haloMenuRunAction(onShowCardAgain);
         case A::undoAutoStop:
-            return runAction(onUndoAutoStop);
+            return haloMenuRunAction(onUndoAutoStop);
     }
 }
 
@@ -61,19 +61,19 @@ void HaloMenuActions::perform(HaloMenuStatus::Row row) const {
     using R = HaloMenuStatus::Row;
     switch (row) {
         case R::openOrvik:
-            return runAction(onOpenOrvik);
+            return haloMenuRunAction(onOpenOrvik);
         case R::meetings:
-            return runAction(onOpenMeetings);
+            return haloMenuRunAction(onOpenMeetings);
         case R::recordNow:
-            return runAction(onRecordNow);
+            return haloMenuRunAction(onRecordNow);
         case R::settings:
-            return runAction(onOpenSettings);
+            return haloMenuRunAction(onOpenSettings);
         case R::checkForUpdates:
-            return runAction(onCheckForUpdates);
+            return haloMenuRunAction(onCheckForUpdates);
         case R::signOut:
-            return runAction(onSignOut);
+            return haloMenuRunAction(onSignOut);
         case R::quit:
-            return runAction(onQuit);
+            return haloMenuRunAction(onQuit);
     }
 }
 

@@ -28,7 +28,8 @@ class HaloMenuLabel final : public QLabel {
     AdaptiveColor color_;
 };
 
-QLabel* menuLabel(const std::string& text, const QFont& font, const AdaptiveColor& color, QWidget* parent) {
+QLabel* haloMenuNewLabel(const std::string& text, const QFont& font, const AdaptiveColor& color,
+                         QWidget* parent) {
     auto* label = new HaloMenuLabel(color, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -40,18 +41,17 @@ QLabel* menuLabel(const std::string& text, const QFont& font, const AdaptiveColo
 
 QLabel* HaloMenuLabels::plain(const std::string& text, const QFont& font, const AdaptiveColor& color,
                               QWidget* parent, Qt::TextElideMode elide, int width) {
-    auto* label = menuLabel(text, font, color, parent);
+    auto* label = haloMenuNewLabel(text, font, color, parent);
     if (elide != Qt::ElideNone) {
         const QString full = QString::fromStdString(text);
         label->setText(QFontMetrics(font).elidedText(full, elide, width));
-        label->setToolTip(QString());
     }
     return label;
 }
 
 QLabel* HaloMenuLabels::wrapping(const std::string& text, const QFont& font, const AdaptiveColor& color,
                                  QWidget* parent) {
-    auto* label = menuLabel(text, font, color, parent);
+    auto* label = haloMenuNewLabel(text, font, color, parent);
     label->setWordWrap(true);
     return label;
 }

@@ -174,6 +174,21 @@ void HaloMenuPopup::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        moveHighlight(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Right) {
+        for (auto* row : rowViews()) {
+            if (!row->highlighted())
+                continue;
+            if (!row->item().submenu.empty())
+                openSubmenuOf(row->item(), row);
+            else if (event->key() != Qt::Key_Right)
+                activate(row->item());
+            return;
+        }
+    }
     const QKeySequence pressed(event->keyCombination());
     for (const auto& item : rootMenu()->items_) {
         if (!item.shortcut.empty() && QKeySequence(QString::fromStdString(item.shortcut)) == pressed) {
@@ -182,6 +197,23 @@ void HaloMenuPopup::keyPressEvent(QKeyEvent* event) {
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+void HaloMenuPopup::moveHighlight(int step) {
+    std::vector<HaloMenuRowView*> rows;
+    for (auto* row : rowViews()) {
+        if (row->item().enabled && !row->item().isSeparator &&
+            (!row->item().key.empty() || !row->item().submenu.empty()))
+            rows.push_back(row);
+    }
+    if (rows.empty())
+        return;
+    const auto current = std::find_if(rows.begin(), rows.end(), [](auto* row) { return row->highlighted(); });
+    const auto count = std::ptrdiff_t(rows.size());
+    const std::ptrdiff_t at = current == rows.end() ? (step > 0 ? 0 : count - 1)
+                                                    : ((current - rows.begin()) + step + count) % count;
+    for (auto* row : rows)
+        row->setHighlighted(row == rows[std::size_t(at)]);
 }
 
 void HaloMenuPopup::paintEvent(QPaintEvent*) {

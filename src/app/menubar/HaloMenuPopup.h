@@ -61,6 +61,8 @@ class HaloMenuPopup : public QWidget {
   private:
     void addItems(AvatarImageCache* avatars, const HaloMenu* menu);
     HaloMenuPopup* rootMenu();
+    // Moves the keyboard's highlight to the next (or previous) row that acts.
+    void moveHighlight(int step);
 
     std::vector<HaloMenuItem> items_;
     std::shared_ptr<const HaloMenuTarget> target_;

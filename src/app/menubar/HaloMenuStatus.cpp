@@ -20,20 +20,20 @@ using Row = HaloMenuStatus::Row;
 using Tone = HaloMenuStatus::Tone;
 using Dot = HaloMenuStatus::Dot;
 
-std::string statusSentence(HealthReason reason) {
+std::string haloStatusSentence(HealthReason reason) {
     return std::string(userFacingSentence(reason));
 }
 
-std::string statusMeetingText(const HaloMenuStatus::MeetingLine& line) {
+std::string haloStatusMeetingText(const HaloMenuStatus::MeetingLine& line) {
     return line.title + " \u00b7 " + line.time;
 }
 
-bool statusHasPage(HealthReason reason, const HaloMenuStatus::Inputs& inputs) {
+bool haloStatusHasPage(HealthReason reason, const HaloMenuStatus::Inputs& inputs) {
     return HaloMenuStatus::settingsURL(reason, inputs.settingsPages).has_value();
 }
 
 // The closed sign-in card's one line; nothing while a workspace is to be chosen.
-std::optional<std::string> statusSignInPhaseLine(const HaloSignIn& signIn) {
+std::optional<std::string> haloStatusSignInPhaseLine(const HaloSignIn& signIn) {
     switch (signIn.phase.kind()) {
         case SignInView::Phase::Kind::waitingForBrowser:
             return "Finish sign-in in your browser\u2026";
@@ -47,7 +47,7 @@ std::optional<std::string> statusSignInPhaseLine(const HaloSignIn& signIn) {
     }
 }
 
-HaloMenuStatus statusBlock(Dot dot, std::string headline, std::vector<Row> rows) {
+HaloMenuStatus haloStatusBlock(Dot dot, std::string headline, std::vector<Row> rows) {
     HaloMenuStatus block;
     block.dot = dot;
     block.headline = std::move(headline);
@@ -55,7 +55,7 @@ HaloMenuStatus statusBlock(Dot dot, std::string headline, std::vector<Row> rows)
     return block;
 }
 
-void addUploads(HaloMenuStatus& block, const HaloMenuStatus::Inputs& inputs, bool sessionExpired) {
+void haloMenuAddUploads(HaloMenuStatus& block, const HaloMenuStatus::Inputs& inputs, bool sessionExpired) {
     const auto& uploads = inputs.pendingUploads;
     const std::int64_t pending = uploads.queued + uploads.failed;
     if (pending < 1)
@@ -70,22 +70,23 @@ void addUploads(HaloMenuStatus& block, const HaloMenuStatus::Inputs& inputs, boo
     }
 }
 
-void addNotificationsOff(HaloMenuStatus& block, const HaloMenuStatus::Inputs& inputs, bool behindFirst) {
+void haloMenuAddNotificationsOff(HaloMenuStatus& block, const HaloMenuStatus::Inputs& inputs,
+                                 bool behindFirst) {
     auto from = inputs.reasons.begin();
     if (behindFirst && from != inputs.reasons.end())
         ++from;
     if (std::find(from, inputs.reasons.end(), HealthReason::notificationPermissionMissing) ==
         inputs.reasons.end())
         return;
-    block.lines.push_back({statusSentence(HealthReason::notificationPermissionMissing), Tone::warn});
+    block.lines.push_back({haloStatusSentence(HealthReason::notificationPermissionMissing), Tone::warn});
     block.actions.push_back(Action::openNotificationSettings);
 }
 
-HaloMenuStatus notSignedIn(const HaloMenuStatus::Inputs& inputs) {
+HaloMenuStatus haloMenuNotSignedIn(const HaloMenuStatus::Inputs& inputs) {
     const std::vector<Row> rows{Row::checkForUpdates, Row::quit};
     if (!inputs.closedSignIn) {
-        auto block = statusBlock(Dot::quiet, "Not signed in", rows);
-        block.lines.push_back({statusSentence(HealthReason::notPaired), Tone::plain});
+        auto block = haloStatusBlock(Dot::quiet, "Not signed in", rows);
+        block.lines.push_back({haloStatusSentence(HealthReason::notPaired), Tone::plain});
         block.actions.push_back(Action::signIn);
         if (inputs.hasResidualCredentials) {
             block.lines.push_back({std::string(SignOutCopy::startOverBody), Tone::plain});
@@ -96,9 +97,9 @@ HaloMenuStatus notSignedIn(const HaloMenuStatus::Inputs& inputs) {
         block.showsIdentity = false;
         return block;
     }
-    auto block = statusBlock(Dot::accent, "Not signed in", rows);
+    auto block = haloStatusBlock(Dot::accent, "Not signed in", rows);
     block.lines.push_back(
-        {statusSignInPhaseLine(*inputs.closedSignIn).value_or("Choose a workspace"), Tone::plain});
+        {haloStatusSignInPhaseLine(*inputs.closedSignIn).value_or("Choose a workspace"), Tone::plain});
     block.actions.push_back(Action::finishSigningIn);
     if (inputs.closedSignIn->phase.kind() == SignInView::Phase::Kind::waitingForBrowser) {
         block.actions.push_back(Action::reopenSignIn);
@@ -108,13 +109,13 @@ HaloMenuStatus notSignedIn(const HaloMenuStatus::Inputs& inputs) {
     return block;
 }
 
-HaloMenuStatus recordingBlock(const HaloMenuStatus::Inputs& inputs) {
+HaloMenuStatus haloMenuRecordingBlock(const HaloMenuStatus::Inputs& inputs) {
     auto block =
-        statusBlock(inputs.reasons.empty() ? Dot::ok : Dot::warn, "Recording", HaloMenuStatus::allRows());
+        haloStatusBlock(inputs.reasons.empty() ? Dot::ok : Dot::warn, "Recording", HaloMenuStatus::allRows());
     block.actions.push_back(Action::stopRecording);
     if (!inputs.reasons.empty()) {
-        block.lines.push_back({statusSentence(inputs.reasons.front()), Tone::warn});
-        if (statusHasPage(inputs.reasons.front(), inputs))
+        block.lines.push_back({haloStatusSentence(inputs.reasons.front()), Tone::warn});
+        if (haloStatusHasPage(inputs.reasons.front(), inputs))
             block.actions.push_back(Action::openSystemSettings);
     }
     if (inputs.sessionExpired)
@@ -126,7 +127,7 @@ HaloMenuStatus recordingBlock(const HaloMenuStatus::Inputs& inputs) {
     return block;
 }
 
-void armedCardVariant(HaloMenuStatus& block, const HaloMenuStatus::PremeetingCard& card) {
+void haloMenuArmedCardVariant(HaloMenuStatus& block, const HaloMenuStatus::PremeetingCard& card) {
     const auto primary = HaloMeetingCardTexts::primary(card.hasJoinLink, card.inCall, card.provider);
     std::string title = primary.title;
     if (primary.joins && primary.detail)
@@ -143,61 +144,63 @@ void armedCardVariant(HaloMenuStatus& block, const HaloMenuStatus::PremeetingCar
         block.actions.push_back(Action::showCardAgain);
 }
 
-HaloMenuStatus armedBlock(const HaloMenuStatus::Inputs& inputs) {
-    auto block = statusBlock(Dot::accent, "Meeting starting soon", HaloMenuStatus::allRows());
+HaloMenuStatus haloMenuArmedBlock(const HaloMenuStatus::Inputs& inputs) {
+    auto block = haloStatusBlock(Dot::accent, "Meeting starting soon", HaloMenuStatus::allRows());
     const auto& armed = inputs.armedMeeting;
     if (inputs.premeetingCard && (!armed || !armed->willRecord)) {
         if (!inputs.reasons.empty())
-            block.lines.push_back({statusSentence(inputs.reasons.front()), Tone::warn});
-        armedCardVariant(block, *inputs.premeetingCard);
+            block.lines.push_back({haloStatusSentence(inputs.reasons.front()), Tone::warn});
+        haloMenuArmedCardVariant(block, *inputs.premeetingCard);
     } else if (armed) {
         if (armed->willRecord) {
             block.lines.push_back(
-                {statusMeetingText(*armed) + " \u00b7 " + std::string(UpcomingMeetings::willRecordChip),
+                {haloStatusMeetingText(*armed) + " \u00b7 " + std::string(UpcomingMeetings::willRecordChip),
                  Tone::plain});
             block.actions = {Action::skipMeeting};
         } else {
-            block.lines.push_back({statusMeetingText(*armed), Tone::plain});
+            block.lines.push_back({haloStatusMeetingText(*armed), Tone::plain});
             block.actions = {Action::recordMeeting, Action::skipMeeting};
         }
         if (!inputs.reasons.empty())
-            block.lines.push_back({statusSentence(inputs.reasons.front()), Tone::warn});
+            block.lines.push_back({haloStatusSentence(inputs.reasons.front()), Tone::warn});
     }
-    addUploads(block, inputs, false);
+    haloMenuAddUploads(block, inputs, false);
     return block;
 }
 
-HaloMenuStatus idleBlock(const HaloMenuStatus::Inputs& inputs) {
+HaloMenuStatus haloMenuIdleBlock(const HaloMenuStatus::Inputs& inputs) {
     const bool notificationsOff =
         std::find(inputs.reasons.begin(), inputs.reasons.end(),
                   HealthReason::notificationPermissionMissing) != inputs.reasons.end();
-    auto block = statusBlock(inputs.pendingUploads.failed > 0 || notificationsOff ? Dot::warn : Dot::quiet,
-                             "Ready to record", HaloMenuStatus::allRows());
+    auto block =
+        haloStatusBlock(inputs.pendingUploads.failed > 0 || notificationsOff ? Dot::warn : Dot::quiet,
+                        "Ready to record", HaloMenuStatus::allRows());
     if (inputs.pendingUploads.queued + inputs.pendingUploads.failed == 0 && !inputs.nextShownInList &&
         inputs.nextMeeting)
-        block.lines.push_back({"Next: " + statusMeetingText(*inputs.nextMeeting), Tone::plain});
-    addNotificationsOff(block, inputs, false);
-    addUploads(block, inputs, false);
+        block.lines.push_back({"Next: " + haloStatusMeetingText(*inputs.nextMeeting), Tone::plain});
+    haloMenuAddNotificationsOff(block, inputs, false);
+    haloMenuAddUploads(block, inputs, false);
     if (inputs.skippedMeeting) {
-        block.lines.push_back({"Skipped: " + statusMeetingText(*inputs.skippedMeeting), Tone::plain});
+        block.lines.push_back({"Skipped: " + haloStatusMeetingText(*inputs.skippedMeeting), Tone::plain});
         block.actions.push_back(Action::unskipMeeting);
     }
     return block;
 }
 
-HaloMenuStatus baseBlock(const HaloMenuStatus::Inputs& inputs) {
+HaloMenuStatus haloMenuBaseBlock(const HaloMenuStatus::Inputs& inputs) {
     if (!inputs.isPaired)
-        return notSignedIn(inputs);
+        return haloMenuNotSignedIn(inputs);
     if (inputs.state == MenuBarState::killSwitch || inputs.killSwitchOn) {
-        auto block = statusBlock(Dot::risk, "Recording is off for your workspace", HaloMenuStatus::allRows());
-        block.lines.push_back({statusSentence(HealthReason::recordingDisabledByOrg), Tone::plain});
+        auto block =
+            haloStatusBlock(Dot::risk, "Recording is off for your workspace", HaloMenuStatus::allRows());
+        block.lines.push_back({haloStatusSentence(HealthReason::recordingDisabledByOrg), Tone::plain});
         block.disabledRows.insert(Row::recordNow);
-        addUploads(block, inputs, inputs.sessionExpired);
+        haloMenuAddUploads(block, inputs, inputs.sessionExpired);
         return block;
     }
     if (inputs.autoStop) {
-        auto block = statusBlock(Dot::quiet, "Recording stopped \u00b7 " + inputs.autoStop->reason,
-                                 HaloMenuStatus::allRows());
+        auto block = haloStatusBlock(Dot::quiet, "Recording stopped \u00b7 " + inputs.autoStop->reason,
+                                     HaloMenuStatus::allRows());
         if (inputs.recordingTitle)
             block.lines.push_back({*inputs.recordingTitle, Tone::plain});
         block.actions.push_back(Action::undoAutoStop);
@@ -206,32 +209,32 @@ HaloMenuStatus baseBlock(const HaloMenuStatus::Inputs& inputs) {
         return block;
     }
     if (inputs.state == MenuBarState::recording || inputs.sessionIsLive)
-        return recordingBlock(inputs);
+        return haloMenuRecordingBlock(inputs);
     if (inputs.sessionExpired) {
-        auto block = statusBlock(Dot::warn, "Needs attention", HaloMenuStatus::allRows());
-        block.lines.push_back({statusSentence(HealthReason::repairRequired), Tone::warn});
+        auto block = haloStatusBlock(Dot::warn, "Needs attention", HaloMenuStatus::allRows());
+        block.lines.push_back({haloStatusSentence(HealthReason::repairRequired), Tone::warn});
         if (inputs.pendingUploads.queued + inputs.pendingUploads.failed >= 1)
             block.lines.push_back({std::string(PendingUploadCopy::blockedQualifier), Tone::plain});
         block.actions.push_back(Action::signInAgain);
         return block;
     }
     if (inputs.state == MenuBarState::problem) {
-        auto block = statusBlock(Dot::warn, "Needs attention", HaloMenuStatus::allRows());
+        auto block = haloStatusBlock(Dot::warn, "Needs attention", HaloMenuStatus::allRows());
         if (!inputs.reasons.empty()) {
-            block.lines.push_back({statusSentence(inputs.reasons.front()), Tone::warn});
-            if (statusHasPage(inputs.reasons.front(), inputs))
+            block.lines.push_back({haloStatusSentence(inputs.reasons.front()), Tone::warn});
+            if (haloStatusHasPage(inputs.reasons.front(), inputs))
                 block.actions.push_back(Action::openSystemSettings);
         }
-        addNotificationsOff(block, inputs, true);
-        addUploads(block, inputs, false);
+        haloMenuAddNotificationsOff(block, inputs, true);
+        haloMenuAddUploads(block, inputs, false);
         return block;
     }
     if (inputs.state == MenuBarState::armed)
-        return armedBlock(inputs);
-    return idleBlock(inputs);
+        return haloMenuArmedBlock(inputs);
+    return haloMenuIdleBlock(inputs);
 }
 
-void adjustForConsentGate(HaloMenuStatus& block, const HaloMenuStatus::MeetingLine& gate) {
+void haloMenuAdjustForConsentGate(HaloMenuStatus& block, const HaloMenuStatus::MeetingLine& gate) {
     std::erase_if(block.actions, [](Action action) {
         return action == Action::recordMeeting || action == Action::skipMeeting ||
                action == Action::cardPrimary || action == Action::recordWithoutJoining ||
@@ -240,7 +243,7 @@ void adjustForConsentGate(HaloMenuStatus& block, const HaloMenuStatus::MeetingLi
     block.actions.insert(block.actions.begin(), Action::answerConsentGate);
     if (gate.isAdhoc)
         return;
-    const std::string text = gate.time.empty() ? gate.title : statusMeetingText(gate);
+    const std::string text = gate.time.empty() ? gate.title : haloStatusMeetingText(gate);
     const bool shown =
         std::any_of(block.lines.begin(), block.lines.end(),
                     [&](const HaloMenuStatus::Line& line) { return line.text.starts_with(text); });
@@ -257,9 +260,9 @@ const std::vector<HaloMenuStatus::Row>& HaloMenuStatus::allRows() {
 }
 
 HaloMenuStatus HaloMenuStatus::make(const Inputs& inputs) {
-    auto block = baseBlock(inputs);
+    auto block = haloMenuBaseBlock(inputs);
     if (inputs.consentGate && inputs.isPaired)
-        adjustForConsentGate(block, *inputs.consentGate);
+        haloMenuAdjustForConsentGate(block, *inputs.consentGate);
     if (inputs.closedSignIn && inputs.isPaired)
         block.actions.insert(block.actions.begin(), Action::finishSigningIn);
     if (inputs.lastError) {

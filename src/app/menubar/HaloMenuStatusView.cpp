@@ -16,7 +16,7 @@ namespace ruzovired {
 
 namespace {
 
-const AdaptiveColor& statusDotColor(HaloMenuStatus::Dot dot) {
+const AdaptiveColor& haloMenuDotColor(HaloMenuStatus::Dot dot) {
     switch (dot) {
         case HaloMenuStatus::Dot::accent:
             return LibraryPalette::accent();
@@ -31,7 +31,7 @@ const AdaptiveColor& statusDotColor(HaloMenuStatus::Dot dot) {
     }
 }
 
-const AdaptiveColor& statusToneColor(HaloMenuStatus::Tone tone) {
+const AdaptiveColor& haloMenuToneColor(HaloMenuStatus::Tone tone) {
     switch (tone) {
         case HaloMenuStatus::Tone::warn:
             return LibraryPalette::statusWarnInk();
@@ -90,7 +90,7 @@ HaloMenuStatusView::HaloMenuStatusView(HaloMenuStatus status, Instant now, QWidg
     column->setSpacing(4);
     auto* headline = new QHBoxLayout;
     headline->setSpacing(8);
-    headline->addWidget(new HaloMenuStatusDot(statusDotColor(status_.dot), this), 0, Qt::AlignVCenter);
+    headline->addWidget(new HaloMenuStatusDot(haloMenuDotColor(status_.dot), this), 0, Qt::AlignVCenter);
     headline->addWidget(
         HaloMenuLabels::wrapping(status_.headline, KitFonts::font(12.5, KitFonts::Weight::semibold),
                                  LibraryPalette::content(), this),
@@ -106,7 +106,7 @@ HaloMenuStatusView::HaloMenuStatusView(HaloMenuStatus status, Instant now, QWidg
     }
     for (const auto& line : status_.lines)
         detail->addWidget(
-            HaloMenuLabels::wrapping(line.text, KitFonts::font(12), statusToneColor(line.tone), this));
+            HaloMenuLabels::wrapping(line.text, KitFonts::font(12), haloMenuToneColor(line.tone), this));
     column->addLayout(detail);
     if (status_.showsStandingDisclosure) {
         auto* label =

@@ -7,13 +7,13 @@ namespace ruzovired {
 namespace {
 
 // The id after `prefix`, untrimmed; nothing when the key has another prefix or no id.
-std::optional<std::string> targetIdAfter(const std::string& key, std::string_view prefix) {
+std::optional<std::string> haloMenuTargetIdAfter(const std::string& key, std::string_view prefix) {
     if (!key.starts_with(prefix) || key.size() == prefix.size())
         return std::nullopt;
     return key.substr(prefix.size());
 }
 
-void targetRun(const HaloMenuActions::MeetingAction& action, const std::string& id) {
+void haloMenuTargetRun(const HaloMenuActions::MeetingAction& action, const std::string& id) {
     if (action)
         action(id);
 }
@@ -22,14 +22,14 @@ void targetRun(const HaloMenuActions::MeetingAction& action, const std::string& 
 
 void HaloMenuTarget::fire(const std::string& key) const {
     if (key.starts_with("hide.")) {
-        if (const auto id = targetIdAfter(key, "hide."))
-            targetRun(actions_.onHideChosenMeeting, *id);
+        if (const auto id = haloMenuTargetIdAfter(key, "hide."))
+            haloMenuTargetRun(actions_.onHideChosenMeeting, *id);
     } else if (key.starts_with("unskip.")) {
-        if (const auto id = targetIdAfter(key, "unskip."))
-            targetRun(actions_.onUnskipChosenMeeting, *id);
+        if (const auto id = haloMenuTargetIdAfter(key, "unskip."))
+            haloMenuTargetRun(actions_.onUnskipChosenMeeting, *id);
     } else if (key.starts_with("meeting.")) {
-        if (const auto id = targetIdAfter(key, "meeting."))
-            targetRun(actions_.onRecordChosenMeeting, *id);
+        if (const auto id = haloMenuTargetIdAfter(key, "meeting."))
+            haloMenuTargetRun(actions_.onRecordChosenMeeting, *id);
     } else if (key.starts_with("action.")) {
         if (const auto action = fromRawValue<HaloMenuStatus::Action>(std::string_view(key).substr(7)))
             actions_.perform(*action);

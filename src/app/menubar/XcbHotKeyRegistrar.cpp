@@ -133,8 +133,9 @@ bool XcbHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* me
         press->state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4));
     for (const auto& [id, grab] : grabs_) {
         if (grab.keycode == press->detail && grab.modifiers == modifiers) {
+            // Run on the loop's next turn, outside the toolkit's event dispatch.
             if (grab.action)
-                grab.action();
+                QMetaObject::invokeMethod(QCoreApplication::instance(), grab.action, Qt::QueuedConnection);
             return true;
         }
     }

@@ -116,17 +116,38 @@ TEST(HaloMenuPopup, ChoosingARowClosesThePopupFirstAndFiresItsOneAction) {
     EXPECT_TRUE(popup.isNull()) << "a closed menu is deleted";
 }
 
-TEST(HaloMenuPopup, ShortcutsActWhileItIsOpen) {
-    int recorded = 0;
-    HaloMenuActions actions;
-    actions.onRecordNow = [&] { ++recorded; };
-    auto* popup = new HaloMenuPopup(popupMenu(popupRecording(false), {}, actions), nullptr, {});
-    popup->setAttribute(Qt::WA_DontShowOnScreen);
-    popup->popUp(QPoint(10, 10), std::nullopt);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(popup, &press);
-    EXPECT_EQ(recorded, 1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+TEST(HaloMenuPopup, ShortcutsAndTheArrowKeysActWhileItIsOpen) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"the record-now chord", {{Qt::Key_R, Qt::ControlModifier | Qt::AltModifier}}, {"recordNow"}},
+        {"settings", {{Qt::Key_Comma, Qt::ControlModifier}}, {"settings"}},
+        {"down to the first row that acts, then return",
+         {{Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+         {"stop"}},
+        {"up wraps to the last row", {{Qt::Key_Up, {}}, {Qt::Key_Return, {}}}, {"quit"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        HaloMenuActions actions;
+        actions.onRecordNow = [&] { calls.push_back("recordNow"); };
+        actions.onOpenSettings = [&] { calls.push_back("settings"); };
+        actions.onStopRecording = [&] { calls.push_back("stop"); };
+        actions.onQuit = [&] { calls.push_back("quit"); };
+        auto* popup = new HaloMenuPopup(popupMenu(popupRecording(false), {}, actions), nullptr, {});
+        popup->setAttribute(Qt::WA_DontShowOnScreen);
+        popup->popUp(QPoint(10, 10), std::nullopt);
+        for (const auto& [key, modifiers] : c.keys) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(popup, &press);
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(HaloMenuPopup, OtherPeoplesTextShowsLiterally) {
