@@ -1,7 +1,7 @@
 // The status menu with 40 meeting rows: building its value tree (the status block and the entries)
 // against building and laying out the popup that draws it, 200 rounds each, alternating. The popup's
-// median must be at most three times the value tree's. Prints both medians and the ratio; exits
-// non-zero on a miss.
+// median must be at most three times the value tree's. Prints both medians and the goal's line;
+// exits non-zero on a miss.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include "FastestRuns.h"
 #include "menubar/HaloMenuPopup.h"
 
 namespace {
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     const double treeMedian = menuBuildMedian(tree);
     const double popupMedian = menuBuildMedian(popup);
     const double ratio = popupMedian / treeMedian;
-    std::printf("value tree %.3f ms, popup %.3f ms, ratio %.2f (target <= 3), entries %zu\n",
-                treeMedian * 1e3, popupMedian * 1e3, ratio, entries / kMenuRounds);
-    return ratio <= 3.0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    std::printf("value tree %.3f ms, popup %.3f ms, entries %zu\n", treeMedian * 1e3, popupMedian * 1e3,
+                entries / kMenuRounds);
+    return ruzovired::bench::reportGoal("halo_menu_build", ratio, 3.0) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
