@@ -14,6 +14,7 @@
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
 #include "launch/ModelShellBinding.h"
+#include "menubar/StatusItemLaunch.h"
 #include "model/BaselineModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ruzovired::MenuBarModel> model;
     std::unique_ptr<ruzovired::ModelShellBinding> binding;
     std::unique_ptr<ruzovired::HaloController> halo;
+    std::unique_ptr<ruzovired::StatusItemLaunch> statusItem;
     // The model is built on the loop's first turn, as the launch finishes.
     QTimer::singleShot(0, &application, [&] {
         const std::shared_ptr<ruzovired::Executor> mainExecutor(std::shared_ptr<ruzovired::Executor>(),
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
         flows->attach(*model);
         binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
         shell.setHooks(binding->hooks());
+        statusItem = ruzovired::StatusItemLaunch::start(*model, mainExecutor);
         // As launching finishes: notices and their answers, then onboarding on a first run.
         flows->startNotifications();
         flows->presentFirstRunIfNeeded();
@@ -72,8 +75,9 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     shell.setHooks({});
     binding.reset();
-    // The panel holds the model: it goes first.
+    // The panel and the status item hold the model: they go first.
     halo.reset();
+    statusItem.reset();
     if (model) {
         model->stopCapturePipeline();
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "menubar/HaloMenuStatus.h"
 #include "settings/SettingsPane.h"
 
 namespace ruzovired {
@@ -42,6 +43,12 @@ struct HaloMenuActions {
     Action onRecordWithoutJoining;
     Action onShowCardAgain;
     Action onUndoAutoStop;
+
+    // Runs the one closure of a status action; `openNotificationSettings` opens the notifications
+    // pane. An empty closure does nothing.
+    void perform(HaloMenuStatus::Action action) const;
+    // Runs the one closure of a fixed row.
+    void perform(HaloMenuStatus::Row row) const;
 };
 
 }  // namespace ruzovired

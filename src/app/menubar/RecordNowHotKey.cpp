@@ -10,7 +10,7 @@ namespace ruzovired {
 bool RecordNowHotKey::install(HotKeyRegistrar& registrar, const HaloMenuActions& actions) {
     if (registrar.registerChord(std::string(chord), actions.onRecordNow))
         return true;
-    SystemLog("hotkey").error("record-now chord " + std::string(chord) + " could not be registered");
+    SystemLog("hotkey").error(std::string(chord) + " could not be registered; another app may own the chord");
     return false;
 }
 

@@ -12,7 +12,7 @@ class HotKeyRegistrar;
 // registered is logged and given up; the menu's row still works. Main thread only.
 namespace RecordNowHotKey {
 
-inline constexpr std::string_view chord = "Alt+Meta+R";
+inline constexpr std::string_view chord = "Ctrl+Alt+R";
 
 // True when the chord was registered.
 bool install(HotKeyRegistrar& registrar, const HaloMenuActions& actions);

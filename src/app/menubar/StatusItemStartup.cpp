@@ -47,7 +47,8 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
     std::optional<std::string> notice;
     if (const auto& unsendable = model.unsendableNotice())
         notice = PendingUploadCopy::unsendableLine(unsendable->title);
-    const bool ticking = sections.next.has_value();
+    // The clock ticks for a next meeting's card and for a running (not paused) recording's clock.
+    const bool ticking = sections.next.has_value() || HaloMenuStatus::make(inputs).clockTicks;
     const std::size_t rows = sections.rowCount();
     auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
                                inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
@@ -62,6 +63,8 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
 std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& model, const Parts& parts) {
     if (!parts.makeController)
         return nullptr;
+    if (!model.haloMenuSections)
+        model.haloMenuSections = HaloMenuMeetings::build();
     QPointer<MenuBarModel> self(&model);
     // The menu builder is handed the controller only once it exists; until then it opens nothing.
     auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();

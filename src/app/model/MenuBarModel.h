@@ -396,6 +396,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     // notices; any other reason has no settings pane and is logged.
     std::optional<PermissionGrants> permissionGrants;
     void openPermissionSettingsFromHalo(HealthReason reason) override;
+    // The desktop's settings that fix a health reason, as the status menu offers them.
+    HaloMenuStatus::SettingsPages settingsPages() const;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
     // Adds or removes one reason supplied from outside the health monitor.

@@ -8,16 +8,17 @@
 namespace ruzovired {
 
 void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
-    std::optional<SettingsLauncher> launcher;
-    if (reason == HealthReason::micPermissionMissing || reason == HealthReason::audioCapturePermissionMissing)
-        launcher = permissionGrants ? permissionGrants->microphoneSettingsLauncher() : std::nullopt;
-    if (reason == HealthReason::notificationPermissionMissing)
-        launcher = notificationSettingsLauncher;
+    const auto launcher = HaloMenuStatus::settingsURL(reason, settingsPages());
     if (!launcher) {
         SystemLog("pairing").error("halo: " + std::string(rawValue(reason)) + " has no settings pane");
         return;
     }
     (void)launcher->launch();
+}
+
+HaloMenuStatus::SettingsPages MenuBarModel::settingsPages() const {
+    return {permissionGrants ? permissionGrants->microphoneSettingsLauncher() : std::nullopt,
+            notificationSettingsLauncher};
 }
 
 // The sound server answers at once, but may be slow to reach: asked on a worker, the grants read

@@ -104,6 +104,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
             HaloMenuStatus::autoStopSecondsLeft(pendingAutoStopDeadline_.value_or(current), current)};
     }
     inputs.now = now;
+    inputs.settingsPages = settingsPages();
     return inputs;
 }
 

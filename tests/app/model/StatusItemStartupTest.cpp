@@ -115,7 +115,7 @@ TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndA
     RecordingHotKeyRegistrar taken;
     taken.taken = {std::string(RecordNowHotKey::chord)};
     EXPECT_FALSE(RecordNowHotKey::install(taken, {}));
-    EXPECT_TRUE(logs.contains("record-now chord Alt+Meta+R could not be registered"));
+    EXPECT_TRUE(logs.contains("Ctrl+Alt+R could not be registered; another app may own the chord"));
 }
 
 TEST_F(StatusItemStartupTest, AnItemGoneBeforeItsQueuedOpeningIsNotOpened) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QtCore/QRect>
+#include <QtGui/QImage>
+
+namespace ruzovired {
+
+// The application's item in the desktop's tray: its icon, its tooltip, a click, and where it sits
+// when the tray says so. Main thread only; `activated` runs on the main thread.
+class StatusItemHost {
+  public:
+    virtual ~StatusItemHost() = default;
+
+    virtual void setIcon(const QImage& image) = 0;
+    // Plain text with "&", "<", ">" already escaped.
+    virtual void setToolTip(const std::string& text) = 0;
+    // The icon's place on screen; nothing when the tray does not tell it.
+    virtual std::optional<QRect> anchorGeometry() const = 0;
+
+    std::function<void()> activated;
+};
+
+}  // namespace ruzovired

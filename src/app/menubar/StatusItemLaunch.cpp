@@ -1,0 +1,54 @@
+#include "menubar/StatusItemLaunch.h"
+
+#include <QtDBus/QDBusConnection>
+
+#include "appearance/AppearanceService.h"
+#include "configuration/UpdateChannel.h"
+#include "halo/avatar/AvatarImageCache.h"
+#include "menubar/BreathVisibility.h"
+#include "menubar/LogindBreathVisibilitySource.h"
+#include "menubar/MenuBarModelLabelSource.h"
+#include "menubar/StatusItemLabelBinding.h"
+#include "menubar/StatusItemStartup.h"
+#include "menubar/SystemTrayStatusItemHost.h"
+#include "menubar/TrayStatusItemController.h"
+#include "menubar/XcbHotKeyRegistrar.h"
+#include "updates/Updater.h"
+
+namespace ruzovired {
+
+StatusItemLaunch::~StatusItemLaunch() = default;
+
+std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
+                                                          std::shared_ptr<Executor> mainExecutor) {
+    std::unique_ptr<StatusItemLaunch> launch(new StatusItemLaunch);
+    launch->visibility_ = std::make_unique<BreathVisibility>();
+    launch->visibilitySource_ = std::make_unique<LogindBreathVisibilitySource>(
+        *launch->visibility_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+    launch->host_ = std::make_shared<SystemTrayStatusItemHost>(QDBusConnection::sessionBus());
+    const auto clock = [] { return std::chrono::system_clock::now(); };
+    TrayStatusItemController::Environment environment{
+        launch->host_, launch->visibility_.get(), &AvatarImageCache::shared(), clock,
+        [] { return AppearanceService::instance().desktopScheme(); }};
+    launch->controller_ =
+        StatusItemStartup::start(model, {TrayStatusItemController::factory(environment),
+                                         std::make_shared<XcbHotKeyRegistrar>(), std::move(mainExecutor), [] {
+                                             const auto info = Updater::bundleInfo();
+                                             return UpdateChannel::isTestBuild(&info);
+                                         }});
+    const auto tray = std::dynamic_pointer_cast<TrayStatusItemController>(launch->controller_);
+    QObject::connect(&AppearanceService::instance(), &AppearanceService::schemeChanged, tray.get(),
+                     &TrayStatusItemController::refreshIcon);
+    launch->labelSource_ = std::make_shared<MenuBarModelLabelSource>(model);
+    launch->labelBinding_ = std::make_unique<StatusItemLabelBinding>(
+        launch->labelSource_, clock, ZoneCalendar::current(),
+        [weak = std::weak_ptr<TrayStatusItemController>(tray)](const StatusItemLabel& label) {
+            if (const auto shown = weak.lock())
+                shown->applyLabel(label);
+        });
+    QObject::connect(launch->labelSource_.get(), &MenuBarModelLabelSource::changed,
+                     launch->labelBinding_.get(), &StatusItemLabelBinding::evaluate);
+    return launch;
+}
+
+}  // namespace ruzovired

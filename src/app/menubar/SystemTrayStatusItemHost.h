@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtGui/QImage>
+
+#include "menubar/StatusItemHost.h"
+
+class QSystemTrayIcon;
+class QDBusServiceWatcher;
+
+namespace ruzovired {
+
+// The tray item over QSystemTrayIcon (StatusNotifierItem, else an XEmbed tray). The icon is made
+// only once org.kde.StatusNotifierWatcher is on the session bus, or after a short wait for an
+// XEmbed tray, because the toolkit decides once per process whether a tray exists; icon and tooltip
+// set before then are applied when it appears. No context menu: every click activates. Main thread
+// only.
+class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+
+    explicit SystemTrayStatusItemHost(const QDBusConnection& sessionBus, QObject* parent = nullptr);
+    ~SystemTrayStatusItemHost() override;
+
+    void setIcon(const QImage& image) override;
+    void setToolTip(const std::string& text) override;
+    std::optional<QRect> anchorGeometry() const override;
+    bool hasTray() const { return tray_ != nullptr; }
+
+  private:
+    void createTray();
+
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer fallback_;
+    QImage icon_;
+    QString toolTip_;
+};
+
+}  // namespace ruzovired

@@ -1,0 +1,91 @@
+#include "menubar/TrayStatusItemController.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+
+#include "menubar/HaloMenuPopup.h"
+#include "menubar/MenuBarStateLook.h"
+
+namespace ruzovired {
+
+namespace {
+
+constexpr double trayIconHeight = 18;
+
+}  // namespace
+
+TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu makeMenu,
+                                                   Environment environment)
+    : state_(std::move(state)),
+      makeMenu_(std::move(makeMenu)),
+      environment_(std::move(environment)),
+      breath_(environment_.visibility, environment_.clock),
+      shownState_(state_ ? state_() : MenuBarState::idle) {
+    connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
+    if (environment_.host) {
+        environment_.host->activated = [this] { openMenu(); };
+        environment_.host->setToolTip(std::string(MenuBarStateLook::headline(shownState_)));
+    }
+    showIcon(true);
+}
+
+StatusItemController::Factory TrayStatusItemController::factory(Environment environment) {
+    return [environment](StateSource state, MakeMenu makeMenu) -> std::shared_ptr<StatusItemController> {
+        return std::make_shared<TrayStatusItemController>(std::move(state), std::move(makeMenu), environment);
+    };
+}
+
+void TrayStatusItemController::openMenu() {
+    if (!makeMenu_)
+        return;
+    if (popup_)
+        popup_->close();
+    const HaloMenu menu = makeMenu_();
+    popup_ = new HaloMenuPopup(menu, environment_.avatars, environment_.clock);
+    popup_->popUp(QCursor::pos(),
+                  environment_.host ? environment_.host->anchorGeometry() : std::optional<QRect>());
+}
+
+void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
+    if (firstRunComplete)
+        QTimer::singleShot(0, this, [this] { openMenu(); });
+}
+
+void TrayStatusItemController::applyLabel(const StatusItemLabel& label) {
+    if (environment_.host)
+        environment_.host->setToolTip(label.tooltip());
+    shownState_ = label.state;
+    const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;
+    if (label.state == MenuBarState::recording) {
+        MenuBarIcon::warmBreathFrames(MenuBarState::recording, trayIconHeight, scheme, true);
+        breath_.setBreathingState(MenuBarState::recording);
+    } else {
+        breath_.setBreathingState(std::nullopt);
+    }
+    showIcon(false);
+}
+
+void TrayStatusItemController::refreshIcon() {
+    showIcon(true);
+}
+
+void TrayStatusItemController::showIcon(bool force) {
+    if (!environment_.host)
+        return;
+    const bool breathing = MenuBarStateLook::pip(shownState_) == MarkPip::breathing;
+    const auto shown = std::pair(shownState_, breathing ? breath_.frame() : -1);
+    if (!force && lastIcon_ == shown)
+        return;
+    lastIcon_ = shown;
+    const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;
+    QImage image;
+    if (breathing) {
+        MenuBarIcon::warmBreathFrames(shownState_, trayIconHeight, scheme, false);
+        image = MenuBarIcon::breathFrame(shownState_, breath_.frame(), trayIconHeight, scheme);
+    }
+    if (image.isNull())
+        image = MenuBarIcon::statusImage(shownState_, trayIconHeight, scheme);
+    environment_.host->setIcon(image);
+}
+
+}  // namespace ruzovired

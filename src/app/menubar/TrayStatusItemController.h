@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include "appearance/ColorScheme.h"
+#include "menubar/BreathDriver.h"
+#include "menubar/StatusItemController.h"
+#include "menubar/StatusItemHost.h"
+#include "menubar/StatusItemLabel.h"
+
+namespace ruzovired {
+
+class AvatarImageCache;
+class HaloMenuPopup;
+
+// The status item in the tray: the host shows the state's icon (a new image only when the state,
+// the breathing frame or the scheme changes) and the label's line as its tooltip; every click
+// builds a fresh menu and opens it in a popup at the icon, or at the pointer when the tray does not
+// say where the icon is. Main thread only; lives for the process.
+class TrayStatusItemController : public QObject, public StatusItemController {
+    Q_OBJECT
+
+  public:
+    struct Environment {
+        std::shared_ptr<StatusItemHost> host;
+        BreathVisibility* visibility = nullptr;
+        AvatarImageCache* avatars = nullptr;
+        std::function<MenuBarIcon::Instant()> clock;
+        std::function<ColorScheme()> scheme;
+    };
+
+    TrayStatusItemController(StateSource state, MakeMenu makeMenu, Environment environment);
+
+    void openMenu() override;
+    void signInCompleted(bool firstRunComplete) override;
+    // Shows a new label: the state's icon and the tooltip.
+    void applyLabel(const StatusItemLabel& label);
+    // The scheme changed: the icon is drawn again.
+    void refreshIcon();
+
+    HaloMenuPopup* openPopup() const { return popup_; }
+    const BreathDriver& breath() const { return breath_; }
+
+    // A factory for the status item's start-up over this environment.
+    static Factory factory(Environment environment);
+
+  private:
+    void showIcon(bool force);
+
+    StateSource state_;
+    MakeMenu makeMenu_;
+    Environment environment_;
+    BreathDriver breath_;
+    MenuBarState shownState_;
+    std::optional<std::pair<MenuBarState, int>> lastIcon_;
+    QPointer<HaloMenuPopup> popup_;
+};
+
+}  // namespace ruzovired

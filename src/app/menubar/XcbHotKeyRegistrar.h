@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QtCore/QAbstractNativeEventFilter>
+
+#include "menubar/HotKeyRegistrar.h"
+
+namespace ruzovired {
+
+// Global chords as X11 key grabs on the root window, one grab per Caps Lock and Num Lock variant.
+// The first registration installs the native event filter; ids count from 1 and a failed
+// registration (the chord grabbed by another client, an unknown key, or a session without X11, as
+// under Wayland) keeps `nextID`. Chords stay grabbed for the process. Main thread only.
+class XcbHotKeyRegistrar final : public HotKeyRegistrar, private QAbstractNativeEventFilter {
+  public:
+    XcbHotKeyRegistrar() = default;
+    ~XcbHotKeyRegistrar() override;
+    XcbHotKeyRegistrar(const XcbHotKeyRegistrar&) = delete;
+    XcbHotKeyRegistrar& operator=(const XcbHotKeyRegistrar&) = delete;
+
+    // "Ctrl+Alt+R": modifiers Ctrl, Alt, Shift, Meta, then one letter or digit.
+    bool registerChord(const std::string& chord, std::function<void()> handler) override;
+    std::uint32_t nextID() const { return nextID_; }
+
+  private:
+    struct Grab {
+        std::uint8_t keycode = 0;
+        std::uint16_t modifiers = 0;
+        std::function<void()> action;
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    std::map<std::uint32_t, Grab> grabs_;
+    std::uint32_t nextID_ = 1;
+    bool filterInstalled_ = false;
+};
+
+}  // namespace ruzovired

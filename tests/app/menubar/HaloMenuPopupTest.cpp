@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include "app/cards/CardRendering.h"
+#include "menubar/HaloMenuNextView.h"
+#include "menubar/HaloMenuPopup.h"
+#include "menubar/HaloMenuRowView.h"
+#include "menubar/HaloMenuStatusView.h"
+#include "menubar/MenuBarIcon.h"
+
+namespace ruzovired::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const HaloMenuClock::Instant popupNow = std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 10h;
+
+HaloMenuStatus::Inputs popupRecording(bool paused) {
+    HaloMenuStatus::Inputs inputs;
+    inputs.state = MenuBarState::recording;
+    inputs.isPaired = true;
+    inputs.isPaused = paused;
+    inputs.elapsedSeconds = 65;
+    inputs.recordingTitle = "Weekly sync";
+    inputs.now = popupNow;
+    return inputs;
+}
+
+HaloMenuMeetings::Sections popupSections(std::string title) {
+    HaloMenuMeetings::Sections sections;
+    sections.next = HaloMenuMeetings::Next{{.id = "m-2", .title = std::move(title), .offersRecord = true},
+                                           popupNow + 25min,
+                                           "10:25 AM \u00b7 Zoom",
+                                           {}};
+    sections.today = {{.id = "m-3",
+                       .title = "Design review",
+                       .subtitle = "1:00 \u2013 2:00 PM",
+                       .badge = "Will record",
+                       .offersRecord = true},
+                      {.id = "m-4",
+                       .title = "Skipped standup",
+                       .subtitle = "3:00 PM",
+                       .badge = "Skipped",
+                       .isSkipped = true,
+                       .offersRecord = true}};
+    sections.tomorrow = {
+        {.id = "m-5", .title = "Planning", .subtitle = "9:00 \u2013 9:30 AM", .offersRecord = true}};
+    return sections;
+}
+
+HaloMenu popupMenu(HaloMenuStatus::Inputs inputs, HaloMenuMeetings::Sections sections,
+                   HaloMenuActions actions = {}) {
+    return HaloMenu::menu(RuzoviredIdentity{"Ada Lovelace", "ada@example.com", std::nullopt}, "Acme",
+                          std::move(actions), std::nullopt, std::move(inputs), HaloMenuClock{popupNow, true},
+                          std::move(sections), false);
+}
+
+TEST(HaloMenuPopup, APausedRecordingsClockStaysWhileTheNextCardCountsOn) {
+    auto now = popupNow;
+    auto* popup = new HaloMenuPopup(popupMenu(popupRecording(true), popupSections("Standup")), nullptr,
+                                    [&] { return now; });
+    ASSERT_NE(popup->statusView(), nullptr);
+    ASSERT_NE(popup->nextView(), nullptr);
+    EXPECT_TRUE(popup->clockTicking());
+    EXPECT_EQ(popup->statusView()->clockText(), "Weekly sync \u00b7 1:05");
+    EXPECT_EQ(popup->nextView()->startsText(), "Starts in 25m");
+    now += 5min;
+    popup->tick();
+    EXPECT_EQ(popup->statusView()->clockText(), "Weekly sync \u00b7 1:05");
+    EXPECT_EQ(popup->nextView()->startsText(), "Starts in 20m");
+    delete popup;
+
+    auto* running = new HaloMenuPopup(popupMenu(popupRecording(false), {}), nullptr, [&] { return now; });
+    running->tick();
+    EXPECT_EQ(running->statusView()->clockText(), "Weekly sync \u00b7 6:05");
+    delete running;
+}
+
+TEST(HaloMenuPopup, TheClockLineReadsTheTimeSinceItsStart) {
+    HaloMenuStatus status;
+    EXPECT_FALSE(HaloMenuStatusView::clockLine(status, popupNow).has_value());
+    struct Case {
+        std::chrono::seconds elapsed;
+        std::optional<std::string> title;
+        std::string line;
+    };
+    const std::vector<Case> cases{{65s, "T", "T \u00b7 1:05"},
+                                  {65s, "", "1:05"},
+                                  {3725s, std::nullopt, "1:02:05"},
+                                  {-30s, "T", "T \u00b7 0:00"}};
+    for (const auto& c : cases) {
+        status.clockStartedAt = popupNow - c.elapsed;
+        status.recordingTitle = c.title;
+        EXPECT_EQ(HaloMenuStatusView::clockLine(status, popupNow), c.line) << c.elapsed.count();
+    }
+}
+
+TEST(HaloMenuPopup, ChoosingARowClosesThePopupFirstAndFiresItsOneAction) {
+    std::vector<std::string> calls;
+    HaloMenuActions actions;
+    actions.onQuit = [&] { calls.push_back("quit"); };
+    actions.onRecordChosenMeeting = [&](const std::string& id) { calls.push_back("record " + id); };
+    QPointer<HaloMenuPopup> popup =
+        new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("Standup"), actions), nullptr, {});
+    popup->setAttribute(Qt::WA_DontShowOnScreen);
+    popup->popUp(QPoint(10, 10), std::nullopt);
+    const auto rows = popup->rowViews();
+    const auto quit =
+        std::find_if(rows.begin(), rows.end(), [](auto* row) { return row->item().key == "quit"; });
+    ASSERT_NE(quit, rows.end());
+    popup->activate((*quit)->item());
+    EXPECT_EQ(calls, std::vector<std::string>{"quit"});
+    EXPECT_FALSE(popup->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull()) << "a closed menu is deleted";
+}
+
+TEST(HaloMenuPopup, ShortcutsAndTheArrowKeysActWhileItIsOpen) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"the record-now chord", {{Qt::Key_R, Qt::ControlModifier | Qt::AltModifier}}, {"recordNow"}},
+        {"settings", {{Qt::Key_Comma, Qt::ControlModifier}}, {"settings"}},
+        {"down to the first row that acts, then return",
+         {{Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+         {"stop"}},
+        {"up wraps to the last row", {{Qt::Key_Up, {}}, {Qt::Key_Return, {}}}, {"quit"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        HaloMenuActions actions;
+        actions.onRecordNow = [&] { calls.push_back("recordNow"); };
+        actions.onOpenSettings = [&] { calls.push_back("settings"); };
+        actions.onStopRecording = [&] { calls.push_back("stop"); };
+        actions.onQuit = [&] { calls.push_back("quit"); };
+        auto* popup = new HaloMenuPopup(popupMenu(popupRecording(false), {}, actions), nullptr, {});
+        popup->setAttribute(Qt::WA_DontShowOnScreen);
+        popup->popUp(QPoint(10, 10), std::nullopt);
+        for (const auto& [key, modifiers] : c.keys) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(popup, &press);
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(HaloMenuPopup, OtherPeoplesTextShowsLiterally) {
+    auto* popup =
+        new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("<b>x</b> & y")), nullptr, {});
+    bool found = false;
+    for (const auto& item : popup->items())
+        found = found || item.title == "<b>x</b> & y";
+    EXPECT_TRUE(found);
+    delete popup;
+}
+
+// Renders the popup in both schemes to PNG files for a person to look at, and checks it drew.
+TEST(HaloMenuPopup, RendersEachSceneInBothSchemes) {
+    struct Scene {
+        const char* name;
+        std::function<HaloMenu()> menu;
+    };
+    HaloMenuStatus::Inputs signedOut;
+    signedOut.now = popupNow;
+    HaloMenuStatus::Inputs idle;
+    idle.isPaired = true;
+    idle.now = popupNow;
+    idle.pendingUploads.queued = 2;
+    idle.pendingUploads.failed = 1;
+    idle.reasons = {HealthReason::notificationPermissionMissing};
+    idle.lastError = "Could not reach Orvik: the connection timed out.";
+    const std::vector<Scene> scenes{
+        {"status-menu-recording", [] { return popupMenu(popupRecording(false), popupSections("Standup")); }},
+        {"status-menu-signed-out", [&] { return popupMenu(signedOut, {}); }},
+        {"status-menu-idle",
+         [&] { return popupMenu(idle, popupSections("Customer call with a rather long title")); }},
+    };
+    for (const auto& scene : scenes) {
+        for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const auto render = renderCard(
+                scene.name,
+                [&] {
+                    return std::unique_ptr<QWidget>(new HaloMenuPopup(scene.menu(), nullptr, {}, nullptr));
+                },
+                300, scheme);
+            EXPECT_FALSE(render.image.isNull()) << scene.name;
+        }
+    }
+    const auto folder = std::filesystem::current_path() / "card-snapshots";
+    std::filesystem::create_directories(folder);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QImage strip(5 * 64, 64, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(scheme == ColorScheme::light ? QColor(235, 235, 235) : QColor(40, 40, 40));
+        QPainter painter(&strip);
+        int x = 0;
+        for (const auto state : {MenuBarState::idle, MenuBarState::armed, MenuBarState::recording,
+                                 MenuBarState::problem, MenuBarState::killSwitch}) {
+            painter.drawImage(QPointF(x + 8, 4), MenuBarIcon::render(state, 18, 2, scheme));
+            x += 64;
+        }
+        painter.end();
+        strip.save(QString::fromStdString(
+            (folder / (scheme == ColorScheme::light ? "tray-icons-light.png" : "tray-icons-dark.png"))
+                .string()));
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

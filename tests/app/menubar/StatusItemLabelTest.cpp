@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "menubar/StatusItemLabelBinding.h"
+
+namespace ruzovired::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Instant = StatusItemLabel::Instant;
+
+const Instant labelNow = std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 10h;
+
+UpcomingMeetingRow labelRow(std::string id, Instant start, std::optional<Instant> end = std::nullopt) {
+    UpcomingMeetingRow row;
+    row.meetingExternalId = id;
+    row.title = id;
+    row.startsAt = start;
+    row.endsAt = end;
+    return row;
+}
+
+StatusItemLabel::Facts labelFacts(std::vector<UpcomingMeetingRow> rows, Instant now) {
+    StatusItemLabel::Facts facts;
+    facts.rows = std::move(rows);
+    facts.meetingNow = now;
+    facts.plainNow = now;
+    return facts;
+}
+
+std::string labelText(const StatusItemLabel& label) {
+    return label.upcoming ? label.upcoming->text() : "";
+}
+
+const ZoneCalendar& labelCalendar() {
+    static const ZoneCalendar utc = *ZoneCalendar::named("UTC");
+    return utc;
+}
+
+TEST(StatusItemLabel, AMeetingAboutToStartCountsEverySecondUntilAMinuteAfter) {
+    const Instant start = labelNow + 90s;
+    struct Case {
+        std::chrono::milliseconds at;
+        std::string text;
+        bool ticks;
+    };
+    const std::vector<Case> cases{
+        {0ms, "T \u2022 in 2m", true}, {30s, "T \u2022 in 60s", true},
+        {89s, "T \u2022 in 1s", true}, {90s, "T \u2022 now", true},
+        {149s, "T \u2022 now", true},  {150s, "T \u2022 Started 1m ago", true},
+    };
+    for (const auto& c : cases) {
+        const auto label =
+            StatusItemLabel::decide(labelFacts({labelRow("T", start)}, labelNow + c.at), labelCalendar());
+        EXPECT_EQ(labelText(label), c.text) << c.at.count();
+        EXPECT_EQ(label.upcoming->ticksEverySecond, c.ticks) << c.at.count();
+    }
+}
+
+TEST(StatusItemLabel, ALaterMeetingTodayShowsHoursAndMinutesWithoutTicking) {
+    struct Case {
+        std::chrono::milliseconds ahead;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{{25min, "T \u00b7 in 25m"},
+                                           {65min, "T \u00b7 in 1h 5m"},
+                                           {120min, "T \u00b7 in 2h"},
+                                           {150500ms, "T \u00b7 in 3m"}}) {
+        const auto label = StatusItemLabel::decide(labelFacts({labelRow("T", labelNow + c.ahead)}, labelNow),
+                                                   labelCalendar());
+        EXPECT_EQ(labelText(label), c.text) << c.ahead.count();
+        EXPECT_FALSE(label.upcoming->ticksEverySecond) << c.ahead.count();
+    }
+}
+
+TEST(StatusItemLabel, NoLineForTomorrowOrAnUncheckedList) {
+    EXPECT_FALSE(
+        StatusItemLabel::decide(labelFacts({labelRow("T", labelNow + 20h)}, labelNow), labelCalendar())
+            .upcoming);
+    auto facts = labelFacts({}, labelNow);
+    facts.rows.reset();
+    EXPECT_FALSE(StatusItemLabel::decide(facts, labelCalendar()).upcoming);
+}
+
+TEST(StatusItemLabel, AnEndlessMeetingIsShownForAnHourThenTheNextRow) {
+    const std::vector<UpcomingMeetingRow> rows{labelRow("A", labelNow - 59min),
+                                               labelRow("B", labelNow + 30min)};
+    EXPECT_EQ(labelText(StatusItemLabel::decide(labelFacts(rows, labelNow), labelCalendar())),
+              "A \u2022 Started 59m ago");
+    EXPECT_EQ(labelText(StatusItemLabel::decide(labelFacts(rows, labelNow + 1min), labelCalendar())),
+              "B \u00b7 in 29m");
+}
+
+TEST(StatusItemLabel, SkippedRecordedAndRecordingRowsArePassedOver) {
+    auto skipped = labelRow("S", labelNow + 5min);
+    skipped.isSkipped = true;
+    auto recorded = labelRow("R", labelNow + 6min);
+    recorded.isRecorded = true;
+    auto facts = labelFacts(
+        {skipped, recorded, labelRow("M", labelNow + 7min), labelRow("N", labelNow + 8min)}, labelNow);
+    facts.recordingMeetingId = "M";
+    EXPECT_EQ(labelText(StatusItemLabel::decide(facts, labelCalendar())), "N \u00b7 in 8m");
+}
+
+TEST(StatusItemLabel, RecordingShowsTheMarkAloneAndACallCardOtherwiseSaysCallDetected) {
+    auto facts = labelFacts({labelRow("T", labelNow + 5min)}, labelNow);
+    facts.callOffered = true;
+    facts.state = MenuBarState::recording;
+    EXPECT_EQ(StatusItemLabel::decide(facts, labelCalendar()),
+              (StatusItemLabel{MenuBarState::recording, {}}));
+    facts.state = MenuBarState::idle;
+    facts.sessionRunning = true;
+    EXPECT_FALSE(StatusItemLabel::decide(facts, labelCalendar()).upcoming);
+    facts.sessionRunning = false;
+    EXPECT_EQ(labelText(StatusItemLabel::decide(facts, labelCalendar())), "Call detected");
+}
+
+TEST(StatusItemLabel, APendingAutoStopCountsDownOnThePlainClockAndDrawsRecordingAsIdle) {
+    auto facts = labelFacts({}, labelNow);
+    facts.state = MenuBarState::recording;
+    facts.meetingNow = labelNow + 1h;
+    facts.autoStopDeadline = labelNow + 4200ms;
+    auto label = StatusItemLabel::decide(facts, labelCalendar());
+    EXPECT_EQ(label.state, MenuBarState::idle);
+    EXPECT_EQ(labelText(label), "Stopped \u00b7 Undo 5s");
+    facts.autoStopDeadline = labelNow - 300ms;
+    EXPECT_EQ(labelText(StatusItemLabel::decide(facts, labelCalendar())), "Stopped \u00b7 Undo 0s");
+}
+
+TEST(StatusItemLabel, TheTooltipIsTheLineElseTheHeadlineWithMarkupEscaped) {
+    EXPECT_EQ((StatusItemLabel{MenuBarState::idle, {}}).tooltip(), "Ready to record");
+    EXPECT_EQ((StatusItemLabel{MenuBarState::idle,
+                               StatusItemLabel::Upcoming{"<b>x</b> & y", "in 25m", "\u00b7", false}})
+                  .tooltip(),
+              "&lt;b&gt;x&lt;/b&gt; &amp; y \u00b7 in 25m");
+}
+
+// The binding's source: facts a test sets by hand.
+class FixedLabelSource final : public StatusLabelSource {
+  public:
+    StatusItemLabel::Facts labelFacts(Instant now) const override {
+        auto facts = facts_;
+        facts.plainNow = now;
+        facts.meetingNow = now;
+        return facts;
+    }
+    StatusItemLabel::Facts facts_;
+};
+
+TEST(StatusItemLabelBinding, EqualLabelsRefreshOnceAndSecondTicksRunOnlyWhileTheLineCounts) {
+    auto source = std::make_shared<FixedLabelSource>();
+    source->facts_.rows = std::vector<UpcomingMeetingRow>{labelRow("T", labelNow + 25min)};
+    Instant now = labelNow;
+    std::vector<std::string> refreshed;
+    StatusItemLabelBinding binding(
+        source, [&] { return now; }, labelCalendar(),
+        [&](const StatusItemLabel& label) { refreshed.push_back(labelText(label)); });
+    binding.evaluate();
+    EXPECT_EQ(refreshed, std::vector<std::string>{"T \u00b7 in 25m"}) << "two equal labels, one refresh";
+    EXPECT_FALSE(binding.secondTicksRunning());
+    now = labelNow + 24min;
+    binding.evaluate();
+    EXPECT_TRUE(binding.secondTicksRunning());
+    EXPECT_EQ(refreshed.back(), "T \u2022 in 60s");
+    source->facts_.rows = std::vector<UpcomingMeetingRow>{};
+    binding.evaluate();
+    EXPECT_FALSE(binding.secondTicksRunning());
+    EXPECT_EQ(refreshed.back(), "");
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
