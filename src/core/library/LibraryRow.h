@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/LibraryRowStatus.h"
@@ -11,9 +12,13 @@
 
 namespace ruzovired {
 
+class ZoneCalendar;
+struct RecordingItem;
+
 // The value that stands for one recording kept on this computer wherever recordings are listed: its
 // shown texts, sizes, dates, the facts copied from the meeting's enrichment and its status. A plain
-// value, equal when all 27 fields are; usable from any thread.
+// value, equal when all 27 fields are; built by pure rules from a recording's record, usable from any
+// thread.
 struct LibraryRow {
     using Instant = std::chrono::system_clock::time_point;
 
@@ -44,6 +49,22 @@ struct LibraryRow {
     std::optional<std::string> calendarColorHex{};
     bool calendarOnlyMe = false;
     std::optional<std::string> meetingExternalId{};
+
+    static constexpr std::string_view untitled = "Untitled recording";
+    static constexpr std::string_view unreadableTitle = "Unreadable recording";
+
+    // The row of one readable recording; `now` and the calendar decide "Today" and "Yesterday".
+    static LibraryRow make(const RecordingItem& item, std::int64_t onDiskBytes, Instant now,
+                           const ZoneCalendar& calendar, std::vector<std::string> attendeeNames);
+    static LibraryRowStatus resolveStatus(const RecordingItem& item);
+    // The reason line of a row whose upload was given up.
+    static std::string givenUpReason(const RecordingItem& item);
+
+    // "Can't be sent" for a refused re-link, whatever the status; else the status's own text.
+    std::string statusLabel() const;
+    bool hasEnrichment() const { return enrichedAt.has_value(); }
+    bool hasTranscript() const { return transcriptBytes > 0; }
+    const std::optional<Instant>& startedAt() const { return createdAt; }
 
     bool operator==(const LibraryRow&) const = default;
 };

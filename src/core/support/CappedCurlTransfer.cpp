@@ -39,6 +39,15 @@ long CappedCurlTransfer::responseCode() const {
     return status;
 }
 
+std::optional<std::uint64_t> CappedCurlTransfer::declaredLength() const {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(length);
+}
+
 size_t CappedCurlTransfer::write(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<CappedCurlTransfer*>(context);
     const std::uint64_t length = size * count;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class CappedCurlTransfer {
     // Whether the sink stopped the transfer.
     bool sinkRefused() const { return sinkRefused_; }
     long responseCode() const;
+    // The body's length as the server declared it; nothing when it declared none.
+    std::optional<std::uint64_t> declaredLength() const;
 
   private:
     static size_t write(char* data, size_t size, size_t count, void* context);

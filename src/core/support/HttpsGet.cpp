@@ -7,6 +7,11 @@
 namespace ruzovired {
 
 HttpsGet::Result HttpsGet::get(const std::string& url, const Options& options) {
+    std::uint64_t refusedBytes = 0;
+    return get(url, options, refusedBytes);
+}
+
+HttpsGet::Result HttpsGet::get(const std::string& url, const Options& options, std::uint64_t& refusedBytes) {
     const auto parsed = Url::parse(url);
     if (!parsed || asciiLowercase(parsed->scheme()) != "https") {
         return Failure::refusedURL;
@@ -42,6 +47,8 @@ HttpsGet::Result HttpsGet::get(const std::string& url, const Options& options) {
         return Failure::cancelled;
     }
     if (transfer.tooLarge()) {
+        const auto declared = transfer.declaredLength();
+        refusedBytes = declared && *declared > options.maxBytes ? *declared : options.maxBytes + 1;
         return Failure::tooLarge;
     }
     if (result != CURLE_OK) {

@@ -29,6 +29,9 @@ struct HttpsGet {
     using Result = std::variant<Response, Failure>;
 
     static Result get(const std::string& url, const Options& options);
+    // The same, telling how large a body refused as too large was: the length the server declared,
+    // else the first byte past the limit.
+    static Result get(const std::string& url, const Options& options, std::uint64_t& refusedBytes);
 };
 
 }  // namespace ruzovired

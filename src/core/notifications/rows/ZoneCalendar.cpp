@@ -45,4 +45,10 @@ std::chrono::sys_seconds ZoneCalendar::wall(Instant instant) const {
         zone_->to_local(std::chrono::floor<std::chrono::seconds>(instant)).time_since_epoch());
 }
 
+ZoneCalendar::Instant ZoneCalendar::instant(std::chrono::sys_seconds wall) const {
+    const date::local_seconds local(wall.time_since_epoch());
+    const auto info = zone_->get_info(local);
+    return Instant(std::chrono::sys_seconds(local.time_since_epoch() - info.first.offset));
+}
+
 }  // namespace ruzovired

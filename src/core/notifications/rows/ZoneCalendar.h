@@ -35,6 +35,9 @@ class ZoneCalendar {
     // The zone's wall-clock reading of an instant to the second, told on a UTC time line (the form
     // DateFormat prints).
     std::chrono::sys_seconds wall(Instant instant) const;
+    // The instant the zone's clocks show a wall reading: the earlier one of a reading met twice, and
+    // a reading skipped by a change moved on by the change's length.
+    Instant instant(std::chrono::sys_seconds wall) const;
 
   private:
     explicit ZoneCalendar(const date::time_zone* zone) : zone_(zone) {}
