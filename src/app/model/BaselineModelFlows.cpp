@@ -4,6 +4,7 @@
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SystemLog.h"
+#include "upload/UploadRetryGate.h"
 
 namespace ruzovired {
 
@@ -45,7 +46,7 @@ void BaselineModelFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
 
 void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
     if (model_)
-        model_->stopRecordingAndKeep(reason);
+        model_->stopRecordingAndClassify(reason);
 }
 
 void BaselineModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
@@ -91,7 +92,32 @@ void BaselineModelFlows::presentFirstRunIfNeeded() {
 }
 
 void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
-    stopRecording(captureStopReason(reason));
+    if (model_)
+        model_->autoStopFullDiskRecording(reason);
+}
+
+void BaselineModelFlows::autoStopRecording(AutoStopReason reason) {
+    if (model_)
+        model_->autoStopRecording(reason);
+}
+
+void BaselineModelFlows::finishPendingAutoStop() {
+    if (model_)
+        model_->settlePendingAutoStop();
+}
+
+void BaselineModelFlows::completePairing(const std::string& url) {
+    if (model_ && model_->pairing())
+        model_->completePairing(url, model_->pairing());
+}
+
+void BaselineModelFlows::retryUpload(const Uuid& itemId,
+                                     std::function<void(std::optional<std::string>)> done) {
+    if (model_) {
+        model_->retryUpload(itemId, std::move(done));
+    } else if (done) {
+        done(std::string(UploadRetryGate::signedOutRefusal));
+    }
 }
 
 }  // namespace ruzovired

@@ -181,12 +181,10 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     announceStuckUploadIfNeeded();
 }
 
-// Later flows fill these: the Halo's surface choice, the reminders ahead of a meeting and the
-// stuck-upload notice.
+// Later flows fill these: the Halo's surface choice and the reminders ahead of a meeting.
 void MenuBarModel::updateHaloSurface(Instant, const std::optional<UpcomingMeetingRow>&) {}
 void MenuBarModel::withdrawStaleReminders(const std::optional<UpcomingMeetingRow>&, Instant) {}
 void MenuBarModel::remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>&, Instant) {}
-void MenuBarModel::announceStuckUploadIfNeeded() {}
 
 // The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.
 void MenuBarModel::askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted,

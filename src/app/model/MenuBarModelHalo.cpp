@@ -101,10 +101,6 @@ QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard& ca
     return connect(&card, &ClassifyCard::changed, context, std::move(observer));
 }
 
-void MenuBarModel::saveClassification() {}
-
-void MenuBarModel::confirmDiscardClassification() {}
-
 // The waiting card replaces whatever shows; without one only a classify surface goes.
 void MenuBarModel::syncHaloClassify() {
     const HaloClassify* shown = haloSurface_ ? haloSurface_->get<HaloClassify>() : nullptr;
@@ -134,20 +130,9 @@ void MenuBarModel::openHaloCallConsent(Instant) {}
 void MenuBarModel::recordFromHaloCallConsent() {}
 void MenuBarModel::dismissHaloCall() {}
 
-// The automatic-stop, stuck-upload, update-note and onboarding flows have no behaviour here yet.
-void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
-void MenuBarModel::endHaloAutoStopNote(bool) {}
-void MenuBarModel::dismissHaloStuckCard() {}
+// The update-note and onboarding flows have no behaviour here yet.
 void MenuBarModel::dismissHaloUpdatedNote() {}
 void MenuBarModel::finishOnboarding() {}
-
-// The undo belongs to whoever installed it in the status menu's handlers.
-bool MenuBarModel::undoAutoStopFromHalo() {
-    if (!haloMenu.undoAutoStopFromHalo)
-        return false;
-    haloMenu.undoAutoStopFromHalo();
-    return true;
-}
 
 // The card stays closed for this sign-in until it is opened again from the menu.
 void MenuBarModel::closeHaloSignIn() {

@@ -72,6 +72,7 @@ std::optional<Uuid> FakeCaptureSession::stop(CaptureStopReason reason) {
     if (journal)
         journal->push_back("session stop " + std::string(rawValue(reason)));
     running = false;
+    paused = false;
     const auto stopped = currentItemId;
     currentItemId.reset();
     if (stopError)
@@ -104,6 +105,18 @@ void ManualScheduleAfter::advance(double seconds) {
 std::size_t ManualScheduleAfter::pending() const {
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !*e.cancelled; }));
+}
+
+void FakeCaptureSession::pause() {
+    if (journal)
+        journal->push_back("session pause");
+    paused = true;
+}
+
+void FakeCaptureSession::resume() {
+    if (journal)
+        journal->push_back("session resume");
+    paused = false;
 }
 
 }  // namespace ruzovired
