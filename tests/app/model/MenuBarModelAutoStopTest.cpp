@@ -11,10 +11,7 @@ class MenuBarModelAutoStop : public RecordingFlowsFixture {
   protected:
     // A recording under way whose stop seals it in the store, unless `sealed` is false.
     Uuid recording(MenuBarModel& built, const std::string& meetingId, bool sealed = true) {
-        const Uuid item = built.recordingStore()->begin(meetingId, "Planning").id;
-        const std::string audio = "audio so far";
-        built.recordingStore()->appendChannel(RecordingChannel::me, item,
-                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        const Uuid item = storedRecording(built, meetingId);
         session().currentItemId = item;
         session().running = true;
         if (sealed)

@@ -191,10 +191,7 @@ TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingAndCancelsTheMeeti
         SCOPED_TRACE(c.name);
         *cancelAnswer = c.cancelAnswer;
         built.setLastError(std::nullopt);
-        const Uuid item = built.recordingStore()->begin(classifyAdhocId, "Call").id;
-        const std::string audio = "audio";
-        built.recordingStore()->appendChannel(RecordingChannel::me, item,
-                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        const Uuid item = storedRecording(built, classifyAdhocId);
         built.recordingStore()->finalize(item, 60);
         const auto firstRequest = server.requests().size();
         card(item);

@@ -15,10 +15,7 @@ class MenuBarModelStuckUploads : public RecordingFlowsFixture {
     // `linked`.
     Uuid givenUp(MenuBarModel& built, bool linked = true, UploadPhase phase = UploadPhase::terminal) {
         auto& recordings = *built.recordingStore();
-        const Uuid id = recordings.begin("m-1", "Planning").id;
-        const std::string audio = "audio";
-        recordings.appendChannel(RecordingChannel::me, id,
-                                 std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        const Uuid id = storedRecording(built, "m-1");
         recordings.finalize(id, 60);
         if (linked)
             recordings.bindAuthorization(id, "auth-1", "srv-1", std::nullopt);
