@@ -1,6 +1,9 @@
 #include "app/model/RecordingFlowsFixture.h"
+#include "capture/doubles/FakeAudioProcessActivity.h"
 #include "halo/cards/classify/ClassifyCard.h"
+#include "meetings/calls/CallEndWatcher.h"
 #include "storage/RecordingStore.h"
+#include "support/doubles/ManualClock.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -57,6 +60,25 @@ TEST_F(MenuBarModelAutoStop, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTh
     timers.advance(10);
     EXPECT_EQ(stops("callEnded"), 0u) << "the cancelled lapse never stops it";
     EXPECT_FALSE(built.undoAutoStopFromHalo()) << "nothing left to undo";
+}
+
+TEST_F(MenuBarModelAutoStop, TheNoteNamesTheApplicationThatHeldTheCall) {
+    auto source = std::make_shared<FakeAudioProcessActivity>();
+    source->setInput({"zoom"});
+    auto ticker = std::make_shared<ManualHealthTickScheduler>();
+    auto watcher = std::make_shared<CallEndWatcher>(source, std::make_shared<ManualCaptureClock>(0), ticker,
+                                                    std::nullopt, [] { return std::nullopt; });
+    health->setCallEndWatcher(watcher);
+    watcher->start();
+    ticker->fire();
+    auto& built = buildFlows();
+    recording(built, "m-1");
+
+    built.callDidEnd();
+
+    ASSERT_TRUE(built.pendingAutoStop());
+    EXPECT_EQ(built.pendingAutoStop()->callAppName, "Zoom");
+    EXPECT_EQ(built.pendingAutoStop()->meetingExternalId, "m-1");
 }
 
 TEST_F(MenuBarModelAutoStop, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
