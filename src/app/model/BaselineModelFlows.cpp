@@ -4,6 +4,7 @@
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SystemLog.h"
+#include "upload/UploadRetryGate.h"
 
 namespace ruzovired {
 
@@ -127,7 +128,32 @@ std::optional<std::string> BaselineModelFlows::adhocRecordingRefusalSentence() c
 }
 
 void BaselineModelFlows::autoStopFullDiskRecording(WriteStopReason reason) {
-    stopRecording(captureStopReason(reason));
+    if (model_)
+        model_->autoStopFullDiskRecording(reason);
+}
+
+void BaselineModelFlows::autoStopRecording(AutoStopReason reason) {
+    if (model_)
+        model_->autoStopRecording(reason);
+}
+
+void BaselineModelFlows::finishPendingAutoStop() {
+    if (model_)
+        model_->settlePendingAutoStop();
+}
+
+void BaselineModelFlows::completePairing(const std::string& url) {
+    if (model_ && model_->pairing())
+        model_->completePairing(url, model_->pairing());
+}
+
+void BaselineModelFlows::retryUpload(const Uuid& itemId,
+                                     std::function<void(std::optional<std::string>)> done) {
+    if (model_) {
+        model_->retryUpload(itemId, std::move(done));
+    } else if (done) {
+        done(std::string(UploadRetryGate::signedOutRefusal));
+    }
 }
 
 }  // namespace ruzovired

@@ -25,9 +25,9 @@ class BaselineModelFlows final : public CentralModelFlows {
     void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                               bool pressed) override;
     void stopRecording(CaptureStopReason reason) override;
-    void autoStopRecording(AutoStopReason) override {}
+    void autoStopRecording(AutoStopReason reason) override;
     void autoStopFullDiskRecording(WriteStopReason reason) override;
-    void finishPendingAutoStop() override {}
+    void finishPendingAutoStop() override;
     void showHaloStopCard() override {}
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
     void resetPreMeetingReminders() override;
@@ -35,7 +35,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void syncHaloClassify() override;
     void syncHaloSignIn() override;
     void clearConsentSurfaces() override;
-    void completePairing(const std::string&) override {}
+    void completePairing(const std::string& url) override;
     bool hasNotificationCoordinator() const override;
     void withdrawAllMeetingNotifications() override;
     void withdrawNotesReadyNotifications() override {}
@@ -45,7 +45,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
     void presentFirstRunIfNeeded() override;
-    void retryUpload(const Uuid&, std::function<void(std::optional<std::string>)>) override {}
+    void retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) override;
     bool recordNowFromHalo(std::chrono::system_clock::time_point now) override;
     std::optional<std::string> adhocRecordingRefusalSentence() const override;
 

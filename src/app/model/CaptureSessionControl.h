@@ -22,6 +22,10 @@ class CaptureSessionControl {
     virtual bool isRunning() const = 0;
     virtual std::optional<Uuid> itemId() const = 0;
     virtual std::optional<Uuid> stop(CaptureStopReason reason) = 0;
+    // Holds capture in the same recording; the held span does not count towards its length.
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual bool isPaused() const = 0;
     virtual void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) = 0;
 };
 

@@ -15,12 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "auth/OrgDirectory.h"
+#include "auth/PKCEPairing.h"
 #include "auth/PairingIdentity.h"
+#include "auth/PairingOutcome.h"
 #include "auth/RuzoviredIdentity.h"
+#include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
+#include "consent/AdhocMeetingType.h"
 #include "consent/AdhocOwedAction.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
@@ -56,6 +61,7 @@
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
 #include "notifications/rows/MeetingListState.h"
+#include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/SettingsPane.h"
@@ -67,6 +73,7 @@
 namespace ruzovired {
 
 class AdhocMeetingClient;
+class HTTPTransport;
 class NotificationAuthorizationSource;
 class AdhocOwedDrain;
 class AuthorizationClient;
@@ -769,6 +776,58 @@ class MenuBarModel final : public QObject, public HaloModel {
     void cardPrimaryFromHaloMenu();
     void recordWithoutJoiningFromHaloMenu();
     // ---- End of the Halo flows. ----
+    // ---- Auto-stop with undo, and the stops that have no undo. ----
+    // Runs the end of the undo window after the given seconds unless cancelled; nothing installed:
+    // the model's one-shot timers.
+    ModelDependencies::ScheduleAfter scheduleAutoStopLapse;
+    void autoStopRecording(AutoStopReason reason);
+    void callDidEnd();
+    // The undo: true when capture resumed in the paused recording.
+    bool resumeAfterAutoStop();
+    // The end of the undo window, reached through `finishPendingAutoStop` from the lapse, sleep and quit.
+    void settlePendingAutoStop();
+    void autoStopFullDiskRecording(WriteStopReason reason);
+    void announceStorageUnavailableStop(const std::string& folder);
+    void announceWriteFailureStop(WriteStopReason reason, const Uuid& itemId);
+
+    // ---- Stuck uploads and upload retry. ----
+    // Answers on the main thread with the sentence to show, or nothing when done or nothing to do.
+    using RetryDone = std::function<void(std::optional<std::string>)>;
+    void retryUpload(const Uuid& itemId, RetryDone done);
+    const std::set<Uuid>& stuckAnnouncedIds() const { return stuckAnnouncedIds_; }
+    const std::optional<Uuid>& stuckBannerRowId() const { return stuckBannerRowId_; }
+
+    // ---- Ad-hoc classification and retirement. ----
+    // When the classify card of a stopping ad-hoc recording says it was recorded from.
+    std::optional<Instant> classifyRecordedAt(const std::optional<std::string>& meetingId, Instant now) const;
+    // The card of an ad-hoc recording that just stopped: published, shown, its deals loading.
+    void offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
+                             std::optional<Instant> recordedAt, Instant stoppedAt);
+    void loadClassificationDeals(const std::shared_ptr<ClassifyCard>& card);
+    std::optional<Uuid> sendClassificationOnce(const std::string& externalId,
+                                               const std::optional<std::string>& title, AdhocMeetingType type,
+                                               const std::optional<std::string>& dealId);
+    // After the library deleted a meeting's last recording: an ad-hoc meeting is cancelled; `done`
+    // runs on the main thread once the cancel was sent (at once when nothing is sent).
+    static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
+                                                Done done = {});
+
+    // ---- Sign-in completion and device registration. ----
+    // The open-URL task's body: the callback taken to a registered device.
+    void completePairing(const std::string& url, std::shared_ptr<PKCEPairing> pairing);
+    // Registers this computer in one workspace and finishes the sign-in; `done` runs on the main
+    // thread at its end.
+    void registerDevice(const std::string& orgId, const std::string& accessToken, const AppEnvironment& env,
+                        int generation, Done done = {});
+    bool overtaken(int generation) const;
+    void discardOvertakenTokens(const std::string& accessToken);
+    void discardOvertakenRegistration(const std::string& accessToken,
+                                      const std::optional<std::string>& deviceId);
+    void deleteRegistrationItems();
+    const std::optional<RuzoviredIdentity>& pendingIdentity() const { return pendingIdentity_; }
+
+    // ---- Workspace choice. ----
+    void selectOrg(const RuzoviredOrg& org);
 
   signals:
     void stateChanged();
@@ -958,8 +1017,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     void stopCaptureOnWorker(std::shared_ptr<CaptureSessionControl> session, CaptureStopReason reason,
                              CaptureStopped then);
     void runAfterCaptureStops();
-    void finishKeptStop(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
-                        const std::optional<std::string>& thrown);
+    // What a kept stop remembers from its start for its end.
+    struct KeptStop {
+        std::optional<Uuid> itemId;
+        std::optional<std::string> meetingId;
+        Instant at;
+        std::optional<Instant> recordedAt;
+    };
+    void finishKeptStop(const KeptStop& stopped, const std::optional<std::string>& thrown);
     void finishDiscard(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
                        bool markOwed);
     bool captureStopping_ = false;
@@ -1018,6 +1083,22 @@ class MenuBarModel final : public QObject, public HaloModel {
     int reminderGeneration_ = 0;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
+    // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.
+    std::function<void()> cancelAutoStopLapse_;
+    std::set<Uuid> stuckAnnouncedIds_;
+    std::optional<Uuid> stuckBannerRowId_;
+    void placeStuckNoticeAfterSweep(std::function<void()> place);
+    void retryAfterVerdict(const Uuid& itemId, const RecordingItem& item, RetryDone done);
+    void rearmAndElect(const Uuid& itemId, const RecordingItem& item, RetryDone done);
+    std::optional<RuzoviredIdentity> pendingIdentity_;
+    void pairingExchanged(const PKCEPairing::CallbackResult& result, int generation);
+    void directoryFetched(const OrgDirectory::DirectoryResult& result, const std::string& accessToken,
+                          const AppEnvironment& env, int generation);
+    void registrationEnded(const PairingOutcome& outcome, std::optional<RuzoviredIdentity> identity,
+                           const std::string& accessToken, int generation);
+    std::shared_ptr<HTTPTransport> pairingTransport();
+    void deletePairingTokens();
+    bool selectOrgInFlight_ = false;
 };
 
 }  // namespace ruzovired

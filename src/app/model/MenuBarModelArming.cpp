@@ -181,9 +181,6 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     announceStuckUploadIfNeeded();
 }
 
-// The stuck-upload flow fills this.
-void MenuBarModel::announceStuckUploadIfNeeded() {}
-
 // The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.
 void MenuBarModel::askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted,
                                                     Instant now) {

@@ -101,10 +101,6 @@ QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard& ca
     return connect(&card, &ClassifyCard::changed, context, std::move(observer));
 }
 
-void MenuBarModel::saveClassification() {}
-
-void MenuBarModel::confirmDiscardClassification() {}
-
 // The waiting card replaces whatever shows; without one only a classify surface goes.
 void MenuBarModel::syncHaloClassify() {
     const HaloClassify* shown = haloSurface_ ? haloSurface_->get<HaloClassify>() : nullptr;
@@ -117,19 +113,8 @@ void MenuBarModel::syncHaloClassify() {
         setHaloSurface(std::nullopt);
 }
 
-// The automatic-stop, stuck-upload and onboarding flows have no behaviour here yet.
-void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop&) {}
-void MenuBarModel::endHaloAutoStopNote(bool) {}
-void MenuBarModel::dismissHaloStuckCard() {}
+// The onboarding flow has no behaviour here yet.
 void MenuBarModel::finishOnboarding() {}
-
-// The undo belongs to whoever installed it in the status menu's handlers.
-bool MenuBarModel::undoAutoStopFromHalo() {
-    if (!haloMenu.undoAutoStopFromHalo)
-        return false;
-    haloMenu.undoAutoStopFromHalo();
-    return true;
-}
 
 void MenuBarModel::grantSystemAudio() {
     grantSystemAudio(true);

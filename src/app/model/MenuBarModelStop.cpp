@@ -57,16 +57,18 @@ void MenuBarModel::stopRecordingAndKeep(CaptureStopReason reason) {
     const auto session = recordingSession_;
     const std::optional<Uuid> itemId = session ? session->itemId() : std::nullopt;
     const std::optional<std::string> meetingId = recordingMeetingId_;
+    KeptStop stopped{itemId, meetingId, deps_.now(), std::nullopt};
+    if (meetingId && meetingId->starts_with("adhoc-"))
+        stopped.recordedAt = classifyRecordedAt(meetingId, stopped.at);
     // An idle session has nothing to stop: a kill switch with nothing recording changes nothing.
     if (session && (session->isRunning() || meetingId)) {
-        stopCaptureOnWorker(
-            session, reason,
-            [itemId, meetingId](MenuBarModel& model, const std::optional<std::string>& thrown) {
-                model.finishKeptStop(itemId, meetingId, thrown);
-            });
+        stopCaptureOnWorker(session, reason,
+                            [stopped](MenuBarModel& model, const std::optional<std::string>& thrown) {
+                                model.finishKeptStop(stopped, thrown);
+                            });
         return;
     }
-    finishKeptStop(itemId, meetingId, std::nullopt);
+    finishKeptStop(stopped, std::nullopt);
 }
 
 // The session's stop waits for the pumps to drain and seals the recording, which can take seconds,
@@ -117,9 +119,9 @@ void MenuBarModel::runAfterCaptureStops() {
     }
 }
 
-void MenuBarModel::finishKeptStop(const std::optional<Uuid>& itemId,
-                                  const std::optional<std::string>& meetingId,
-                                  const std::optional<std::string>& thrown) {
+void MenuBarModel::finishKeptStop(const KeptStop& stopped, const std::optional<std::string>& thrown) {
+    const auto& itemId = stopped.itemId;
+    const auto& meetingId = stopped.meetingId;
     if (thrown)
         stopLog().error("capture: stop threw \u2014 " + *thrown);
     setRecordingMeetingId(std::nullopt);
@@ -128,6 +130,7 @@ void MenuBarModel::finishKeptStop(const std::optional<Uuid>& itemId,
     if (thrown && itemId && !isFinalized(*itemId))
         setLastError("Recording stopped, but the recording could not be saved.");
     if (meetingId && meetingId->starts_with("adhoc-")) {
+        offerClassification(*meetingId, itemId, stopped.recordedAt, stopped.at);
         oweAdhoc(*meetingId, AdhocOwedAction::close);
         startAdhocCloseTask(*meetingId);
     }

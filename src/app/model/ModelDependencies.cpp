@@ -15,6 +15,7 @@
 #include "capture/RecordingSession.h"
 #include "capture/permissions/SystemPermissionInspector.h"
 #include "capture/pulse/PulseSoundServerProbe.h"
+#include "configuration/InfoPlist.h"
 #include "consent/AuthorizationStore.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -22,9 +23,11 @@
 #include "meetings/calls/CallEndWatcher.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
 #include "model/CaptureFactories.h"
+#include "model/HostDeviceName.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/RecordingSessionControl.h"
 #include "model/TimerFdScheduleAt.h"
+#include "model/Updater.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/KeychainRecordingKeyStore.h"
@@ -196,6 +199,13 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
         background->reconcileOrphanedTransfers();
     };
     deps.uploadsInFlight = [] { return !audio_transfer_routing::shared()->inFlight().empty(); };
+    deps.registrationTransport = transport;
+    deps.deviceName = [] { return HostDeviceName::read(); };
+    deps.appVersion = []() -> std::optional<std::string> {
+        const PlistDictionary info = Updater::bundleInfo();
+        const auto* version = plistEntry<std::string>(info, InfoPlistKey::shortVersion);
+        return version && !version->empty() ? std::optional(*version) : std::nullopt;
+    };
     return deps;
 }
 

@@ -25,6 +25,7 @@ class CentralModelFlows;
 class CredentialStore;
 class Executor;
 class HaloDelayScheduler;
+class HTTPTransport;
 class OrvikAPIClient;
 class PermissionInspector;
 class PKCEPairing;
@@ -104,6 +105,12 @@ struct ModelDependencies {
     std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
+
+    // Sign-in completion: the transport of the workspace list and the device registration (nothing:
+    // a plain one), this computer's name and the application's version (nothing: unknown).
+    std::shared_ptr<HTTPTransport> registrationTransport;
+    std::function<std::optional<std::string>()> deviceName;
+    std::function<std::optional<std::string>()> appVersion;
 
     // Armed starts: runs `action` on the main thread once this computer's clock reaches `at`
     // (suspended time counts) unless the returned cancel was called first.

@@ -23,6 +23,18 @@ std::optional<Uuid> RecordingSessionControl::stop(CaptureStopReason reason) {
     return session_->stop(reason);
 }
 
+void RecordingSessionControl::pause() {
+    session_->pause();
+}
+
+void RecordingSessionControl::resume() {
+    session_->resume();
+}
+
+bool RecordingSessionControl::isPaused() const {
+    return session_->isPaused();
+}
+
 void RecordingSessionControl::setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) {
     session_->setOnWriteFailureStop(std::move(observer));
 }

@@ -19,6 +19,9 @@ class RecordingSessionControl final : public CaptureSessionControl {
     bool isRunning() const override;
     std::optional<Uuid> itemId() const override;
     std::optional<Uuid> stop(CaptureStopReason reason) override;
+    void pause() override;
+    void resume() override;
+    bool isPaused() const override;
     void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) override;
 
     const std::shared_ptr<RecordingSession>& session() const { return session_; }

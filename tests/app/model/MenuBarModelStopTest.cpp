@@ -17,10 +17,7 @@ class MenuBarModelStop : public RecordingFlowsFixture {
   protected:
     // A recording the session is writing for the meeting.
     Uuid recording(MenuBarModel& built, const std::string& meetingId) {
-        const Uuid item = built.recordingStore()->begin(meetingId, "Planning").id;
-        const std::string audio = "audio so far";
-        built.recordingStore()->appendChannel(RecordingChannel::me, item,
-                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        const Uuid item = storedRecording(built, meetingId);
         session().currentItemId = item;
         session().running = true;
         built.setRecordingMeetingId(meetingId);

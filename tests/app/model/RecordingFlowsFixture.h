@@ -15,6 +15,7 @@
 #include "model/doubles/ManualScheduleAt.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "storage/RecordingStore.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
 namespace ruzovired::testing {
@@ -83,6 +84,15 @@ class RecordingFlowsFixture : public ModelTestFixture {
     }
 
     FakeCaptureSession& session() { return *sessions.back(); }
+
+    // A recording begun in the store with some audio written, so that it can be finalized.
+    static Uuid storedRecording(MenuBarModel& built, const std::string& meetingId) {
+        const Uuid item = built.recordingStore()->begin(meetingId, "Planning").id;
+        const std::string audio = "audio so far";
+        built.recordingStore()->appendChannel(RecordingChannel::me, item,
+                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        return item;
+    }
     FakeMeetingPolling& poller() { return *pollers->back(); }
 
     Instant at(double secondsFromNow) const {

@@ -73,6 +73,7 @@ std::optional<Uuid> FakeCaptureSession::stop(CaptureStopReason reason) {
     if (journal)
         journal->push_back("session stop " + std::string(rawValue(reason)));
     running = false;
+    paused = false;
     const auto stopped = currentItemId;
     currentItemId.reset();
     if (stopError)
@@ -135,6 +136,18 @@ void ManualScheduleRepeating::advance(double seconds) {
 std::size_t ManualScheduleRepeating::running() const {
     return static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !*e.cancelled; }));
+}
+
+void FakeCaptureSession::pause() {
+    if (journal)
+        journal->push_back("session pause");
+    paused = true;
+}
+
+void FakeCaptureSession::resume() {
+    if (journal)
+        journal->push_back("session resume");
+    paused = false;
 }
 
 }  // namespace ruzovired

@@ -91,6 +91,7 @@ class FakeRealtimeWaking final : public RealtimeWaking {
 class FakeCaptureSession final : public CaptureSessionControl {
   public:
     std::atomic<bool> running = false;
+    std::atomic<bool> paused = false;
     ModelJournal journal;
     std::exception_ptr startError;
     std::exception_ptr stopError;
@@ -104,6 +105,9 @@ class FakeCaptureSession final : public CaptureSessionControl {
     bool isRunning() const override { return running; }
     std::optional<Uuid> itemId() const override { return currentItemId; }
     std::optional<Uuid> stop(CaptureStopReason reason) override;
+    void pause() override;
+    void resume() override;
+    bool isPaused() const override { return paused; }
     void setOnWriteFailureStop(std::function<void(WriteStopReason)> observer) override {
         onWriteFailureStop = std::move(observer);
     }

@@ -1,0 +1,242 @@
+#include "app/model/RecordingFlowsFixture.h"
+#include "capture/doubles/FakeAudioProcessActivity.h"
+#include "halo/cards/classify/ClassifyCard.h"
+#include "meetings/calls/CallEndWatcher.h"
+#include "storage/RecordingStore.h"
+#include "support/doubles/ManualClock.h"
+
+namespace ruzovired::testing {
+namespace {
+
+// The model's auto-stop over the production flows: a fake session the test pauses and stops, the
+// real store, and the undo window on hand-run timers.
+class MenuBarModelAutoStop : public RecordingFlowsFixture {
+  protected:
+    // A recording under way whose stop seals it in the store, unless `sealed` is false.
+    Uuid recording(MenuBarModel& built, const std::string& meetingId, bool sealed = true) {
+        const Uuid item = storedRecording(built, meetingId);
+        session().currentItemId = item;
+        session().running = true;
+        if (sealed)
+            session().onStop = [&built, item] { built.recordingStore()->finalize(item, 60); };
+        built.setRecordingMeetingId(meetingId);
+        built.setOnRecordingAutoStopped([this](const RecordingAutoStop& stop) { stopped.push_back(stop); });
+        built.setOnAutoStopSettled(
+            [this](const RecordingAutoStop&, const AutoStopOutcome& outcome) { settled.push_back(outcome); });
+        return item;
+    }
+    std::size_t stops(const std::string& reason) const {
+        return static_cast<std::size_t>(
+            std::count(journal->begin(), journal->end(), "session stop " + reason));
+    }
+    std::vector<RecordingAutoStop> stopped;
+    std::vector<AutoStopOutcome> settled;
+};
+
+TEST_F(MenuBarModelAutoStop, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSameRecording) {
+    auto& built = buildFlows();
+    const Uuid item = recording(built, "m-1");
+
+    built.callDidEnd();
+
+    ASSERT_TRUE(built.pendingAutoStop());
+    EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::callEnded);
+    EXPECT_EQ(built.pendingAutoStop()->itemId, item);
+    EXPECT_TRUE(session().paused);
+    EXPECT_EQ(built.pendingAutoStopDeadline(), at(10));
+    ASSERT_EQ(stopped.size(), 1u) << "the Halo is told to show its note";
+    built.showHaloAutoStopNote(stopped[0]);
+    ASSERT_TRUE(built.haloSurface() && built.haloSurface()->get<HaloAutoStopNote>());
+    EXPECT_EQ(built.haloSurface()->get<HaloAutoStopNote>()->deadline, at(10));
+
+    timers.advance(5);
+    EXPECT_TRUE(built.undoAutoStopFromHalo());
+
+    EXPECT_FALSE(session().paused);
+    EXPECT_EQ(session().currentItemId, item);
+    EXPECT_FALSE(built.pendingAutoStop());
+    EXPECT_FALSE(built.pendingAutoStopDeadline());
+    EXPECT_EQ(settled, std::vector<AutoStopOutcome>{AutoStopOutcome::undone()});
+    timers.advance(10);
+    EXPECT_EQ(stops("callEnded"), 0u) << "the cancelled lapse never stops it";
+    EXPECT_FALSE(built.undoAutoStopFromHalo()) << "nothing left to undo";
+}
+
+TEST_F(MenuBarModelAutoStop, TheNoteNamesTheApplicationThatHeldTheCall) {
+    auto source = std::make_shared<FakeAudioProcessActivity>();
+    source->setInput({"zoom"});
+    auto ticker = std::make_shared<ManualHealthTickScheduler>();
+    auto watcher = std::make_shared<CallEndWatcher>(source, std::make_shared<ManualCaptureClock>(0), ticker,
+                                                    std::nullopt, [] { return std::nullopt; });
+    health->setCallEndWatcher(watcher);
+    watcher->start();
+    ticker->fire();
+    auto& built = buildFlows();
+    recording(built, "m-1");
+
+    built.callDidEnd();
+
+    ASSERT_TRUE(built.pendingAutoStop());
+    EXPECT_EQ(built.pendingAutoStop()->callAppName, "Zoom");
+    EXPECT_EQ(built.pendingAutoStop()->meetingExternalId, "m-1");
+}
+
+TEST_F(MenuBarModelAutoStop, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
+    auto& built = buildFlows();
+    recording(built, "m-1");
+    built.callDidEnd();
+
+    timers.advance(9.9);
+    EXPECT_EQ(stops("callEnded"), 0u);
+    timers.advance(0.1);
+    settle();
+
+    EXPECT_EQ(stops("callEnded"), 1u);
+    EXPECT_EQ(settled, std::vector<AutoStopOutcome>{AutoStopOutcome::finalized(true)});
+    EXPECT_FALSE(built.pendingAutoStop());
+    EXPECT_FALSE(built.recordingMeetingId());
+}
+
+TEST_F(MenuBarModelAutoStop, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseFindsNothing) {
+    auto& built = buildFlows();
+    recording(built, "m-1", false);
+    built.autoStopRecording(AutoStopReason::meetingOver);
+    timers.advance(3);
+
+    built.systemWillSleep();
+    settle();
+
+    EXPECT_EQ(stops("meetingEnded"), 1u);
+    EXPECT_EQ(settled, std::vector<AutoStopOutcome>{AutoStopOutcome::finalized(false)});
+    timers.advance(10);
+    EXPECT_EQ(settled.size(), 1u);
+}
+
+TEST_F(MenuBarModelAutoStop, CallEndsThatChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuBarModel&, FakeCaptureSession&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"stop at meeting end is off",
+         [](MenuBarModel& m, FakeCaptureSession&) { m.setStopAtMeetingEnd(false); }},
+        {"no recording item", [](MenuBarModel&, FakeCaptureSession& s) { s.currentItemId.reset(); }},
+        {"the user paused", [](MenuBarModel&, FakeCaptureSession& s) { s.paused = true; }},
+    };
+    auto& built = buildFlows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording(built, "m-1");
+        built.setStopAtMeetingEnd(true);
+        session().paused = false;
+        c.arrange(built, session());
+        const auto before = journal->size();
+        built.callDidEnd();
+        EXPECT_FALSE(built.pendingAutoStop());
+        EXPECT_EQ(journal->size(), before);
+        EXPECT_EQ(timers.pending(), 0u);
+    }
+}
+
+TEST_F(MenuBarModelAutoStop, ASecondEndWhileAWindowIsOpenKeepsTheFirstWindow) {
+    auto& built = buildFlows();
+    recording(built, "m-1");
+    built.autoStopRecording(AutoStopReason::meetingOver);
+    const auto deadline = built.pendingAutoStopDeadline();
+    advanceClock(4);
+
+    built.callDidEnd();
+
+    EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::meetingOver);
+    EXPECT_EQ(built.pendingAutoStopDeadline(), deadline);
+    EXPECT_EQ(stopped.size(), 1u);
+}
+
+TEST_F(MenuBarModelAutoStop, EndingTheNoteKeepsAStandingSentenceAndHandsTheHaloToAWaitingCard) {
+    auto& built = buildFlows();
+    const RecordingAutoStop stop{AutoStopReason::callEnded, Uuid::random(), "m-1", std::nullopt};
+    built.showHaloAutoStopNote(stop);
+    EXPECT_EQ(built.haloSurface()->get<HaloAutoStopNote>()->deadline, at(10))
+        << "no deadline published yet: now plus ten seconds";
+    built.setLastError("an earlier sentence");
+    auto card = std::make_shared<ClassifyCard>(ClassifyCard::Fields{.externalId = "adhoc-1"});
+    built.setPendingClassification(card);
+
+    built.endHaloAutoStopNote(false);
+
+    EXPECT_EQ(built.lastError(), "an earlier sentence");
+    ASSERT_TRUE(built.haloSurface() && built.haloSurface()->get<HaloClassify>());
+    EXPECT_EQ(built.haloSurface()->get<HaloClassify>()->card, card);
+
+    built.setLastError(std::nullopt);
+    built.endHaloAutoStopNote(false);
+    EXPECT_EQ(built.lastError(), "Recording stopped, but the recording could not be saved.");
+    EXPECT_TRUE(built.haloSurface()->get<HaloClassify>()) << "another surface is left alone";
+}
+
+TEST_F(MenuBarModelAutoStop, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
+    struct Case {
+        const char* name;
+        WriteStopReason reason;
+        bool sealed;
+        const char* sentence;
+        const char* stopReason;
+    };
+    const std::vector<Case> cases = {
+        {"disk full, kept", WriteStopReason::diskFull, true,
+         "Recording stopped \u2014 your disk is full. The audio so far was kept.", "diskFull"},
+        {"disk full, not saved", WriteStopReason::diskFull, false,
+         "Recording stopped \u2014 your disk is full, and the recording could not be saved.", "diskFull"},
+        {"write failures, kept", WriteStopReason::repeatedWriteFailures, true,
+         "Recording stopped \u2014 Orvik couldn't save audio to disk. The audio so far was kept.",
+         "writeFailures"},
+        {"write failures, not saved", WriteStopReason::repeatedWriteFailures, false,
+         "Recording stopped \u2014 Orvik couldn't save audio to disk, and the recording could not be saved.",
+         "writeFailures"},
+    };
+    auto& built = buildFlows();
+    std::vector<std::pair<WriteStopReason, bool>> notices;
+    MenuBarModel::NotificationHooks hooks;
+    hooks.placeWriteFailureStopNotice = [&](WriteStopReason reason, bool kept) {
+        notices.emplace_back(reason, kept);
+    };
+    built.startNotifications(hooks);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        recording(built, "m-1", c.sealed);
+
+        built.autoStopFullDiskRecording(c.reason);
+        settle();
+
+        EXPECT_EQ(built.lastError(), c.sentence);
+        EXPECT_EQ(stops(c.stopReason), 1u);
+        journal->clear();
+        EXPECT_EQ(notices, (std::vector<std::pair<WriteStopReason, bool>>{{c.reason, c.sealed}}));
+    }
+    built.autoStopFullDiskRecording(WriteStopReason::diskFull);
+    settle();
+    EXPECT_TRUE(notices.size() == 1u) << "a signal after the recording ended is dropped";
+}
+
+TEST_F(MenuBarModelAutoStop, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
+    auto& built = buildFlows();
+    std::vector<std::string> notices;
+    MenuBarModel::NotificationHooks hooks;
+    hooks.placeStorageUnavailableStopNotice = [&](const std::string& folder) { notices.push_back(folder); };
+    built.startNotifications(hooks);
+    recording(built, "m-1");
+
+    built.autoStopFullDiskRecording(WriteStopReason::storageUnavailable);
+    settle();
+
+    const std::string folder = built.recordingStore()->rootURL().filename().string();
+    EXPECT_EQ(built.lastError(),
+              "Recording stopped: " + folder +
+                  " is no longer available. Everything up to the last few seconds is saved there.");
+    EXPECT_EQ(notices, std::vector<std::string>{folder});
+    EXPECT_EQ(stops("storageUnavailable"), 1u);
+}
+
+}  // namespace
+}  // namespace ruzovired::testing

@@ -1,0 +1,266 @@
+#include <nlohmann/json.hpp>
+
+#include "app/model/RecordingFlowsFixture.h"
+#include "auth/PKCEPairing.h"
+#include "auth/PairingCopy.h"
+#include "auth/URLSessionTransport.h"
+
+namespace ruzovired::testing {
+namespace {
+
+constexpr const char* pairingTokenPath = "/auth/v1/token";
+constexpr const char* pairingOrgsPath = "/api/ruzovired/orgs";
+constexpr const char* pairingDevicesPath = "/api/ruzovired/devices";
+constexpr const char* pairingTokens = R"({"access_token":"access-new","refresh_token":"refresh-new"})";
+constexpr const char* pairingOneOrg =
+    R"({"orgs":[{"id":"org-1","name":"Acme","role":"member","recordingEnabled":true}],)"
+    R"("me":{"displayName":"Ada","email":"ada@example.com"}})";
+constexpr const char* pairingTwoOrgs =
+    R"({"orgs":[{"id":"org-2","name":"Zeta","role":"member","recordingEnabled":true},)"
+    R"({"id":"org-1","name":"Acme","role":"admin","recordingEnabled":true}]})";
+constexpr const char* pairingRegistered = R"({"deviceId":"device-new","deviceSecret":"secret-new"})";
+
+// The browser sign-in's end against the loopback server as auth provider and workspace server; the
+// keyring is the scripted one, the sign-in began on the model.
+class MenuBarModelPairing : public RecordingFlowsFixture {
+  protected:
+    MenuBarModel& buildSigningIn(std::optional<std::string> pinnedOrg = std::nullopt) {
+        auto deps = dependencies();
+        const Url base = *Url::parse(server.baseURL() + "/");
+        deps.env = AppEnvironment(base, *Url::parse("https://a.example/appcast.xml"), base, "pairing-anon",
+                                  std::move(pinnedOrg), std::string("bypass-1"), "ai.brenvale.ruzovired");
+        const auto transport = std::make_shared<URLSessionTransport>();
+        deps.pairing = PKCEPairing::configured(*deps.env, transport);
+        deps.registrationTransport = transport;
+        deps.flows = productionFlows;
+        deps.openURL = [this](const std::string& url) { opened.push_back(url); };
+        deps.deviceName = [this] { return deviceName; };
+        deps.appVersion = [this] { return appVersion; };
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        productionFlows->attach(*model);
+        model->onSignInCompleted = [this] { ++completions; };
+        model->beginSignIn();
+        return *model;
+    }
+    // The callback the browser hands back for the attempt begun last.
+    std::string callback() const {
+        return "orvik://auth-callback?code=code-1&state=" + model->pairing()->pendingAttempt()->state;
+    }
+    void deliver(MenuBarModel& built, const std::string& url) {
+        ASSERT_TRUE(built.handleOpenURL(url));
+        settle();
+    }
+    std::optional<std::string> stored(CredentialItem item) { return store->load(item); }
+    nlohmann::json registrationBody() const {
+        for (const auto& request : server.requests())
+            if (request.method == "POST" && request.path() == pairingDevicesPath)
+                return nlohmann::json::parse(request.body);
+        return nullptr;
+    }
+    std::vector<std::string> opened;
+    std::optional<std::string> deviceName = "Ada's laptop";
+    std::optional<std::string> appVersion = "1.4.2";
+    int completions = 0;
+};
+
+TEST_F(MenuBarModelPairing, OneWorkspaceRegistersAtOnceAndPairsTheComputer) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    const std::string url = callback();
+
+    deliver(built, url);
+
+    EXPECT_EQ(built.signInPhase(), SignInPhase{SignInPhase::Paired{"device-new"}});
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_EQ(built.signInWorkspaceName, "Acme");
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 1u);
+    EXPECT_EQ(registrationBody()["deviceName"], "Ada's laptop");
+    EXPECT_EQ(registrationBody()["appVersion"], "1.4.2");
+    EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
+    EXPECT_EQ(stored(CredentialItem::refreshToken), "refresh-new");
+    EXPECT_EQ(stored(CredentialItem::identityEmail), "ada@example.com");
+    EXPECT_TRUE(built.recordingStore()) << "the stack started";
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(built.pendingAuthorizeURL());
+    EXPECT_EQ(logs.countContaining("registerDevice: outcome paired(device-new)"), 1);
+    EXPECT_FALSE(logs.contains("access-new")) << "no token reaches a log line";
+    EXPECT_FALSE(logs.contains("secret-new"));
+
+    built.setLastError("a sentence that stays");
+    deliver(built, url);
+    EXPECT_EQ(built.lastError(), "a sentence that stays") << "the same callback again changes nothing";
+    EXPECT_EQ(requests("POST", pairingTokenPath), 1u);
+}
+
+TEST_F(MenuBarModelPairing, TwoWorkspacesWaitForThePickInTheServersOrder) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingTwoOrgs));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    deliver(built, callback());
+
+    const auto* pick = std::get_if<SignInPhase::PickOrg>(&built.signInPhase().value);
+    ASSERT_TRUE(pick);
+    ASSERT_EQ(pick->orgs.size(), 2u);
+    EXPECT_EQ(pick->orgs[0].name, "Zeta");
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+
+    built.selectOrg(pick->orgs[1]);
+    built.selectOrg(pick->orgs[0]);
+    EXPECT_EQ(built.signInWorkspaceName, "Acme");
+    settle();
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "two picks in one turn register once";
+    EXPECT_TRUE(built.isPaired());
+    built.selectOrg(pick->orgs[0]);
+    settle();
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "no pick once the list is gone";
+}
+
+TEST_F(MenuBarModelPairing, APinnedWorkspaceSkipsTheDirectoryAndKeepsNoIdentity) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    store->save(CredentialItem::identityEmail, "old@example.com");
+    deviceName.reset();
+    appVersion.reset();
+    auto& built = buildSigningIn("org-pinned");
+
+    deliver(built, callback());
+
+    EXPECT_EQ(requests("GET", pairingOrgsPath), 0u);
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_FALSE(stored(CredentialItem::identityEmail));
+    EXPECT_EQ(registrationBody()["deviceName"], "computer");
+    EXPECT_EQ(registrationBody()["appVersion"], "0.0.0");
+}
+
+TEST_F(MenuBarModelPairing, FailuresEndSignedOutWithTheirSentence) {
+    struct Case {
+        const char* name;
+        LoopbackAnswer token;
+        LoopbackAnswer orgs;
+        LoopbackAnswer devices;
+        std::string sentence;
+        bool tokensKept;
+    };
+    const std::vector<Case> cases = {
+        {"directory unavailable", LoopbackAnswer::json(200, pairingTokens), LoopbackAnswer::json(503, "{}"),
+         LoopbackAnswer::json(201, pairingRegistered), "Could not list your workspaces (HTTP 503).", false},
+        {"no workspace", LoopbackAnswer::json(200, pairingTokens),
+         LoopbackAnswer::json(200, R"({"orgs":[]})"), LoopbackAnswer::json(201, pairingRegistered),
+         "You are signed in, but not a member of any workspace yet. Create or join one in Orvik on the web, "
+         "then sign in again.",
+         false},
+        {"registration refused", LoopbackAnswer::json(200, pairingTokens),
+         LoopbackAnswer::json(200, pairingOneOrg), LoopbackAnswer::json(403, "{}"),
+         "Sign-in did not complete. Open the browser again and pick your workspace.", false},
+        {"exchange failed", LoopbackAnswer::json(500, "{}"), LoopbackAnswer::json(200, pairingOneOrg),
+         LoopbackAnswer::json(201, pairingRegistered),
+         "Orvik couldn't reach the server. Try again in a minute.", false},
+    };
+    auto token = std::make_shared<LoopbackAnswer>(cases[0].token);
+    auto orgs = std::make_shared<LoopbackAnswer>(cases[0].orgs);
+    auto devices = std::make_shared<LoopbackAnswer>(cases[0].devices);
+    answerWith("POST", pairingTokenPath, token);
+    answerWith("GET", pairingOrgsPath, orgs);
+    answerWith("POST", pairingDevicesPath, devices);
+    auto& built = buildSigningIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *token = c.token;
+        *orgs = c.orgs;
+        *devices = c.devices;
+        built.beginSignIn();
+
+        deliver(built, callback());
+
+        EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+        EXPECT_EQ(built.lastError(), c.sentence);
+        EXPECT_EQ(stored(CredentialItem::accessToken).has_value(), c.tokensKept);
+        EXPECT_FALSE(stored(CredentialItem::refreshToken));
+        EXPECT_FALSE(built.isPaired());
+    }
+}
+
+TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    auto& built = buildSigningIn();
+    ASSERT_TRUE(built.handleOpenURL(callback()));
+    main->drain();
+    ASSERT_TRUE(background->runOne()) << "the exchange";
+
+    built.cancelSignIn();
+    settle();
+
+    EXPECT_FALSE(stored(CredentialItem::accessToken));
+    EXPECT_FALSE(stored(CredentialItem::refreshToken));
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_FALSE(built.lastError());
+}
+
+TEST_F(MenuBarModelPairing, AnOldAttemptOvertakenDuringItsDirectoryFetchLeavesTheNewTokens) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    auto& built = buildSigningIn();
+    ASSERT_TRUE(built.handleOpenURL(callback()));
+    main->drain();
+    background->runOne();
+    main->drain();
+    ASSERT_EQ(stored(CredentialItem::accessToken), "access-new") << "the old attempt stored its tokens";
+
+    built.beginSignIn();
+    store->save(CredentialItem::accessToken, "access-newer");
+    settle();
+
+    EXPECT_EQ(stored(CredentialItem::accessToken), "access-newer");
+    EXPECT_EQ(stored(CredentialItem::refreshToken), "refresh-new");
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
+    EXPECT_TRUE(logs.contains("completePairing: overtaken by a Cancel or a new attempt, nothing stored"));
+}
+
+TEST_F(MenuBarModelPairing, AnOvertakenRegistrationThatCannotReadTheKeyringLeavesEveryItem) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    ASSERT_TRUE(built.handleOpenURL(callback()));
+    for (int step = 0; step < 2; ++step) {
+        main->drain();
+        background->runOne();
+    }
+    main->drain();
+    ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+
+    built.beginSignIn();
+    store->locked = true;
+    settle();
+    store->locked = false;
+
+    EXPECT_TRUE(built.hasResidualCredentials());
+    EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
+    EXPECT_EQ(stored(CredentialItem::refreshToken), "refresh-new");
+    EXPECT_FALSE(built.isPaired());
+}
+
+TEST_F(MenuBarModelPairing, APickThatComesTooLateOrWithoutATokenSendsNothing) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingTwoOrgs));
+    auto& built = buildSigningIn();
+    const RuzoviredOrg org{"org-1", "Acme", "member", true};
+    built.selectOrg(org);
+    settle();
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 0u) << "waiting for the browser";
+
+    deliver(built, callback());
+    store->deleteItem(CredentialItem::accessToken);
+    built.selectOrg(org);
+    settle();
+
+    EXPECT_EQ(built.lastError(), "Session expired before the workspace was chosen. Sign in again.");
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
