@@ -110,7 +110,7 @@ TEST_F(RecordingPillView, TwentyReadingsASecondForTenSecondsRepaintTheBarsAlone)
             continue;
         }
         // Painting under the bars (and under the pulse, which runs by itself) is the only paint allowed.
-        const auto within = [widget](const QWidget& other) {
+        const auto within = [widget = widget](const QWidget& other) {
             return QRect(widget->mapFromGlobal(other.mapToGlobal(QPoint(0, 0))), other.size());
         };
         QRegion allowed(within(*bars));
