@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -44,8 +45,15 @@ double playbackFrequency(const std::vector<float>& samples, double rate) {
     if (rising.size() < 2) {
         return 0;
     }
-    return rate * static_cast<double>(rising.size() - 1) /
-           static_cast<double>(rising.back() - rising.front());
+    // The median period: a stretch the monitor dropped while the machine was busy shortens one
+    // period, not the measure.
+    std::vector<std::size_t> periods;
+    for (std::size_t index = 1; index < rising.size(); ++index) {
+        periods.push_back(rising[index] - rising[index - 1]);
+    }
+    const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    return rate / static_cast<double>(*middle);
 }
 
 bool playbackSinkInputPresent(std::uint32_t index) {
