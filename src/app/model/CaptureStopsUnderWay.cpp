@@ -15,11 +15,6 @@ void CaptureStopsUnderWay::end() {
     changed_.notify_all();
 }
 
-bool CaptureStopsUnderWay::any() const {
-    std::lock_guard lock(mutex_);
-    return count_ > 0;
-}
-
 void CaptureStopsUnderWay::waitUntilNone() const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return count_ == 0; });

@@ -13,7 +13,6 @@ class CaptureStopsUnderWay {
   public:
     void begin();
     void end();
-    bool any() const;
     void waitUntilNone() const;
 
   private:

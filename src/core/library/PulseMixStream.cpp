@@ -25,8 +25,8 @@ PulseMixStream::PulseMixStream(std::shared_ptr<PulseConnection> connection)
     PulseConnection::Reply ready(*connection_);
     {
         std::lock_guard loop(*connection_);
-        const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32LE, .rate = sampleRate, .channels = 1};
-        stream_ = pa_stream_new(connection_->context(), kMixStreamName, &spec, nullptr);
+        const pa_sample_spec sampleFormat{.format = PA_SAMPLE_FLOAT32LE, .rate = sampleRate, .channels = 1};
+        stream_ = pa_stream_new(connection_->context(), kMixStreamName, &sampleFormat, nullptr);
         if (stream_ == nullptr) {
             throw CaptureCoreError::osStatus("pa_stream_new", connection_->lastError());
         }
