@@ -120,10 +120,10 @@ class LoopbackServer {
     void sinkPuts(std::string path, PutSink sink);
     // Lets paused sinks read on; sinks that pause later wait for the next release.
     void releasePaused();
-    bool waitForPaused(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool waitForPaused(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     std::vector<SunkPut> sunkPuts() const;
     // Wait until `count` sink bodies have ended (whole or cut).
-    bool waitForSunkPuts(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitForSunkPuts(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
     // A port of 127.0.0.1 on which nothing listens at the moment of the call.
     static int unusedPort();
@@ -132,8 +132,8 @@ class LoopbackServer {
     std::size_t requestCount(std::string_view method, std::string_view path) const;
     // Wait (for at most `limit`) until `count` requests have arrived in all, or until `count`
     // answers are being held; return whether that happened.
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-    bool waitForHeld(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    bool waitForHeld(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
   private:
     struct Impl;

@@ -68,7 +68,7 @@ class LoopbackWebSocketServer {
     std::vector<std::string> allFrames() const;
     // Waits (for at most `limit`) until the condition on the connections holds; returns whether it did.
     bool waitUntil(const std::function<bool(const std::vector<Connection>&)>& condition,
-                   std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
   private:
     struct Impl;

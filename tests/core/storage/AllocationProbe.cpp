@@ -3,10 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVIK_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+
 namespace {
 
 thread_local bool probing = false;
 thread_local std::size_t largest = 0;
+
+}  // namespace
+
+#ifndef ORVIK_RUNTIME_OWNS_NEW
+namespace {
 
 void* probedAllocation(std::size_t size) noexcept {
     if (probing && size > largest) {
@@ -52,8 +63,17 @@ void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept {
 void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept {
     std::free(memory);
 }
+#endif
 
 namespace ruzovired::testing {
+
+bool AllocationProbe::available() {
+#ifdef ORVIK_RUNTIME_OWNS_NEW
+    return false;
+#else
+    return true;
+#endif
+}
 
 AllocationProbe::AllocationProbe() {
     probing = true;

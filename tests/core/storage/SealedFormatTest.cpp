@@ -277,6 +277,9 @@ TEST(ChannelFrames, AFileCutShortAfterOpeningStillGivesTheFramesItHolds) {
 }
 
 TEST(ChannelFrames, AHugeLengthInAShortFileAllocatesNothingLarge) {
+    if (!testing::AllocationProbe::available()) {
+        GTEST_SKIP() << "this build's runtime owns operator new";
+    }
     testing::TempDir temp;
     std::vector<std::uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF};
     bytes.insert(bytes.end(), 1000, 0);
