@@ -237,6 +237,36 @@ TEST(LibraryView, AConfirmingModeDimsTheListUnderAFullOpacityCard) {
     EXPECT_NE(view.overlay()->card(), nullptr) << "the card shows over an empty list too";
 }
 
+TEST(LibraryView, BesideAndBelowAnOpenCardTheRowsStillTakeThePointer) {
+    LibraryView view({});
+    const auto first = listRow(10);
+    std::vector<LibraryRow> rows{first};
+    for (int index = 0; index < 12; ++index) {
+        rows.push_back(listRow(index + 1));
+    }
+    view.present(listInputs(rows, 1'000'000, LibraryMode{LibraryMode::ConfirmingDelete{{first.id}, 10}}));
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(600, 900);
+    view.show();
+    auto* card = view.overlay()->card();
+    ASSERT_NE(card, nullptr);
+    const auto isInside = [](QWidget* widget, QWidget* ancestor) {
+        for (; widget != nullptr; widget = widget->parentWidget()) {
+            if (widget == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(isInside(view.childAt(card->geometry().center()), card));
+    const QPoint below(300, card->geometry().bottom() + 40);
+    const QPoint beside(5, card->geometry().center().y());
+    for (const auto& point : {below, beside}) {
+        auto* hit = view.childAt(point);
+        EXPECT_FALSE(isInside(hit, view.overlay())) << point.x() << "," << point.y();
+    }
+}
+
 TEST(LibraryView, TheWidthIsFixedUnlessTheHostAsksToFill) {
     LibraryView view({});
     view.present(listInputs({listRow(1)}, 100));

@@ -2,7 +2,6 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QScrollArea>
 
 #include "chrome/KitFonts.h"
@@ -45,6 +44,30 @@ class LibraryListBand final : public QWidget {
     bool ruleOnTop_;
 };
 
+// Dims the list under a confirmation: the base colour laid over it, so the list reads as drawn at
+// the list's opacity on that colour. Lets every click through to the rows.
+class LibraryListVeil final : public QWidget {
+  public:
+    explicit LibraryListVeil(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setListOpacity(double opacity) {
+        listOpacity_ = opacity;
+        setVisible(opacity < 1.0);
+        update();
+    }
+    double listOpacity() const { return isHidden() ? 1.0 : listOpacity_; }
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), LibraryPalette::bgBase().withOpacity(1.0 - listOpacity_).resolved(this));
+    }
+
+  private:
+    double listOpacity_ = 1.0;
+};
+
 // The scrolling rows: 420 points high by choice, free to grow.
 class LibraryRowsScroll final : public QScrollArea {
   public:
@@ -73,9 +96,9 @@ LibraryView::LibraryView(Callbacks callbacks, QWidget* parent)
     buildRows(column);
     column->addStretch(1);
     buildFooter(column);
-    dimming_ = new QGraphicsOpacityEffect(content_);
-    dimming_->setOpacity(1.0);
-    content_->setGraphicsEffect(dimming_);
+    auto* veil = new LibraryListVeil(this);
+    veil->setListOpacity(1.0);
+    veil_ = veil;
     overlay_ = new LibrarySheetOverlay(
         {.onConfirmDelete =
              [this](const std::vector<Uuid>& ids) { listCall(callbacks_.onConfirmDelete, ids); },
@@ -103,6 +126,8 @@ void LibraryView::buildEmptyState(QVBoxLayout* column) {
     detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lines->addWidget(title);
     lines->addWidget(detail);
+    // Only as tall as its lines: the room left goes to the space that pushes the footer down.
+    emptyState_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(emptyState_);
 }
 
@@ -155,12 +180,13 @@ void LibraryView::buildRows(QVBoxLayout* column) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     rowStack_ = new QWidget;
-    rowStack_->setAutoFillBackground(false);
     rowColumn_ = new QVBoxLayout(rowStack_);
     rowColumn_->setContentsMargins(0, 0, 0, 0);
     rowColumn_->setSpacing(0);
     rowColumn_->addStretch(1);
     scroll_->setWidget(rowStack_);
+    // The scroll area paints its content's background; the list's own shows through instead.
+    rowStack_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 }
 
@@ -194,7 +220,7 @@ void LibraryView::present(LibraryViewLook::Inputs inputs) {
     footerSummary_->setText(listText(look_.footerSummary.value_or(std::string())));
     footerOldest_->setVisible(look_.footerOldest.has_value());
     footerOldest_->setText(listText(look_.footerOldest.value_or(std::string())));
-    dimming_->setOpacity(look_.contentOpacity);
+    static_cast<LibraryListVeil*>(veil_)->setListOpacity(look_.contentOpacity);
     if (inputs_.fillsWidth) {
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);
@@ -204,6 +230,7 @@ void LibraryView::present(LibraryViewLook::Inputs inputs) {
     presentRows();
     presentScrolling();
     overlay_->present(inputs_.snapshot, inputs_.mode);
+    veil_->raise();
     overlay_->raise();
     updateGeometry();
     update();
@@ -246,8 +273,11 @@ void LibraryView::presentScrolling() {
         scroll_->setMinimumHeight(0);
         scroll_->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
-        // Laid out at full height: the scroll area is exactly as tall as its rows.
-        scroll_->setFixedHeight(rowStack_->sizeHint().height());
+        // Laid out at full height: the scroll area is exactly as tall as its rows at this width.
+        const int width = this->width();
+        scroll_->setFixedHeight(rowColumn_->hasHeightForWidth() && width > 0
+                                    ? rowColumn_->heightForWidth(width)
+                                    : rowStack_->sizeHint().height());
     }
 }
 
@@ -290,7 +320,7 @@ LibraryRowView* LibraryView::rowView(const Uuid& id) const {
 }
 
 double LibraryView::contentOpacity() const {
-    return dimming_->opacity();
+    return static_cast<const LibraryListVeil*>(veil_)->listOpacity();
 }
 
 QSize LibraryView::sizeHint() const {
@@ -302,7 +332,11 @@ QSize LibraryView::sizeHint() const {
 }
 
 void LibraryView::resizeEvent(QResizeEvent* /*event*/) {
+    if (!inputs_.scrollsRows) {
+        presentScrolling();
+    }
     content_->setGeometry(rect());
+    veil_->setGeometry(rect());
     overlay_->setGeometry(rect());
 }
 

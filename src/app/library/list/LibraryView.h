@@ -9,7 +9,6 @@
 #include "library/LibraryCutoff.h"
 #include "library/list/LibraryViewLook.h"
 
-class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -86,7 +85,7 @@ class LibraryView final : public QWidget {
     LibraryViewLook::Inputs inputs_;
     LibraryViewLook look_;
     QWidget* content_ = nullptr;
-    QGraphicsOpacityEffect* dimming_ = nullptr;
+    QWidget* veil_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QWidget* banner_ = nullptr;
     PaletteLabel* bannerText_ = nullptr;
