@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QAbstractButton>
+
 #include "appearance/AppearanceService.h"
 #include "chrome/PaletteLabel.h"
 #include "common/EventLoopWait.h"
@@ -92,6 +94,41 @@ TEST_F(LibraryWindowTest, TheListFollowsTheModelsModeAndWritesItBack) {
     window.libraryView()->toggle(id);
     EXPECT_EQ(window.model().mode(), (LibraryMode{LibraryMode::Selecting{{id}}}));
     EXPECT_FALSE(window.libraryView()->inputs().showsMeetingsFooter);
+}
+
+TEST_F(LibraryWindowTest, TheCardsOwnButtonsCloseItThroughTheModel) {
+    const auto id = record("evt-1", "Weekly sync", clock).id;
+    LibraryWindow window(factory(), true, LibraryWindow::Style::library);
+    window.model().reload();
+    const struct {
+        const char* name;
+        LibraryMode mode;
+        QString button;
+        std::size_t rowsAfter;
+    } cases[] = {
+        {"cancel a transcript delete", LibraryMode{LibraryMode::ConfirmingTranscriptDelete{id, 10}}, "Cancel",
+         1},
+        {"cancel a cut-off", LibraryMode{LibraryMode::ChoosingCutoff{}}, "Cancel", 1},
+        {"confirm a delete", LibraryMode{LibraryMode::ConfirmingDelete{{id}, 10}}, "Delete permanently", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.model().setMode(c.mode);
+        auto* card = window.libraryView()->overlay()->card();
+        ASSERT_NE(card, nullptr);
+        QAbstractButton* pressed = nullptr;
+        for (auto* button : card->findChildren<QAbstractButton*>()) {
+            if (button->text() == c.button) {
+                pressed = button;
+            }
+        }
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+        testing::drainPostedEvents();
+        EXPECT_EQ(window.model().mode(), LibraryMode{});
+        EXPECT_EQ(window.libraryView()->overlay()->card(), nullptr);
+        EXPECT_EQ(window.libraryView()->rowViews().size(), c.rowsAfter);
+    }
 }
 
 TEST_F(LibraryWindowTest, RenderedToAnImageTheRowsDoNotScroll) {
