@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/kit/KitRendering.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryPalette.h"
 #include "library/rows/LibraryPlayButton.h"
@@ -302,6 +303,41 @@ TEST(LibraryRowView, AnUnreadableRowShowsTheMarkerAndNoPlayButton) {
     EXPECT_NE(qobject_cast<LibraryUnreadableMarker*>(view.leadingControl()), nullptr);
     EXPECT_EQ(view.chip()->text(), QStringLiteral("metadata damaged \u2014 cannot play, can still delete"));
     EXPECT_FALSE(view.trashButton()->isHidden());
+}
+
+TEST(LibraryRowView, TheRowIsTintedForItsStateAndRuledAlongItsBottom) {
+    namespace P = LibraryPalette;
+    const auto base = P::bgBase().light();
+    const struct {
+        const char* name;
+        bool checked;
+        bool hovering;
+        QColor background;
+    } cases[] = {
+        {"plain", false, false, base},
+        {"hovered", false, true, P::surface().light()},
+        {"checked and hovered", true, true, testing::composited(P::accent().light(), 0.14, base)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = testing::snapshotImage(
+            [&c] {
+                auto view = std::make_unique<LibraryRowView>(LibraryRowView::Callbacks{});
+                auto inputs = rowLookInputs(LibraryRowStatus::sent, c.checked, false);
+                inputs.isChecked = c.checked;
+                view->present(inputs);
+                view->setHoveringForDisplay(c.hovering);
+                return std::unique_ptr<QWidget>(std::move(view));
+            },
+            600, ColorScheme::light);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(testing::near(image.pixelColor(4, 4), c.background))
+            << image.pixelColor(4, 4).name().toStdString();
+        const auto rule =
+            testing::composited(P::hairline().light(), P::hairline().light().alphaF(), c.background);
+        EXPECT_TRUE(testing::near(image.pixelColor(4, image.height() - 1), rule))
+            << image.pixelColor(4, image.height() - 1).name().toStdString();
+    }
 }
 
 }  // namespace
