@@ -7,6 +7,7 @@
 
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryPalette.h"
 #include "library/rows/LibraryPlayButton.h"
@@ -41,12 +42,6 @@ QString plainTooltip(const std::string& text) {
         return {};
     }
     return QStringLiteral("<qt>") + rowText(text).toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
-PaletteLabel* rowLabel(const QFont& font, const AdaptiveColor& colour, QWidget* parent) {
-    auto* label = new PaletteLabel(QString(), font, colour, false, parent);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    return label;
 }
 
 }  // namespace
@@ -88,13 +83,13 @@ void LibraryRowView::buildTextColumn(QHBoxLayout* line) {
     auto* column = new QVBoxLayout(textColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kRowTextSpacing);
-    title_ = rowLabel(KitFonts::font(13.04, KitFonts::Weight::medium), P::content(), textColumn_);
+    title_ = new HaloElidedLabel(KitFonts::font(13.04, KitFonts::Weight::medium), P::content(),
+                                 Qt::ElideRight, textColumn_);
     column->addWidget(title_);
     auto* second = new QHBoxLayout;
     second->setSpacing(kRowLineSpacing);
-    subtitle_ = rowLabel(small, P::contentFaint(), textColumn_);
-    subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    subtitle_->setMinimumWidth(0);
+    // Cut before the chip is.
+    subtitle_ = new HaloElidedLabel(small, P::contentFaint(), Qt::ElideRight, textColumn_);
     chip_ = new LibraryStatusChip(textColumn_);
     second->addWidget(subtitle_, 0, Qt::AlignVCenter);
     second->addWidget(chip_, 0, Qt::AlignVCenter);

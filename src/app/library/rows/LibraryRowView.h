@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace ruzovired {
 
+class HaloElidedLabel;
 class LibraryButton;
 class LibraryPlayButton;
 class LibraryRowGlyphButton;
@@ -83,8 +84,8 @@ class LibraryRowView final : public QWidget {
     LibraryPlayButton* play_ = nullptr;
     LibraryUnreadableMarker* marker_ = nullptr;
     QWidget* textColumn_ = nullptr;
-    PaletteLabel* title_ = nullptr;
-    PaletteLabel* subtitle_ = nullptr;
+    HaloElidedLabel* title_ = nullptr;
+    HaloElidedLabel* subtitle_ = nullptr;
     LibraryStatusChip* chip_ = nullptr;
     PaletteLabel* reason_ = nullptr;
     QWidget* actionLine_ = nullptr;
