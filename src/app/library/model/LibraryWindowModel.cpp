@@ -9,6 +9,7 @@
 #include "library/RecordingLibrary.h"
 #include "library/RecordingPlayback.h"
 #include "library/marks/CompanyMarkCache.h"
+#include "library/model/LibraryExportPanel.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Sleeper.h"
 
@@ -35,6 +36,11 @@ LibraryWindowModel::LibraryWindowModel(Dependencies dependencies, QObject* paren
     if (!deps_.readSnapshot) {
         deps_.readSnapshot = [now = deps_.now, calendar = deps_.calendar](RecordingLibrary& library) {
             return detachedReadSnapshot(library, now(), calendar());
+        };
+    }
+    if (!deps_.chooseExportFolder) {
+        deps_.chooseExportFolder = [](const std::string& title) {
+            return LibraryExportPanel::chooseFolder(title);
         };
     }
     connect(hiding_.get(), &MeetingHideModel::changed, this, &LibraryWindowModel::changed);

@@ -52,7 +52,7 @@ class LibraryWindowModel : public QObject {
         // Reads a snapshot off the main thread; nothing when the read fails. By default
         // detachedReadSnapshot with `now` and `calendar`, which must then be safe on any thread.
         std::function<std::optional<LibrarySnapshot>(RecordingLibrary&)> readSnapshot;
-        // Asks for an export folder, given the recording's title.
+        // Asks for an export folder, given the recording's title; by default the export dialog.
         std::function<std::optional<std::filesystem::path>(const std::string&)> chooseExportFolder;
         MeetingHideModel::ClientSource meetingHider;
         MeetingHideModel::SelfUserId selfUserId;

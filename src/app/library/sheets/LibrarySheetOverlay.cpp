@@ -71,6 +71,7 @@ void LibrarySheetOverlay::present(const LibrarySnapshot& snapshot, const Library
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, content == nullptr);
     if (content == nullptr) {
+        clearMask();
         return;
     }
     card_ = new LibrarySheetCard(content, this);
@@ -118,7 +119,7 @@ QSize LibrarySheetOverlay::sizeHint() const {
     if (card_ == nullptr) {
         return {0, 0};
     }
-    return {kMaxCardWidth + 2 * kSheetSideInset, kSheetTopInset + card_->height() + kSheetTopInset};
+    return {kMaxCardWidth + 2 * kSheetSideInset, kSheetTopInset + cardHeight(kMaxCardWidth) + kSheetTopInset};
 }
 
 void LibrarySheetOverlay::resizeEvent(QResizeEvent* /*event*/) {
@@ -130,9 +131,14 @@ void LibrarySheetOverlay::placeCard() {
         return;
     }
     const int width = std::min(kMaxCardWidth, std::max(0, this->width() - 2 * kSheetSideInset));
-    const int height = card_->layout()->hasHeightForWidth() ? card_->layout()->heightForWidth(width)
-                                                            : card_->sizeHint().height();
-    card_->setGeometry((this->width() - width) / 2, kSheetTopInset, width, height);
+    card_->setGeometry((this->width() - width) / 2, kSheetTopInset, width, cardHeight(width));
+    // Only the card catches the pointer: the list beside and below it stays clickable.
+    setMask(card_->geometry());
+}
+
+int LibrarySheetOverlay::cardHeight(int width) const {
+    return card_->layout()->hasHeightForWidth() ? card_->layout()->heightForWidth(width)
+                                                : card_->sizeHint().height();
 }
 
 }  // namespace ruzovired

@@ -14,7 +14,8 @@ namespace ruzovired {
 // transcript, or choose an age cut-off; nothing (and no caught clicks) while browsing or selecting.
 // The card is at most 430 points wide, 26 points in from the sides and 22 down from the top, on
 // the base background with a 1-point outline on 10-point corners. It keeps nothing and reports every
-// choice through its callbacks; cancel asks for browsing. Main thread.
+// choice through its callbacks; cancel asks for browsing. Only the card catches the pointer. Main
+// thread.
 class LibrarySheetOverlay : public QWidget {
     Q_OBJECT
 
@@ -48,6 +49,7 @@ class LibrarySheetOverlay : public QWidget {
     QWidget* transcriptCard(const LibraryMode::ConfirmingTranscriptDelete& mode);
     QWidget* cutoffCard(const LibraryMode::ChoosingCutoff& mode);
     void placeCard();
+    int cardHeight(int width) const;
     void browse();
 
     Callbacks callbacks_;

@@ -1,5 +1,6 @@
 #include "library/sheets/LibrarySheetText.h"
 
+#include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired::LibrarySheetText {
@@ -32,12 +33,8 @@ QLabel* line(std::string_view text, bool isTitle, QWidget* parent) {
                                        color, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(12);
-    if (isTitle) {
-        font.setWeight(QFont::DemiBold);
-    }
-    label->setFont(font);
+    // The cards' text is the body size of the windows, above the buttons' 11.
+    label->setFont(KitFonts::font(13, isTitle ? KitFonts::Weight::semibold : KitFonts::Weight::regular));
     return label;
 }
 
