@@ -1,0 +1,55 @@
+#include "menubar/HaloMenuTextBlock.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+
+namespace ruzovired {
+
+HaloMenuTextBlock::HaloMenuTextBlock(const QString& text, const QFont& font, double width)
+    : layout_(std::make_shared<QTextLayout>(text, font)) {
+    layOut(width);
+}
+
+HaloMenuTextBlock::HaloMenuTextBlock(const EmphasisedText& runs, const QFont& font, double width) {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& run : runs) {
+        const QString part = QString::fromStdString(run.text);
+        if (run.strong) {
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(part.size());
+            range.format.setFontWeight(QFont::Bold);
+            formats.append(range);
+        }
+        text += part;
+    }
+    layout_ = std::make_shared<QTextLayout>(text, font);
+    layout_->setFormats(formats);
+    layOut(width);
+}
+
+void HaloMenuTextBlock::layOut(double width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height_));
+        height_ += line.height();
+    }
+    layout_->endLayout();
+}
+
+void HaloMenuTextBlock::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
+    if (!layout_)
+        return;
+    painter.save();
+    painter.setPen(color);
+    layout_->draw(&painter, topLeft);
+    painter.restore();
+}
+
+}  // namespace ruzovired
