@@ -30,6 +30,11 @@ QFont headerSubtitleFont() {
     return KitFonts::font(11);
 }
 
+// A one-line label's height, line spacing included, as the toolkit's labels measure it.
+int headerLineHeight(const QFont& font, const QString& text) {
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text).height();
+}
+
 }  // namespace
 
 HaloMenuHeaderView::HaloMenuHeaderView(const std::optional<RuzoviredIdentity>& identity,
@@ -37,10 +42,10 @@ HaloMenuHeaderView::HaloMenuHeaderView(const std::optional<RuzoviredIdentity>& i
     : name_(QString::fromStdString(HaloMenu::headerName(identity, workspaceName))),
       initials_(QString::fromStdString(HaloMenu::initials(identity, workspaceName))),
       avatarUrl_(identity ? identity->avatarUrl : std::nullopt),
-      nameHeight_(QFontMetrics(headerNameFont()).height()) {
+      nameHeight_(headerLineHeight(headerNameFont(), name_)) {
     if (const auto line = subtitle(identity, workspaceName)) {
         subtitle_ = QString::fromStdString(*line);
-        subtitleHeight_ = QFontMetrics(headerSubtitleFont()).height();
+        subtitleHeight_ = headerLineHeight(headerSubtitleFont(), *subtitle_);
     }
     height_ = headerTop + std::max(headerAvatar, nameHeight_ + subtitleHeight_) + headerBottom;
 }

@@ -120,7 +120,7 @@ void HaloMenuStatusView::paint(QPainter& painter, const QRectF& rect, const QWid
     painter.setPen(Qt::NoPen);
     painter.setBrush(haloMenuDotColor(status_.dot).resolved(scheme));
     painter.drawEllipse(
-        QRectF(statusInset, statusTop + (headlineHeight_ - statusDot) / 2, statusDot, statusDot));
+        QRectF(statusInset, statusTop + std::floor((headlineHeight_ - statusDot) / 2), statusDot, statusDot));
     headline_.draw(painter, QPointF(textLeft, statusTop + (headlineHeight_ - headline_.height()) / 2),
                    LibraryPalette::content().resolved(scheme));
     const double detailWidth = statusWidth - 2 * statusInset - statusDetailIndent;

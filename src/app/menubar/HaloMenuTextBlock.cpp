@@ -1,5 +1,8 @@
 #include "menubar/HaloMenuTextBlock.h"
 
+#include <cmath>
+
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -8,6 +11,9 @@ namespace ruzovired {
 HaloMenuTextBlock::HaloMenuTextBlock(const QString& text, const QFont& font, double width)
     : layout_(std::make_shared<QTextLayout>(text, font)) {
     layOut(width);
+    // Plain text takes the height the toolkit's own labels give it, line spacing included.
+    height_ =
+        QFontMetrics(font).boundingRect(QRect(0, 0, int(width), 1 << 20), Qt::TextWordWrap, text).height();
 }
 
 HaloMenuTextBlock::HaloMenuTextBlock(const EmphasisedText& runs, const QFont& font, double width) {
@@ -41,6 +47,8 @@ void HaloMenuTextBlock::layOut(double width) {
         height_ += line.height();
     }
     layout_->endLayout();
+    // Whole pixels, as the widgets' text measures give, so blocks below start on a pixel row.
+    height_ = std::ceil(height_);
 }
 
 void HaloMenuTextBlock::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
