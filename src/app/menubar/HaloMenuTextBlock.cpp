@@ -8,6 +8,13 @@
 
 namespace ruzovired {
 
+namespace {
+
+// No mnemonic flag: an ampersand in other people's text is drawn as it is.
+constexpr int plainFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+}  // namespace
+
 HaloMenuTextBlock::HaloMenuTextBlock(const QString& text, const QFont& font, double width)
     : layout_(std::make_shared<QTextLayout>(text, font)) {
     layOut(width);
@@ -52,11 +59,14 @@ void HaloMenuTextBlock::layOut(double width) {
 }
 
 void HaloMenuTextBlock::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
-    if (!layout_)
-        return;
     painter.save();
     painter.setPen(color);
-    layout_->draw(&painter, topLeft);
+    if (layout_) {
+        layout_->draw(&painter, topLeft);
+    } else {
+        painter.setFont(font_);
+        painter.drawText(QRectF(topLeft, QSizeF(width_, height_)), plainFlags, plain_);
+    }
     painter.restore();
 }
 

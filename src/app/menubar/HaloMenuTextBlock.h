@@ -30,7 +30,11 @@ class HaloMenuTextBlock {
   private:
     void layOut(double width);
 
+    // Emphasised text keeps its laid-out lines; plain text is drawn from these.
     std::shared_ptr<QTextLayout> layout_;
+    QString plain_;
+    QFont font_;
+    double width_ = 0;
     double height_ = 0;
 };
 
