@@ -11,6 +11,7 @@
 #include "halo/cards/shared/HaloWho.h"
 #include "library/LibraryPalette.h"
 #include "menubar/HaloMenu.h"
+#include "menubar/HaloMenuTextBlock.h"
 
 namespace ruzovired {
 
@@ -22,17 +23,19 @@ constexpr int headerInset = 14;
 constexpr int headerAvatar = 20;
 constexpr int headerTextWidth = 244;
 
-QFont headerNameFont() {
-    return KitFonts::font(12.5, KitFonts::Weight::semibold);
+const QFont& headerNameFont() {
+    static const QFont font = KitFonts::font(12.5, KitFonts::Weight::semibold);
+    return font;
 }
 
-QFont headerSubtitleFont() {
-    return KitFonts::font(11);
+const QFont& headerSubtitleFont() {
+    static const QFont font = KitFonts::font(11);
+    return font;
 }
 
 // A one-line label's height, line spacing included, as the toolkit's labels measure it.
 int headerLineHeight(const QFont& font, const QString& text) {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text).height();
+    return int(HaloMenuTextBlock(text, font, 2000).height());
 }
 
 }  // namespace
@@ -79,14 +82,14 @@ void HaloMenuHeaderView::paint(QPainter& painter, const QRectF& rect, const QWid
     const double nameHeight = subtitle_ ? nameHeight_ : std::max<double>(nameHeight_, content);
     double y = top + std::max(0.0, (content - nameHeight - subtitleHeight_) / 2);
     painter.save();
-    const QFont nameFont = headerNameFont();
+    const QFont& nameFont = headerNameFont();
     painter.setFont(nameFont);
     painter.setPen(LibraryPalette::content().resolved(scheme));
     painter.drawText(QRectF(left, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, headerTextWidth));
     y += nameHeight;
     if (subtitle_) {
-        const QFont font = headerSubtitleFont();
+        const QFont& font = headerSubtitleFont();
         painter.setFont(font);
         painter.setPen(LibraryPalette::contentMuted().resolved(scheme));
         painter.drawText(QRectF(left, y, width, subtitleHeight_), Qt::AlignLeft | Qt::AlignVCenter,

@@ -74,7 +74,7 @@ void HaloMenuPopup::addEntries(AvatarImageCache* avatars, const HaloMenu* menu) 
         y += entry.height;
     }
     height_ = y + popupPadding;
-    setFixedSize(popupWidth, height_);
+    resize(popupWidth, height_);
     if (avatars && headerEntry_) {
         reloadAvatar(avatars);
         connect(avatars, &AvatarImageCache::imagesChanged, this, [this, avatars] { reloadAvatar(avatars); });

@@ -53,8 +53,24 @@ const AdaptiveColor& haloMenuToneColor(HaloMenuStatus::Tone tone) {
     }
 }
 
-QFont statusClockFont() {
-    return KitFonts::monospacedDigits(12);
+const QFont& statusClockFont() {
+    static const QFont font = KitFonts::monospacedDigits(12);
+    return font;
+}
+
+const QFont& statusHeadlineFont() {
+    static const QFont font = KitFonts::font(12.5, KitFonts::Weight::semibold);
+    return font;
+}
+
+const QFont& statusLineFont() {
+    static const QFont font = KitFonts::font(12);
+    return font;
+}
+
+const QFont& statusBoxFont() {
+    static const QFont font = KitFonts::font(11.5);
+    return font;
 }
 
 }  // namespace
@@ -69,8 +85,8 @@ void HaloMenuStatusView::layOut() {
     const double inner = statusWidth - 2 * statusInset;
     const double detailWidth = inner - statusDetailIndent;
     double y = statusTop;
-    headline_ = HaloMenuTextBlock(QString::fromStdString(status_.headline),
-                                  KitFonts::font(12.5, KitFonts::Weight::semibold), detailWidth);
+    headline_ =
+        HaloMenuTextBlock(QString::fromStdString(status_.headline), statusHeadlineFont(), detailWidth);
     headlineHeight_ = std::max(statusDot, headline_.height());
     y += headlineHeight_;
     bool detail = false;
@@ -81,17 +97,18 @@ void HaloMenuStatusView::layOut() {
     if (clock_) {
         nextDetail();
         clockTop_ = y;
-        clockHeight_ = QFontMetrics(statusClockFont()).height();
+        static const int clockHeight = QFontMetrics(statusClockFont()).height();
+        clockHeight_ = clockHeight;
         y += clockHeight_;
     }
-    const QFont lineFont = KitFonts::font(12);
+    const QFont& lineFont = statusLineFont();
     for (const auto& line : status_.lines) {
         nextDetail();
         lines_.push_back(
             {HaloMenuTextBlock(QString::fromStdString(line.text), lineFont, detailWidth), y, line.tone});
         y += lines_.back().text.height();
     }
-    const QFont boxFont = KitFonts::font(11.5);
+    const QFont& boxFont = statusBoxFont();
     const double boxText = inner - 2 * statusBoxInsetX;
     const auto addBox = [&](HaloMenuTextBlock text) {
         y += statusColumnSpacing + statusBoxGap;
@@ -125,7 +142,7 @@ void HaloMenuStatusView::paint(QPainter& painter, const QRectF& rect, const QWid
                    LibraryPalette::content().resolved(scheme));
     const double detailWidth = statusWidth - 2 * statusInset - statusDetailIndent;
     if (clock_) {
-        const QFont font = statusClockFont();
+        const QFont& font = statusClockFont();
         painter.setFont(font);
         painter.setPen(LibraryPalette::contentMuted().resolved(scheme));
         painter.drawText(QRectF(textLeft, clockTop_, detailWidth, clockHeight_),

@@ -14,9 +14,11 @@ class QTextLayout;
 
 namespace ruzovired {
 
-// A plain text laid out once at a width, wrapped at word boundaries (a word longer than the width
-// breaks anywhere), with strong stretches set bold. Nothing in it is read as markup or mnemonic.
-// Measuring happens at construction; drawing reuses that layout. Main thread only (fonts).
+// A plain text measured once at a width, wrapped at word boundaries, with strong stretches set
+// bold. Nothing in it is read as markup or mnemonic. Plain text measures and draws as the
+// toolkit's labels do; emphasised text keeps its laid-out lines. The menu is built afresh on every
+// click with mostly the same texts, so measurements are kept for the process (a bounded number).
+// Main thread only (fonts and the kept measurements).
 class HaloMenuTextBlock {
   public:
     HaloMenuTextBlock() = default;
@@ -28,10 +30,7 @@ class HaloMenuTextBlock {
     void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
 
   private:
-    void layOut(double width);
-
-    // Emphasised text keeps its laid-out lines; plain text is drawn from these.
-    std::shared_ptr<QTextLayout> layout_;
+    std::shared_ptr<const QTextLayout> layout_;
     QString plain_;
     QFont font_;
     double width_ = 0;
