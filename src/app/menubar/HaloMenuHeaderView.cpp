@@ -5,12 +5,12 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 
-#include "chrome/KitFonts.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/cards/shared/HaloAvatar.h"
 #include "halo/cards/shared/HaloWho.h"
 #include "library/LibraryPalette.h"
 #include "menubar/HaloMenu.h"
+#include "menubar/HaloMenuFonts.h"
 #include "menubar/HaloMenuTextBlock.h"
 
 namespace ruzovired {
@@ -24,13 +24,11 @@ constexpr int headerAvatar = 20;
 constexpr int headerTextWidth = 244;
 
 const QFont& headerNameFont() {
-    static const QFont font = KitFonts::font(12.5, KitFonts::Weight::semibold);
-    return font;
+    return HaloMenuFonts::font(HaloMenuFonts::Role::title);
 }
 
 const QFont& headerSubtitleFont() {
-    static const QFont font = KitFonts::font(11);
-    return font;
+    return HaloMenuFonts::font(HaloMenuFonts::Role::caption);
 }
 
 // A one-line label's height, line spacing included, as the toolkit's labels measure it.

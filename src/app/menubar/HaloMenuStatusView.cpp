@@ -6,10 +6,10 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 
-#include "chrome/KitFonts.h"
 #include "consent/DisclosureText.h"
 #include "health/ElapsedFormatter.h"
 #include "library/LibraryPalette.h"
+#include "menubar/HaloMenuFonts.h"
 
 namespace ruzovired {
 
@@ -54,23 +54,7 @@ const AdaptiveColor& haloMenuToneColor(HaloMenuStatus::Tone tone) {
 }
 
 const QFont& statusClockFont() {
-    static const QFont font = KitFonts::monospacedDigits(12);
-    return font;
-}
-
-const QFont& statusHeadlineFont() {
-    static const QFont font = KitFonts::font(12.5, KitFonts::Weight::semibold);
-    return font;
-}
-
-const QFont& statusLineFont() {
-    static const QFont font = KitFonts::font(12);
-    return font;
-}
-
-const QFont& statusBoxFont() {
-    static const QFont font = KitFonts::font(11.5);
-    return font;
+    return HaloMenuFonts::font(HaloMenuFonts::Role::clock);
 }
 
 }  // namespace
@@ -85,8 +69,8 @@ void HaloMenuStatusView::layOut() {
     const double inner = statusWidth - 2 * statusInset;
     const double detailWidth = inner - statusDetailIndent;
     double y = statusTop;
-    headline_ =
-        HaloMenuTextBlock(QString::fromStdString(status_.headline), statusHeadlineFont(), detailWidth);
+    headline_ = HaloMenuTextBlock(QString::fromStdString(status_.headline),
+                                  HaloMenuFonts::font(HaloMenuFonts::Role::title), detailWidth);
     headlineHeight_ = std::max(statusDot, headline_.height());
     y += headlineHeight_;
     bool detail = false;
@@ -101,14 +85,14 @@ void HaloMenuStatusView::layOut() {
         clockHeight_ = clockHeight;
         y += clockHeight_;
     }
-    const QFont& lineFont = statusLineFont();
+    const QFont& lineFont = HaloMenuFonts::font(HaloMenuFonts::Role::detail);
     for (const auto& line : status_.lines) {
         nextDetail();
         lines_.push_back(
             {HaloMenuTextBlock(QString::fromStdString(line.text), lineFont, detailWidth), y, line.tone});
         y += lines_.back().text.height();
     }
-    const QFont& boxFont = statusBoxFont();
+    const QFont& boxFont = HaloMenuFonts::font(HaloMenuFonts::Role::note);
     const double boxText = inner - 2 * statusBoxInsetX;
     const auto addBox = [&](HaloMenuTextBlock text) {
         y += statusColumnSpacing + statusBoxGap;
