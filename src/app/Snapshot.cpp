@@ -29,6 +29,7 @@
 #include "chrome/KitResources.h"
 #include "halo/glass/HaloMaterial.h"
 #include "library/LibraryPalette.h"
+#include "menubar/MenuBarLabelScenes.h"
 #include "support/PosixWrites.h"
 
 namespace ruzovired::Snapshot {
@@ -259,7 +260,7 @@ void write(const std::filesystem::path& folder, std::optional<ColorScheme> appea
 }
 
 std::vector<Surface> surfaces() {
-    return {};
+    return MenuBarLabelScenes::surfaces();
 }
 
 bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {

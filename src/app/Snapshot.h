@@ -52,7 +52,7 @@ void write(const std::filesystem::path& folder, std::optional<ColorScheme> appea
 // The PNG bytes of one surface rendered at twice its size; nothing when no image could be made.
 std::optional<QByteArray> pngData(const Surface& surface);
 
-// The built-in catalogue (empty until the views that fill it exist).
+// The built-in catalogue, in the order the files are written.
 std::vector<Surface> surfaces();
 
 }  // namespace Snapshot

@@ -1,45 +1,54 @@
 #include "menubar/HaloMenuHeaderView.h"
 
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
-#include "chrome/KitFonts.h"
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/cards/shared/HaloAvatar.h"
 #include "halo/cards/shared/HaloWho.h"
 #include "library/LibraryPalette.h"
 #include "menubar/HaloMenu.h"
-#include "menubar/HaloMenuLabels.h"
+#include "menubar/HaloMenuFonts.h"
+#include "menubar/HaloMenuTextBlock.h"
 
 namespace ruzovired {
 
+namespace {
+
+constexpr int headerTop = 6;
+constexpr int headerBottom = 8;
+constexpr int headerInset = 14;
+constexpr int headerAvatar = 20;
+constexpr int headerTextWidth = 244;
+
+const QFont& headerNameFont() {
+    return HaloMenuFonts::font(HaloMenuFonts::Role::title);
+}
+
+const QFont& headerSubtitleFont() {
+    return HaloMenuFonts::font(HaloMenuFonts::Role::caption);
+}
+
+// A one-line label's height, line spacing included, as the toolkit's labels measure it.
+int headerLineHeight(const QFont& font, const QString& text) {
+    return int(HaloMenuTextBlock(text, font, 2000).height());
+}
+
+}  // namespace
+
 HaloMenuHeaderView::HaloMenuHeaderView(const std::optional<RuzoviredIdentity>& identity,
-                                       const std::optional<std::string>& workspaceName,
-                                       AvatarImageCache* avatars, QWidget* parent)
-    : QWidget(parent), avatarUrl_(identity ? identity->avatarUrl : std::nullopt), avatars_(avatars) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 6, 14, 8);
-    row->setSpacing(8);
-    avatar_ = new HaloAvatar(QString::fromStdString(HaloMenu::initials(identity, workspaceName)), 20,
-                             std::nullopt, HaloAvatar::Style::accent, this);
-    row->addWidget(avatar_, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(HaloMenuLabels::plain(HaloMenu::headerName(identity, workspaceName),
-                                           KitFonts::font(12.5, KitFonts::Weight::semibold),
-                                           LibraryPalette::content(), this, Qt::ElideRight, 244));
+                                       const std::optional<std::string>& workspaceName)
+    : name_(QString::fromStdString(HaloMenu::headerName(identity, workspaceName))),
+      initials_(QString::fromStdString(HaloMenu::initials(identity, workspaceName))),
+      avatarUrl_(identity ? identity->avatarUrl : std::nullopt),
+      nameHeight_(headerLineHeight(headerNameFont(), name_)) {
     if (const auto line = subtitle(identity, workspaceName)) {
-        auto* label = HaloMenuLabels::plain(*line, KitFonts::font(11), LibraryPalette::contentMuted(), this,
-                                            Qt::ElideMiddle, 244);
-        texts->addWidget(label);
+        subtitle_ = QString::fromStdString(*line);
+        subtitleHeight_ = headerLineHeight(headerSubtitleFont(), *subtitle_);
     }
-    row->addLayout(texts, 1);
-    setFixedWidth(300);
-    if (avatars_) {
-        connect(avatars_, &AvatarImageCache::imagesChanged, this, &HaloMenuHeaderView::loadAvatar);
-        loadAvatar();
-    }
+    height_ = headerTop + std::max(headerAvatar, nameHeight_ + subtitleHeight_) + headerBottom;
 }
 
 std::optional<std::string> HaloMenuHeaderView::subtitle(const std::optional<RuzoviredIdentity>& identity,
@@ -50,9 +59,41 @@ std::optional<std::string> HaloMenuHeaderView::subtitle(const std::optional<Ruzo
     return who->line;
 }
 
-void HaloMenuHeaderView::loadAvatar() {
-    if (const auto image = avatars_->image(avatarUrl_))
-        avatar_->setValue(avatar_->initials(), 20, image, HaloAvatar::Style::accent);
+bool HaloMenuHeaderView::loadAvatar(AvatarImageCache& avatars) {
+    auto image = avatars.image(avatarUrl_);
+    if (!image || (avatar_ && avatar_->cacheKey() == image->cacheKey()))
+        return false;
+    avatar_ = std::move(image);
+    return true;
+}
+
+void HaloMenuHeaderView::paint(QPainter& painter, const QRectF& rect, const QWidget* scheme) const {
+    const double content = rect.height() - headerTop - headerBottom;
+    const double top = rect.top() + headerTop;
+    HaloAvatar::paint(
+        painter,
+        QRectF(rect.left() + headerInset, top + (content - headerAvatar) / 2, headerAvatar, headerAvatar),
+        initials_, avatar_, HaloAvatar::Style::accent, scheme);
+    const double left = rect.left() + headerInset + headerAvatar + 8;
+    const double width = rect.right() - headerInset - left;
+    // Alone, the name takes the avatar's height and centres in it, as a one-line label would.
+    const double nameHeight = subtitle_ ? nameHeight_ : std::max<double>(nameHeight_, content);
+    double y = top + std::max(0.0, (content - nameHeight - subtitleHeight_) / 2);
+    painter.save();
+    const QFont& nameFont = headerNameFont();
+    painter.setFont(nameFont);
+    painter.setPen(LibraryPalette::content().resolved(scheme));
+    painter.drawText(QRectF(left, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(nameFont).elidedText(name_, Qt::ElideRight, headerTextWidth));
+    y += nameHeight;
+    if (subtitle_) {
+        const QFont& font = headerSubtitleFont();
+        painter.setFont(font);
+        painter.setPen(LibraryPalette::contentMuted().resolved(scheme));
+        painter.drawText(QRectF(left, y, width, subtitleHeight_), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(font).elidedText(*subtitle_, Qt::ElideMiddle, headerTextWidth));
+    }
+    painter.restore();
 }
 
 }  // namespace ruzovired

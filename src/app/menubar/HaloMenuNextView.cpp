@@ -14,25 +14,11 @@ constexpr double nextCardHeight = 2 + 8 + 15 + 2 + 17 + 2 + 15 + 9 + 4;
 
 }  // namespace
 
-HaloMenuNextView::HaloMenuNextView(HaloMenuMeetings::Next next, Instant now, QWidget* parent)
-    : QWidget(parent), next_(std::move(next)), now_(now) {
-    setFixedSize(sizeHint());
-}
+HaloMenuNextView::HaloMenuNextView(HaloMenuMeetings::Next next, Instant now)
+    : next_(std::move(next)), now_(now) {}
 
-QSize HaloMenuNextView::sizeHint() const {
-    return QSize(300, int(nextCardHeight));
-}
-
-void HaloMenuNextView::setNow(Instant now) {
-    now_ = now;
-    update();
-}
-
-void HaloMenuNextView::setHighlighted(bool highlighted) {
-    if (highlighted_ == highlighted)
-        return;
-    highlighted_ = highlighted;
-    update();
+int HaloMenuNextView::height() {
+    return int(nextCardHeight);
 }
 
 QString HaloMenuNextView::startsText() const {
@@ -40,16 +26,17 @@ QString HaloMenuNextView::startsText() const {
         HaloMenuMeetings::startsLine(next_.startsAt.value_or(now_), next_.endsAt, now_));
 }
 
-void HaloMenuNextView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void HaloMenuNextView::paint(QPainter& painter, const QRectF& rect, const QWidget* scheme,
+                             bool highlighted) const {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const auto colour = [&](const AdaptiveColor& color) {
-        return highlighted_ ? QColor(Qt::white) : color.resolved(this);
+        return highlighted ? QColor(Qt::white) : color.resolved(scheme);
     };
-    const QRectF card = QRectF(rect()).adjusted(8, 2, -8, -4);
+    const QRectF card = rect.adjusted(8, 2, -8, -4);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(highlighted_ ? LibraryPalette::accent().resolved(this)
-                                  : LibraryPalette::menuGlassFill().resolved(this));
+    painter.setBrush(highlighted ? LibraryPalette::accent().resolved(scheme)
+                                 : LibraryPalette::menuGlassFill().resolved(scheme));
     painter.drawRoundedRect(card, 10, 10);
     const QRectF content = card.adjusted(10, 8, -10, -9);
     double y = content.top();
@@ -80,6 +67,7 @@ void HaloMenuNextView::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(content.right() - 10, content.top(), 10, content.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u203a"));
     }
+    painter.restore();
 }
 
 }  // namespace ruzovired

@@ -1,34 +1,34 @@
 #pragma once
 
-#include <QtWidgets/QWidget>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
 
 #include "menubar/HaloMenuMeetings.h"
 
+class QPainter;
+class QWidget;
+
 namespace ruzovired {
 
-// The next meeting's card in the status menu: the live starts line after a dot, the title cut at
-// the end, the time range and platform, and "›" when the meeting offers recording; highlighted it
-// turns to white on the accent fill. 300 px wide, its height fixed when built. Main thread only.
-class HaloMenuNextView : public QWidget {
-    Q_OBJECT
-
+// The next meeting's card in the status menu, drawn by its popup: the live starts line after a
+// dot, the title cut at the end, the time range and platform, and "›" when the meeting offers
+// recording; highlighted it turns to white on the accent fill. 300 px wide, its height fixed when
+// built. Main thread only.
+class HaloMenuNextView {
   public:
     using Instant = HaloMenuMeetings::Instant;
 
-    HaloMenuNextView(HaloMenuMeetings::Next next, Instant now, QWidget* parent = nullptr);
+    HaloMenuNextView(HaloMenuMeetings::Next next, Instant now);
 
-    void setNow(Instant now);
-    void setHighlighted(bool highlighted);
+    void setNow(Instant now) { now_ = now; }
     QString startsText() const;
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
+    static int height();
+    // Draws the card into its rectangle, in the colours of the scheme the widget draws in.
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* scheme, bool highlighted) const;
 
   private:
     HaloMenuMeetings::Next next_;
     Instant now_;
-    bool highlighted_ = false;
 };
 
 }  // namespace ruzovired

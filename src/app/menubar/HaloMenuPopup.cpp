@@ -2,49 +2,22 @@
 
 #include <algorithm>
 
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
-#include <QtWidgets/QVBoxLayout>
 
+#include "halo/avatar/AvatarImageCache.h"
 #include "library/LibraryPalette.h"
-#include "menubar/HaloMenuHeaderView.h"
-#include "menubar/HaloMenuNextView.h"
-#include "menubar/HaloMenuRowView.h"
-#include "menubar/HaloMenuStatusView.h"
+#include "support/Overloaded.h"
 
 namespace ruzovired {
 
 namespace {
 
-// The card's hover follows the menu's highlight of its entry.
-class HaloMenuNextEntry final : public QWidget {
-  public:
-    HaloMenuNextEntry(HaloMenuNextView* card, QWidget* parent) : QWidget(parent), card_(card) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(card);
-        setFixedSize(card->sizeHint());
-    }
-    std::function<void()> activated;
-    std::function<void()> hovered;
-
-  protected:
-    void enterEvent(QEnterEvent*) override {
-        card_->setHighlighted(true);
-        if (hovered)
-            hovered();
-    }
-    void leaveEvent(QEvent*) override { card_->setHighlighted(false); }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (activated)
-            activated();
-    }
-
-  private:
-    HaloMenuNextView* card_;
-};
+constexpr int popupWidth = 300;
+constexpr int popupPadding = 5;
 
 }  // namespace
 
@@ -56,7 +29,7 @@ HaloMenuPopup::HaloMenuPopup(const HaloMenu& menu, AvatarImageCache* avatars, Cl
       builtAt_(menu.clock.now) {
     setAttribute(Qt::WA_DeleteOnClose);
     statusTicks_ = menu.block && menu.block->clockTicks;
-    addItems(avatars, &menu);
+    addEntries(avatars, &menu);
     clockTimer_.setInterval(std::chrono::seconds(1));
     connect(&clockTimer_, &QTimer::timeout, this, &HaloMenuPopup::tick);
     if (menu.clock.ticking && clock_)
@@ -70,58 +43,164 @@ HaloMenuPopup::HaloMenuPopup(const std::vector<HaloMenuItem>& items,
       target_(std::move(target)),
       parentMenu_(parentMenu) {
     setAttribute(Qt::WA_DeleteOnClose);
-    addItems(nullptr, nullptr);
+    addEntries(nullptr, nullptr);
 }
 
-void HaloMenuPopup::addItems(AvatarImageCache* avatars, const HaloMenu* menu) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 5, 0, 5);
-    layout_->setSpacing(0);
-    layout_->setSizeConstraint(QLayout::SetFixedSize);
+void HaloMenuPopup::addEntries(AvatarImageCache* avatars, const HaloMenu* menu) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    entries_.reserve(items_.size());
+    int y = popupPadding;
     for (const auto& item : items_) {
+        const std::size_t index = entries_.size();
         if (item.view == HaloMenuItem::View::header && menu) {
-            layout_->addWidget(new HaloMenuHeaderView(menu->identity, menu->workspaceName, avatars, this));
+            headerEntry_ = index;
+            entries_.push_back({HaloMenuHeaderView(menu->identity, menu->workspaceName), &item});
         } else if (item.view == HaloMenuItem::View::status && menu && menu->block) {
-            statusView_ = new HaloMenuStatusView(*menu->block, builtAt_, this);
-            layout_->addWidget(statusView_);
+            statusEntry_ = index;
+            entries_.push_back({HaloMenuStatusView(*menu->block, builtAt_), &item});
         } else if (item.view == HaloMenuItem::View::next && menu && menu->meetings.next) {
-            nextView_ = new HaloMenuNextView(*menu->meetings.next, builtAt_, this);
-            auto* entry = new HaloMenuNextEntry(nextView_, this);
-            entry->hovered = [this, item, entry] { openSubmenuOf(item, entry); };
-            entry->activated = [this, item, entry] { openSubmenuOf(item, entry); };
-            layout_->addWidget(entry);
+            nextEntry_ = index;
+            entries_.push_back({HaloMenuNextView(*menu->meetings.next, builtAt_), &item});
         } else {
-            auto* row = new HaloMenuRowView(item, this);
-            row->hovered = [this, row] {
-                for (auto* other : rowViews())
-                    other->setHighlighted(other == row);
-                openSubmenuOf(row->item(), row);
-            };
-            row->activated = [this, row] {
-                if (row->item().submenu.empty())
-                    activate(row->item());
-                else
-                    openSubmenuOf(row->item(), row);
-            };
-            layout_->addWidget(row);
+            entries_.push_back({HaloMenuRowView(item), &item});
         }
+        Entry& entry = entries_.back();
+        entry.top = y;
+        entry.height =
+            std::visit(Overloaded{[](const HaloMenuNextView&) { return HaloMenuNextView::height(); },
+                                  [](const auto& block) { return block.height(); }},
+                       entry.block);
+        y += entry.height;
+    }
+    height_ = y + popupPadding;
+    resize(popupWidth, height_);
+    if (avatars && headerEntry_) {
+        reloadAvatar(avatars);
+        connect(avatars, &AvatarImageCache::imagesChanged, this, [this, avatars] { reloadAvatar(avatars); });
     }
 }
 
-std::vector<HaloMenuRowView*> HaloMenuPopup::rowViews() const {
-    const auto found = findChildren<HaloMenuRowView*>(QString(), Qt::FindDirectChildrenOnly);
-    return std::vector<HaloMenuRowView*>(found.begin(), found.end());
+void HaloMenuPopup::reloadAvatar(AvatarImageCache* avatars) {
+    auto& header = std::get<HaloMenuHeaderView>(entries_[*headerEntry_].block);
+    if (header.loadAvatar(*avatars))
+        update(rectOf(entries_[*headerEntry_]));
 }
 
-void HaloMenuPopup::openSubmenuOf(const HaloMenuItem& item, QWidget* row) {
+QSize HaloMenuPopup::sizeHint() const {
+    return QSize(popupWidth, height_);
+}
+
+const HaloMenuStatusView* HaloMenuPopup::statusView() const {
+    return statusEntry_ ? &std::get<HaloMenuStatusView>(entries_[*statusEntry_].block) : nullptr;
+}
+
+const HaloMenuNextView* HaloMenuPopup::nextView() const {
+    return nextEntry_ ? &std::get<HaloMenuNextView>(entries_[*nextEntry_].block) : nullptr;
+}
+
+std::vector<const HaloMenuRowView*> HaloMenuPopup::rowViews() const {
+    std::vector<const HaloMenuRowView*> rows;
+    for (const auto& entry : entries_) {
+        if (const auto* row = std::get_if<HaloMenuRowView>(&entry.block))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+const HaloMenuItem* HaloMenuPopup::highlightedItem() const {
+    return highlighted_ ? entries_[*highlighted_].item : nullptr;
+}
+
+QRect HaloMenuPopup::entryRect(const HaloMenuItem& item) const {
+    for (const auto& entry : entries_) {
+        if (entry.item == &item)
+            return rectOf(entry);
+    }
+    return {};
+}
+
+QRect HaloMenuPopup::rectOf(const Entry& entry) const {
+    return QRect(0, entry.top, popupWidth, entry.height);
+}
+
+std::optional<std::size_t> HaloMenuPopup::entryAt(QPoint point) const {
+    if (point.x() < 0 || point.x() >= popupWidth)
+        return std::nullopt;
+    const auto found = std::upper_bound(entries_.begin(), entries_.end(), point.y(),
+                                        [](int y, const Entry& entry) { return y < entry.top; });
+    if (found == entries_.begin())
+        return std::nullopt;
+    const auto& entry = *std::prev(found);
+    if (point.y() >= entry.top + entry.height)
+        return std::nullopt;
+    return std::size_t(std::prev(found) - entries_.begin());
+}
+
+bool HaloMenuPopup::highlights(const Entry& entry) const {
+    if (const auto* row = std::get_if<HaloMenuRowView>(&entry.block))
+        return row->acts();
+    return std::holds_alternative<HaloMenuNextView>(entry.block) && entry.item->enabled &&
+           !entry.item->submenu.empty();
+}
+
+bool HaloMenuPopup::hostsSubmenu(const Entry& entry) const {
+    return entry.item->enabled && !entry.item->submenu.empty();
+}
+
+void HaloMenuPopup::setHighlight(std::optional<std::size_t> index) {
+    if (highlighted_ == index)
+        return;
+    if (highlighted_)
+        update(rectOf(entries_[*highlighted_]));
+    highlighted_ = index;
+    if (!highlighted_)
+        return;
+    update(rectOf(entries_[*highlighted_]));
+    // Assistive technologies read the highlighted entry as the popup's name.
+    setAccessibleName(QString::fromStdString(entries_[*highlighted_].item->title));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void HaloMenuPopup::hoverEntry(std::size_t index) {
+    const Entry& entry = entries_[index];
+    // The identity header and the status block take no highlight and leave an open submenu open.
+    if (std::holds_alternative<HaloMenuHeaderView>(entry.block) ||
+        std::holds_alternative<HaloMenuStatusView>(entry.block)) {
+        if (!(submenu_ && submenuEntry_ == highlighted_))
+            setHighlight(std::nullopt);
+        return;
+    }
+    setHighlight(highlights(entry) ? std::optional(index) : std::nullopt);
+    if (submenuEntry_ != index || !submenu_)
+        openSubmenuOf(index);
+}
+
+void HaloMenuPopup::hoverAtGlobal(QPoint global) {
+    const QPoint local = mapFromGlobal(global);
+    if (rect().contains(local)) {
+        if (const auto index = entryAt(local))
+            hoverEntry(*index);
+    } else if (parentMenu_) {
+        parentMenu_->hoverAtGlobal(global);
+    }
+}
+
+void HaloMenuPopup::openSubmenuOf(std::size_t index) {
     if (submenu_) {
         submenu_->close();
         submenu_ = nullptr;
     }
-    if (item.submenu.empty() || !item.enabled)
+    submenuEntry_.reset();
+    const Entry& entry = entries_[index];
+    if (!hostsSubmenu(entry))
         return;
-    submenu_ = new HaloMenuPopup(item.submenu, target_, this);
-    submenu_->popUp(row->mapToGlobal(QPoint(row->width() - 4, 0)), std::nullopt);
+    submenuEntry_ = index;
+    submenu_ = new HaloMenuPopup(entry.item->submenu, target_, this);
+    submenu_->popUp(mapToGlobal(QPoint(popupWidth - 4, entry.top)), std::nullopt);
 }
 
 HaloMenuPopup* HaloMenuPopup::rootMenu() {
@@ -146,14 +225,17 @@ void HaloMenuPopup::tick() {
     if (!clock_)
         return;
     const Instant now = clock_();
-    if (nextView_)
-        nextView_->setNow(now);
-    if (statusView_ && statusTicks_)
-        statusView_->setNow(now);
+    if (nextEntry_) {
+        std::get<HaloMenuNextView>(entries_[*nextEntry_].block).setNow(now);
+        update(rectOf(entries_[*nextEntry_]));
+    }
+    if (statusEntry_ && statusTicks_) {
+        std::get<HaloMenuStatusView>(entries_[*statusEntry_].block).setNow(now);
+        update(rectOf(entries_[*statusEntry_]));
+    }
 }
 
 void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor) {
-    adjustSize();
     const QScreen* screen = QGuiApplication::screenAt(anchor ? anchor->center() : at);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -178,16 +260,14 @@ void HaloMenuPopup::keyPressEvent(QKeyEvent* event) {
         moveHighlight(event->key() == Qt::Key_Down ? 1 : -1);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Right) {
-        for (auto* row : rowViews()) {
-            if (!row->highlighted())
-                continue;
-            if (!row->item().submenu.empty())
-                openSubmenuOf(row->item(), row);
-            else if (event->key() != Qt::Key_Right)
-                activate(row->item());
-            return;
-        }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Right) &&
+        highlighted_) {
+        const Entry& entry = entries_[*highlighted_];
+        if (!entry.item->submenu.empty())
+            openSubmenuOf(*highlighted_);
+        else if (event->key() != Qt::Key_Right)
+            activate(*entry.item);
+        return;
     }
     const QKeySequence pressed(event->keyCombination());
     for (const auto& item : rootMenu()->items_) {
@@ -200,27 +280,79 @@ void HaloMenuPopup::keyPressEvent(QKeyEvent* event) {
 }
 
 void HaloMenuPopup::moveHighlight(int step) {
-    std::vector<HaloMenuRowView*> rows;
-    for (auto* row : rowViews()) {
-        if (row->item().enabled && !row->item().isSeparator &&
-            (!row->item().key.empty() || !row->item().submenu.empty()))
-            rows.push_back(row);
+    std::vector<std::size_t> acting;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (highlights(entries_[i]))
+            acting.push_back(i);
     }
-    if (rows.empty())
+    if (acting.empty())
         return;
-    const auto current = std::find_if(rows.begin(), rows.end(), [](auto* row) { return row->highlighted(); });
-    const auto count = std::ptrdiff_t(rows.size());
-    const std::ptrdiff_t at = current == rows.end() ? (step > 0 ? 0 : count - 1)
-                                                    : ((current - rows.begin()) + step + count) % count;
-    for (auto* row : rows)
-        row->setHighlighted(row == rows[std::size_t(at)]);
+    const auto current = highlighted_ ? std::find(acting.begin(), acting.end(), *highlighted_) : acting.end();
+    const auto count = std::ptrdiff_t(acting.size());
+    const std::ptrdiff_t at = current == acting.end() ? (step > 0 ? 0 : count - 1)
+                                                      : ((current - acting.begin()) + step + count) % count;
+    setHighlight(acting[std::size_t(at)]);
 }
 
-void HaloMenuPopup::paintEvent(QPaintEvent*) {
+void HaloMenuPopup::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (rect().contains(point)) {
+        if (const auto index = entryAt(point))
+            hoverEntry(*index);
+    } else if (parentMenu_) {
+        // While a submenu is open it has the pointer: the level under it follows instead.
+        parentMenu_->hoverAtGlobal(event->globalPosition().toPoint());
+    }
+}
+
+void HaloMenuPopup::mousePressEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void HaloMenuPopup::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || !rect().contains(point))
+        return;
+    const auto index = entryAt(point);
+    if (!index)
+        return;
+    const Entry& entry = entries_[*index];
+    if (!entry.item->enabled || std::holds_alternative<HaloMenuHeaderView>(entry.block) ||
+        std::holds_alternative<HaloMenuStatusView>(entry.block))
+        return;
+    if (!entry.item->submenu.empty())
+        openSubmenuOf(*index);
+    else
+        activate(*entry.item);
+}
+
+void HaloMenuPopup::leaveEvent(QEvent*) {
+    // A row whose submenu is open keeps its highlight while the pointer moves into the submenu.
+    if (highlighted_ && !(submenu_ && submenuEntry_ == highlighted_))
+        setHighlight(std::nullopt);
+}
+
+void HaloMenuPopup::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), LibraryPalette::bgBase().resolved(this));
     painter.setPen(LibraryPalette::borderStrong().resolved(this));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRect dirty = event->rect();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        const QRect area = rectOf(entry);
+        if (!area.intersects(dirty))
+            continue;
+        const bool lit = highlighted_ == i;
+        std::visit(Overloaded{[&](const HaloMenuRowView& row) { row.paint(painter, area, this, lit); },
+                              [&](const HaloMenuNextView& next) { next.paint(painter, area, this, lit); },
+                              [&](const auto& block) { block.paint(painter, area, this); }},
+                   entry.block);
+    }
 }
 
 }  // namespace ruzovired

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include <QtCore/QPointer>
@@ -10,23 +11,24 @@
 #include <QtWidgets/QWidget>
 
 #include "menubar/HaloMenu.h"
+#include "menubar/HaloMenuHeaderView.h"
+#include "menubar/HaloMenuNextView.h"
+#include "menubar/HaloMenuRowView.h"
+#include "menubar/HaloMenuStatusView.h"
 #include "menubar/HaloMenuTarget.h"
-
-class QVBoxLayout;
 
 namespace ruzovired {
 
 class AvatarImageCache;
-class HaloMenuNextView;
-class HaloMenuRowView;
-class HaloMenuStatusView;
 
-// The status menu on screen: a popup that draws one `HaloMenu`'s entries, owns the target that
-// turns a chosen entry's key into its action, hosts the header, status and next-meeting views at
-// 300 px (measured once), opens each submenu as a nested popup and is deleted when it closes. The
-// menu's clock ticks once a second while the menu asks for it; a paused recording's clock line
-// keeps the moment the menu was built. Ctrl+O, Ctrl+L, Ctrl+Alt+R, Ctrl+comma and Ctrl+Q act while
-// it is open. An entry is fired after the popup has closed. Main thread only.
+// The status menu on screen: one popup widget per menu level that lays out and draws one
+// `HaloMenu`'s entries itself (rows measured from the value tree, the header, status and
+// next-meeting blocks at 300 px, measured once), tracks the pointer's and the keyboard's highlight
+// over them, owns the target that turns a chosen entry's key into its action, opens each submenu as
+// a nested popup and is deleted when it closes. The menu's clock ticks once a second while the menu
+// asks for it; a paused recording's clock line keeps the moment the menu was built. Ctrl+O, Ctrl+L,
+// Ctrl+Alt+R, Ctrl+comma and Ctrl+Q act while it is open. An entry is fired after the popup has
+// closed. Main thread only.
 class HaloMenuPopup : public QWidget {
     Q_OBJECT
 
@@ -47,31 +49,63 @@ class HaloMenuPopup : public QWidget {
     void tick();
 
     const std::vector<HaloMenuItem>& items() const { return items_; }
-    HaloMenuStatusView* statusView() const { return statusView_; }
-    HaloMenuNextView* nextView() const { return nextView_; }
+    const HaloMenuStatusView* statusView() const;
+    const HaloMenuNextView* nextView() const;
     HaloMenuPopup* openSubmenu() const { return submenu_; }
     bool clockTicking() const { return clockTimer_.isActive(); }
-    std::vector<HaloMenuRowView*> rowViews() const;
-    void openSubmenuOf(const HaloMenuItem& item, QWidget* row);
+    // The drawn rows (entries without a hosted view), in menu order.
+    std::vector<const HaloMenuRowView*> rowViews() const;
+    // The highlighted entry, if any.
+    const HaloMenuItem* highlightedItem() const;
+    // Where the entry is drawn, in the popup's coordinates; empty for an item it does not draw.
+    QRect entryRect(const HaloMenuItem& item) const;
+    QSize sizeHint() const override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void addItems(AvatarImageCache* avatars, const HaloMenu* menu);
+    using Block = std::variant<HaloMenuRowView, HaloMenuHeaderView, HaloMenuStatusView, HaloMenuNextView>;
+    struct Entry {
+        Block block;
+        const HaloMenuItem* item = nullptr;
+        int top = 0;
+        int height = 0;
+    };
+
+    void addEntries(AvatarImageCache* avatars, const HaloMenu* menu);
+    void reloadAvatar(AvatarImageCache* avatars);
     HaloMenuPopup* rootMenu();
-    // Moves the keyboard's highlight to the next (or previous) row that acts.
+    std::optional<std::size_t> entryAt(QPoint point) const;
+    bool highlights(const Entry& entry) const;
+    bool hostsSubmenu(const Entry& entry) const;
+    // The pointer over an entry: highlights it when it acts, opens its submenu, closes another.
+    void hoverEntry(std::size_t index);
+    // The pointer at a global point outside this level: the level under it, if any, follows it.
+    void hoverAtGlobal(QPoint global);
+    void setHighlight(std::optional<std::size_t> index);
+    void openSubmenuOf(std::size_t index);
+    // Moves the keyboard's highlight to the next (or previous) entry that acts.
     void moveHighlight(int step);
+    QRect rectOf(const Entry& entry) const;
 
     std::vector<HaloMenuItem> items_;
+    std::vector<Entry> entries_;
     std::shared_ptr<const HaloMenuTarget> target_;
     Clock clock_;
     Instant builtAt_{};
     bool statusTicks_ = false;
-    QVBoxLayout* layout_ = nullptr;
-    HaloMenuStatusView* statusView_ = nullptr;
-    HaloMenuNextView* nextView_ = nullptr;
+    std::optional<std::size_t> statusEntry_;
+    std::optional<std::size_t> nextEntry_;
+    std::optional<std::size_t> headerEntry_;
+    std::optional<std::size_t> highlighted_;
+    std::optional<std::size_t> submenuEntry_;
+    int height_ = 0;
     QPointer<HaloMenuPopup> submenu_;
     HaloMenuPopup* parentMenu_ = nullptr;
     QTimer clockTimer_;

@@ -1,40 +1,31 @@
 #pragma once
 
-#include <functional>
-
-#include <QtWidgets/QWidget>
+#include <QtCore/QRectF>
 
 #include "menubar/HaloMenuItem.h"
 
+class QPainter;
+class QWidget;
+
 namespace ruzovired {
 
-// One drawn entry of the status menu without a hosted view: a row (title, subtitle, badge,
-// shortcut, "›" before a submenu), a section header or a separator. Hover highlights an enabled
-// row; a click or Return reports `activated`, hover `hovered`. Titles are plain text. Main thread
-// only.
-class HaloMenuRowView : public QWidget {
-    Q_OBJECT
-
+// One entry of the status menu without a hosted view, drawn by its popup: a row (title, subtitle,
+// badge, shortcut, "›" before a submenu), a section header or a separator. Its height follows from
+// the entry alone; a highlighted row turns white on the accent fill. Refers to an entry its popup
+// keeps for as long as the row lives. Titles are plain text. Main thread only.
+class HaloMenuRowView {
   public:
-    HaloMenuRowView(HaloMenuItem item, QWidget* parent = nullptr);
+    explicit HaloMenuRowView(const HaloMenuItem& item) : item_(&item) {}
 
-    const HaloMenuItem& item() const { return item_; }
-    void setHighlighted(bool highlighted);
-    bool highlighted() const { return highlighted_; }
-    QSize sizeHint() const override;
-
-    std::function<void()> activated;
-    std::function<void()> hovered;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    const HaloMenuItem& item() const { return *item_; }
+    int height() const;
+    // An enabled row with a key or a submenu: one the keyboard and the pointer highlight.
+    bool acts() const;
+    // Draws the row into its rectangle, in the colours of the scheme the widget draws in.
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* scheme, bool highlighted) const;
 
   private:
-    HaloMenuItem item_;
-    bool highlighted_ = false;
+    const HaloMenuItem* item_;
 };
 
 }  // namespace ruzovired

@@ -1,20 +1,31 @@
 #include "menubar/HaloMenuStatusView.h"
 
-#include <QtGui/QPainter>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
-#include "chrome/KitFonts.h"
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+
 #include "consent/DisclosureText.h"
-#include "halo/cards/shared/Emphasis.h"
 #include "health/ElapsedFormatter.h"
 #include "library/LibraryPalette.h"
-#include "menubar/HaloMenuLabels.h"
+#include "menubar/HaloMenuFonts.h"
 
 namespace ruzovired {
 
 namespace {
+
+constexpr double statusInset = 14;
+constexpr double statusTop = 6;
+constexpr double statusBottom = 7;
+constexpr double statusWidth = 300;
+constexpr double statusColumnSpacing = 4;
+constexpr double statusDetailIndent = 16;
+constexpr double statusDetailSpacing = 2;
+constexpr double statusDot = 8;
+constexpr double statusBoxInsetX = 9;
+constexpr double statusBoxInsetY = 7;
+constexpr double statusBoxGap = 4;
 
 const AdaptiveColor& haloMenuDotColor(HaloMenuStatus::Dot dot) {
     switch (dot) {
@@ -42,99 +53,98 @@ const AdaptiveColor& haloMenuToneColor(HaloMenuStatus::Tone tone) {
     }
 }
 
-// The 8 px dot before the headline.
-class HaloMenuStatusDot final : public QWidget {
-  public:
-    HaloMenuStatusDot(AdaptiveColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
-        setFixedSize(8, 8);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_.resolved(this));
-        painter.drawEllipse(rect());
-    }
-
-  private:
-    AdaptiveColor color_;
-};
-
-// A boxed note: 11.5 px muted text on the menu's glass fill, 8 px corners.
-class HaloMenuStatusBox final : public QWidget {
-  public:
-    HaloMenuStatusBox(QLabel* label, QWidget* parent) : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(9, 7, 9, 7);
-        layout->addWidget(label);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(LibraryPalette::menuGlassFill().resolved(this));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
+const QFont& statusClockFont() {
+    return HaloMenuFonts::font(HaloMenuFonts::Role::clock);
+}
 
 }  // namespace
 
-HaloMenuStatusView::HaloMenuStatusView(HaloMenuStatus status, Instant now, QWidget* parent)
-    : QWidget(parent), status_(std::move(status)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 6, 14, 7);
-    column->setSpacing(4);
-    auto* headline = new QHBoxLayout;
-    headline->setSpacing(8);
-    headline->addWidget(new HaloMenuStatusDot(haloMenuDotColor(status_.dot), this), 0, Qt::AlignVCenter);
-    headline->addWidget(
-        HaloMenuLabels::wrapping(status_.headline, KitFonts::font(12.5, KitFonts::Weight::semibold),
-                                 LibraryPalette::content(), this),
-        1);
-    column->addLayout(headline);
-    auto* detail = new QVBoxLayout;
-    detail->setContentsMargins(16, 0, 0, 0);
-    detail->setSpacing(2);
-    if (const auto line = clockLine(status_, now)) {
-        clock_ = HaloMenuLabels::plain(*line, KitFonts::monospacedDigits(12), LibraryPalette::contentMuted(),
-                                       this, Qt::ElideRight, 256);
-        detail->addWidget(clock_);
+HaloMenuStatusView::HaloMenuStatusView(HaloMenuStatus status, Instant now) : status_(std::move(status)) {
+    if (const auto line = clockLine(status_, now))
+        clock_ = QString::fromStdString(*line);
+    layOut();
+}
+
+void HaloMenuStatusView::layOut() {
+    const double inner = statusWidth - 2 * statusInset;
+    const double detailWidth = inner - statusDetailIndent;
+    double y = statusTop;
+    headline_ = HaloMenuTextBlock(QString::fromStdString(status_.headline),
+                                  HaloMenuFonts::font(HaloMenuFonts::Role::title), detailWidth);
+    headlineHeight_ = std::max(statusDot, headline_.height());
+    y += headlineHeight_;
+    bool detail = false;
+    const auto nextDetail = [&] {
+        y += detail ? statusDetailSpacing : statusColumnSpacing;
+        detail = true;
+    };
+    if (clock_) {
+        nextDetail();
+        clockTop_ = y;
+        static const int clockHeight = QFontMetrics(statusClockFont()).height();
+        clockHeight_ = clockHeight;
+        y += clockHeight_;
     }
-    for (const auto& line : status_.lines)
-        detail->addWidget(
-            HaloMenuLabels::wrapping(line.text, KitFonts::font(12), haloMenuToneColor(line.tone), this));
-    column->addLayout(detail);
-    if (status_.showsStandingDisclosure) {
-        auto* label =
-            HaloMenuLabels::wrapping("", KitFonts::font(11.5), LibraryPalette::contentMuted(), this);
-        label->setTextFormat(Qt::RichText);
-        label->setText(emphasisedHtml(emphasised(DisclosureText::panelStanding)));
-        column->addSpacing(4);
-        column->addWidget(new HaloMenuStatusBox(label, this));
+    const QFont& lineFont = HaloMenuFonts::font(HaloMenuFonts::Role::detail);
+    for (const auto& line : status_.lines) {
+        nextDetail();
+        lines_.push_back(
+            {HaloMenuTextBlock(QString::fromStdString(line.text), lineFont, detailWidth), y, line.tone});
+        y += lines_.back().text.height();
     }
-    if (status_.claim) {
-        column->addSpacing(4);
-        column->addWidget(
-            new HaloMenuStatusBox(HaloMenuLabels::wrapping(*status_.claim, KitFonts::font(11.5),
-                                                           LibraryPalette::contentMuted(), this),
-                                  this));
-    }
-    setFixedWidth(300);
+    const QFont& boxFont = HaloMenuFonts::font(HaloMenuFonts::Role::note);
+    const double boxText = inner - 2 * statusBoxInsetX;
+    const auto addBox = [&](HaloMenuTextBlock text) {
+        y += statusColumnSpacing + statusBoxGap;
+        boxes_.push_back({std::move(text), y});
+        y += statusBoxInsetY * 2 + boxes_.back().text.height();
+    };
+    if (status_.showsStandingDisclosure)
+        addBox(HaloMenuTextBlock(emphasised(DisclosureText::panelStanding), boxFont, boxText));
+    if (status_.claim)
+        addBox(HaloMenuTextBlock(QString::fromStdString(*status_.claim), boxFont, boxText));
+    height_ = int(std::ceil(y + statusBottom));
 }
 
 void HaloMenuStatusView::setNow(Instant now) {
     if (!clock_)
         return;
     if (const auto line = clockLine(status_, now))
-        clock_->setText(QString::fromStdString(*line));
+        clock_ = QString::fromStdString(*line);
 }
 
-QString HaloMenuStatusView::clockText() const {
-    return clock_ ? clock_->text() : QString();
+void HaloMenuStatusView::paint(QPainter& painter, const QRectF& rect, const QWidget* scheme) const {
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double textLeft = statusInset + statusDetailIndent;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(haloMenuDotColor(status_.dot).resolved(scheme));
+    painter.drawEllipse(
+        QRectF(statusInset, statusTop + std::floor((headlineHeight_ - statusDot) / 2), statusDot, statusDot));
+    headline_.draw(painter, QPointF(textLeft, statusTop + (headlineHeight_ - headline_.height()) / 2),
+                   LibraryPalette::content().resolved(scheme));
+    const double detailWidth = statusWidth - 2 * statusInset - statusDetailIndent;
+    if (clock_) {
+        const QFont& font = statusClockFont();
+        painter.setFont(font);
+        painter.setPen(LibraryPalette::contentMuted().resolved(scheme));
+        painter.drawText(QRectF(textLeft, clockTop_, detailWidth, clockHeight_),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(font).elidedText(*clock_, Qt::ElideRight, int(detailWidth)));
+    }
+    for (const auto& line : lines_)
+        line.text.draw(painter, QPointF(textLeft, line.top), haloMenuToneColor(line.tone).resolved(scheme));
+    for (const auto& box : boxes_) {
+        const QRectF fill(statusInset, box.top, statusWidth - 2 * statusInset,
+                          box.text.height() + 2 * statusBoxInsetY);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(LibraryPalette::menuGlassFill().resolved(scheme));
+        painter.drawRoundedRect(fill, 8, 8);
+        box.text.draw(painter, fill.topLeft() + QPointF(statusBoxInsetX, statusBoxInsetY),
+                      LibraryPalette::contentMuted().resolved(scheme));
+    }
+    painter.restore();
 }
 
 std::optional<std::string> HaloMenuStatusView::clockLine(const HaloMenuStatus& status, Instant now) {

@@ -3,6 +3,7 @@
 #include <QtWidgets/QApplication>
 
 #include "app/cards/CardRendering.h"
+#include "library/LibraryPalette.h"
 #include "menubar/HaloMenuNextView.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/HaloMenuRowView.h"
@@ -150,6 +151,120 @@ TEST(HaloMenuPopup, ShortcutsAndTheArrowKeysActWhileItIsOpen) {
     }
 }
 
+// The entry of an open popup whose title (or, when the title is empty, key) is given.
+const HaloMenuItem& popupEntry(const HaloMenuPopup& popup, const std::string& titleOrKey) {
+    const auto& items = popup.items();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const HaloMenuItem& item) {
+        return item.title == titleOrKey || item.key == titleOrKey;
+    });
+    EXPECT_NE(found, items.end()) << titleOrKey;
+    return found == items.end() ? items.front() : *found;
+}
+
+void popupPointer(HaloMenuPopup& popup, QEvent::Type type, QPoint at) {
+    const bool button = type != QEvent::MouseMove;
+    QMouseEvent event(type, QPointF(at), QPointF(popup.mapToGlobal(at)),
+                      button ? Qt::LeftButton : Qt::NoButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&popup, &event);
+}
+
+void popupClick(HaloMenuPopup& popup, const HaloMenuItem& item) {
+    const QPoint at = popup.entryRect(item).center();
+    popupPointer(popup, QEvent::MouseMove, at);
+    popupPointer(popup, QEvent::MouseButtonPress, at);
+    popupPointer(popup, QEvent::MouseButtonRelease, at);
+}
+
+TEST(HaloMenuPopup, AClickActsOnTheEntryUnderThePointerOnly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> clicks;
+        std::vector<std::string> calls;
+        bool staysOpen;
+    };
+    const std::vector<Case> cases{
+        {"a fixed row fires its action", {"Quit"}, {"quit"}, false},
+        {"a section header does nothing", {"Today"}, {}, true},
+        {"the status block does nothing", {"status"}, {}, true},
+        {"a meeting opens its submenu, whose entry fires",
+         {"Design review", "Record now"},
+         {"record m-3"},
+         false},
+        {"the next meeting's card opens its submenu", {"next", "Record now"}, {"record m-2"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        HaloMenuActions actions;
+        actions.onQuit = [&] { calls.push_back("quit"); };
+        actions.onRecordChosenMeeting = [&](const std::string& id) { calls.push_back("record " + id); };
+        QPointer<HaloMenuPopup> popup = new HaloMenuPopup(
+            popupMenu(popupRecording(false), popupSections("Standup"), actions), nullptr, {});
+        popup->setAttribute(Qt::WA_DontShowOnScreen);
+        popup->popUp(QPoint(10, 10), std::nullopt);
+        HaloMenuPopup* level = popup;
+        for (const auto& click : c.clicks) {
+            ASSERT_NE(level, nullptr) << c.name;
+            HaloMenuPopup* current = level;
+            popupClick(*current, popupEntry(*current, click));
+            level = current->openSubmenu();
+            if (level)
+                level->setAttribute(Qt::WA_DontShowOnScreen);
+        }
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(popup && popup->isVisible(), c.staysOpen) << c.name;
+        if (popup)
+            popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(HaloMenuPopup, ThePointerHighlightsOnlyEntriesThatActAndOpensTheirSubmenus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> hovers;
+        std::optional<std::string> highlighted;
+        bool submenuOpen;
+    };
+    const std::vector<Case> cases{
+        {"a fixed row", {"Quit"}, "Quit", false},
+        {"a section header", {"Quit", "Today"}, std::nullopt, false},
+        {"a meeting with a submenu", {"Design review"}, "Design review", true},
+        {"the next meeting's card", {"next"}, "Standup", true},
+        {"leaving a meeting for a row closes its submenu", {"Design review", "Quit"}, "Quit", false},
+        {"the status block keeps an open submenu", {"Planning", "status"}, "Planning", true},
+    };
+    for (const auto& c : cases) {
+        auto* popup =
+            new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("Standup")), nullptr, {});
+        popup->setAttribute(Qt::WA_DontShowOnScreen);
+        popup->popUp(QPoint(10, 10), std::nullopt);
+        for (const auto& hover : c.hovers)
+            popupPointer(*popup, QEvent::MouseMove, popup->entryRect(popupEntry(*popup, hover)).center());
+        const auto* lit = popup->highlightedItem();
+        EXPECT_EQ(lit ? std::optional(lit->title) : std::nullopt, c.highlighted) << c.name;
+        EXPECT_EQ(popup->openSubmenu() != nullptr, c.submenuOpen) << c.name;
+        if (lit)
+            EXPECT_EQ(popup->accessibleName().toStdString(), lit->title) << c.name;
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(HaloMenuPopup, EntriesAreLaidOutInMenuOrderWithoutGaps) {
+    auto* popup = new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("Standup")), nullptr, {});
+    int bottom = 5;
+    for (const auto& item : popup->items()) {
+        const QRect area = popup->entryRect(item);
+        EXPECT_EQ(area.top(), bottom) << item.title;
+        EXPECT_EQ(area.width(), 300) << item.title;
+        EXPECT_GT(area.height(), 0) << item.title;
+        bottom = area.bottom() + 1;
+    }
+    EXPECT_EQ(popup->sizeHint(), QSize(300, bottom + 5));
+    delete popup;
+}
+
 TEST(HaloMenuPopup, OtherPeoplesTextShowsLiterally) {
     auto* popup =
         new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("<b>x</b> & y")), nullptr, {});
@@ -191,6 +306,24 @@ TEST(HaloMenuPopup, RendersEachSceneInBothSchemes) {
                 300, scheme);
             EXPECT_FALSE(render.image.isNull()) << scene.name;
         }
+    }
+    // The keyboard's highlight is drawn as the accent fill behind the row.
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QRect lit;
+        const auto render = renderCard(
+            "status-menu-highlighted",
+            [&] {
+                auto popup = std::make_unique<HaloMenuPopup>(popupMenu(popupRecording(false), {}), nullptr,
+                                                             HaloMenuPopup::Clock{});
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(popup.get(), &down);
+                lit = popup->entryRect(*popup->highlightedItem());
+                return std::unique_ptr<QWidget>(std::move(popup));
+            },
+            300, scheme);
+        ASSERT_FALSE(render.image.isNull());
+        EXPECT_EQ(render.image.pixel(QPoint(8, lit.center().y()) * 2),
+                  LibraryPalette::accent().resolved(scheme).rgb());
     }
     const auto folder = std::filesystem::current_path() / "card-snapshots";
     std::filesystem::create_directories(folder);

@@ -106,7 +106,13 @@ TEST(SnapshotArguments, TheAppearanceFlagTakesExactlyLightOrDark) {
     EXPECT_EQ(Snapshot::haloAppearance({"app", "--halo-appearance", "dark", "--halo-appearance", "x"}),
               ColorScheme::dark);
     EXPECT_THROW(Snapshot::haloAppearance({"app", "--halo-appearance", "Light"}), SnapshotError);
-    EXPECT_TRUE(Snapshot::surfaces().empty());
+}
+
+TEST(SnapshotCatalogue, HoldsTheStatusLabelScenesInOrder) {
+    std::vector<std::string> names;
+    for (const auto& surface : Snapshot::surfaces())
+        names.push_back(surface.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"premeeting-menubar-label", "autostop-menubar-label"}));
 }
 
 }  // namespace

@@ -31,37 +31,44 @@ QSize HaloAvatar::sizeHint() const {
 }
 
 void HaloAvatar::paintEvent(QPaintEvent*) {
-    namespace P = LibraryPalette;
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, diameter_, diameter_), initials_, image_, style_, this);
+}
+
+void HaloAvatar::paint(QPainter& painter, const QRectF& circle, const QString& initials,
+                       const std::optional<QImage>& image, Style style, const QWidget* scheme) {
+    namespace P = LibraryPalette;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF circle(0, 0, diameter_, diameter_);
-    if (image_ && !image_->isNull()) {
+    if (image && !image->isNull()) {
         QPainterPath clip;
         clip.addEllipse(circle);
-        painter.setClipPath(clip);
+        painter.setClipPath(clip, Qt::IntersectClip);
         // Fill the square, keeping the aspect ratio; the overflow is cropped.
-        const QSizeF source = image_->size();
-        const double scale = std::max(diameter_ / source.width(), diameter_ / source.height());
+        const QSizeF source = image->size();
+        const double scale = std::max(circle.width() / source.width(), circle.height() / source.height());
         const QSizeF drawn = source * scale;
-        const QRectF target((diameter_ - drawn.width()) / 2, (diameter_ - drawn.height()) / 2, drawn.width(),
-                            drawn.height());
-        painter.drawImage(target, *image_);
+        const QRectF target(circle.center().x() - drawn.width() / 2, circle.center().y() - drawn.height() / 2,
+                            drawn.width(), drawn.height());
+        painter.drawImage(target, *image);
+        painter.restore();
         return;
     }
-    const bool accent = style_ == Style::accent;
+    const bool accent = style == Style::accent;
     painter.setPen(Qt::NoPen);
-    painter.setBrush((accent ? P::accent() : P::surface2()).resolved(this));
+    painter.setBrush((accent ? P::accent() : P::surface2()).resolved(scheme));
     painter.drawEllipse(circle);
     if (!accent) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(P::border().resolved(this), 1));
+        painter.setPen(QPen(P::border().resolved(scheme), 1));
         painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     static const QFont letters = KitFonts::font(9, KitFonts::Weight::bold);
     painter.setFont(letters);
-    painter.setPen((accent ? P::onAccent() : P::contentMuted()).resolved(this));
-    painter.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials_);
+    painter.setPen((accent ? P::onAccent() : P::contentMuted()).resolved(scheme));
+    painter.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    painter.restore();
 }
 
 }  // namespace ruzovired

@@ -5,6 +5,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+class QPainter;
+
 namespace ruzovired {
 
 // A person's round picture: the image filling a circle of the diameter (cropped to keep its
@@ -26,6 +28,11 @@ class HaloAvatar : public QWidget {
     Style style() const { return style_; }
 
     QSize sizeHint() const override;
+
+    // Draws an avatar into a square of the painter, in the colours of the scheme the widget draws
+    // in; for views that paint avatars without hosting this widget.
+    static void paint(QPainter& painter, const QRectF& square, const QString& initials,
+                      const std::optional<QImage>& image, Style style, const QWidget* scheme);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
