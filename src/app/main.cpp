@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
             halo->start();
         }
         flows->startHaloCallDetection();
+        // The sleep before an undo window ends reaches the model through the shell's hooks above.
+        flows->startCallEndWatching();
     });
     const int status = QApplication::exec();
     shell.setHooks({});

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
@@ -199,6 +201,28 @@ TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
     EXPECT_FALSE(built.lastError());
 }
 
+TEST_F(MenuBarModelPairing, ACancelWhileTheExchangeIsHeldAtTheServerLeavesNothingStored) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens).heldUntilReleased());
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    auto& built = buildSigningIn();
+    ASSERT_TRUE(built.handleOpenURL(callback()));
+    main->drain();
+    std::thread exchange([this] { background->runOne(); });
+    ASSERT_TRUE(server.waitForHeld(1)) << "the exchange is at the server";
+
+    built.cancelSignIn();
+    server.releaseHeld();
+    exchange.join();
+    settle();
+
+    EXPECT_FALSE(stored(CredentialItem::accessToken));
+    EXPECT_FALSE(stored(CredentialItem::refreshToken));
+    EXPECT_EQ(requests("GET", pairingOrgsPath), 0u) << "the cancelled attempt goes no further";
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_FALSE(built.lastError());
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(MenuBarModelPairing, AnOldAttemptOvertakenDuringItsDirectoryFetchLeavesTheNewTokens) {
     server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
@@ -260,6 +284,23 @@ TEST_F(MenuBarModelPairing, APickThatComesTooLateOrWithoutATokenSendsNothing) {
     EXPECT_EQ(built.lastError(), "Session expired before the workspace was chosen. Sign in again.");
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+}
+
+TEST_F(MenuBarModelPairing, APickWithoutAConfigurationSaysSignInIsUnavailable) {
+    withEnvironment = false;
+    auto& built = buildFlows(false);
+    ASSERT_FALSE(built.env());
+    store->save(CredentialItem::accessToken, "access-new");
+    const RuzoviredOrg org{"org-1", "Acme", "member", true};
+    built.setSignInPhase(SignInPhase{SignInPhase::PickOrg{{org}}});
+
+    built.selectOrg(org);
+    settle();
+
+    EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+    EXPECT_EQ(logs.countContaining("selectOrg: pairing not configured"), 1);
 }
 
 }  // namespace
