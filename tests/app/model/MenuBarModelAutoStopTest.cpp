@@ -262,6 +262,18 @@ class MenuBarModelCallEndWatching : public MenuBarModelAutoStop {
         health->submitLevels(0, 0, true);
         healthTicks->fire();
     }
+    // A recording under way whose Zoom call was released 60 s ago into silence: the watcher's next
+    // tick ends the call.
+    void callReleasedAMinuteAgo() {
+        health->sessionDidStart(std::nullopt, false);
+        sources->setInput({"zoom"});
+        silentAt(0);
+        callTicks->fire();
+        sources->setInput({"org.example.player"});
+        silentAt(5);
+        callTicks->fire();
+        silentAt(65);
+    }
     std::shared_ptr<ManualHealthClock> healthClock = std::make_shared<ManualHealthClock>(0);
     std::shared_ptr<ManualHealthTickScheduler> healthTicks = std::make_shared<ManualHealthTickScheduler>();
     std::shared_ptr<FakeAudioProcessActivity> sources = std::make_shared<FakeAudioProcessActivity>();
@@ -275,16 +287,8 @@ TEST_F(MenuBarModelCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnThe
     installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     const Uuid item = recording(built, "m-1");
-    health->sessionDidStart(std::nullopt, false);
+    callReleasedAMinuteAgo();
     ASSERT_TRUE(callTicks->isRunning()) << "the recording's start starts the watcher";
-
-    sources->setInput({"zoom"});
-    silentAt(0);
-    callTicks->fire();
-    sources->setInput({"org.example.player"});
-    silentAt(5);
-    callTicks->fire();
-    silentAt(65);
     std::thread watcherQueue([this] { callTicks->fire(); });
     watcherQueue.join();
     EXPECT_FALSE(built.pendingAutoStop()) << "the watcher's queue never touches the model";
@@ -353,14 +357,7 @@ TEST_F(MenuBarModelCallEndWatching, AnEndThatArrivesAfterTheModelIsGoneChangesNo
     installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     recording(built, "m-1");
-    health->sessionDidStart(std::nullopt, false);
-    sources->setInput({"zoom"});
-    silentAt(0);
-    callTicks->fire();
-    sources->setInput({"org.example.player"});
-    silentAt(5);
-    callTicks->fire();
-    silentAt(65);
+    callReleasedAMinuteAgo();
     callTicks->fire();
 
     model.reset();

@@ -1,5 +1,3 @@
-#include <array>
-#include <cstdio>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +53,28 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
     // The callback the browser hands back for the attempt begun last.
     std::string callback() const {
         return "orvik://auth-callback?code=code-1&state=" + model->pairing()->pendingAttempt()->state;
+    }
+    // The callback taken through the exchange and the directory: the registration is next.
+    void runUpToTheRegistration(MenuBarModel& built) {
+        ASSERT_TRUE(built.handleOpenURL(callback()));
+        for (int step = 0; step < 2; ++step) {
+            main->drain();
+            background->runOne();
+        }
+        main->drain();
+        ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+    }
+    // The callback's exchange is held at the server while the user cancels; then it ends.
+    void cancelWhileTheExchangeIsHeld(MenuBarModel& built) {
+        ASSERT_TRUE(built.handleOpenURL(callback()));
+        main->drain();
+        std::thread exchange([this] { background->runOne(); });
+        const bool held = server.waitForHeld(1);
+        built.cancelSignIn();
+        server.releaseHeld();
+        exchange.join();
+        settle();
+        ASSERT_TRUE(held) << "the exchange was at the server";
     }
     void deliver(MenuBarModel& built, const std::string& url) {
         ASSERT_TRUE(built.handleOpenURL(url));
@@ -217,15 +237,8 @@ TEST_F(MenuBarModelPairing, ACancelWhileTheExchangeIsHeldAtTheServerLeavesNothin
     server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens).heldUntilReleased());
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
     auto& built = buildSigningIn();
-    ASSERT_TRUE(built.handleOpenURL(callback()));
-    main->drain();
-    std::thread exchange([this] { background->runOne(); });
-    ASSERT_TRUE(server.waitForHeld(1)) << "the exchange is at the server";
 
-    built.cancelSignIn();
-    server.releaseHeld();
-    exchange.join();
-    settle();
+    cancelWhileTheExchangeIsHeld(built);
 
     EXPECT_FALSE(stored(CredentialItem::accessToken));
     EXPECT_FALSE(stored(CredentialItem::refreshToken));
@@ -260,13 +273,7 @@ TEST_F(MenuBarModelPairing, AnOvertakenRegistrationThatCannotReadTheKeyringLeave
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
     server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
     auto& built = buildSigningIn();
-    ASSERT_TRUE(built.handleOpenURL(callback()));
-    for (int step = 0; step < 2; ++step) {
-        main->drain();
-        background->runOne();
-    }
-    main->drain();
-    ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+    runUpToTheRegistration(built);
 
     built.beginSignIn();
     store->locked = true;
@@ -332,14 +339,7 @@ class MenuBarModelPairingOnTheKeyring : public MenuBarModelPairing {
     }
     // What "secret-tool lookup" prints for the item: its secret, or nothing.
     std::string secretToolLookup(CredentialItem item) const {
-        const std::string command = "secret-tool lookup service " + service + " account " +
-                                    std::string(rawValue(item)) + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        std::string output;
-        std::array<char, 256> buffer{};
-        while (pipe && fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr)
-            output += buffer.data();
-        return output;
+        return secretToolOutput("lookup service " + service + " account " + std::string(rawValue(item)));
     }
     std::string service = "ai.brenvale.ruzovired.test-" + Uuid::random().string();
     std::shared_ptr<KeychainCredentialStore> desktop =
@@ -374,15 +374,8 @@ TEST_F(MenuBarModelPairingOnTheKeyring, APairingLeavesItsItemsWhereOtherPrograms
 TEST_F(MenuBarModelPairingOnTheKeyring, ACancelWhileTheExchangeIsHeldLeavesTheKeyringEmpty) {
     server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens).heldUntilReleased());
     auto& built = buildSigningIn();
-    ASSERT_TRUE(built.handleOpenURL(callback()));
-    main->drain();
-    std::thread exchange([this] { background->runOne(); });
-    ASSERT_TRUE(server.waitForHeld(1));
 
-    built.cancelSignIn();
-    server.releaseHeld();
-    exchange.join();
-    settle();
+    cancelWhileTheExchangeIsHeld(built);
 
     EXPECT_EQ(secretToolLookup(CredentialItem::accessToken), "");
     EXPECT_EQ(secretToolLookup(CredentialItem::refreshToken), "");
@@ -433,13 +426,7 @@ TEST_F(MenuBarModelPairingOnALockingKeyring, AnOvertakenRegistrationLeavesEveryI
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
     server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
     auto& built = buildSigningIn();
-    ASSERT_TRUE(built.handleOpenURL(callback()));
-    for (int step = 0; step < 2; ++step) {
-        main->drain();
-        background->runOne();
-    }
-    main->drain();
-    ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+    runUpToTheRegistration(built);
 
     built.beginSignIn();
     lockEveryItem(true);
