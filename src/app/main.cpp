@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             halo->start();
         }
         flows->startHaloCallDetection();
-        // The sleep before an undo window ends reaches the model through the shell's hooks above.
+        // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook above.
         flows->startCallEndWatching();
     });
     const int status = QApplication::exec();
