@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
             halo->start();
         }
         flows->startHaloCallDetection();
+        // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook above.
+        flows->startCallEndWatching();
     });
     const int status = QApplication::exec();
     shell.setHooks({});

@@ -116,6 +116,11 @@ void BaselineModelFlows::startHaloCallDetection() {
         model_->startHaloCallDetection();
 }
 
+void BaselineModelFlows::startCallEndWatching() {
+    if (model_)
+        model_->startCallEndWatching();
+}
+
 bool BaselineModelFlows::recordNowFromHalo(std::chrono::system_clock::time_point now) {
     return model_ && model_->recordNowFromHalo(now);
 }

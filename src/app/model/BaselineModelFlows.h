@@ -41,7 +41,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void withdrawNotesReadyNotifications() override {}
     void startNotifications() override;
     void startHaloCallDetection() override;
-    void startCallEndWatching() override {}
+    void startCallEndWatching() override;
     void refreshNotificationAuthorization() override;
     void refreshPermissionGrants() override {}
     void presentFirstRunIfNeeded() override;

@@ -84,6 +84,7 @@ class MeetingHiding;
 class RecordingHealthRuntime;
 class RuzoviredDealsClient;
 class TokenRefresher;
+class CallEndWatcher;
 class UnplannedCallDetector;
 struct RecordingAuthorization;
 class ClassifyCard;
@@ -780,6 +781,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Runs the end of the undo window after the given seconds unless cancelled; nothing installed:
     // the model's one-shot timers.
     ModelDependencies::ScheduleAfter scheduleAutoStopLapse;
+    // Builds the call-end watcher over the call audio's silence reader; nothing installed: the one
+    // that reads the sound server's clients on its own queue.
+    using MakeCallEndWatcher = std::function<std::shared_ptr<CallEndWatcher>(
+        std::function<std::optional<double>()> themSilentSeconds)>;
+    MakeCallEndWatcher makeCallEndWatcher;
+    // Once per model: the health runtime starts and stops the watcher with each recording, and its
+    // end of a call reaches `callDidEnd` on the main thread.
+    void startCallEndWatching();
     void autoStopRecording(AutoStopReason reason);
     void callDidEnd();
     // The undo: true when capture resumed in the paused recording.

@@ -1,11 +1,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "capture/pulse/PulseProcessActivity.h"
+#include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "support/BundleIdentifier.h"
+#include "support/Clocks.h"
 #include "support/Executor.h"
+#include "support/QueueTickScheduler.h"
 
 namespace ruzovired {
 namespace {
@@ -26,6 +31,33 @@ MenuBarModel::Instant autoStopDeadlineFrom(MenuBarModel::Instant now) {
 }
 
 }  // namespace
+
+// The watcher fires on its own queue; the model is reached only on the main thread, if still there.
+// The application's own streams carry its identifier and are never taken for the call.
+void MenuBarModel::startCallEndWatching() {
+    const auto health = deps_.healthRuntime;
+    if (!health || health->callEndWatcher())
+        return;
+    auto themSilentSeconds = [monitor = health->monitor()] { return monitor->themSilentSeconds(); };
+    std::shared_ptr<CallEndWatcher> watcher;
+    if (makeCallEndWatcher) {
+        watcher = makeCallEndWatcher(std::move(themSilentSeconds));
+    } else {
+        watcher = std::make_shared<CallEndWatcher>(
+            std::make_shared<PulseProcessActivity>(), std::make_shared<SystemCaptureClock>(),
+            CallEndWatcher::makeTicker(), std::string(kBundleIdentifier), std::move(themSilentSeconds));
+    }
+    if (!watcher)
+        return;
+    QPointer<MenuBarModel> self(this);
+    watcher->setOnCallEnded([self, main = deps_.mainExecutor] {
+        main->post([self] {
+            if (self)
+                self->callDidEnd();
+        });
+    });
+    health->setCallEndWatcher(std::move(watcher));
+}
 
 // One undo window at a time; a paused session is the user's own pause and is left alone.
 void MenuBarModel::autoStopRecording(AutoStopReason reason) {

@@ -227,7 +227,8 @@ void MenuBarModel::confirmDiscardClassification() {
                                      }
                                  });
     };
-    // The election stops on a worker before the folder goes.
+    // The withdrawal waits for the election's flight and its transfers to end, so it runs on a worker;
+    // the folder goes only once it has returned.
     if (itemId && electionLoop_) {
         startTrackedTask(
             [election = electionLoop_, id = *itemId](std::stop_token) { election->withdraw(id); }, retire);

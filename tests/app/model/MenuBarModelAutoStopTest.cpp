@@ -1,8 +1,11 @@
+#include <thread>
+
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "storage/RecordingStore.h"
+#include "support/BundleIdentifier.h"
 #include "support/doubles/ManualClock.h"
 
 namespace ruzovired::testing {
@@ -236,6 +239,131 @@ TEST_F(MenuBarModelAutoStop, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice
                   " is no longer available. Everything up to the last few seconds is saved there.");
     EXPECT_EQ(notices, std::vector<std::string>{folder});
     EXPECT_EQ(stops("storageUnavailable"), 1u);
+}
+
+// The watcher the model installs, over a hand-set list of the sound server's clients and hand-fired
+// ticks; the call audio's silence comes from the health runtime's own monitor.
+class MenuBarModelCallEndWatching : public MenuBarModelAutoStop {
+  protected:
+    MenuBarModelCallEndWatching() {
+        health = std::make_shared<RecordingHealthRuntime>(nullptr, healthClock, healthTicks, 0.1);
+    }
+    void installWatcherFactory(MenuBarModel& built) {
+        built.makeCallEndWatcher = [this](std::function<std::optional<double>()> themSilentSeconds) {
+            ++watchersBuilt;
+            return std::make_shared<CallEndWatcher>(
+                sources, callClock, callTicks, std::string(kBundleIdentifier), std::move(themSilentSeconds));
+        };
+    }
+    // Both clocks at `seconds`; the call audio heard as silent from then on.
+    void silentAt(double seconds) {
+        healthClock->setT(seconds);
+        callClock->setT(seconds);
+        health->submitLevels(0, 0, true);
+        healthTicks->fire();
+    }
+    // A recording under way whose Zoom call was released 60 s ago into silence: the watcher's next
+    // tick ends the call.
+    void callReleasedAMinuteAgo() {
+        health->sessionDidStart(std::nullopt, false);
+        sources->setInput({"zoom"});
+        silentAt(0);
+        callTicks->fire();
+        sources->setInput({"org.example.player"});
+        silentAt(5);
+        callTicks->fire();
+        silentAt(65);
+    }
+    std::shared_ptr<ManualHealthClock> healthClock = std::make_shared<ManualHealthClock>(0);
+    std::shared_ptr<ManualHealthTickScheduler> healthTicks = std::make_shared<ManualHealthTickScheduler>();
+    std::shared_ptr<FakeAudioProcessActivity> sources = std::make_shared<FakeAudioProcessActivity>();
+    std::shared_ptr<ManualCaptureClock> callClock = std::make_shared<ManualCaptureClock>(0);
+    std::shared_ptr<ManualHealthTickScheduler> callTicks = std::make_shared<ManualHealthTickScheduler>();
+    int watchersBuilt = 0;
+};
+
+TEST_F(MenuBarModelCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnTheMainThread) {
+    auto& built = buildFlows();
+    installWatcherFactory(built);
+    productionFlows->startCallEndWatching();
+    const Uuid item = recording(built, "m-1");
+    callReleasedAMinuteAgo();
+    ASSERT_TRUE(callTicks->isRunning()) << "the recording's start starts the watcher";
+    std::thread watcherQueue([this] { callTicks->fire(); });
+    watcherQueue.join();
+    EXPECT_FALSE(built.pendingAutoStop()) << "the watcher's queue never touches the model";
+    EXPECT_FALSE(session().paused);
+
+    settle();
+
+    ASSERT_TRUE(built.pendingAutoStop());
+    EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::callEnded);
+    EXPECT_EQ(built.pendingAutoStop()->itemId, item);
+    EXPECT_EQ(built.pendingAutoStop()->callAppName, "Zoom");
+    EXPECT_TRUE(session().paused);
+    EXPECT_EQ(stopped.size(), 1u);
+}
+
+TEST_F(MenuBarModelCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
+    struct Case {
+        const char* name;
+        std::set<std::string> first;
+        std::set<std::string> later;
+    };
+    const std::vector<Case> cases = {
+        {"the call is still held", {"zoom"}, {"zoom"}},
+        {"no call was ever held", {"org.example.player"}, {"org.example.player"}},
+    };
+    auto& built = buildFlows();
+    installWatcherFactory(built);
+    productionFlows->startCallEndWatching();
+    recording(built, "m-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        health->sessionDidStart(std::nullopt, false);
+        sources->setInput(c.first);
+        silentAt(0);
+        callTicks->fire();
+        sources->setInput(c.later);
+        for (const double at : {5.0, 65.0, 125.0}) {
+            silentAt(at);
+            callTicks->fire();
+        }
+        settle();
+        EXPECT_FALSE(built.pendingAutoStop());
+        health->sessionDidEnd();
+    }
+}
+
+TEST_F(MenuBarModelCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere) {
+    auto& built = buildFlows();
+    installWatcherFactory(built);
+    productionFlows->startCallEndWatching();
+    const auto first = health->callEndWatcher();
+    productionFlows->startCallEndWatching();
+    EXPECT_EQ(watchersBuilt, 1);
+    EXPECT_EQ(health->callEndWatcher(), first);
+
+    auto held = std::make_shared<CallEndWatcher>(sources, callClock, callTicks, std::nullopt,
+                                                 [] { return std::nullopt; });
+    health->setCallEndWatcher(held);
+    built.startCallEndWatching();
+    EXPECT_EQ(watchersBuilt, 1);
+    EXPECT_EQ(health->callEndWatcher(), held);
+}
+
+TEST_F(MenuBarModelCallEndWatching, AnEndThatArrivesAfterTheModelIsGoneChangesNothing) {
+    auto& built = buildFlows();
+    installWatcherFactory(built);
+    productionFlows->startCallEndWatching();
+    recording(built, "m-1");
+    callReleasedAMinuteAgo();
+    callTicks->fire();
+
+    model.reset();
+    settle();
+
+    EXPECT_TRUE(stopped.empty());
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
 #include "halo/cards/classify/ClassifyCard.h"
+#include "recordings/ElectionLoop.h"
 #include "storage/RecordingStore.h"
+#include "upload/doubles/ScriptedAudioTransfer.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -153,6 +157,23 @@ TEST_F(MenuBarModelClassification, DealsReachOnlyTheCardStillPending) {
     EXPECT_TRUE(replaced->deals().empty()) << "an answer for a replaced card changes nothing";
 }
 
+TEST_F(MenuBarModelClassification, ADealsLoadTheServerFailsMarksTheDealsUnavailableAndSaysWhy) {
+    auto& built = buildFlows();
+    server.script("GET", classifyDealsPath, LoopbackAnswer::json(503, R"({"error":"unavailable"})"));
+    auto shown = card();
+    shown->setSelectedDeal(deal());
+
+    built.loadClassificationDeals(shown);
+    settle();
+
+    EXPECT_TRUE(shown->dealsUnavailable());
+    EXPECT_TRUE(shown->deals().empty());
+    EXPECT_FALSE(shown->selectedDeal()) << "a deal picked from an older list is not kept";
+    EXPECT_EQ(logs.countContaining("adhoc-classify: deals unavailable \u2014 "), 1);
+    EXPECT_EQ(built.pendingClassification(), shown) << "the card stays for a save without a deal";
+    EXPECT_FALSE(built.lastError());
+}
+
 TEST_F(MenuBarModelClassification, WithoutADealsClientTheDealsAreUnavailableAtOnce) {
     auto& built = buildFlows(false);
     auto shown = card();
@@ -209,6 +230,39 @@ TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingAndCancelsTheMeeti
             sent.push_back(request->method + " " + request->path());
         EXPECT_EQ(sent.back(), std::string("PATCH ") + adhocPath);
     }
+}
+
+TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnded) {
+    auto transfers = std::make_shared<ScriptedAudioTransfer>();
+    audioTransfer = transfers;
+    auto& built = buildFlows();
+    ASSERT_TRUE(built.electionLoop());
+    server.script(
+        "POST", "/api/ruzovired/recordings",
+        LoopbackAnswer::json(200, R"({"meetingId":"srv-1","role":"pending","retryAfterSeconds":600})"));
+    server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
+    const Uuid item = storedRecording(built, classifyAdhocId);
+    built.recordingStore()->finalize(item, 60);
+    built.recordingStore()->bindAuthorization(item, "auth-1", "srv-1", std::nullopt);
+    const auto requestsBefore = server.requests().size();
+    std::optional<ElectionLoop::Resolution> resolution;
+    std::thread flight([&] { resolution = built.electionLoop()->resolve(item); });
+    ASSERT_TRUE(server.waitForRequests(requestsBefore + 1)) << "the election reported the recording";
+    card(item);
+
+    built.confirmDiscardClassification();
+    main->drain();
+    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "nothing goes while the election runs";
+
+    background->drain();
+    flight.join();
+    EXPECT_EQ(resolution, ElectionLoop::Resolution::cancelled);
+    EXPECT_FALSE(transfers->cancelled().empty()) << "its transfers were stopped too";
+    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "the election ended with the folder there";
+    settle();
+
+    EXPECT_THROW(built.recordingStore()->item(item), std::exception);
+    EXPECT_EQ(requests("PATCH", adhocPath), 1u);
 }
 
 TEST_F(MenuBarModelClassification, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {

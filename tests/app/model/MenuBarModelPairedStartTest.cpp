@@ -166,15 +166,7 @@ class MenuBarModelPairedStart : public ::testing::Test {
     }
 
     // What "secret-tool search --all service <service>" prints: the items the keyring holds.
-    std::string secretToolSearch() const {
-        const std::string command = "secret-tool search --all service " + service + " 2>/dev/null";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        std::string output;
-        std::array<char, 256> buffer{};
-        while (pipe && fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr)
-            output += buffer.data();
-        return output;
-    }
+    std::string secretToolSearch() const { return secretToolOutput("search --all service " + service); }
 
     std::string seenTargets() const {
         std::string seen;

@@ -1,9 +1,15 @@
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "auth/KeychainCredentialStore.h"
+#include "auth/LibsecretCalls.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PairingCopy.h"
 #include "auth/URLSessionTransport.h"
+#include "auth/doubles/FakeSecretServiceCalls.h"
+#include "common/KeyringSession.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -33,6 +39,8 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         deps.pairing = PKCEPairing::configured(*deps.env, transport);
         deps.registrationTransport = transport;
         deps.flows = productionFlows;
+        if (keyring)
+            deps.store = keyring;
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
         deps.deviceName = [this] { return deviceName; };
         deps.appVersion = [this] { return appVersion; };
@@ -46,17 +54,43 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
     std::string callback() const {
         return "orvik://auth-callback?code=code-1&state=" + model->pairing()->pendingAttempt()->state;
     }
+    // The callback taken through the exchange and the directory: the registration is next.
+    void runUpToTheRegistration(MenuBarModel& built) {
+        ASSERT_TRUE(built.handleOpenURL(callback()));
+        for (int step = 0; step < 2; ++step) {
+            main->drain();
+            background->runOne();
+        }
+        main->drain();
+        ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+    }
+    // The callback's exchange is held at the server while the user cancels; then it ends.
+    void cancelWhileTheExchangeIsHeld(MenuBarModel& built) {
+        ASSERT_TRUE(built.handleOpenURL(callback()));
+        main->drain();
+        std::thread exchange([this] { background->runOne(); });
+        const bool held = server.waitForHeld(1);
+        built.cancelSignIn();
+        server.releaseHeld();
+        exchange.join();
+        settle();
+        ASSERT_TRUE(held) << "the exchange was at the server";
+    }
     void deliver(MenuBarModel& built, const std::string& url) {
         ASSERT_TRUE(built.handleOpenURL(url));
         settle();
     }
-    std::optional<std::string> stored(CredentialItem item) { return store->load(item); }
+    std::optional<std::string> stored(CredentialItem item) {
+        return keyring ? keyring->load(item) : store->load(item);
+    }
     nlohmann::json registrationBody() const {
         for (const auto& request : server.requests())
             if (request.method == "POST" && request.path() == pairingDevicesPath)
                 return nlohmann::json::parse(request.body);
         return nullptr;
     }
+    // The keyring the model pairs into; nothing: the scripted one.
+    std::shared_ptr<KeychainCredentialStore> keyring;
     std::vector<std::string> opened;
     std::optional<std::string> deviceName = "Ada's laptop";
     std::optional<std::string> appVersion = "1.4.2";
@@ -199,6 +233,21 @@ TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
     EXPECT_FALSE(built.lastError());
 }
 
+TEST_F(MenuBarModelPairing, ACancelWhileTheExchangeIsHeldAtTheServerLeavesNothingStored) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens).heldUntilReleased());
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    auto& built = buildSigningIn();
+
+    cancelWhileTheExchangeIsHeld(built);
+
+    EXPECT_FALSE(stored(CredentialItem::accessToken));
+    EXPECT_FALSE(stored(CredentialItem::refreshToken));
+    EXPECT_EQ(requests("GET", pairingOrgsPath), 0u) << "the cancelled attempt goes no further";
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_FALSE(built.lastError());
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(MenuBarModelPairing, AnOldAttemptOvertakenDuringItsDirectoryFetchLeavesTheNewTokens) {
     server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
@@ -224,13 +273,7 @@ TEST_F(MenuBarModelPairing, AnOvertakenRegistrationThatCannotReadTheKeyringLeave
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
     server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
     auto& built = buildSigningIn();
-    ASSERT_TRUE(built.handleOpenURL(callback()));
-    for (int step = 0; step < 2; ++step) {
-        main->drain();
-        background->runOne();
-    }
-    main->drain();
-    ASSERT_TRUE(built.signInPhase().is<SignInPhase::Registering>());
+    runUpToTheRegistration(built);
 
     built.beginSignIn();
     store->locked = true;
@@ -260,6 +303,141 @@ TEST_F(MenuBarModelPairing, APickThatComesTooLateOrWithoutATokenSendsNothing) {
     EXPECT_EQ(built.lastError(), "Session expired before the workspace was chosen. Sign in again.");
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+}
+
+TEST_F(MenuBarModelPairing, APickWithoutAConfigurationSaysSignInIsUnavailable) {
+    withEnvironment = false;
+    auto& built = buildFlows(false);
+    ASSERT_FALSE(built.env());
+    store->save(CredentialItem::accessToken, "access-new");
+    const RuzoviredOrg org{"org-1", "Acme", "member", true};
+    built.setSignInPhase(SignInPhase{SignInPhase::PickOrg{{org}}});
+
+    built.selectOrg(org);
+    settle();
+
+    EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
+    EXPECT_EQ(logs.countContaining("selectOrg: pairing not configured"), 1);
+}
+
+// The same sign-in over the desktop keyring (gnome-keyring on a private session bus, started by
+// scripts/test), under a service of the test's own.
+class MenuBarModelPairingOnTheKeyring : public MenuBarModelPairing {
+  protected:
+    void SetUp() override {
+        ORVIK_REQUIRE_KEYRING_SESSION();
+        keyring = desktop;
+    }
+    void TearDown() override {
+        try {
+            desktop->deleteAll();
+        } catch (const std::exception&) {
+            // Nothing was stored.
+        }
+    }
+    // What "secret-tool lookup" prints for the item: its secret, or nothing.
+    std::string secretToolLookup(CredentialItem item) const {
+        return secretToolOutput("lookup service " + service + " account " + std::string(rawValue(item)));
+    }
+    std::string service = "ai.brenvale.ruzovired.test-" + Uuid::random().string();
+    std::shared_ptr<KeychainCredentialStore> desktop =
+        std::make_shared<KeychainCredentialStore>(service, true, std::make_shared<LibsecretCalls>());
+};
+
+TEST_F(MenuBarModelPairingOnTheKeyring, APairingLeavesItsItemsWhereOtherProgramsFindThem) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+
+    deliver(built, callback());
+
+    ASSERT_TRUE(built.isPaired());
+    const struct {
+        CredentialItem item;
+        const char* secret;
+    } expected[] = {
+        {CredentialItem::accessToken, "access-new"},
+        {CredentialItem::refreshToken, "refresh-new"},
+        {CredentialItem::deviceId, "device-new"},
+        {CredentialItem::deviceSecret, "secret-new"},
+        {CredentialItem::orgId, "org-1"},
+    };
+    for (const auto& c : expected) {
+        SCOPED_TRACE(std::string(rawValue(c.item)));
+        EXPECT_EQ(secretToolLookup(c.item), c.secret);
+    }
+}
+
+TEST_F(MenuBarModelPairingOnTheKeyring, ACancelWhileTheExchangeIsHeldLeavesTheKeyringEmpty) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens).heldUntilReleased());
+    auto& built = buildSigningIn();
+
+    cancelWhileTheExchangeIsHeld(built);
+
+    EXPECT_EQ(secretToolLookup(CredentialItem::accessToken), "");
+    EXPECT_EQ(secretToolLookup(CredentialItem::refreshToken), "");
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+}
+
+TEST_F(MenuBarModelPairingOnTheKeyring, AnOldAttemptOvertakenDuringItsDirectoryFetchDeletesNothing) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    auto& built = buildSigningIn();
+    ASSERT_TRUE(built.handleOpenURL(callback()));
+    main->drain();
+    background->runOne();
+    main->drain();
+    ASSERT_EQ(secretToolLookup(CredentialItem::accessToken), "access-new");
+
+    built.beginSignIn();
+    desktop->save(CredentialItem::accessToken, "access-newer");
+    settle();
+
+    EXPECT_EQ(secretToolLookup(CredentialItem::accessToken), "access-newer");
+    EXPECT_EQ(secretToolLookup(CredentialItem::refreshToken), "refresh-new");
+}
+
+// A keyring whose items lock while a registration is overtaken: the Secret Service double.
+class MenuBarModelPairingOnALockingKeyring : public MenuBarModelPairing {
+  protected:
+    MenuBarModelPairingOnALockingKeyring() {
+        keyring = std::make_shared<KeychainCredentialStore>(lockingService, true, secrets);
+    }
+    // A locked collection: its items are found but withhold their secrets, and nothing can be
+    // written into it or deleted from it.
+    void lockEveryItem(bool locked) {
+        for (const auto item : {CredentialItem::accessToken, CredentialItem::refreshToken})
+            secrets->setLocked(lockingService, std::string(rawValue(item)), locked);
+        const auto refusal = locked
+                                 ? std::optional<CredentialStoreError>(CredentialStoreError::keyringLocked())
+                                 : std::nullopt;
+        secrets->setFailure(FakeSecretServiceCalls::Call::store, refusal);
+        secrets->setFailure(FakeSecretServiceCalls::Call::clear, refusal);
+    }
+    const std::string lockingService = "ai.brenvale.ruzovired.locking";
+    std::shared_ptr<FakeSecretServiceCalls> secrets = std::make_shared<FakeSecretServiceCalls>();
+};
+
+TEST_F(MenuBarModelPairingOnALockingKeyring, AnOvertakenRegistrationLeavesEveryItemAndSaysSomeRemain) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    runUpToTheRegistration(built);
+
+    built.beginSignIn();
+    lockEveryItem(true);
+    settle();
+
+    EXPECT_TRUE(built.hasResidualCredentials());
+    EXPECT_FALSE(built.isPaired());
+    EXPECT_EQ(secrets->peek(lockingService, "access_token"), "access-new");
+    EXPECT_EQ(secrets->peek(lockingService, "refresh_token"), "refresh-new");
+    lockEveryItem(false);
+    EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
 }
 
 }  // namespace

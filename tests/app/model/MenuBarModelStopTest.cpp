@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
@@ -154,6 +156,28 @@ TEST_F(MenuBarModelStop, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) {
     EXPECT_FALSE(built.consentStore()->decision(stopAdhocId) &&
                  built.consentStore()->decision(stopAdhocId)->outcome == ConsentOutcome::record);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u) << "the meeting is cancelled";
+}
+
+TEST_F(MenuBarModelStop, AnAdhocDiscardRevokesTheAuthorizationBeforeItCancelsTheMeeting) {
+    server.script("POST", stopRevokePath,
+                  LoopbackAnswer::json(200, R"({"revokedAt":"2025-03-14T10:00:00Z"})"));
+    server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
+    auto& built = buildFlows();
+    recording(built, stopAdhocId);
+
+    built.stopAndDiscardRecording();
+    settle();
+
+    std::vector<std::string> sent;
+    for (const auto& request : server.requests())
+        if (request.path() == stopRevokePath || request.path() == adhocPath)
+            sent.push_back(request.method + " " + request.path());
+    EXPECT_EQ(sent, (std::vector<std::string>{std::string("POST ") + stopRevokePath,
+                                              std::string("PATCH ") + adhocPath}));
+    const auto cancel = server.requests().back();
+    EXPECT_EQ(nlohmann::json::parse(cancel.body)["cancel"], true);
+    EXPECT_FALSE(RevocationOwedStore(stateFile(built, "revocation-owed.json")).record(stopAdhocId))
+        << "the revocation that went out is no longer owed";
 }
 
 TEST_F(MenuBarModelStop, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillDeletesTheAudio) {

@@ -17,6 +17,7 @@
 #include "servers/LoopbackServer.h"
 #include "storage/RecordingStore.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
+#include "upload/AudioTransferring.h"
 
 namespace ruzovired::testing {
 
@@ -55,6 +56,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
         auto deps = dependencies();
         deps.flows = productionFlows;
         deps.healthRuntime = health;
+        deps.audioTransfer = audioTransfer;
         deps.scheduleAt = armedTimers.schedule();
         deps.permissions = permissions;
         deps.diskProbe = [](const std::filesystem::path&) {
@@ -138,6 +140,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
     std::shared_ptr<BaselineModelFlows> productionFlows = std::make_shared<BaselineModelFlows>();
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
+    // Nothing: the uploader has no transfers to run or stop.
+    std::shared_ptr<AudioTransferring> audioTransfer;
     std::shared_ptr<FixedPermissionInspector> permissions =
         std::make_shared<FixedPermissionInspector>(true, true);
     ManualScheduleAt armedTimers;
