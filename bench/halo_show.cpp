@@ -1,7 +1,7 @@
 // The Halo panel offscreen: showing a surface of the kind already on screen (updated in place)
 // against showing a new kind (a fresh root), 400 shows each, alternating so both see the same
-// heap. The in-place median must be at most a third of the new-kind median. Prints both medians;
-// exits non-zero on a miss.
+// heap. The in-place median must be at most a third of the new-kind median. Prints both medians
+// and the goal line scripts/bench gathers; exits non-zero on a miss.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,8 @@
 
 #include <QtWidgets/QApplication>
 
+#include "FastestRuns.h"
+
 #include "halo/HaloController.h"
 #include "halo/doubles/RecordingHaloModel.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int kHaloShows = 400;
+constexpr double kHaloShowTarget = 1.0 / 3;
 
 using HaloShowClock = std::chrono::steady_clock;
 
@@ -68,9 +71,12 @@ int main(int argc, char** argv) {
     const double newKindMedian = haloShowMedian(newKind);
     std::printf("halo show: in place median %.3f ms, new kind median %.3f ms (%d shows each)\n",
                 inPlaceMedian * 1000, newKindMedian * 1000, kHaloShows);
-    if (inPlaceMedian * 3 > newKindMedian) {
-        std::printf("MISS: an in-place show costs more than a third of a new kind\n");
+    if (newKindMedian <= 0) {
+        std::printf("halo show: a new kind took no measurable time\n");
         return 1;
     }
-    return 0;
+    return ruzovired::bench::reportGoal("halo_show_in_place_vs_new_kind", inPlaceMedian / newKindMedian,
+                                        kHaloShowTarget)
+               ? 0
+               : 1;
 }

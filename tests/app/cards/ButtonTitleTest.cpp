@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "halo/cards/checklist/HaloChecklistActionButton.h"
+#include "halo/cards/classify/ClassifyDealRow.h"
 #include "halo/cards/meeting/HaloFaceButton.h"
 #include "halo/chrome/HaloButton.h"
 #include "library/LibraryPalette.h"
@@ -31,6 +32,12 @@ TEST(HaloCardButtons, AnAmpersandInATitleIsTextAndNoKeyboardShortcut) {
          [&] {
              return std::make_unique<HaloChecklistActionButton>(
                  HaloChecklistContent::RowAction{title.toStdString(), false, [] {}});
+         }},
+        {"classify deal row",
+         [&] {
+             auto row = std::make_unique<ClassifyDealRow>();
+             row->setRow({RuzoviredDeal{.id = "d-1", .name = title.toStdString()}, false});
+             return row;
          }},
     };
     for (const auto& c : buttonKinds) {

@@ -215,6 +215,9 @@ TEST(ClassifyCardView, RendersInLightAndDarkAndTheSameValueGivesTheSameBytes) {
           .deals = classifyDeals(),
           .selectedDeal = classifyDeals()[1]}},
         {"classify-discard", {.name = "Pricing call", .discardConfirmShown = true}},
+        {"classify-deal-ampersand",
+         {.selectedType = AdhocMeetingType::deal,
+          .deals = {{"d-4", "R&D renewal", std::string("Smith & Sons"), std::nullopt}}}},
     };
     for (const auto& each : cases) {
         const auto make = [&each] {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QThreadPool>
 
 #include "common/EventLoopWait.h"
@@ -107,6 +108,12 @@ TEST(AvatarImageCache, TwoCallsBeforeTheLoadEndsMakeOneRequestAndTheImageIsWritt
     const auto file = folder.path() / "avatars" / AvatarImageCache::fileName(avatarURL);
     EXPECT_EQ(std::filesystem::file_size(file), AvatarImageCache::kMaxBytes);
     EXPECT_EQ(AvatarImageCache::fileName(avatarURL).size(), 68U);
+    EXPECT_EQ(AvatarImageCache::fileName(avatarURL),
+              QCryptographicHash::hash(QByteArray::fromStdString(avatarURL), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString() +
+                  ".img")
+        << "named by the digest of the text as passed";
 
     AvatarLoaderScript silent;
     AvatarImageCache relaunched(folder.path() / "avatars", silent.loader(), &AvatarImageCache::diskReader);

@@ -456,6 +456,32 @@ TEST(HaloControllerAnswers, OpenInOrvikOpensOnlyAPathOnTheServersHost) {
     }
 }
 
+TEST(HaloControllerAnswers, AChecklistLinkOpensOnlyAPathOnTheServersHost) {
+    struct Case {
+        const char* link;
+        std::vector<std::string> opened;
+    };
+    const std::vector<Case> checklistLinks = {
+        {"/m/1/items/7", {"https://app.example.com/m/1/items/7"}},
+        {"//evil.example/x", {}},
+        {"https://evil.example/x", {}},
+        {"javascript:alert(1)", {}},
+        {"", {}},
+    };
+    for (const Case& c : checklistLinks) {
+        SCOPED_TRACE(c.link);
+        HaloControllerFixture fixture;
+        fixture.model.apiBase = Url::parse("https://app.example.com");
+        auto controller = fixture.start();
+        fixture.model.publish(HaloSurface(HaloChecklist{ctlNudge()}));
+        ASSERT_EQ(ctlShownKind(*controller), HaloRootKind::checklist);
+        fixture.model.calls.clear();
+        ctlAnswers(*controller).onOpenLink(c.link);
+        EXPECT_EQ(fixture.model.opened, c.opened);
+        EXPECT_TRUE(fixture.model.calls.empty()) << "a link closes nothing and marks nothing done";
+    }
+}
+
 TEST(HaloControllerAnswers, ASkipWhoseMeetingIsNoLongerNextSkipsNothing) {
     struct Case {
         const char* name;

@@ -293,7 +293,11 @@ TEST(HaloPanelX11, PrewarmCreatesTheMarkedWindowWithoutMappingItAndLeavesTheScre
     const HaloPanel& panel = *controller->panel();
     ASSERT_NE(panel.internalWinId(), 0U);
     const QString properties = x11Run("xprop", {"-id", QString::number(panel.internalWinId())});
-    for (const char* expected : {"_NET_WM_DESKTOP(CARDINAL) = 4294967295", "_NET_WM_STATE_ABOVE"}) {
+    // Before any map the window manager has not touched them: this is what the window asks for,
+    // the sticky state too, which openbox drops once the window is mapped.
+    for (const char* expected :
+         {"_NET_WM_DESKTOP(CARDINAL) = 4294967295", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+          "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         EXPECT_TRUE(properties.contains(QLatin1String(expected))) << expected << "\n"
                                                                   << properties.toStdString();
     }

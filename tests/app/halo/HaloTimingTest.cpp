@@ -26,11 +26,12 @@ TEST(DispatchScheduler, OfTwoSchedulesOnlyTheSecondRunsAndNotBeforeItsDeadline) 
     QElapsedTimer sinceSecond;
     qint64 ranAfterMs = -1;
     scheduler.schedule(0.01, [&] { ran.push_back("first"); });
+    // Started before the schedule, so the whole milliseconds it counts never fall short of the wait.
+    sinceSecond.start();
     scheduler.schedule(0.05, [&] {
         ran.push_back("second");
         ranAfterMs = sinceSecond.elapsed();
     });
-    sinceSecond.start();
     ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
     drainPostedEvents();
     EXPECT_EQ(ran, std::vector<std::string>{"second"});

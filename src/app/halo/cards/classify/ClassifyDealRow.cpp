@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 
 #include "chrome/KitFonts.h"
@@ -47,6 +48,8 @@ void ClassifyDealRow::setRow(const ClassifyCardContent::DealRow& row) {
     const bool grows = row.deal.accountName.has_value() != row_.deal.accountName.has_value();
     row_ = row;
     setText(QString::fromStdString(row.deal.name));
+    // A deal's name comes from the server: an "&" in it is text, never a keyboard mnemonic.
+    setShortcut(QKeySequence());
     setAccessibleName(text());
     setChecked(row.selected);
     if (grows) {
