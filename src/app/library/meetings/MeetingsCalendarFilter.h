@@ -68,6 +68,8 @@ class MeetingsCalendarFilter : public QWidget {
     std::vector<QColor> triggerDots() const;
     // Called by the list after each of its actions.
     void refresh();
+    // Opens the entry list, or closes it when open (a click on the trigger).
+    void toggle();
 
     QSize sizeHint() const override;
 
@@ -77,7 +79,6 @@ class MeetingsCalendarFilter : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void toggle();
     void placeForcedList();
 
     std::vector<MeetingsCalendarOption> options_;

@@ -1,25 +1,46 @@
 #include "library/meetings/MeetingsCalendarOption.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace ruzovired {
 
-std::vector<MeetingsCalendarOption> MeetingsCalendarOption::options(
-    const std::vector<LibraryRow>& rows, const std::vector<VisibleCalendar>& turnedOn) {
-    std::unordered_map<std::string_view, int> counts;
+namespace {
+
+// A person has a handful of calendars: a short list searched in order beats hashing every row's id.
+using MeetingsCalendarCounts = std::vector<std::pair<std::string_view, int>>;
+
+MeetingsCalendarCounts meetingsCalendarCounts(const std::vector<LibraryRow>& rows) {
+    MeetingsCalendarCounts counts;
     for (const auto& row : rows) {
-        if (row.calendarId) {
-            ++counts[*row.calendarId];
+        if (!row.calendarId) {
+            continue;
+        }
+        const std::string_view id = *row.calendarId;
+        const auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == id; });
+        if (found == counts.end()) {
+            counts.emplace_back(id, 1);
+        } else {
+            ++found->second;
         }
     }
+    return counts;
+}
+
+}  // namespace
+
+std::vector<MeetingsCalendarOption> MeetingsCalendarOption::options(
+    const std::vector<LibraryRow>& rows, const std::vector<VisibleCalendar>& turnedOn) {
+    const auto counts = meetingsCalendarCounts(rows);
     std::vector<MeetingsCalendarOption> offered;
     for (const auto& calendar : turnedOn) {
         if (!calendar.visible) {
             continue;
         }
-        const auto found = counts.find(calendar.id);
+        const auto found = std::find_if(counts.begin(), counts.end(),
+                                        [&](const auto& entry) { return entry.first == calendar.id; });
         if (found == counts.end()) {
             continue;
         }
@@ -35,22 +56,23 @@ std::vector<MeetingsCalendarOption> MeetingsCalendarOption::options(
 std::vector<LibraryRow> MeetingsCalendarOption::narrow(const std::vector<LibraryRow>& rows,
                                                        const std::set<std::string>& chosen,
                                                        const std::vector<MeetingsCalendarOption>& options) {
-    std::unordered_set<std::string_view> effective;
+    std::vector<std::string_view> effective;
     for (const auto& option : options) {
         if (chosen.contains(option.id)) {
-            effective.insert(option.id);
+            effective.push_back(option.id);
         }
     }
     if (effective.empty()) {
         return rows;
     }
-    std::vector<LibraryRow> kept;
-    for (const auto& row : rows) {
-        if (row.calendarId && effective.contains(*row.calendarId)) {
-            kept.push_back(row);
-        }
-    }
-    return kept;
+    const auto kept = [&](const LibraryRow& row) {
+        return row.calendarId &&
+               std::find(effective.begin(), effective.end(), *row.calendarId) != effective.end();
+    };
+    std::vector<LibraryRow> narrowed;
+    narrowed.reserve(static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), kept)));
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(narrowed), kept);
+    return narrowed;
 }
 
 }  // namespace ruzovired
