@@ -117,8 +117,9 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
     texts->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(title_, 0);
     titleLine->addWidget(todo_, 0);
+    titleLine->addStretch(1);
     texts->addLayout(titleLine);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
