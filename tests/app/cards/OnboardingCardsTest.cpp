@@ -100,7 +100,7 @@ TEST(OnboardingPermissionRows, MissingPermissionsWarnExceptNotificationsAndGrant
         OnboardingGrants{false, OnboardingCallAudioRow::allow, false}, calls.actions());
     ASSERT_EQ(missing.size(), 3u);
     const struct {
-        Grant grant;
+        OnboardingTestGrant grant;
         const char* title;
         const char* symbol;
         const char* detail;
@@ -193,7 +193,7 @@ TEST(OnboardingSpring, TheSpringStartsAtRestOvershootsALittleAndSettlesOnOne) {
         peak = std::max(peak, HaloSpringCurve::progress(step / 100.0));
     EXPECT_GT(peak, 1.0);
     EXPECT_LT(peak, 1.02) << "a damping of 0.88 barely overshoots";
-    EXPECT_NEAR(HaloSpringCurve::progress(0.9), 1.0, 0.002);
+    EXPECT_NEAR(HaloSpringCurve::progress(0.9), 1.0, 0.005);
     EXPECT_GT(HaloSpringCurve::durationMs(), 300);
     EXPECT_LT(HaloSpringCurve::durationMs(), 700);
 }

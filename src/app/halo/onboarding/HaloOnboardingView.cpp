@@ -8,6 +8,7 @@
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/chrome/HaloChrome.h"
@@ -52,7 +53,6 @@ HaloOnboardingView::HaloOnboardingView(QWidget* parent) : QWidget(parent) {
     auto* steps = new QVBoxLayout(this);
     steps->setContentsMargins(0, 0, 0, 0);
     steps->setSpacing(0);
-    steps->setSizeConstraint(QLayout::SetFixedSize);
     welcome_ = buildWelcome();
     signIn_ = new HaloSignInView;
     permissions_ = buildPermissions();
@@ -136,7 +136,6 @@ QWidget* HaloOnboardingView::buildDone() {
     auto* pill = new QWidget;
     auto* outer = new QHBoxLayout(pill);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(new HaloPlatter(std::move(content), HaloPlatter::kCardRadius));
     return pill;
 }
@@ -167,6 +166,10 @@ void HaloOnboardingView::setValue(const HaloOnboarding& onboarding, Actions acti
             break;
         }
     }
+    // Measuring afresh drops every size the nested layouts kept of the previous step.
+    const QSize size = sizeHint();
+    shown_->resize(size);
+    resize(size);
     updateGeometry();
 }
 
@@ -198,8 +201,15 @@ QString HaloOnboardingView::doneNextText() const {
     return doneNext_->isVisibleTo(done_) ? doneNext_->text() : QString();
 }
 
+// Measured afresh: the panel fits the card right after a step change.
 QSize HaloOnboardingView::sizeHint() const {
-    return shown_ ? shown_->sizeHint() : QSize();
+    if (!shown_)
+        return {};
+    if (shown_ == done_)
+        return freshSizeHint(*done_);
+    if (shown_ == signIn_)
+        return signIn_->sizeHint();
+    return {HaloQuestionFrame::kWidth, freshHeightForWidth(*shown_, HaloQuestionFrame::kWidth)};
 }
 
 }  // namespace ruzovired

@@ -12,12 +12,14 @@
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/stuck/HaloWarnDot.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/chrome/HaloOrgRow.h"
 #include "halo/glass/HaloPlatter.h"
+#include "halo/signin/HaloLeadingGhostRow.h"
 #include "halo/signin/HaloProgressSpinner.h"
 #include "halo/signin/HaloSymbolGlyph.h"
 #include "library/LibraryPalette.h"
@@ -28,7 +30,8 @@ namespace {
 
 namespace P = LibraryPalette;
 
-constexpr int signInGhostShift = HaloButton::kGhostSidePadding;
+// The size of the cards' meta line.
+constexpr double signInMetaPixels = 11.76;
 
 QFont signInSemibold(const QFont& font) {
     QFont bold = font;
@@ -44,12 +47,11 @@ QString signInQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A row whose first item sits 13 px left of the body's edge, cancelling a ghost button's inset.
-QHBoxLayout* signInShiftedRow(QWidget* owner) {
-    auto* row = new QHBoxLayout(owner);
-    row->setContentsMargins(-signInGhostShift, 0, 0, 0);
-    row->setSpacing(8);
-    return row;
+// The sentences of the card's smaller print: the meta size in the text face (digits need no
+// alignment in a sentence).
+QFont signInMetaText(bool semibold) {
+    return KitFonts::font(signInMetaPixels,
+                          semibold ? KitFonts::Weight::semibold : KitFonts::Weight::regular);
 }
 
 }  // namespace
@@ -98,7 +100,7 @@ void HaloSignInView::build() {
     auto* error = new QHBoxLayout(errorRow_);
     error->setContentsMargins(0, 0, 0, 0);
     error->setSpacing(8);
-    const QFont errorFont = signInSemibold(HaloChrome::meta());
+    const QFont errorFont = signInMetaText(true);
     error->addWidget(new HaloSymbolGlyph("exclamationmark.triangle.fill", P::statusWarnInk(), 12), 0,
                      Qt::AlignTop);
     errorText_ = signInParagraph(errorFont, P::statusWarnInk(), 2);
@@ -119,7 +121,7 @@ void HaloSignInView::build() {
     buttons_->addTrailing(setUpLater_);
     body->addWidget(buttons_);
 
-    note_ = signInParagraph(HaloChrome::meta(), P::contentFaint(), 2);
+    note_ = signInParagraph(signInMetaText(false), P::contentFaint(), 2);
     note_->setPlainText(std::string(recordingOffNote));
     body->addWidget(note_);
 
@@ -128,15 +130,12 @@ void HaloSignInView::build() {
     startOver->setContentsMargins(0, 0, 0, 0);
     startOver->setSpacing(8);
     startOver->addWidget(new PanelRule);
-    auto* startOverBody = signInParagraph(HaloChrome::meta(), P::contentMuted(), 2);
+    auto* startOverBody = signInParagraph(signInMetaText(false), P::contentMuted(), 2);
     startOverBody->setPlainText(std::string(SignOutCopy::startOverBody));
     startOver->addWidget(startOverBody);
-    auto* startOverRow = new QWidget;
-    auto* startOverButtons = signInShiftedRow(startOverRow);
-    startOverButtons->addWidget(new HaloButton(signInQString(SignOutCopy::startOverAction),
-                                               HaloButton::Kind::ghostNeutral,
-                                               [this] { actions_.onStartOver(); }));
-    startOverButtons->addStretch(1);
+    auto* startOverRow = new HaloLeadingGhostRow(new HaloButton(signInQString(SignOutCopy::startOverAction),
+                                                                HaloButton::Kind::ghostNeutral,
+                                                                [this] { actions_.onStartOver(); }));
     startOver->addWidget(startOverRow);
     body->addWidget(startOver_);
 
@@ -146,15 +145,11 @@ void HaloSignInView::build() {
     quit->setSpacing(0);
     quit->addWidget(new PanelRule);
     quit->addSpacing(10);
-    auto* quitLine = new QWidget;
-    auto* quitButtons = signInShiftedRow(quitLine);
     quit_ = new HaloButton(signInQString(quitTitle), HaloButton::Kind::ghostNeutral,
                            [this] { actions_.onQuit(); });
-    quitButtons->addWidget(quit_);
-    quitButtons->addStretch(1);
     auto* key = new HaloElidedLabel(HaloChrome::who(), P::contentFaint());
     key->setText(signInQString(quitShortcutText));
-    quitButtons->addWidget(key, 0, Qt::AlignVCenter);
+    auto* quitLine = new HaloLeadingGhostRow(quit_, key);
     quit->addWidget(quitLine);
     body->addWidget(quitRow_);
 
@@ -174,7 +169,6 @@ void HaloSignInView::build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(card_);
     outer->addWidget(pairedRow_);
 }
@@ -192,6 +186,8 @@ void HaloSignInView::setValue(const HaloSignIn& signIn, Actions actions,
     else
         applyCard();
     setAccessibleName(QString::fromStdString(accessibilityLabel(signIn_, onboarding_.has_value())));
+    // Measuring afresh drops every size the nested layouts kept of the previous phase.
+    resize(sizeHint());
     updateGeometry();
 }
 
@@ -298,8 +294,11 @@ QString HaloSignInView::pairedEmailText() const {
     return pairedEmail_->isVisibleTo(this) ? pairedEmail_->text() : QString();
 }
 
+// Measured afresh: the panel fits the card right after a change of phase.
 QSize HaloSignInView::sizeHint() const {
-    return isPairedForm() ? pairedRow_->sizeHint() : card_->sizeHint();
+    if (isPairedForm())
+        return freshSizeHint(*pairedRow_);
+    return {kWidth, freshHeightForWidth(*card_, kWidth)};
 }
 
 }  // namespace ruzovired
