@@ -8,6 +8,7 @@
 #include "halo/cards/HaloCardFactory.h"
 #include "halo/cards/HaloViewValues.h"
 #include "halo/live/HaloLiveValues.h"
+#include "halo/onboarding/HaloOnboardingBox.h"
 #include "halo/window/HaloPanel.h"
 
 namespace ruzovired {
@@ -121,7 +122,15 @@ void HaloController::render(const std::optional<HaloSurface>& surface) {
 }
 
 void HaloController::renderSurface(const HaloSurface& surface) {
+    const auto* onboarding = surface.get<HaloOnboarding>();
+    if (onboarding && updateOnboardingInPlace(*onboarding)) {
+        return;
+    }
     HaloCardInput input;
+    if (onboarding) {
+        onboardingBox_ = std::make_shared<HaloOnboardingBox>(*onboarding);
+        input.onboardingBox = onboardingBox_;
+    }
     input.kind = haloRootKind(surface, stopStage_);
     input.surface = surface;
     input.stopStage = stopStage_;

@@ -37,6 +37,7 @@ namespace ruzovired {
 class HaloCard;
 class HaloCardFactory;
 class HaloModel;
+class HaloOnboardingBox;
 class HaloPanel;
 class UserDefaults;
 
@@ -110,6 +111,8 @@ class HaloController : public QObject, private HaloHoverSink {
     bool lastFrameAnimated() const { return lastFrameAnimated_; }
     int showCount() const { return showCount_; }
     int rootsCreated() const { return rootsCreated_; }
+    // The step holder of the onboarding card on screen; null before the first onboarding card.
+    HaloOnboardingBox* onboardingBox() const { return onboardingBox_.get(); }
 
   private:
     // HaloHoverSink
@@ -149,6 +152,10 @@ class HaloController : public QObject, private HaloHoverSink {
     HaloAnswers checklistAnswers();
     HaloAnswers classifyAnswers();
     HaloAnswers updatedAnswers();
+    HaloAnswers signInAnswers();
+    HaloAnswers onboardingAnswers();
+    // Changes the step of the onboarding card on screen; false when there is none to change.
+    bool updateOnboardingInPlace(const HaloOnboarding& onboarding);
     HaloAnswers::Action openSettingsPane(SettingsPane pane) const;
     HaloAnswers::Action openOrvik() const;
     HaloAnswers::Action skipIfStillNext(std::string meetingExternalId) const;
@@ -185,6 +192,7 @@ class HaloController : public QObject, private HaloHoverSink {
     bool prewarmed_ = false;
     int showCount_ = 0;
     int rootsCreated_ = 0;
+    std::shared_ptr<HaloOnboardingBox> onboardingBox_;
 };
 
 }  // namespace ruzovired

@@ -50,9 +50,9 @@ HaloAnswers HaloController::answersFor(const HaloSurface& surface) {
                           [&](const HaloPermissionPrompt& prompt) { return permissionAnswers(prompt); },
                           [&](const HaloChecklist&) { return checklistAnswers(); },
                           [&](const HaloClassify&) { return classifyAnswers(); },
-                          [&](const HaloSignIn&) { return HaloAnswers{}; },
+                          [&](const HaloSignIn&) { return signInAnswers(); },
                           [&](const HaloUpdatedNote&) { return updatedAnswers(); },
-                          [&](const HaloOnboarding&) { return HaloAnswers{}; },
+                          [&](const HaloOnboarding&) { return onboardingAnswers(); },
                           [&](const HaloAutoStopNote&) {
                               HaloAnswers answers;
                               answers.onUndo = [model = &model_] { model->undoAutoStopFromHalo(); };

@@ -7,6 +7,7 @@
 
 #include <QtCore/QMetaObject>
 
+#include "auth/RuzoviredOrg.h"
 #include "capture/CaptureStopReason.h"
 #include "halo/HaloSurface.h"
 #include "health/HealthReason.h"
@@ -114,6 +115,22 @@ class HaloModel {
     // Asks for the call-audio permission; when it is not granted, opens its settings page.
     virtual void grantSystemAudio() = 0;
     virtual void openPermissionSettingsFromHalo(HealthReason reason) = 0;
+
+    // The sign-in card and the onboarding.
+    virtual void beginSignInFromHalo() = 0;
+    virtual void reopenSignInFromHalo() = 0;
+    virtual void cancelSignInFromHalo() = 0;
+    virtual void selectOrgFromHalo(const RuzoviredOrg& org) = 0;
+    // Signs this computer out, which clears what an unfinished sign-in left behind.
+    virtual void startOverFromHalo() = 0;
+    virtual void quitFromHalo() = 0;
+    // The onboarding's own sign-in button: begins the sign-in as one the user asked for.
+    virtual void beginSignInFromOnboarding() = 0;
+    // Moves the welcome step on to the sign-in step; nothing at any other step.
+    virtual void onboardingGetStarted() = 0;
+    virtual void onboardingContinue() = 0;
+    virtual void grantMicrophoneFromHalo() = 0;
+    virtual void grantNotificationsFromHalo() = 0;
 };
 
 }  // namespace ruzovired

@@ -27,6 +27,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
+    haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
+    installOnboardingObservers();
     haloAcknowledgedAt = [this](const std::string& meetingExternalId) {
         return haloAcknowledgedTime(meetingExternalId);
     };

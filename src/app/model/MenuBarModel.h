@@ -36,6 +36,7 @@
 #include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
 #include "halo/onboarding/HaloOnboarding.h"
+#include "halo/onboarding/HaloOnboardingFlow.h"
 #include "health/BothSilentEscalation.h"
 #include "health/ChannelLevelSnapshot.h"
 #include "health/ChannelReading.h"
@@ -425,9 +426,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool hasRecordingsForFirstRun() const;
     // The version whose update note this launch would show.
     std::optional<std::string> updateNoteVersion;
-    // The onboarding step the Halo shows; nothing while onboarding is not under way.
-    std::optional<HaloOnboarding::Step::Kind> onboardingStage;
-    std::function<void()> syncHaloOnboarding;
     // Replaces the grant refresh of the first run when installed.
     std::function<void()> permissionGrantsRefresh;
 
@@ -557,8 +555,41 @@ class MenuBarModel final : public QObject, public HaloModel {
     void confirmDiscardClassification() override;
     void syncHaloClassify() override;
     void closeHaloSignIn() override;
-    void finishOnboarding() override;
     void grantSystemAudio() override;
+
+    // ---- Sign-in card and first-run onboarding (defined in halo/onboarding/). ----
+    // The onboarding's stage machine; its stage moves only through the members below and the
+    // first-run decision.
+    HaloOnboardingFlow& haloOnboarding() const { return *haloOnboarding_; }
+    // Advances the stage by at most one step and gives the step to show; nothing while no stage is
+    // set.
+    std::optional<HaloOnboarding> advancedOnboarding();
+    // Publishes the current step unless it is already shown or a surface it yields to holds the panel.
+    void syncHaloOnboarding();
+    OnboardingGrants onboardingGrants() const;
+    void onboardingGetStarted() override;
+    void onboardingContinue() override;
+    void finishOnboarding() override;
+    void beginSignInFromOnboarding() override;
+    void beginSignInFromHalo() override { beginSignIn(); }
+    void reopenSignInFromHalo() override { reopenSignIn(); }
+    void cancelSignInFromHalo() override { cancelSignIn(); }
+    void selectOrgFromHalo(const RuzoviredOrg& org) override { selectOrg(org); }
+    void startOverFromHalo() override { confirmSignOut(); }
+    void quitFromHalo() override { terminate(); }
+    void grantMicrophoneFromHalo() override { grantMicrophone(); }
+    void grantNotificationsFromHalo() override { grantNotifications(); }
+    // The onboarding's "Done" step holds this long before the onboarding ends.
+    static constexpr double onboardingDoneSeconds = 4.0;
+
+  private:
+    static SignInView::Phase signInViewPhase(const SignInPhase& phase);
+    HaloSignIn onboardingSignIn() const;
+    bool onboardingPairingSettled() const;
+    void installOnboardingObservers();
+
+  public:
+    // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // A continuation run on the main thread once an operation that waits on a worker is done.
@@ -674,8 +705,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
     // The decision time of a stored record answer, cached for the last meeting that had an answer.
     std::optional<Instant> haloAcknowledgedTime(const std::string& meetingExternalId);
-    // Advances onboarding and gives the step to show; nothing installed: onboarding shows nothing.
-    std::function<std::optional<HaloOnboarding>()> advancedOnboarding;
 
     // Meeting nudge and corner card. The memory of answers lives as long as the model.
     std::optional<HaloNudge> haloNudgeCandidate(Instant now,

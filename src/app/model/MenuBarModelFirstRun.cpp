@@ -39,10 +39,9 @@ void MenuBarModel::applyFirstRunDecision(FirstRunDecision::Moment moment) {
         return;
     if (updateNoteVersion)
         UpdateNoteState(*deps_.defaults).markSeen(*updateNoteVersion);
-    if (!firstRun.isComplete() && !onboardingStage) {
-        onboardingStage = HaloOnboarding::Step::Kind::welcome;
-        if (syncHaloOnboarding)
-            syncHaloOnboarding();
+    if (!firstRun.isComplete() && !haloOnboarding_->stage) {
+        haloOnboarding_->stage = HaloOnboardingFlow::Stage::welcome();
+        syncHaloOnboarding();
     }
 }
 

@@ -113,9 +113,6 @@ void MenuBarModel::syncHaloClassify() {
         setHaloSurface(std::nullopt);
 }
 
-// The onboarding flow has no behaviour here yet.
-void MenuBarModel::finishOnboarding() {}
-
 void MenuBarModel::grantSystemAudio() {
     grantSystemAudio(true);
 }

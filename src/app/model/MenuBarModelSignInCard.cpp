@@ -2,33 +2,12 @@
 #include "model/MenuBarModel.h"
 
 namespace ruzovired {
-namespace {
-
-SignInView::Phase signInCardPhase(const SignInPhase& phase) {
-    return std::visit(
-        [](const auto& value) -> SignInView::Phase {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, SignInPhase::PickOrg>)
-                return SignInView::Phase::pickOrg(value.orgs);
-            else if constexpr (std::is_same_v<Case, SignInPhase::Paired>)
-                return SignInView::Phase::paired(value.deviceId);
-            else if constexpr (std::is_same_v<Case, SignInPhase::WaitingForBrowser>)
-                return SignInView::Phase::waitingForBrowser();
-            else if constexpr (std::is_same_v<Case, SignInPhase::Registering>)
-                return SignInView::Phase::registering();
-            else
-                return SignInView::Phase::signedOut();
-        },
-        phase.value);
-}
-
-}  // namespace
 
 // A user's close hides the card for the rest of a running attempt, never a failed one.
 std::optional<HaloSignIn> MenuBarModel::haloSignInCandidate() const {
-    if (onboardingStage)
+    if (haloOnboarding_->stage)
         return std::nullopt;
-    HaloSignIn card{signInCardPhase(signInPhase_), signInWorkspaceName, lastError_, hasResidualCredentials_,
+    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, lastError_, hasResidualCredentials_,
                     std::nullopt};
     if (signInPhase_.is<SignInPhase::Paired>()) {
         if (!haloSignInShowsPaired_)
@@ -50,9 +29,8 @@ std::optional<HaloSignIn> MenuBarModel::haloSignInCandidate() const {
 }
 
 void MenuBarModel::syncHaloSignIn() {
-    if (onboardingStage) {
-        if (syncHaloOnboarding)
-            syncHaloOnboarding();
+    if (haloOnboarding_->stage) {
+        syncHaloOnboarding();
         return;
     }
     const bool showsSignIn = haloSurface_ && haloSurface_->get<HaloSignIn>();

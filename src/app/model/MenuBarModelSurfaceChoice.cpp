@@ -106,11 +106,9 @@ void MenuBarModel::updateHaloSurface(Instant now, const std::optional<UpcomingMe
         setHaloSurface(HaloSurface(*nudge));
         return;
     }
-    if (advancedOnboarding) {
-        if (auto step = advancedOnboarding()) {
-            setHaloSurface(HaloSurface(std::move(*step)));
-            return;
-        }
+    if (auto step = advancedOnboarding()) {
+        setHaloSurface(HaloSurface(std::move(*step)));
+        return;
     }
     if (haloUpdateNoteHoldsSlot(now))
         return;

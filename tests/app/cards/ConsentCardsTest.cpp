@@ -7,7 +7,6 @@
 #include "consent/DisclosureText.h"
 #include "halo/HaloSurface.h"
 #include "halo/cards/HaloCardViewFactory.h"
-#include "halo/cards/StandInCard.h"
 #include "halo/cards/meeting/HaloConsentView.h"
 #include "halo/cards/meeting/HaloCountdownView.h"
 #include "halo/cards/meeting/HaloMeetingCardView.h"
@@ -18,6 +17,8 @@
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/shared/HaloWhoLine.h"
+#include "halo/onboarding/HaloOnboardingHost.h"
+#include "halo/signin/HaloSignInView.h"
 
 namespace ruzovired {
 namespace {
@@ -263,12 +264,13 @@ TEST_F(ConsentCardsTest, TheStandAloneCardsRenderInLightAndDarkToTheSameBytesTwi
     }
 }
 
-TEST_F(ConsentCardsTest, TheFactoryMakesTheMeetingFamilysCardsAndStandInsForTheRest) {
+TEST_F(ConsentCardsTest, TheFactoryMakesTheMeetingFamilysCardsAndTheSignInAndOnboardingCards) {
     HaloCardViewFactory factory(world.environment());
     EXPECT_NE(dynamic_cast<HaloMeetingCardView*>(factory.make(HaloRootKind::meetingCard).get()), nullptr);
     EXPECT_NE(dynamic_cast<HaloConsentView*>(factory.make(HaloRootKind::consent).get()), nullptr);
     EXPECT_NE(dynamic_cast<HaloCountdownView*>(factory.make(HaloRootKind::countdown).get()), nullptr);
-    EXPECT_NE(dynamic_cast<StandInCard*>(factory.make(HaloRootKind::onboarding).get()), nullptr);
+    EXPECT_NE(dynamic_cast<HaloOnboardingHost*>(factory.make(HaloRootKind::onboarding).get()), nullptr);
+    EXPECT_NE(dynamic_cast<HaloSignInView*>(factory.make(HaloRootKind::signIn).get()), nullptr);
 
     // Each card takes its surface from the panel's input.
     HaloConsent question;

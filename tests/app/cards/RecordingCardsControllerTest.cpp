@@ -12,6 +12,7 @@
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/chrome/HaloButton.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 

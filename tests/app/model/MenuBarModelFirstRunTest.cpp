@@ -11,7 +11,11 @@ class MenuBarModelFirstRun : public ModelTestFixture {
   protected:
     void runFirstRun(MenuBarModel& built) {
         built.updateNoteVersion = "2.4.0";
-        built.syncHaloOnboarding = [this] { ++onboardingSyncs; };
+        QObject::connect(&built, &MenuBarModel::haloSurfaceChanged, &built, [this, &built] {
+            const auto surface = built.haloSurface();
+            if (surface && surface->get<HaloOnboarding>())
+                ++onboardingSyncs;
+        });
         built.presentFirstRunIfNeeded();
         main->drain();
     }
@@ -21,7 +25,7 @@ class MenuBarModelFirstRun : public ModelTestFixture {
 TEST_F(MenuBarModelFirstRun, AnUnpairedComputerWithoutRecordingsIsWelcomedAndItsUpdateNoteSeen) {
     auto& built = build();
     runFirstRun(built);
-    EXPECT_EQ(built.onboardingStage, HaloOnboarding::Step::Kind::welcome);
+    EXPECT_EQ(built.haloOnboarding().stage, HaloOnboardingFlow::Stage::welcome());
     EXPECT_EQ(onboardingSyncs, 1);
     EXPECT_EQ(UpdateNoteState(*defaults).lastSeenVersion(), "2.4.0");
     EXPECT_FALSE(FirstRunState(*defaults).isComplete());
@@ -44,7 +48,7 @@ TEST_F(MenuBarModelFirstRun, APairedComputerOrARecordingFolderInTheDefaultRootCo
         auto& built = build();
         runFirstRun(built);
         EXPECT_TRUE(FirstRunState(*defaults).isComplete());
-        EXPECT_FALSE(built.onboardingStage);
+        EXPECT_FALSE(built.haloOnboarding().stage);
         EXPECT_FALSE(UpdateNoteState(*defaults).lastSeenVersion());
         model.reset();
         std::filesystem::remove_all(RecordingStore::defaultRoot());
@@ -54,10 +58,10 @@ TEST_F(MenuBarModelFirstRun, APairedComputerOrARecordingFolderInTheDefaultRootCo
 TEST_F(MenuBarModelFirstRun, APairingMomentNeverChangesAnythingAndAStageAlreadyShownStays) {
     auto& built = build();
     built.applyFirstRunDecision(FirstRunDecision::Moment::pairing);
-    EXPECT_FALSE(built.onboardingStage);
-    built.onboardingStage = HaloOnboarding::Step::Kind::permissions;
+    EXPECT_FALSE(built.haloOnboarding().stage);
+    built.haloOnboarding().stage = HaloOnboardingFlow::Stage::permissions();
     built.applyFirstRunDecision(FirstRunDecision::Moment::launch);
-    EXPECT_EQ(built.onboardingStage, HaloOnboarding::Step::Kind::permissions);
+    EXPECT_EQ(built.haloOnboarding().stage, HaloOnboardingFlow::Stage::permissions());
 }
 
 class MenuBarModelSettingsRequest : public ModelTestFixture {

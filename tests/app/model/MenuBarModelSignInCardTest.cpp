@@ -82,13 +82,13 @@ TEST_F(MenuBarModelSignInCard, OnlyAPairingThatWasRegisteringConfirmsForTwoSecon
 
 TEST_F(MenuBarModelSignInCard, DuringOnboardingTheOnboardingSurfaceSyncsInstead) {
     buildHalo(false);
-    int onboardingSyncs = 0;
-    model->onboardingStage = HaloOnboarding::Step::Kind::signIn;
-    model->syncHaloOnboarding = [&] { ++onboardingSyncs; };
+    model->haloOnboarding().stage = HaloOnboardingFlow::Stage::signIn();
     movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
     EXPECT_FALSE(model->haloSignInCandidate());
-    EXPECT_FALSE(model->haloSurface());
-    EXPECT_EQ(onboardingSyncs, 1);
+    const auto* onboarding = shownAs<HaloOnboarding>();
+    ASSERT_TRUE(onboarding) << "the onboarding's sign-in step shows in place of the card";
+    ASSERT_TRUE(onboarding->step.signIn());
+    EXPECT_EQ(onboarding->step.signIn()->phase.kind(), SignInView::Phase::Kind::waitingForBrowser);
 }
 
 TEST_F(MenuBarModelSignInCard, TheCardTakesThePanelFromPromptsButNeverFromAQuestionInProgress) {

@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointF>
 
+#include "auth/RuzoviredOrg.h"
 #include "meetings/feed/Whisper.h"
 
 namespace ruzovired {
@@ -35,6 +36,11 @@ struct HaloAnswers {
     Action onUndo;
     std::function<void(bool inside)> onUpdatedHover;
     std::function<double()> updatedRemaining;
+    // Sign-in card and onboarding.
+    Action onSignIn, onReopenSignIn, onCancelSignIn, onStartOver, onQuit;
+    std::function<void(const RuzoviredOrg&)> onPickOrg;
+    Action onOnboardingSignIn, onGetStarted, onContinue, onSetUpLater, onAllowMicrophone, onAllowCallAudio,
+        onOpenCallAudioSettings, onAllowNotifications;
 
     static void call(const Action& action) {
         if (action) {

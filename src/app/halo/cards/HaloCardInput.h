@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 namespace ruzovired {
 
 class HaloLiveValues;
+class HaloOnboardingBox;
 class HaloWindowState;
 
 // Everything a root view draws from at one show: the surface (none for the receipt), the answers
@@ -29,6 +31,8 @@ struct HaloCardInput {
     bool pauseEnabled = false;
     HaloWindowState* windowState = nullptr;
     HaloLiveValues* live = nullptr;
+    // The onboarding's step holder for this appearance of the onboarding card.
+    std::shared_ptr<HaloOnboardingBox> onboardingBox;
 };
 
 }  // namespace ruzovired

@@ -16,6 +16,9 @@
 #include "halo/cards/classify/ClassifyCardView.h"
 #include "halo/cards/permission/HaloPermissionView.h"
 #include "halo/cards/stuck/HaloStuckView.h"
+// Sign-in and onboarding.
+#include "halo/onboarding/HaloOnboardingHost.h"
+#include "halo/signin/HaloSignInView.h"
 
 namespace ruzovired {
 
@@ -61,8 +64,9 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
 
         // Sign-in and onboarding.
         case HaloRootKind::signIn:
+            return std::make_unique<HaloSignInView>();
         case HaloRootKind::onboarding:
-            break;
+            return std::make_unique<HaloOnboardingHost>();
     }
     return std::make_unique<StandInCard>(kind);
 }

@@ -22,11 +22,17 @@ const QFont& orgBadgeFont() {
     return font;
 }
 
+// The button's text holds "&&" for each "&" of the name, so a workspace name never marks a
+// keyboard mnemonic; what is drawn and measured is the name itself.
+QString orgRowShownName(const QString& text) {
+    return QString(text).replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
 }  // namespace
 
 HaloOrgRow::HaloOrgRow(const QString& name, const QString& initials, QWidget* parent)
     : HoverTrackingButton(parent), initials_(initials) {
-    setText(name);
+    setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(name);
 }
@@ -34,7 +40,7 @@ HaloOrgRow::HaloOrgRow(const QString& name, const QString& initials, QWidget* pa
 QSize HaloOrgRow::sizeHint() const {
     const QFontMetricsF metrics(HaloChrome::title());
     const double width = kOrgRowInset * 2 + kOrgBadgeSide + kOrgRowSpacing * 2 +
-                         metrics.horizontalAdvance(text()) + kOrgChevronSide;
+                         metrics.horizontalAdvance(orgRowShownName(text())) + kOrgChevronSide;
     return {static_cast<int>(width + 0.5), kHeight};
 }
 
@@ -75,7 +81,7 @@ void HaloOrgRow::paintEvent(QPaintEvent*) {
     painter.setFont(HaloChrome::title());
     painter.setPen((enabled ? P::content() : P::contentFaint()).resolved(this));
     const QString shown =
-        QFontMetricsF(HaloChrome::title()).elidedText(text(), Qt::ElideRight, label.width());
+        QFontMetricsF(HaloChrome::title()).elidedText(orgRowShownName(text()), Qt::ElideRight, label.width());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, shown);
 
     if (enabled) {

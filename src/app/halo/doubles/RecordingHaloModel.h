@@ -113,6 +113,17 @@ class RecordingHaloModel : public QObject, public HaloModel {
     void syncHaloClassify() override { record("syncHaloClassify"); }
     void closeHaloSignIn() override { record("closeHaloSignIn"); }
     void finishOnboarding() override { record("finishOnboarding"); }
+    void beginSignInFromHalo() override { record("beginSignIn"); }
+    void reopenSignInFromHalo() override { record("reopenSignIn"); }
+    void cancelSignInFromHalo() override { record("cancelSignIn"); }
+    void selectOrgFromHalo(const RuzoviredOrg& org) override { record("selectOrg " + org.id); }
+    void startOverFromHalo() override { record("confirmSignOut"); }
+    void quitFromHalo() override { record("terminate"); }
+    void beginSignInFromOnboarding() override { record("beginSignInFromOnboarding"); }
+    void onboardingGetStarted() override { record("onboardingGetStarted"); }
+    void onboardingContinue() override { record("onboardingContinue"); }
+    void grantMicrophoneFromHalo() override { record("grantMicrophone"); }
+    void grantNotificationsFromHalo() override { record("grantNotifications"); }
     void grantSystemAudio() override { record("grantSystemAudio"); }
     void openPermissionSettingsFromHalo(HealthReason) override { record("openPermissionSettingsFromHalo"); }
 

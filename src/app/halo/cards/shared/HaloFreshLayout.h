@@ -1,5 +1,6 @@
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace ruzovired {
@@ -9,5 +10,8 @@ namespace ruzovired {
 // visibility made a moment ago counts even before the event loop has turned (the panel measures a card right
 // after updating it). Main thread only.
 int freshHeightForWidth(const QWidget& root, int width);
+// The size a card's layout asks for, measured now in the same way; for cards as wide as their
+// content.
+QSize freshSizeHint(const QWidget& root);
 
 }  // namespace ruzovired
