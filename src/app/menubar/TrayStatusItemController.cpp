@@ -35,6 +35,10 @@ StatusItemController::Factory TrayStatusItemController::factory(Environment envi
     };
 }
 
+HaloMenuPopup* TrayStatusItemController::openPopup() const {
+    return popup_;
+}
+
 void TrayStatusItemController::openMenu() {
     if (!makeMenu_)
         return;

@@ -43,7 +43,7 @@ class TrayStatusItemController : public QObject, public StatusItemController {
     // The scheme changed: the icon is drawn again.
     void refreshIcon();
 
-    HaloMenuPopup* openPopup() const { return popup_; }
+    HaloMenuPopup* openPopup() const;
     const BreathDriver& breath() const { return breath_; }
 
     // A factory for the status item's start-up over this environment.
