@@ -66,10 +66,12 @@ TEST_F(LogindSleepInhibitorOnPrivateBus, sleepRunsTheWillSleepStepBeforeLettingG
     EXPECT_FALSE(inhibitor->holdsInhibitor());
 
     logind->announce(false);
-    ASSERT_TRUE(testing::turnLoopUntil([&] { return didWakes == 1 && logind->heldInhibitors() == 1; }));
+    // logind holds the new inhibitor as soon as it answers; the client holds it once the answer
+    // has come back to it.
+    ASSERT_TRUE(testing::turnLoopUntil(
+        [&] { return didWakes == 1 && logind->heldInhibitors() == 1 && inhibitor->holdsInhibitor(); }));
     EXPECT_EQ(willSleeps, 1);
     EXPECT_EQ(logind->inhibitCalls().size(), 2U);
-    EXPECT_TRUE(inhibitor->holdsInhibitor());
 }
 
 TEST_F(LogindSleepInhibitorOnPrivateBus, withoutLogindNothingIsHeldAndTheLaunchGoesOn) {
