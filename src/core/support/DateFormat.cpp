@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kDateFormatWeekdays{"Sun", "Mon", "Tue", "Wed",
                                                               "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> kDateFormatWeekdayNames{
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 12> kDateFormatMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -46,12 +48,13 @@ std::optional<unsigned> dateFormatDigits(std::string_view text, std::size_t& at,
 }  // namespace
 
 DateFormat::DateFormat(std::string_view pattern) {
-    static constexpr std::array<std::pair<std::string_view, Field>, 11> fields{{
+    static constexpr std::array<std::pair<std::string_view, Field>, 12> fields{{
         {"yyyy", Field::year},
         {"MMM", Field::monthName},
         {"MM", Field::month},
         {"dd", Field::dayPadded},
         {"d", Field::day},
+        {"EEEE", Field::weekdayName},
         {"EEE", Field::weekday},
         {"HH", Field::hour24Padded},
         {"H", Field::hour24},
@@ -131,6 +134,9 @@ std::string DateFormat::format(std::chrono::sys_seconds wall) const {
                 break;
             case Field::weekday:
                 out += kDateFormatWeekdays[date::weekday(day).c_encoding()];
+                break;
+            case Field::weekdayName:
+                out += kDateFormatWeekdayNames[date::weekday(day).c_encoding()];
                 break;
             case Field::hour24:
                 out += std::to_string(hour);

@@ -9,7 +9,7 @@
 namespace ruzovired {
 
 // A fixed date pattern of the en_US_POSIX kind, compiled once: "yyyy", "MM", "MMM", "d", "dd",
-// "EEE", "H", "HH", "h", "mm", "a", text in single quotes ("''" is a quote), and every other
+// "EEE", "EEEE", "H", "HH", "h", "mm", "a", text in single quotes ("''" is a quote), and every other
 // non-letter character as itself. English names are built in; no locale is read. It formats a wall
 // clock reading given on a UTC time line (a zone's reading, see ZoneCalendar::wall) and parses the
 // all-numeric patterns strictly. An immutable value, safe to share between threads; a pattern with
@@ -32,6 +32,7 @@ class DateFormat {
         day,
         dayPadded,
         weekday,
+        weekdayName,
         hour24,
         hour24Padded,
         hour12,

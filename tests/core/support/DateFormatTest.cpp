@@ -29,6 +29,7 @@ TEST(DateFormat, PatternsPrintFixedEnglishForms) {
         {"24-hour clock, padded", "HH:mm", dateFormatWall(9, 5), "09:05"},
         {"24-hour clock at midnight", "HH:mm", dateFormatWall(0, 0), "00:00"},
         {"day and month names", "EEE d MMM", dateFormatWall(9, 5), "Tue 3 Mar"},
+        {"full weekday name", "EEEE", dateFormatWall(9, 5), "Tuesday"},
         {"a two-digit day", "EEE d MMM", dateFormatWall(0, 0) + 24h * 28, "Tue 31 Mar"},
         {"12-hour clock, morning", "h:mm a", dateFormatWall(9, 5), "9:05 AM"},
         {"12-hour clock, noon", "h:mm a", dateFormatWall(12, 0), "12:00 PM"},

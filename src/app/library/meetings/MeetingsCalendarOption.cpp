@@ -1,0 +1,78 @@
+#include "library/meetings/MeetingsCalendarOption.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace ruzovired {
+
+namespace {
+
+// A person has a handful of calendars: a short list searched in order beats hashing every row's id.
+using MeetingsCalendarCounts = std::vector<std::pair<std::string_view, int>>;
+
+MeetingsCalendarCounts meetingsCalendarCounts(const std::vector<LibraryRow>& rows) {
+    MeetingsCalendarCounts counts;
+    for (const auto& row : rows) {
+        if (!row.calendarId) {
+            continue;
+        }
+        const std::string_view id = *row.calendarId;
+        const auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == id; });
+        if (found == counts.end()) {
+            counts.emplace_back(id, 1);
+        } else {
+            ++found->second;
+        }
+    }
+    return counts;
+}
+
+}  // namespace
+
+std::vector<MeetingsCalendarOption> MeetingsCalendarOption::options(
+    const std::vector<LibraryRow>& rows, const std::vector<VisibleCalendar>& turnedOn) {
+    const auto counts = meetingsCalendarCounts(rows);
+    std::vector<MeetingsCalendarOption> offered;
+    for (const auto& calendar : turnedOn) {
+        if (!calendar.visible) {
+            continue;
+        }
+        const auto found = std::find_if(counts.begin(), counts.end(),
+                                        [&](const auto& entry) { return entry.first == calendar.id; });
+        if (found == counts.end()) {
+            continue;
+        }
+        offered.push_back({.id = calendar.id,
+                           .name = calendar.name,
+                           .colorHex = calendar.colorHex,
+                           .onlyMe = calendar.sharing == CalendarSharing::onlyMe,
+                           .count = found->second});
+    }
+    return offered;
+}
+
+std::vector<LibraryRow> MeetingsCalendarOption::narrow(const std::vector<LibraryRow>& rows,
+                                                       const std::set<std::string>& chosen,
+                                                       const std::vector<MeetingsCalendarOption>& options) {
+    std::vector<std::string_view> effective;
+    for (const auto& option : options) {
+        if (chosen.contains(option.id)) {
+            effective.push_back(option.id);
+        }
+    }
+    if (effective.empty()) {
+        return rows;
+    }
+    const auto kept = [&](const LibraryRow& row) {
+        return row.calendarId &&
+               std::find(effective.begin(), effective.end(), *row.calendarId) != effective.end();
+    };
+    std::vector<LibraryRow> narrowed;
+    narrowed.reserve(static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), kept)));
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(narrowed), kept);
+    return narrowed;
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,255 @@
+#include "library/meetings/MeetingsRowView.h"
+
+#include <QtGui/QEnterEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
+
+#include "appearance/AppearanceService.h"
+#include "chrome/KitFonts.h"
+#include "library/LibraryPalette.h"
+#include "library/meetings/MeetingsDetailLine.h"
+#include "settings/kit/SettingsInk.h"
+
+namespace ruzovired {
+
+namespace {
+
+// A label that shows its text whole or cut at the end, never wrapped, in a colour of the palette.
+class MeetingsRowText final : public QLabel {
+  public:
+    MeetingsRowText(const QFont& font, QColor (SettingsInk::*colour)() const, QWidget* parent)
+        : QLabel(parent), colour_(colour) {
+        setFont(font);
+        setTextFormat(Qt::PlainText);
+    }
+    void setFullText(const QString& text) {
+        full_ = text;
+        setText(text);
+        updateGeometry();
+        update();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen((SettingsInk::of(this).*colour_)());
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+  private:
+    QColor (SettingsInk::*colour_)() const;
+    QString full_;
+};
+
+// The three-dot button that opens the row's menu.
+class MeetingsMoreGlyph final : public QWidget {
+  public:
+    MeetingsMoreGlyph(std::function<void()> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
+        setFixedSize(24, 18);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SettingsInk::of(this).contentMuted());
+        const QPointF centre = QRectF(rect()).center();
+        for (const double dx : {-5.0, 0.0, 5.0}) {
+            painter.drawEllipse(centre + QPointF(dx, 0), 1.5, 1.5);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && !AppearanceService::isSnapshotRendering(this)) {
+            open_();
+        }
+    }
+
+  private:
+    std::function<void()> open_;
+};
+
+QString meetingsRowMenuText(std::string text) {
+    // The menu reads "&" as a mnemonic marker; a doubled one shows as itself.
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool isRetrying,
+                                 CompanyMarkView::ImageLookup markImage, std::optional<Highlight> forced,
+                                 Actions actions, QWidget* parent)
+    : QWidget(parent),
+      entry_(std::move(entry)),
+      isPlaying_(isPlaying),
+      isRetrying_(isRetrying),
+      forced_(forced),
+      actions_(std::move(actions)),
+      mark_(new CompanyMarkView(MeetingsList::mark(entry_.row), std::move(markImage), this)),
+      title_(new MeetingsRowText(KitFonts::font(13.04, KitFonts::Weight::semibold), &SettingsInk::content,
+                                 this)),
+      todo_(new MeetingsRowText(KitFonts::font(11.76, KitFonts::Weight::medium), &SettingsInk::contentFaint,
+                                this)),
+      detail_(new MeetingsDetailLine(
+          entry_, isRetrying_, [this] { actions_.onRetry(); }, this)),
+      time_(new MeetingsRowText(KitFonts::monospacedDigits(11.76), &SettingsInk::contentMuted, this)),
+      more_(new MeetingsMoreGlyph(
+          [this] {
+              auto menu = buildMenu();
+              menu->exec(more_->mapToGlobal(QPoint(0, more_->height())));
+          },
+          this)) {
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 9, 8, 9);
+    row->setSpacing(12);
+    mark_->setFixedSize(30, 30);
+    row->addWidget(mark_, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    titleLine->addWidget(title_, 1);
+    titleLine->addWidget(todo_, 0);
+    texts->addLayout(titleLine);
+    texts->addWidget(detail_);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    row->addWidget(time_, 0, Qt::AlignTop);
+    applyEntry();
+}
+
+void MeetingsRowView::setEntry(MeetingsList::Entry entry, bool isPlaying, bool isRetrying,
+                               std::optional<Highlight> forced) {
+    const bool markChanged = MeetingsList::mark(entry.row) != MeetingsList::mark(entry_.row);
+    entry_ = std::move(entry);
+    isPlaying_ = isPlaying;
+    isRetrying_ = isRetrying;
+    forced_ = forced;
+    if (markChanged) {
+        mark_->setMark(MeetingsList::mark(entry_.row));
+    }
+    applyEntry();
+    QWidget::update();
+}
+
+void MeetingsRowView::applyEntry() {
+    const auto title = QString::fromStdString(entry_.title);
+    static_cast<MeetingsRowText*>(title_)->setFullText(title);
+    title_->setToolTip(title.toHtmlEscaped());
+    static_cast<MeetingsRowText*>(todo_)->setFullText(QString::fromStdString(entry_.todoText.value_or("")));
+    todo_->setVisible(entry_.todoText.has_value());
+    todo_->setFixedWidth(todo_->fontMetrics().horizontalAdvance(todo_->text()) + 1);
+    detail_->setEntry(entry_, isRetrying_);
+    detail_->setVisible(!entry_.detail.empty());
+    static_cast<MeetingsRowText*>(time_)->setFullText(QString::fromStdString(entry_.timeText));
+    time_->setFixedWidth(time_->fontMetrics().horizontalAdvance(time_->text()) + 1);
+    more_->setAccessibleName(QStringLiteral("More for ") + title);
+    setAccessibleName(title);
+    setCursor(entry_.row.meetingId ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    placeMore();
+}
+
+bool MeetingsRowView::moreShown() const {
+    return hovering_ || forced_.has_value();
+}
+
+void MeetingsRowView::placeMore() {
+    const bool inline24 = entry_.detail.empty();
+    more_->setFixedSize(24, inline24 ? 24 : 18);
+    const int y = inline24 ? (height() - 24) / 2 : height() - 9 - 18;
+    more_->move(width() - 8 - 24, y);
+    more_->setVisible(moreShown() && !(forced_ == Highlight::people && !inline24));
+    more_->raise();
+}
+
+std::unique_ptr<QMenu> MeetingsRowView::buildMenu() {
+    auto menu = std::make_unique<QMenu>();
+    for (const auto& item : MeetingsList::menuItems(entry_.row, isPlaying_)) {
+        if (item.kind == MeetingsList::MenuItem::Kind::divider) {
+            menu->addSeparator();
+            continue;
+        }
+        auto text = meetingsRowMenuText(item.title);
+        if (item.accessory) {
+            text += QLatin1Char(' ') + QString::fromStdString(*item.accessory);
+        }
+        auto* action = menu->addAction(text);
+        action->setEnabled(item.isEnabled);
+        if (item.isDestructive) {
+            action->setProperty("destructive", true);
+        }
+        connect(action, &QAction::triggered, this, [this, kind = item.kind] { actions_.onMenu(kind); });
+    }
+    return menu;
+}
+
+QColor MeetingsRowView::highlightColour() const {
+    const bool opens = entry_.row.meetingId.has_value();
+    if ((pressed_ || forced_ == Highlight::pressed) && opens) {
+        return LibraryPalette::rowHover().resolved(this);
+    }
+    if (!hovering_ && !forced_) {
+        return Qt::transparent;
+    }
+    return LibraryPalette::listRowHover().resolved(this);
+}
+
+void MeetingsRowView::paintEvent(QPaintEvent*) {
+    const auto colour = highlightColour();
+    if (colour.alpha() == 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tint;
+    tint.addRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6, 6);
+    painter.fillPath(tint, colour);
+}
+
+void MeetingsRowView::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    placeMore();
+    QWidget::update();
+    QWidget::enterEvent(event);
+}
+
+void MeetingsRowView::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    placeMore();
+    QWidget::update();
+    QWidget::leaveEvent(event);
+}
+
+void MeetingsRowView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && entry_.row.meetingId) {
+        pressed_ = true;
+        QWidget::update();
+    }
+}
+
+void MeetingsRowView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = false;
+    QWidget::update();
+    if (entry_.row.meetingId) {
+        actions_.onOpen();
+    }
+}
+
+void MeetingsRowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMore();
+}
+
+}  // namespace ruzovired

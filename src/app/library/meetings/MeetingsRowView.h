@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QtWidgets/QWidget>
+
+#include "library/MeetingsList.h"
+#include "library/marks/CompanyMarkView.h"
+
+class QLabel;
+class QMenu;
+
+namespace ruzovired {
+
+class MeetingsDetailLine;
+
+// One meeting of the list: company mark, title with its to-do count, detail line, time and a more
+// menu of the row's actions. Hover tints it; a press on a row with a meeting opens that meeting.
+// Updated in place when its entry changes, so hover survives a refresh. Titles are plain text in
+// the label, its tooltip and the menu. Main thread only.
+class MeetingsRowView : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum class Highlight { hover, pressed, people };
+
+    struct Actions {
+        std::function<void()> onOpen = [] {};
+        std::function<void(MeetingsList::MenuItem::Kind)> onMenu = [](MeetingsList::MenuItem::Kind) {};
+        std::function<void()> onRetry = [] {};
+    };
+
+    MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool isRetrying,
+                    CompanyMarkView::ImageLookup markImage, std::optional<Highlight> forced, Actions actions,
+                    QWidget* parent = nullptr);
+
+    void setEntry(MeetingsList::Entry entry, bool isPlaying, bool isRetrying,
+                  std::optional<Highlight> forced);
+    const MeetingsList::Entry& entry() const { return entry_; }
+    // The more menu as it would open now.
+    std::unique_ptr<QMenu> buildMenu();
+    QColor highlightColour() const;
+    const QLabel& titleLabel() const { return *title_; }
+    const MeetingsDetailLine* detailLine() const { return detail_; }
+    bool isHovering() const { return hovering_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void applyEntry();
+    void placeMore();
+    bool moreShown() const;
+
+    MeetingsList::Entry entry_;
+    bool isPlaying_;
+    bool isRetrying_;
+    std::optional<Highlight> forced_;
+    Actions actions_;
+    bool hovering_ = false;
+    bool pressed_ = false;
+    CompanyMarkView* mark_;
+    QLabel* title_;
+    QLabel* todo_;
+    MeetingsDetailLine* detail_;
+    QLabel* time_;
+    QWidget* more_;
+};
+
+}  // namespace ruzovired
