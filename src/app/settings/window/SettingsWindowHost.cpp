@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
+#include "settings/panes/NotificationsPane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
@@ -50,6 +51,8 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     }
     loginItem_ = std::make_unique<LoginItemModel>(dependencies_.makeLoginItem());
     window_ = std::make_unique<SettingsWindow>();
+    window_->split().setPaneView(SettingsPane::notifications,
+                                 new NotificationsPane(*store_, dependencies_.openNotificationSettings));
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 }
 

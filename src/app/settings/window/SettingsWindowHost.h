@@ -32,6 +32,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         UserDefaults* defaults = nullptr;
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
+        std::function<void()> openNotificationSettings;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
