@@ -51,7 +51,7 @@ NotificationsPane::NotificationsPane(RuzoviredSettingsStore& store,
 
     auto* links = new SettingsGroup(this);
     auto* row = new SettingsLinkRow(QString::fromUtf8("Notification settings\u2026"));
-    connect(row, &QAbstractButton::clicked, this, [open = std::move(onOpenNotificationSettings)] {
+    connect(row, &SettingsLinkRow::clicked, this, [open = std::move(onOpenNotificationSettings)] {
         if (open) {
             open();
         }

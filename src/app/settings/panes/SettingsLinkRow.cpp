@@ -2,14 +2,14 @@
 
 #include <optional>
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QVBoxLayout>
 
 #include "settings/kit/SettingsRow.h"
 
 namespace ruzovired {
 
-SettingsLinkRow::SettingsLinkRow(const QString& label, QWidget* parent) : QAbstractButton(parent) {
-    setText(label);
+SettingsLinkRow::SettingsLinkRow(const QString& label, QWidget* parent) : QWidget(parent) {
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
@@ -23,6 +23,17 @@ QSize SettingsLinkRow::sizeHint() const {
     return row_->sizeHint();
 }
 
-void SettingsLinkRow::paintEvent(QPaintEvent*) {}
+void SettingsLinkRow::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void SettingsLinkRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) {
+        emit clicked();
+    }
+}
 
 }  // namespace ruzovired

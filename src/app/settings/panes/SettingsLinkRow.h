@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
 
 namespace ruzovired {
 
@@ -8,7 +8,7 @@ class SettingsRow;
 
 // A settings row that acts as one button: a click anywhere on it counts. Draws nothing itself
 // beyond the row. Main thread only; Qt ownership.
-class SettingsLinkRow final : public QAbstractButton {
+class SettingsLinkRow final : public QWidget {
     Q_OBJECT
 
   public:
@@ -16,11 +16,16 @@ class SettingsLinkRow final : public QAbstractButton {
 
     QSize sizeHint() const override;
 
+  signals:
+    void clicked();
+
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     SettingsRow* row_ = nullptr;
+    bool pressed_ = false;
 };
 
 }  // namespace ruzovired

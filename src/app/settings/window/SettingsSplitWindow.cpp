@@ -1,11 +1,13 @@
 #include "settings/window/SettingsSplitWindow.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include "settings/kit/SettingsInk.h"
 #include "settings/window/SettingsPaneStyle.h"
 
 namespace ruzovired {
@@ -32,6 +34,9 @@ SettingsSplitWindow::SettingsSplitWindow(QWidget* parent) : QWidget(parent) {
     sidebar_ = new QListWidget(this);
     sidebar_->setObjectName("orvik-settings-sidebar");
     sidebar_->setFixedWidth(kSidebarWidth);
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setAutoFillBackground(false);
+    sidebar_->viewport()->setAutoFillBackground(false);
     sidebar_->addItem(settingsSidebarItem(SettingsPane::meetings));
     auto* section = new QListWidgetItem(QStringLiteral("Settings"));
     section->setFlags(Qt::NoItemFlags);
@@ -108,6 +113,29 @@ void SettingsSplitWindow::setPaneView(SettingsPane pane, QWidget* view) {
         delete old;
     }
     page->layout()->addWidget(view);
+}
+
+void SettingsSplitWindow::paintEvent(QPaintEvent*) {
+    followInk();
+    const SettingsInk ink = SettingsInk::of(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), ink.bgBase());
+    painter.fillRect(QRect(0, 0, kSidebarWidth, height()), ink.bgSunken());
+}
+
+// The texts follow the scheme the window draws in; a palette is only set when it changes.
+void SettingsSplitWindow::followInk() {
+    const SettingsInk ink = SettingsInk::of(this);
+    const auto follow = [](QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+        QPalette palette = widget->palette();
+        if (palette.color(role) != colour) {
+            palette.setColor(role, colour);
+            widget->setPalette(palette);
+        }
+    };
+    follow(header_, QPalette::WindowText, ink.content());
+    follow(sidebar_, QPalette::Text, ink.content());
+    follow(sidebar_, QPalette::Base, Qt::transparent);
 }
 
 QWidget* SettingsSplitWindow::paneView(SettingsPane pane) const {

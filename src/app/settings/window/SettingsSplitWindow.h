@@ -35,7 +35,11 @@ class SettingsSplitWindow final : public QWidget {
   signals:
     void paneChosen(SettingsPane pane);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    void followInk();
     void addPanePage(SettingsPane pane);
     void selectInSidebar(SettingsPane pane);
 
