@@ -1,0 +1,49 @@
+#include "settings/window/SettingsPaneStyle.h"
+
+namespace ruzovired {
+
+std::string_view SettingsPaneStyle::title(SettingsPane pane) {
+    switch (pane) {
+        case SettingsPane::meetings:
+            return "Meetings";
+        case SettingsPane::general:
+            return "General";
+        case SettingsPane::appearance:
+            return "Appearance";
+        case SettingsPane::recording:
+            return "Recording";
+        case SettingsPane::notifications:
+            return "Notifications";
+        case SettingsPane::storage:
+            return "Storage";
+        case SettingsPane::account:
+            return "Account";
+        case SettingsPane::softwareUpdate:
+            return "Software Update";
+    }
+    return "General";
+}
+
+QColor SettingsPaneStyle::tint(SettingsPane pane) {
+    switch (pane) {
+        case SettingsPane::meetings:
+            return QColor::fromRgbF(0.902F, 0.604F, 0.141F);
+        case SettingsPane::general:
+            return QColor::fromRgbF(0.56F, 0.56F, 0.58F);
+        case SettingsPane::appearance:
+            return QColor::fromRgbF(0.0F, 0.48F, 1.0F);
+        case SettingsPane::recording:
+            return QColor::fromRgbF(1.0F, 0.23F, 0.19F);
+        case SettingsPane::notifications:
+            return QColor::fromRgbF(1.0F, 0.58F, 0.0F);
+        case SettingsPane::storage:
+            return QColor::fromRgbF(0.69F, 0.32F, 0.87F);
+        case SettingsPane::account:
+            return QColor::fromRgbF(0.96F, 0.65F, 0.14F);
+        case SettingsPane::softwareUpdate:
+            return QColor::fromRgbF(0.2F, 0.78F, 0.35F);
+    }
+    return QColor::fromRgbF(0.56F, 0.56F, 0.58F);
+}
+
+}  // namespace ruzovired

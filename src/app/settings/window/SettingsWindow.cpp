@@ -1,0 +1,34 @@
+#include "settings/window/SettingsWindow.h"
+
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
+
+#include "settings/window/SettingsSplitWindow.h"
+
+namespace ruzovired {
+
+SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("orvik-settings-window");
+    setWindowTitle(QStringLiteral("Orvik Settings"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new SettingsSplitWindow(this);
+    layout->addWidget(split_);
+}
+
+void SettingsWindow::bringForward() {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace ruzovired

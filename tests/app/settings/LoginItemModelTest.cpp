@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "settings/doubles/ScriptedLoginItem.h"
+#include "settings/login/LoginItemModel.h"
+
+namespace ruzovired {
+namespace {
+
+using LoginState = ScriptedLoginItem::State;
+
+std::unique_ptr<LoginItemModel> loginModelOver(const std::shared_ptr<LoginState>& state) {
+    return std::make_unique<LoginItemModel>(std::make_unique<ScriptedLoginItem>(state));
+}
+
+struct StatusCase {
+    const char* name;
+    LoginItemStatus status;
+    bool enabled;
+    bool needsApproval;
+};
+
+class LoginItemModelStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(LoginItemModelStatusTest, aNewModelShowsTheSystemStatusWithoutRegisteringAnything) {
+    auto state = std::make_shared<LoginState>();
+    state->status = GetParam().status;
+    const auto model = loginModelOver(state);
+
+    EXPECT_EQ(model->isEnabled(), GetParam().enabled);
+    EXPECT_EQ(model->needsApproval(), GetParam().needsApproval);
+    EXPECT_FALSE(model->errorText());
+    EXPECT_EQ(state->registerCalls + state->unregisterCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, LoginItemModelStatusTest,
+    ::testing::Values(StatusCase{"enabled", LoginItemStatus::enabled, true, false},
+                      StatusCase{"requiresApproval", LoginItemStatus::requiresApproval, false, true},
+                      StatusCase{"notRegistered", LoginItemStatus::notRegistered, false, false},
+                      StatusCase{"notFound", LoginItemStatus::notFound, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoginItemModel, aRegistrationHeldForApprovalClearsTheErrorAndLeavesTheSwitchOff) {
+    auto state = std::make_shared<LoginState>();
+    state->refusal = "Operation not permitted";
+    const auto model = loginModelOver(state);
+    model->setEnabled(true);
+    ASSERT_EQ(model->errorText(), "Operation not permitted");
+
+    state->refusal.reset();
+    state->statusAfterRegister = LoginItemStatus::requiresApproval;
+    model->setEnabled(true);
+
+    EXPECT_FALSE(model->errorText());
+    EXPECT_TRUE(model->needsApproval());
+    EXPECT_FALSE(model->isEnabled());
+}
+
+TEST(LoginItemModel, aRefusedRegistrationKeepsItsTextAcrossLaterRefreshes) {
+    auto state = std::make_shared<LoginState>();
+    state->refusal = "Permission denied";
+    const auto model = loginModelOver(state);
+
+    model->setEnabled(true);
+    model->refresh();
+
+    EXPECT_EQ(model->errorText(), "Permission denied");
+    EXPECT_FALSE(model->isEnabled());
+}
+
+TEST(LoginItemModel, aRefusedUnregisterOfAnEnabledItemIsClearedByTheRefreshThatFindsItEnabled) {
+    auto state = std::make_shared<LoginState>();
+    state->status = LoginItemStatus::enabled;
+    const auto model = loginModelOver(state);
+    state->refusal = "Read-only file system";
+    int changes = 0;
+    QObject::connect(model.get(), &LoginItemModel::changed, [&changes] { ++changes; });
+
+    model->setEnabled(false);
+
+    EXPECT_EQ(state->unregisterCalls, 1);
+    EXPECT_FALSE(model->errorText());
+    EXPECT_TRUE(model->isEnabled());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(LoginItemModel, turningOnAnItemAlreadyEnabledStillRegisters) {
+    auto state = std::make_shared<LoginState>();
+    const auto model = loginModelOver(state);
+    state->status = LoginItemStatus::enabled;
+
+    model->setEnabled(true);
+
+    EXPECT_EQ(state->registerCalls, 1);
+    EXPECT_TRUE(model->isEnabled());
+}
+
+TEST(LoginItemModel, theDefaultLoginItemsPageDoesNothingAndAGivenOneIsCalled) {
+    auto state = std::make_shared<LoginState>();
+    loginModelOver(state)->openLoginItemsSettings();
+    int opened = 0;
+    LoginItemModel model(std::make_unique<ScriptedLoginItem>(state), [&opened] { ++opened; });
+    model.openLoginItemsSettings();
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace ruzovired
