@@ -45,8 +45,15 @@ TEST(HaloPanelX11, TheWelcomeCardsGetStartedAndTheSignInStepsCtrlQReachTheModel)
     ASSERT_TRUE(
         testing::waitUntil([&] { return getStarted->isVisible() && controller.panel()->isVisible(); }));
 
-    onboardingX11Click(*getStarted);
-    ASSERT_TRUE(testing::waitUntil([&] { return model.count("onboardingGetStarted") == 1; }));
+    // The window manager may still be placing the panel when the first click lands; a click that
+    // missed the button is given again, at the button's place as the panel now reports it.
+    bool answered = false;
+    for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+        onboardingX11Click(*getStarted);
+        answered = testing::waitUntil([&] { return model.count("onboardingGetStarted") > 0; }, 3'000);
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(model.count("onboardingGetStarted"), 1);
     // The model's answer: the sign-in step, which the card on screen takes in place.
     model.publish(HaloSurface(HaloOnboarding{HaloOnboarding::Step::signIn(HaloSignIn{})}));
     EXPECT_EQ(controller.shownCard(), host);
