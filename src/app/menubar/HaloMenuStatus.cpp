@@ -7,6 +7,7 @@
 #include "auth/SignOutCopy.h"
 #include "consent/DisclosureText.h"
 #include "halo/cards/meeting/HaloMeetingCardTexts.h"
+#include "halo/signin/HaloSignInView.h"
 #include "notifications/rows/UpcomingMeetings.h"
 #include "support/Text.h"
 #include "upload/PendingUploadCopy.h"
@@ -30,21 +31,6 @@ std::string haloStatusMeetingText(const HaloMenuStatus::MeetingLine& line) {
 
 bool haloStatusHasPage(HealthReason reason, const HaloMenuStatus::Inputs& inputs) {
     return HaloMenuStatus::settingsURL(reason, inputs.settingsPages).has_value();
-}
-
-// The closed sign-in card's one line; nothing while a workspace is to be chosen.
-std::optional<std::string> haloStatusSignInPhaseLine(const HaloSignIn& signIn) {
-    switch (signIn.phase.kind()) {
-        case SignInView::Phase::Kind::waitingForBrowser:
-            return "Finish sign-in in your browser\u2026";
-        case SignInView::Phase::Kind::registering: {
-            const std::string name = signIn.workspaceName ? trimWhitespace(*signIn.workspaceName) : "";
-            return name.empty() ? "Pairing this computer\u2026"
-                                : "Pairing this computer with " + name + "\u2026";
-        }
-        default:
-            return std::nullopt;
-    }
 }
 
 HaloMenuStatus haloStatusBlock(Dot dot, std::string headline, std::vector<Row> rows) {
@@ -99,7 +85,7 @@ HaloMenuStatus haloMenuNotSignedIn(const HaloMenuStatus::Inputs& inputs) {
     }
     auto block = haloStatusBlock(Dot::accent, "Not signed in", rows);
     block.lines.push_back(
-        {haloStatusSignInPhaseLine(*inputs.closedSignIn).value_or("Choose a workspace"), Tone::plain});
+        {HaloSignInView::phaseLine(*inputs.closedSignIn, false).value_or("Choose a workspace"), Tone::plain});
     block.actions.push_back(Action::finishSigningIn);
     if (inputs.closedSignIn->phase.kind() == SignInView::Phase::Kind::waitingForBrowser) {
         block.actions.push_back(Action::reopenSignIn);
