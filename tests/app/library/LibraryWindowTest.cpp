@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
 
 #include "appearance/AppearanceService.h"
 #include "chrome/PaletteLabel.h"
@@ -10,9 +12,14 @@
 #include "library/RecordingPlayback.h"
 #include "library/doubles/ScriptedRecordingAudioPlayerFactory.h"
 #include "library/list/LibraryView.h"
+#include "library/meetings/MeetingsHideBanner.h"
+#include "library/meetings/MeetingsListView.h"
 #include "library/model/LibraryWindowModel.h"
+#include "library/model/MeetingsFeedMonitor.h"
 #include "library/window/LibraryWindow.h"
+#include "meetings/doubles/RecordingMeetingHider.h"
 #include "notifications/rows/ZoneCalendar.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "support/doubles/HeldSleeper.h"
 
 namespace ruzovired {
@@ -38,6 +45,8 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
                     .playback = std::make_shared<RecordingPlayback>(store, players)};
             };
             deps.refreshSleeper = sleeper;
+            deps.openInOrvik = [this](const std::string& meetingId) { opened.push_back(meetingId); };
+            deps.meetingHider = [this] { return std::static_pointer_cast<const MeetingHiding>(hider); };
             deps.now = [this] { return clock + 24h; };
             deps.calendar = [] { return *ZoneCalendar::named("UTC"); };
             return std::make_unique<LibraryWindowModel>(std::move(deps));
@@ -49,7 +58,36 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
     std::shared_ptr<HeldSleeper> sleeper = std::make_shared<HeldSleeper>();
     std::shared_ptr<ScriptedRecordingAudioPlayerFactory> players =
         std::make_shared<ScriptedRecordingAudioPlayerFactory>();
+    std::vector<std::string> opened;
+    std::shared_ptr<RecordingMeetingHider> hider = std::make_shared<RecordingMeetingHider>();
 };
+
+// Triggers the row's menu item of that title (an accessory may follow it); false when the menu has
+// none enabled.
+bool triggerRowMenuItem(MeetingsRowView& row, const QString& title) {
+    const auto menu = row.buildMenu();
+    for (auto* action : menu->actions()) {
+        if (action->text().startsWith(title) && action->isEnabled()) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+void clickBannerAt(QWidget& banner, QPointF at) {
+    QMouseEvent release(QEvent::MouseButtonRelease, at, banner.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&banner, &release);
+}
+
+VisibleCalendar hostCalendar(const std::string& id, bool visible) {
+    return {.id = id,
+            .name = "Calendar " + id,
+            .colorHex = "#3366cc",
+            .visible = visible,
+            .sharing = CalendarSharing::team};
+}
 
 TEST_F(LibraryWindowTest, ComingOnScreenReloadsAndRefreshesAndLeavingStopsBoth) {
     const auto id = record("evt-1", "Weekly sync", clock).id;
@@ -144,6 +182,100 @@ TEST_F(LibraryWindowTest, TheMeetingsStyleBuildsNoRecordingsList) {
     LibraryWindow window(factory(), true, LibraryWindow::Style::meetingsList);
     EXPECT_EQ(window.libraryView(), nullptr);
     EXPECT_EQ(window.style(), LibraryWindow::Style::meetingsList);
+}
+
+TEST_F(LibraryWindowTest, WithoutSourcesTheMeetingsListHasAnAnsweringFeedAndNoCalendars) {
+    record("evt-1", "Weekly sync", clock);
+    LibraryWindow window(factory(), true, LibraryWindow::Style::meetingsList);
+    auto* list = window.meetingsListView();
+    ASSERT_NE(list, nullptr);
+    window.model().reload();
+    EXPECT_EQ(list->inputs().snapshot.rows.size(), 1u);
+    EXPECT_EQ(list->inputs().feed, (MeetingsFeedState{.everPolled = true, .isOffline = false}));
+    EXPECT_TRUE(list->inputs().turnedOnCalendars.empty());
+    EXPECT_EQ(list->phase().kind, MeetingsList::Phase::Kind::normal);
+}
+
+TEST_F(LibraryWindowTest, TheMeetingsListRebuildsAtOnceWhenTheFeedOrTheCalendarsChange) {
+    record("evt-1", "Weekly sync", clock);
+    MeetingsFeedMonitor feed;
+    VisibleCalendarsModel calendars(VisibleCalendarsState{}, std::nullopt);
+    LibraryWindow window(factory(), true, LibraryWindow::Style::meetingsList,
+                         {.feed = &feed, .visibleCalendars = &calendars});
+    auto* list = window.meetingsListView();
+    ASSERT_NE(list, nullptr);
+    window.model().reload();
+    EXPECT_EQ(list->phase().kind, MeetingsList::Phase::Kind::firstSync) << "the feed has not answered yet";
+
+    feed.setState({.everPolled = true, .isOffline = true});
+    EXPECT_EQ(list->inputs().feed, feed.state());
+    EXPECT_EQ(list->phase().kind, MeetingsList::Phase::Kind::offline);
+
+    calendars.setState(VisibleCalendarsState::listOf({hostCalendar("a", true), hostCalendar("b", false)}));
+    ASSERT_EQ(list->inputs().turnedOnCalendars.size(), 1u);
+    EXPECT_EQ(list->inputs().turnedOnCalendars[0].id, "a");
+    calendars.setState(VisibleCalendarsState::listOf({hostCalendar("a", true), hostCalendar("b", true)}));
+    EXPECT_EQ(list->inputs().turnedOnCalendars.size(), 2u);
+}
+
+TEST_F(LibraryWindowTest, TheMeetingsListsConfirmationCardDeletesThroughTheModel) {
+    const auto id = record("evt-1", "Weekly sync", clock).id;
+    LibraryWindow window(factory(), true, LibraryWindow::Style::meetingsList);
+    auto* list = window.meetingsListView();
+    window.model().reload();
+    auto* row = list->row(id);
+    ASSERT_NE(row, nullptr);
+    list->resize(520, 600);
+    ASSERT_TRUE(triggerRowMenuItem(*row, QStringLiteral("Delete recording\u2026")));
+    EXPECT_DOUBLE_EQ(list->listOpacity(), 0.4);
+    ASSERT_NE(list->overlay()->card(), nullptr);
+    for (auto* button : list->overlay()->card()->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Delete permanently")) {
+            button->click();
+            break;
+        }
+    }
+    testing::drainPostedEvents();
+    EXPECT_EQ(window.model().mode(), LibraryMode{});
+    EXPECT_DOUBLE_EQ(list->listOpacity(), 1.0);
+    EXPECT_TRUE(list->inputs().snapshot.rows.empty());
+}
+
+TEST_F(LibraryWindowTest, TheRowMenuOpensAndHidesThroughTheModelAndTheBannerUndoesOrDismisses) {
+    const auto id = record("evt-1", "Weekly sync", clock).id;
+    store->bindAuthorization(id, "auth-1", "meeting-42", std::nullopt);
+    QWidget frame;
+    AppearanceService::setSnapshotRendering(&frame, true);
+    auto* window = new LibraryWindow(factory(), true, LibraryWindow::Style::meetingsList, &frame);
+    auto* list = window->meetingsListView();
+    window->model().reload();
+    ASSERT_NE(list->row(id), nullptr);
+
+    ASSERT_TRUE(triggerRowMenuItem(*list->row(id), QStringLiteral("Open in Orvik")));
+    EXPECT_EQ(opened, std::vector<std::string>{"meeting-42"});
+
+    const struct {
+        const char* name;
+        bool undo;
+        std::size_t rowsAfter;
+    } cases[] = {
+        {"undo brings the row back", true, 1},
+        {"dismiss keeps the row hidden", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(list->row(id), nullptr);
+        ASSERT_TRUE(triggerRowMenuItem(*list->row(id), QStringLiteral("Hide from Orvik")));
+        ASSERT_TRUE(testing::waitUntil([&] { return list->inputs().hideNotice.has_value(); }));
+        EXPECT_TRUE(list->inputs().snapshot.rows.empty()) << "a hidden meeting leaves the list";
+        auto* banner = dynamic_cast<MeetingsHideBanner*>(list->hideBanner());
+        ASSERT_NE(banner, nullptr);
+        banner->resize(banner->sizeHint().expandedTo(QSize(400, 0)));
+        clickBannerAt(*banner, (c.undo ? banner->undoRect() : banner->dismissRect()).center());
+        ASSERT_TRUE(testing::waitUntil([&] { return !list->inputs().hideNotice.has_value(); }));
+        EXPECT_EQ(list->inputs().snapshot.rows.size(), c.rowsAfter);
+    }
+    EXPECT_EQ(hider->calls().size(), 3u) << "two hides and one restore";
 }
 
 }  // namespace

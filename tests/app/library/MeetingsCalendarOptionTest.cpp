@@ -61,7 +61,7 @@ TEST(MeetingsCalendarOptions, NarrowingKeepsTheChosenOfferedCalendarsRows) {
     for (const auto& c : cases) {
         std::vector<int> kept;
         for (const auto& row : MeetingsCalendarOption::narrow(rows, c.chosen, offered)) {
-            kept.push_back(std::stoi(row.title.substr(4)));
+            kept.push_back(std::stoi(row.get().title.substr(4)));
         }
         EXPECT_EQ(kept, c.rows) << c.name;
     }

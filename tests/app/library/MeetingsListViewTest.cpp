@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include "app/kit/KitRendering.h"
 #include "appearance/AppearanceService.h"
 #include "common/EventLoopWait.h"
 #include "library/meetings/MeetingsCalendarFilter.h"
@@ -15,6 +19,7 @@
 #include "library/meetings/MeetingsHideBanner.h"
 #include "library/meetings/MeetingsListView.h"
 #include "library/meetings/MeetingsSyncSkeleton.h"
+#include "library/sheets/LibrarySheetOverlay.h"
 
 namespace ruzovired {
 namespace {
@@ -327,6 +332,107 @@ TEST(MeetingsHiddenList, TitlesAndSubtitlesNameTheMeetingAndWhoHidIt) {
     EXPECT_EQ(MeetingsHiddenList::subtitle(mine, utc, "ME", {}), "Wed 4 Mar, 15:00 \u00b7 Hidden by you");
     HiddenMeeting blankHider{.id = "h3", .hiddenBy = "  "};
     EXPECT_EQ(MeetingsHiddenList::hiddenByText(blankHider, "me", {}), std::nullopt);
+}
+
+TEST(MeetingsListView, AConfirmingModeDimsTheListAndShowsItsCardOnTop) {
+    const auto first = listViewRow(1).id;
+    struct Case {
+        const char* name;
+        LibraryMode mode;
+        double opacity;
+        bool card;
+    };
+    const std::vector<Case> cases{
+        {"browsing", LibraryMode{}, 1.0, false},
+        {"selecting", LibraryMode{LibraryMode::Selecting{{first}}}, 1.0, false},
+        {"confirming a delete", LibraryMode{LibraryMode::ConfirmingDelete{{first}, 10}}, 0.4, true},
+        {"confirming a transcript delete", LibraryMode{LibraryMode::ConfirmingTranscriptDelete{first, 10}},
+         0.4, true},
+        {"choosing a cut-off", LibraryMode{LibraryMode::ChoosingCutoff{}}, 0.4, true},
+    };
+    auto inputs = listViewInputs({listViewRow(1), listViewRow(2)});
+    MeetingsListView view(inputs, {});
+    view.resize(520, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs.mode = c.mode;
+        view.setInputs(inputs);
+        EXPECT_DOUBLE_EQ(view.listOpacity(), c.opacity);
+        EXPECT_EQ(view.overlay()->card() != nullptr, c.card);
+        EXPECT_EQ(view.overlay()->geometry(), view.rect());
+        EXPECT_EQ(view.children().last(), view.overlay()) << "the card is drawn over the dimmed list";
+    }
+}
+
+TEST(MeetingsListView, TheCardsChoicesLeaveThroughTheCallbacks) {
+    const auto id = listViewRow(1).id;
+    std::vector<std::vector<Uuid>> confirmed;
+    std::vector<LibraryMode> selected;
+    MeetingsListView::Callbacks callbacks;
+    callbacks.onConfirmDelete = [&](const std::vector<Uuid>& ids) { confirmed.push_back(ids); };
+    callbacks.onSelect = [&](LibraryMode mode) { selected.push_back(std::move(mode)); };
+    auto inputs = listViewInputs({listViewRow(1)});
+    inputs.mode = LibraryMode{LibraryMode::ConfirmingDelete{{id}, 10}};
+    MeetingsListView view(inputs, callbacks);
+    view.resize(520, 600);
+    for (auto* button : view.overlay()->card()->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Delete permanently")) {
+            button->click();
+        }
+    }
+    EXPECT_EQ(confirmed, std::vector<std::vector<Uuid>>{{id}});
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST(MeetingsListView, AForcedPeopleHighlightDrawsItsDayOverTheOthers) {
+    const auto today = listViewRow(1);
+    struct Case {
+        const char* name;
+        MeetingsRowView::Highlight highlight;
+        bool raised;
+    };
+    const std::vector<Case> cases{
+        {"people raises the day", MeetingsRowView::Highlight::people, true},
+        {"hover leaves the order", MeetingsRowView::Highlight::hover, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto inputs = listViewInputs({today, listViewRow(30)});
+        inputs.highlight = std::make_pair(today.id, c.highlight);
+        MeetingsListView view(inputs, {});
+        ASSERT_EQ(view.dayIds().size(), 2u);
+        // The highlighted row's day section, the first of the two.
+        QWidget* section = view.row(today.id);
+        ASSERT_NE(section, nullptr);
+        const auto ids = view.dayIds();
+        while (section != nullptr &&
+               std::find(ids.begin(), ids.end(), section->objectName().toStdString()) == ids.end()) {
+            section = section->parentWidget();
+        }
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->parentWidget()->children().last() == section, c.raised);
+    }
+}
+
+TEST(MeetingsListView, AConfirmationOverTheListRendersInBothAppearances) {
+    const auto first = listViewRow(1);
+    QDir().mkpath(QStringLiteral("library-snapshots"));
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const auto image = testing::snapshotImage(
+            [&] {
+                auto inputs = listViewInputs({first, listViewRow(2), listViewRow(30)});
+                inputs.mode =
+                    LibraryMode{LibraryMode::ConfirmingDelete{.ids = {first.id}, .bytes = 1'350'000}};
+                auto view = std::make_unique<MeetingsListView>(inputs, MeetingsListView::Callbacks{});
+                view->setMinimumSize(560, 420);
+                view->resize(560, 420);
+                return view;
+            },
+            560, scheme);
+        ASSERT_FALSE(image.isNull());
+        image.save(QStringLiteral("library-snapshots/meetings-confirming") +
+                   (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"));
+    }
 }
 
 }  // namespace

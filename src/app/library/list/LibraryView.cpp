@@ -10,6 +10,7 @@
 #include "library/LibraryConfirmation.h"
 #include "library/LibraryCopy.h"
 #include "library/LibraryPalette.h"
+#include "library/list/LibraryListVeil.h"
 #include "library/rows/LibraryRowView.h"
 #include "library/sheets/LibrarySheetOverlay.h"
 
@@ -42,30 +43,6 @@ class LibraryListBand final : public QWidget {
   private:
     std::optional<AdaptiveColor> fill_;
     bool ruleOnTop_;
-};
-
-// Dims the list under a confirmation: the base colour laid over it, so the list reads as drawn at
-// the list's opacity on that colour. Lets every click through to the rows.
-class LibraryListVeil final : public QWidget {
-  public:
-    explicit LibraryListVeil(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setListOpacity(double opacity) {
-        listOpacity_ = opacity;
-        setVisible(opacity < 1.0);
-        update();
-    }
-    double listOpacity() const { return isHidden() ? 1.0 : listOpacity_; }
-
-  protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), LibraryPalette::bgBase().withOpacity(1.0 - listOpacity_).resolved(this));
-    }
-
-  private:
-    double listOpacity_ = 1.0;
 };
 
 // The scrolling rows: 420 points high by choice, free to grow.

@@ -1,18 +1,9 @@
 #include "library/list/LibraryViewLook.h"
 
 #include "library/LibraryCopy.h"
+#include "library/list/LibraryListVeil.h"
 
 namespace ruzovired {
-
-namespace {
-
-bool libraryViewConfirms(const LibraryMode& mode) {
-    return std::holds_alternative<LibraryMode::ConfirmingDelete>(mode.value) ||
-           std::holds_alternative<LibraryMode::ConfirmingTranscriptDelete>(mode.value) ||
-           std::holds_alternative<LibraryMode::ChoosingCutoff>(mode.value);
-}
-
-}  // namespace
 
 LibraryViewLook LibraryViewLook::of(const Inputs& inputs) {
     const auto& snapshot = inputs.snapshot;
@@ -30,7 +21,7 @@ LibraryViewLook LibraryViewLook::of(const Inputs& inputs) {
                                LibraryCopy::deleteSelectionButton(count), count > 0,
                                std::vector<Uuid>(selecting->ids.begin(), selecting->ids.end())};
     }
-    look.contentOpacity = libraryViewConfirms(inputs.mode) ? kDimmedOpacity : 1.0;
+    look.contentOpacity = LibraryListVeil::confirms(inputs.mode) ? kDimmedOpacity : 1.0;
     if (inputs.showsMeetingsFooter) {
         look.footerSummary = std::string(LibraryCopy::windowTitle) + " \u00b7 " + snapshot.totalText() +
                              " \u00b7 " + snapshot.countText();

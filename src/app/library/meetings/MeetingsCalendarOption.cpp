@@ -53,9 +53,9 @@ std::vector<MeetingsCalendarOption> MeetingsCalendarOption::options(
     return offered;
 }
 
-std::vector<LibraryRow> MeetingsCalendarOption::narrow(const std::vector<LibraryRow>& rows,
-                                                       const std::set<std::string>& chosen,
-                                                       const std::vector<MeetingsCalendarOption>& options) {
+std::vector<std::reference_wrapper<const LibraryRow>> MeetingsCalendarOption::narrow(
+    const std::vector<LibraryRow>& rows, const std::set<std::string>& chosen,
+    const std::vector<MeetingsCalendarOption>& options) {
     std::vector<std::string_view> effective;
     for (const auto& option : options) {
         if (chosen.contains(option.id)) {
@@ -63,15 +63,15 @@ std::vector<LibraryRow> MeetingsCalendarOption::narrow(const std::vector<Library
         }
     }
     if (effective.empty()) {
-        return rows;
+        return {rows.begin(), rows.end()};
     }
-    const auto kept = [&](const LibraryRow& row) {
-        return row.calendarId &&
-               std::find(effective.begin(), effective.end(), *row.calendarId) != effective.end();
-    };
-    std::vector<LibraryRow> narrowed;
-    narrowed.reserve(static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), kept)));
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(narrowed), kept);
+    std::vector<std::reference_wrapper<const LibraryRow>> narrowed;
+    for (const auto& row : rows) {
+        if (row.calendarId &&
+            std::find(effective.begin(), effective.end(), *row.calendarId) != effective.end()) {
+            narrowed.emplace_back(row);
+        }
+    }
     return narrowed;
 }
 

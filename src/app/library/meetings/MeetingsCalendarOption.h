@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,10 +23,11 @@ struct MeetingsCalendarOption {
     // The turned-on calendars, in their order, that have at least one of the rows.
     static std::vector<MeetingsCalendarOption> options(const std::vector<LibraryRow>& rows,
                                                        const std::vector<VisibleCalendar>& turnedOn);
-    // The rows of the chosen calendars that are still offered; all rows when none is.
-    static std::vector<LibraryRow> narrow(const std::vector<LibraryRow>& rows,
-                                          const std::set<std::string>& chosen,
-                                          const std::vector<MeetingsCalendarOption>& options);
+    // The rows of the chosen calendars that are still offered, in their order; all rows when none
+    // is. Refers into `rows`, which must outlive the answer.
+    static std::vector<std::reference_wrapper<const LibraryRow>> narrow(
+        const std::vector<LibraryRow>& rows, const std::set<std::string>& chosen,
+        const std::vector<MeetingsCalendarOption>& options);
 
     bool operator==(const MeetingsCalendarOption&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "library/meetings/MeetingsListView.h"
 
+#include <algorithm>
+
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -10,12 +12,14 @@
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryCopy.h"
+#include "library/list/LibraryListVeil.h"
 #include "library/meetings/MeetingsCalendarFilter.h"
 #include "library/meetings/MeetingsCalendarOption.h"
 #include "library/meetings/MeetingsHiddenList.h"
 #include "library/meetings/MeetingsHideBanner.h"
 #include "library/meetings/MeetingsOfflineBanner.h"
 #include "library/meetings/MeetingsSyncSkeleton.h"
+#include "library/sheets/LibrarySheetOverlay.h"
 #include "settings/kit/SettingsDivider.h"
 #include "settings/kit/SettingsGroup.h"
 #include "settings/kit/SettingsGroupHeader.h"
@@ -56,6 +60,14 @@ MeetingsListView::MeetingsListView(Inputs inputs, Callbacks callbacks, QWidget* 
     filterLine->addStretch(1);
     filter_ = new MeetingsCalendarFilter({}, std::move(bindings), inputs_.calendarFilterOpen, filterRow_);
     filterLine->addWidget(filter_);
+    veil_ = new LibraryListVeil(this);
+    overlay_ = new LibrarySheetOverlay(
+        {.onConfirmDelete = [this](const std::vector<RowId>& ids) { callbacks_.onConfirmDelete(ids); },
+         .onConfirmTranscriptDelete = [this](const RowId& id) { callbacks_.onConfirmTranscriptDelete(id); },
+         .onRequestCutoff = [this](LibraryCutoff cutoff) { callbacks_.onRequestCutoff(cutoff); },
+         .onConfirmCutoff = [this] { callbacks_.onConfirmCutoff(); },
+         .onSelect = [this](LibraryMode mode) { callbacks_.onSelect(std::move(mode)); }},
+        this);
     rebuild();
 }
 
@@ -72,7 +84,8 @@ std::set<std::string> MeetingsListView::selection() const {
 
 std::vector<LibraryRow> MeetingsListView::shownRows() const {
     const auto options = MeetingsCalendarOption::options(inputs_.snapshot.rows, inputs_.turnedOnCalendars);
-    return MeetingsCalendarOption::narrow(inputs_.snapshot.rows, selection(), options);
+    const auto narrowed = MeetingsCalendarOption::narrow(inputs_.snapshot.rows, selection(), options);
+    return {narrowed.begin(), narrowed.end()};
 }
 
 void MeetingsListView::rebuild() {
@@ -81,6 +94,26 @@ void MeetingsListView::rebuild() {
     rebuildBanners();
     filter_->setOptions(MeetingsCalendarOption::options(inputs_.snapshot.rows, inputs_.turnedOnCalendars));
     rebuildContent();
+    presentOverlay();
+}
+
+void MeetingsListView::presentOverlay() {
+    veil_->setListOpacity(LibraryListVeil::confirms(inputs_.mode) ? LibraryListVeil::kDimmedOpacity : 1.0);
+    overlay_->present(inputs_.snapshot, inputs_.mode);
+    veil_->setGeometry(rect());
+    overlay_->setGeometry(rect());
+    veil_->raise();
+    overlay_->raise();
+}
+
+double MeetingsListView::listOpacity() const {
+    return veil_->listOpacity();
+}
+
+void MeetingsListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    veil_->setGeometry(rect());
+    overlay_->setGeometry(rect());
 }
 
 void MeetingsListView::rebuildBanners() {
@@ -161,6 +194,7 @@ void MeetingsListView::rebuildContent() {
 }
 
 void MeetingsListView::rebuildDays(QVBoxLayout& days) {
+    QWidget* raised = nullptr;
     for (const auto& day : MeetingsList::sections(shownRows(), inputs_.now, inputs_.calendar)) {
         auto* section = new QWidget;
         section->setObjectName(QString::fromStdString(day.id()));
@@ -187,6 +221,17 @@ void MeetingsListView::rebuildDays(QVBoxLayout& days) {
             stack->addWidget(group);
         }
         days.addWidget(section);
+        // A forced people highlight opens the faces over the next day, so its day is drawn on top.
+        const bool peopleShown =
+            inputs_.highlight && inputs_.highlight->second == MeetingsRowView::Highlight::people &&
+            std::any_of(day.entries.begin(), day.entries.end(),
+                        [&](const auto& entry) { return entry.row.id == inputs_.highlight->first; });
+        if (peopleShown) {
+            raised = section;
+        }
+    }
+    if (raised != nullptr) {
+        raised->raise();
     }
 }
 

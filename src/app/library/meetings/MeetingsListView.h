@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include "library/LibraryMode.h"
 #include "library/LibrarySnapshot.h"
 #include "library/meetings/MeetingsRowView.h"
 #include "library/model/MeetingHideModel.h"
@@ -21,6 +22,8 @@ class QVBoxLayout;
 
 namespace ruzovired {
 
+class LibraryListVeil;
+class LibrarySheetOverlay;
 class MeetingsCalendarFilter;
 
 // The recorded meetings by day, newest first, with the offline and hide banners, the calendar
@@ -38,6 +41,8 @@ class MeetingsListView : public QWidget {
         LibrarySnapshot snapshot{};
         std::chrono::system_clock::time_point now{};
         ZoneCalendar calendar = *ZoneCalendar::named("UTC");
+        // A confirming mode dims the list and shows its card on top.
+        LibraryMode mode{};
         std::optional<RowId> playingId{};
         bool scrollsRows = true;
         CompanyMarkView::ImageLookup markImage = [](const std::string&) { return std::optional<QImage>(); };
@@ -59,7 +64,12 @@ class MeetingsListView : public QWidget {
         std::function<void(const RowId&)> onPlay = [](const RowId&) {};
         std::function<void(const RowId&)> onStop = [](const RowId&) {};
         std::function<void(const std::vector<RowId>&)> onRequestDelete = [](const std::vector<RowId>&) {};
+        std::function<void(const std::vector<RowId>&)> onConfirmDelete = [](const std::vector<RowId>&) {};
         std::function<void(const RowId&)> onRequestTranscriptDelete = [](const RowId&) {};
+        std::function<void(const RowId&)> onConfirmTranscriptDelete = [](const RowId&) {};
+        std::function<void(LibraryCutoff)> onRequestCutoff = [](LibraryCutoff) {};
+        std::function<void()> onConfirmCutoff = [] {};
+        std::function<void(LibraryMode)> onSelect = [](LibraryMode) {};
         std::function<void(const RowId&)> onRetryUpload = [](const RowId&) {};
         std::function<void(const RowId&)> onExport = [](const RowId&) {};
         std::function<void(const RowId&)> onHide = [](const RowId&) {};
@@ -86,11 +96,15 @@ class MeetingsListView : public QWidget {
     QWidget* hideBanner() const { return hideBanner_; }
     MeetingsCalendarFilter* filter() const { return filter_; }
     QWidget* contentWidget() const { return content_widget_; }
+    LibrarySheetOverlay* overlay() const { return overlay_; }
+    // The opacity the list under the overlay reads at.
+    double listOpacity() const;
     std::vector<std::string> dayIds() const;
     MeetingsRowView* row(const RowId& id) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct Section {
@@ -101,6 +115,7 @@ class MeetingsListView : public QWidget {
     void rebuild();
     void rebuildBanners();
     void rebuildContent();
+    void presentOverlay();
     void rebuildDays(QVBoxLayout& days);
     QWidget* makeEmptyState();
     MeetingsRowView* rowFor(const MeetingsList::Entry& entry);
@@ -121,6 +136,8 @@ class MeetingsListView : public QWidget {
     MeetingsCalendarFilter* filter_ = nullptr;
     QWidget* content_widget_ = nullptr;
     std::map<RowId, MeetingsRowView*> rows_;
+    LibraryListVeil* veil_ = nullptr;
+    LibrarySheetOverlay* overlay_ = nullptr;
 };
 
 }  // namespace ruzovired

@@ -13,6 +13,7 @@
 #include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 #include "library/meetings/MeetingsDetailLine.h"
+#include "library/meetings/MeetingsFaceStack.h"
 #include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
@@ -124,7 +125,11 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
     row->addSpacing(8);
-    row->addWidget(time_, 0, Qt::AlignTop);
+    timeColumn_ = new QVBoxLayout;
+    timeColumn_->setSpacing(2);
+    timeColumn_->addWidget(time_, 0, Qt::AlignRight);
+    timeColumn_->addStretch(1);
+    row->addLayout(timeColumn_, 0);
     applyEntry();
 }
 
@@ -156,7 +161,33 @@ void MeetingsRowView::applyEntry() {
     more_->setAccessibleName(QStringLiteral("More for ") + title);
     setAccessibleName(title);
     setCursor(entry_.row.meetingId ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    applyFaces();
     placeMore();
+}
+
+void MeetingsRowView::applyFaces() {
+    const auto& names = entry_.row.attendeeNames;
+    const bool listShown = forced_ == Highlight::people;
+    if (facesBuiltFrom_ && facesBuiltFrom_->first == names && facesBuiltFrom_->second == listShown) {
+        if (faces_ != nullptr) {
+            faces_->setHiddenTrailing(facesHiddenTrailing());
+        }
+        return;
+    }
+    facesBuiltFrom_ = std::make_pair(names, listShown);
+    delete faces_;
+    faces_ = nullptr;
+    if (!names.empty()) {
+        faces_ = new MeetingsFaceStack(names, listShown, facesHiddenTrailing(), this);
+        timeColumn_->insertWidget(1, faces_, 0, Qt::AlignRight);
+    }
+}
+
+double MeetingsRowView::facesHiddenTrailing() const {
+    if (entry_.detail.empty() || forced_ == Highlight::people) {
+        return 0;
+    }
+    return forced_ || hovering_ ? 26 : 0;
 }
 
 bool MeetingsRowView::moreShown() const {
@@ -219,6 +250,9 @@ void MeetingsRowView::paintEvent(QPaintEvent*) {
 void MeetingsRowView::enterEvent(QEnterEvent* event) {
     hovering_ = true;
     placeMore();
+    if (faces_ != nullptr) {
+        faces_->setHiddenTrailing(facesHiddenTrailing());
+    }
     QWidget::update();
     QWidget::enterEvent(event);
 }
@@ -226,6 +260,9 @@ void MeetingsRowView::enterEvent(QEnterEvent* event) {
 void MeetingsRowView::leaveEvent(QEvent* event) {
     hovering_ = false;
     placeMore();
+    if (faces_ != nullptr) {
+        faces_->setHiddenTrailing(facesHiddenTrailing());
+    }
     QWidget::update();
     QWidget::leaveEvent(event);
 }

@@ -10,8 +10,11 @@
 
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 
 namespace ruzovired {
+
+class MeetingsFaceStack;
 
 class MeetingsDetailLine;
 
@@ -43,6 +46,10 @@ class MeetingsRowView : public QWidget {
     QColor highlightColour() const;
     const QLabel& titleLabel() const { return *title_; }
     const MeetingsDetailLine* detailLine() const { return detail_; }
+    // The attendees' faces under the time; nothing when no one else attended.
+    MeetingsFaceStack* faces() const { return faces_; }
+    // How much of the faces' trailing end the more button covers.
+    double facesHiddenTrailing() const;
     bool isHovering() const { return hovering_; }
 
   protected:
@@ -55,6 +62,7 @@ class MeetingsRowView : public QWidget {
 
   private:
     void applyEntry();
+    void applyFaces();
     void placeMore();
     bool moreShown() const;
 
@@ -71,6 +79,10 @@ class MeetingsRowView : public QWidget {
     MeetingsDetailLine* detail_;
     QLabel* time_;
     QWidget* more_;
+    QVBoxLayout* timeColumn_ = nullptr;
+    MeetingsFaceStack* faces_ = nullptr;
+    // What the faces were built from: the names and whether their list shows permanently.
+    std::optional<std::pair<std::vector<std::string>, bool>> facesBuiltFrom_;
 };
 
 }  // namespace ruzovired

@@ -75,6 +75,7 @@ class LibraryWindowModel : public QObject {
     const std::set<Uuid>& retryingIds() const { return retryingIds_; }
     std::int64_t marksRevision() const { return marksRevision_; }
     bool hasLibrary() const;
+    const std::shared_ptr<CompanyMarkCache>& markCache() const { return deps_.markCache; }
     MeetingHideModel& hiding() { return *hiding_; }
 
     void reload();

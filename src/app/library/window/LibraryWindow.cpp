@@ -12,7 +12,11 @@
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryPalette.h"
 #include "library/list/LibraryView.h"
+#include "library/marks/CompanyMarkCache.h"
+#include "library/meetings/MeetingsListView.h"
 #include "library/model/LibraryWindowModel.h"
+#include "library/model/MeetingsFeedMonitor.h"
+#include "library/window/ObservingVisibleCalendars.h"
 
 namespace ruzovired {
 
@@ -30,14 +34,39 @@ class LibraryErrorBand final : public QWidget {
     }
 };
 
+// Both lists offer the same recording actions under the same names; each becomes a call on the model.
+template <typename Callbacks>
+void wireRecordingActions(Callbacks& callbacks, LibraryWindowModel& model) {
+    auto* target = &model;
+    callbacks.onPlay = [target](const Uuid& id) { target->play(id); };
+    callbacks.onStop = [target](const Uuid& /*id*/) { target->stop(); };
+    callbacks.onRequestDelete = [target](const std::vector<Uuid>& ids) { target->requestDelete(ids); };
+    callbacks.onConfirmDelete = [target](const std::vector<Uuid>& ids) { target->confirmDelete(ids); };
+    callbacks.onRequestTranscriptDelete = [target](const Uuid& id) { target->requestTranscriptDelete(id); };
+    callbacks.onConfirmTranscriptDelete = [target](const Uuid& id) { target->confirmTranscriptDelete(id); };
+    callbacks.onRequestCutoff = [target](LibraryCutoff cutoff) {
+        target->requestCutoff(cutoff, std::chrono::system_clock::now());
+    };
+    callbacks.onConfirmCutoff = [target] { target->confirmCutoff(); };
+    callbacks.onSelect = [target](LibraryMode mode) { target->setMode(std::move(mode)); };
+    callbacks.onRetryUpload = [target](const Uuid& id) { target->retryUpload(id); };
+    callbacks.onExport = [target](const Uuid& id) { target->chooseFolderAndExport(id); };
+}
+
 }  // namespace
 
 LibraryWindow::LibraryWindow(const ModelFactory& makeModel, bool fillsWidth, Style style, QWidget* parent)
+    : LibraryWindow(makeModel, fillsWidth, style, MeetingsSources{}, parent) {}
+
+LibraryWindow::LibraryWindow(const ModelFactory& makeModel, bool fillsWidth, Style style,
+                             MeetingsSources sources, QWidget* parent)
     : QWidget(parent),
       model_(makeModel()),
       style_(style),
       fillsWidth_(fillsWidth),
-      showsMeetingsFooter_(style == Style::meetingsList) {
+      showsMeetingsFooter_(style == Style::meetingsList),
+      feed_(sources.feed),
+      visibleCalendars_(sources.visibleCalendars) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -49,6 +78,9 @@ LibraryWindow::LibraryWindow(const ModelFactory& makeModel, bool fillsWidth, Sty
     column->addWidget(band);
     column->addWidget(makeList(), 1);
     connect(model_.get(), &LibraryWindowModel::changed, this, &LibraryWindow::present);
+    if (feed_ && meetingsView_ != nullptr) {
+        connect(feed_, &MeetingsFeedMonitor::changed, this, &LibraryWindow::present);
+    }
     present();
 }
 
@@ -62,30 +94,55 @@ QWidget* LibraryWindow::makeList() {
             libraryView_ = makeLibraryView();
             return libraryView_;
         case Style::meetingsList:
-            break;
+            meetingsView_ = makeMeetingsListView();
+            calendars_ = new ObservingVisibleCalendars(
+                visibleCalendars_, [this](const auto& turnedOn) { presentMeetings(turnedOn); }, this);
+            return meetingsView_;
     }
-    // The meetings list is built by its own view; until it is placed here the host shows nothing.
     return new QWidget(this);
 }
 
 LibraryView* LibraryWindow::makeLibraryView() {
+    LibraryView::Callbacks callbacks;
+    wireRecordingActions(callbacks, *model_);
+    return new LibraryView(std::move(callbacks), this);
+}
+
+MeetingsListView* LibraryWindow::makeMeetingsListView() {
     auto* model = model_.get();
-    return new LibraryView(
-        {.onPlay = [model](const Uuid& id) { model->play(id); },
-         .onStop = [model](const Uuid& /*id*/) { model->stop(); },
-         .onRequestDelete = [model](const std::vector<Uuid>& ids) { model->requestDelete(ids); },
-         .onConfirmDelete = [model](const std::vector<Uuid>& ids) { model->confirmDelete(ids); },
-         .onRequestTranscriptDelete = [model](const Uuid& id) { model->requestTranscriptDelete(id); },
-         .onConfirmTranscriptDelete = [model](const Uuid& id) { model->confirmTranscriptDelete(id); },
-         .onRequestCutoff =
-             [model](LibraryCutoff cutoff) {
-                 model->requestCutoff(cutoff, std::chrono::system_clock::now());
-             },
-         .onConfirmCutoff = [model] { model->confirmCutoff(); },
-         .onSelect = [model](LibraryMode mode) { model->setMode(std::move(mode)); },
-         .onRetryUpload = [model](const Uuid& id) { model->retryUpload(id); },
-         .onExport = [model](const Uuid& id) { model->chooseFolderAndExport(id); }},
-        this);
+    auto& hiding = model->hiding();
+    MeetingsListView::Callbacks callbacks;
+    wireRecordingActions(callbacks, *model);
+    callbacks.onOpen = [model](const Uuid& id) { model->open(id); };
+    callbacks.onHide = [model](const Uuid& id) { model->hide(id); };
+    callbacks.onUndoHide = [&hiding] { hiding.undo(); };
+    callbacks.onDismissHideNotice = [&hiding] { hiding.setNotice(std::nullopt); };
+    callbacks.onShowHidden = [&hiding] { hiding.loadHidden(); };
+    callbacks.onRestore = [&hiding](const std::string& meetingId) { hiding.restore(meetingId); };
+    return new MeetingsListView({}, std::move(callbacks), this);
+}
+
+void LibraryWindow::presentMeetings(const std::vector<VisibleCalendar>& turnedOn) {
+    auto& hiding = model_->hiding();
+    // Read for each build, so a bump of the marks revision asks the cache again.
+    auto lookup = [cache = model_->markCache()](const std::string& url) -> std::optional<QImage> {
+        return cache ? cache->image(url) : std::nullopt;
+    };
+    meetingsView_->setInputs({.snapshot = model_->meetingsSnapshot(),
+                              .now = std::chrono::system_clock::now(),
+                              .calendar = ZoneCalendar::current(),
+                              .mode = model_->mode(),
+                              .playingId = model_->playingId(),
+                              .scrollsRows = !AppearanceService::isSnapshotRendering(this),
+                              .markImage = std::move(lookup),
+                              .feed = feed_ ? feed_->state() : MeetingsFeedState{.everPolled = true},
+                              .turnedOnCalendars = turnedOn,
+                              .hideNotice = hiding.notice(),
+                              .hideError = hiding.errorLine(),
+                              .hiddenMeetings = hiding.hidden(),
+                              .selfUserId = hiding.selfUserId(),
+                              .roster = hiding.roster(),
+                              .retryingIds = model_->retryingIds()});
 }
 
 void LibraryWindow::present() {
@@ -101,6 +158,9 @@ void LibraryWindow::present() {
                                .fillsWidth = fillsWidth_,
                                .showsMeetingsFooter = showsMeetingsFooter_,
                                .retryingIds = model_->retryingIds()});
+    }
+    if (calendars_ != nullptr) {
+        calendars_->present();
     }
 }
 

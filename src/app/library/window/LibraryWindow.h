@@ -3,7 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+
+#include "settings/calendars/VisibleCalendar.h"
 
 class QVBoxLayout;
 
@@ -11,6 +14,10 @@ namespace ruzovired {
 
 class LibraryView;
 class LibraryWindowModel;
+class MeetingsFeedMonitor;
+class MeetingsListView;
+class ObservingVisibleCalendars;
+class VisibleCalendarsModel;
 class PaletteLabel;
 
 // The host of one library window model: the model's error line above the list it shows, the model
@@ -22,21 +29,31 @@ class LibraryWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    // What the host lists. Only the recordings list is built here; the meetings list plugs in at
-    // `makeList`.
+    // What the host lists.
     enum class Style { library, meetingsList };
+
+    // Where the meetings list learns whether the feed answers and which calendars are turned on;
+    // neither is owned, and either may be missing (an answering feed, no calendars).
+    struct MeetingsSources {
+        MeetingsFeedMonitor* feed = nullptr;
+        VisibleCalendarsModel* visibleCalendars = nullptr;
+    };
 
     using ModelFactory = std::function<std::unique_ptr<LibraryWindowModel>()>;
 
     static constexpr double kRefreshInterval = 3;
 
     LibraryWindow(const ModelFactory& makeModel, bool fillsWidth, Style style, QWidget* parent = nullptr);
+    LibraryWindow(const ModelFactory& makeModel, bool fillsWidth, Style style, MeetingsSources sources,
+                  QWidget* parent = nullptr);
     ~LibraryWindow() override;
 
     LibraryWindowModel& model() const { return *model_; }
     Style style() const { return style_; }
     // The list shown in the library style; nothing in another style.
     LibraryView* libraryView() const { return libraryView_; }
+    // The list shown in the meetings-list style; nothing in another style.
+    MeetingsListView* meetingsListView() const { return meetingsView_; }
     PaletteLabel* errorLine() const { return errorLine_; }
 
   protected:
@@ -47,7 +64,9 @@ class LibraryWindow final : public QWidget {
   private:
     QWidget* makeList();
     LibraryView* makeLibraryView();
+    MeetingsListView* makeMeetingsListView();
     void present();
+    void presentMeetings(const std::vector<VisibleCalendar>& turnedOn);
 
     std::unique_ptr<LibraryWindowModel> model_;
     Style style_;
@@ -56,6 +75,10 @@ class LibraryWindow final : public QWidget {
     bool showsMeetingsFooter_;
     PaletteLabel* errorLine_ = nullptr;
     LibraryView* libraryView_ = nullptr;
+    QPointer<MeetingsFeedMonitor> feed_;
+    QPointer<VisibleCalendarsModel> visibleCalendars_;
+    MeetingsListView* meetingsView_ = nullptr;
+    ObservingVisibleCalendars* calendars_ = nullptr;
 };
 
 }  // namespace ruzovired
