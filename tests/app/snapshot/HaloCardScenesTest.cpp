@@ -166,7 +166,7 @@ TEST(HaloCardScenes, TheStuckRowsShareTheirIdAndDifferOnlyInTheRefusal) {
     auto refused = LibraryFixture::uploadRemintRefusedRow();
     EXPECT_EQ(failed.id, LibraryFixture::stableId(failed.title));
     EXPECT_EQ(failed.reason,
-              std::optional<std::string>("the meeting's consent record is no longer on this Mac"));
+              std::optional<std::string>("the meeting's consent record is no longer on this computer"));
     EXPECT_TRUE(refused.isRemintRefused);
     refused.isRemintRefused = false;
     refused.reason = failed.reason;

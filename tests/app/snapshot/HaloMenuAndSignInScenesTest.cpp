@@ -139,7 +139,7 @@ TEST(HaloMenuAndSignInScenes,
         {"halo-onboarding-permissions-none",
          {"Allow\u2026", "Allow\u2026", "Allow\u2026", "Continue", "Set up later"}},
         {"halo-onboarding-permissions-callaudio-denied",
-         {"Open System Settings", "Continue", "Set up later"}},
+         {"Open Settings", "Continue", "Set up later"}},
         {"halo-onboarding-done", {}},
     };
     auto all = HaloSignInScenes::signInSurfaces();

@@ -26,6 +26,9 @@ const char* const sampleTitle = "Lindqvist Food \u2014 pricing review";
 std::unique_ptr<QWidget> frame(std::unique_ptr<QWidget> card, int inset) {
     auto scene = std::make_unique<QWidget>();
     auto* row = new QHBoxLayout(scene.get());
+    // The writer sizes the scene itself; a layout that pinned the scene's minimum once it is shown
+    // would ask the offscreen platform for size hints it cannot take.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setContentsMargins(0, inset, 0, inset);
     row->addStretch();
     card->setParent(scene.get());
@@ -369,7 +372,7 @@ std::vector<Snapshot::Surface> permissionSurfaces() {
         {"platter tint: statusWarn",
          "panel state: not armed; the arming step refuses a red check, which is why this card exists",
          "the problem sentence is the health reason's own",
-         "weights: \"Open System Settings\" prominent, \"Don't record\" quiet (the nudge's own verb)"}));
+         "weights: \"Open Settings\" prominent, \"Don't record\" quiet (the nudge's own verb)"}));
     scenes.push_back(cardScene(
         "halo-perm-call-audio", cardSceneWidth, permissionScene(HealthReason::audioCapturePermissionMissing),
         {"platter tint: statusWarn",

@@ -108,7 +108,7 @@ std::vector<OnboardingSceneFixture> onboardingSceneFixtures() {
          "step: permissions, all three granted"},
         {"permissions-callaudio-denied",
          onboardingScenePermissions(true, OnboardingCallAudioRow::openSettings, true),
-         "step: permissions, call audio refused: Open System Settings (portal refusal)"},
+         "step: permissions, call audio refused: Open Settings (portal refusal)"},
         {"done",
          onboardingSceneStep(
              Step::done("Next: " + std::string(HaloCardScenes::sampleTitle) + " \u00b7 11:30")),
