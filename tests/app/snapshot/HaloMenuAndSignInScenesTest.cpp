@@ -138,8 +138,7 @@ TEST(HaloMenuAndSignInScenes,
         {"halo-onboarding-paired", {}},
         {"halo-onboarding-permissions-none",
          {"Allow\u2026", "Allow\u2026", "Allow\u2026", "Continue", "Set up later"}},
-        {"halo-onboarding-permissions-callaudio-denied",
-         {"Open Settings", "Continue", "Set up later"}},
+        {"halo-onboarding-permissions-callaudio-denied", {"Open Settings", "Continue", "Set up later"}},
         {"halo-onboarding-done", {}},
     };
     auto all = HaloSignInScenes::signInSurfaces();

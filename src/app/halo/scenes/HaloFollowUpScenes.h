@@ -13,8 +13,9 @@ namespace ruzovired {
 class ClassifyCard;
 
 // The panel's follow-up cards in the snapshot mode: the classify card of an unplanned recording in
-// three states, a recording whose upload was given up, and a meeting's open-items checklist with one item done, plain and with its save
-// error. Fixed sample deals, whispers and a fixed 44-minute recording span. Main thread only.
+// three states, a recording whose upload was given up, and a meeting's open-items checklist with one item
+// done, plain and with its save error. Fixed sample deals, whispers and a fixed 44-minute recording span.
+// Main thread only.
 namespace HaloFollowUpScenes {
 
 // "halo-classify", "halo-classify-deal", "halo-classify-discard-confirm": new cards on every call.
