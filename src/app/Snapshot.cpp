@@ -34,6 +34,7 @@
 #include "halo/scenes/HaloSignInScenes.h"
 #include "halo/scenes/PremeetingCardScenes.h"
 #include "library/LibraryPalette.h"
+#include "library/fixture/LibraryFixture.h"
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
 #include "support/PosixWrites.h"
@@ -270,6 +271,7 @@ std::vector<Surface> surfaces() {
     const auto append = [&catalogue](std::vector<Surface> group) {
         std::move(group.begin(), group.end(), std::back_inserter(catalogue));
     };
+    append(LibraryFixture::surfaces());
     append(HaloCardScenes::nudgeSurfaces());
     append(PremeetingCardScenes::surfaces());
     append(HaloCardScenes::meetingSurfaces());
