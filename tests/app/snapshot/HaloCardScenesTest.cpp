@@ -9,6 +9,7 @@
 #include <QtGui/QImage>
 
 #include "Snapshot.h"
+#include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "halo/scenes/HaloCardScenes.h"
 #include "halo/scenes/HaloFollowUpScenes.h"
@@ -174,17 +175,7 @@ TEST(HaloCardScenes, TheStuckRowsShareTheirIdAndDifferOnlyInTheRefusal) {
 }
 
 TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    for (const auto& scene : haloCardSceneSurfaces()) {
-        const auto first = Snapshot::pngData(scene);
-        const auto second = Snapshot::pngData(scene);
-        ASSERT_TRUE(first.has_value()) << scene.name;
-        ASSERT_TRUE(second.has_value()) << scene.name;
-        EXPECT_EQ(*first, *second) << scene.name << ": the bytes differ between two renderings";
-        const QImage image = QImage::fromData(*first, "png");
-        EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
-        EXPECT_GT(image.height(), 0) << scene.name;
-        EXPECT_EQ(image.height() % 2, 0) << scene.name;
-    }
+    expectScenesRenderTwiceTheirWidthIdentically(haloCardSceneSurfaces());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QtGui/QImage>
 
 #include "Snapshot.h"
+#include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/scenes/HaloSignInScenes.h"
 #include "menubar/HaloMenuScenes.h"
 
@@ -151,16 +152,7 @@ TEST(HaloMenuAndSignInScenes,
 
 TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
     for (const auto& c : menuAndSignInGroups()) {
-        for (const auto& scene : c.surfaces) {
-            const auto first = Snapshot::pngData(scene);
-            const auto second = Snapshot::pngData(scene);
-            ASSERT_TRUE(first.has_value()) << scene.name;
-            ASSERT_TRUE(second.has_value()) << scene.name;
-            EXPECT_EQ(*first, *second) << scene.name << ": the bytes differ between two renderings";
-            const QImage image = QImage::fromData(*first, "png");
-            EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
-            EXPECT_EQ(image.height() % 2, 0) << scene.name;
-        }
+        expectScenesRenderTwiceTheirWidthIdentically(c.surfaces);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QtGui/QImage>
 
 #include "Snapshot.h"
+#include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/scenes/PremeetingCardScenes.h"
 
 namespace ruzovired {
@@ -71,16 +72,7 @@ TEST(PremeetingCardScenes, OnlyTheFirstMeetingStillCarriesAttendeesACompanyAndAn
 }
 
 TEST(PremeetingCardScenes, EachStillRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    for (const auto& scene : PremeetingCardScenes::surfaces()) {
-        const auto first = Snapshot::pngData(scene);
-        const auto second = Snapshot::pngData(scene);
-        ASSERT_TRUE(first.has_value()) << scene.name;
-        ASSERT_TRUE(second.has_value()) << scene.name;
-        EXPECT_EQ(*first, *second) << scene.name << ": the bytes differ between two renderings";
-        const QImage image = QImage::fromData(*first, "png");
-        EXPECT_EQ(image.width(), 872) << scene.name;
-        EXPECT_EQ(image.height() % 2, 0) << scene.name;
-    }
+    expectScenesRenderTwiceTheirWidthIdentically(PremeetingCardScenes::surfaces());
 }
 
 }  // namespace
