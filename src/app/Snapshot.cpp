@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 #include <QtCore/QBuffer>
@@ -28,8 +29,14 @@
 #include "chrome/KitFonts.h"
 #include "chrome/KitResources.h"
 #include "halo/glass/HaloMaterial.h"
+#include "halo/scenes/HaloCardScenes.h"
+#include "halo/scenes/HaloFollowUpScenes.h"
+#include "halo/scenes/HaloSignInScenes.h"
+#include "halo/scenes/PremeetingCardScenes.h"
 #include "library/LibraryPalette.h"
-#include "menubar/MenuBarLabelScenes.h"
+#include "library/fixture/LibraryFixture.h"
+#include "menubar/HaloMenuScenes.h"
+#include "menubar/MenuBarMomentScenes.h"
 #include "support/PosixWrites.h"
 
 namespace ruzovired::Snapshot {
@@ -260,7 +267,25 @@ void write(const std::filesystem::path& folder, std::optional<ColorScheme> appea
 }
 
 std::vector<Surface> surfaces() {
-    return MenuBarLabelScenes::surfaces();
+    std::vector<Surface> catalogue;
+    const auto append = [&catalogue](std::vector<Surface> group) {
+        std::move(group.begin(), group.end(), std::back_inserter(catalogue));
+    };
+    append(LibraryFixture::surfaces());
+    append(HaloCardScenes::nudgeSurfaces());
+    append(PremeetingCardScenes::surfaces());
+    append(HaloCardScenes::meetingSurfaces());
+    append(HaloFollowUpScenes::classifySurfaces());
+    append(HaloFollowUpScenes::stuckSurfaces());
+    append(HaloCardScenes::permissionSurfaces());
+    append(HaloFollowUpScenes::checklistSurfaces());
+    append(HaloMenuScenes::surfaces());
+    catalogue.push_back(HaloMenuScenes::wideSurface());
+    append(HaloSignInScenes::signInSurfaces());
+    append(HaloSignInScenes::onboardingSurfaces());
+    append(MenuBarMomentScenes::premeetingSurfaces());
+    append(MenuBarMomentScenes::autoStopSurfaces());
+    return catalogue;
 }
 
 bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {

@@ -111,7 +111,8 @@ TEST(SnapshotArguments, TheAppearanceFlagTakesExactlyLightOrDark) {
 TEST(SnapshotCatalogue, HoldsTheStatusLabelScenesInOrder) {
     std::vector<std::string> names;
     for (const auto& surface : Snapshot::surfaces())
-        names.push_back(surface.name);
+        if (surface.name.find("-menubar-label") != std::string::npos)
+            names.push_back(surface.name);
     EXPECT_EQ(names, (std::vector<std::string>{"premeeting-menubar-label", "autostop-menubar-label"}));
 }
 
