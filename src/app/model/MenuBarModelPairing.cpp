@@ -2,6 +2,7 @@
 #include "auth/DeviceRegistration.h"
 #include "auth/PairingCopy.h"
 #include "auth/URLSessionTransport.h"
+#include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/RefusalSentences.h"
 #include "support/Executor.h"
