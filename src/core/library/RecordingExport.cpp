@@ -82,10 +82,16 @@ std::string exportCutAtCharacter(std::string text, std::size_t bytes) {
 }
 
 // One channel's temporary, written as the store hands the audio over: created exclusively on the
-// first bytes (so a channel that cannot be read leaves no file), flushed to disk when complete.
+// first bytes (so a channel that cannot be read leaves no file), gathered into writes of
+// kExportWriteBytes (a frame at a time would cost a system call per frame), flushed to disk when
+// complete.
 class ExportTemporaryWriter {
   public:
-    explicit ExportTemporaryWriter(std::filesystem::path file) : file_(std::move(file)) {}
+    static constexpr std::size_t kExportWriteBytes = 262144;
+
+    explicit ExportTemporaryWriter(std::filesystem::path file) : file_(std::move(file)) {
+        pending_.reserve(kExportWriteBytes);
+    }
 
     // FileError when the file cannot be created or written.
     void append(std::span<const std::uint8_t> audio) {
@@ -95,16 +101,20 @@ class ExportTemporaryWriter {
                 throw FileError(errno, "create", file_);
             }
         }
-        if (const int error = writeAll(fd_.get(), audio); error != 0) {
-            throw FileError(error, "write", file_);
+        if (pending_.size() + audio.size() > kExportWriteBytes) {
+            writePending();
+        }
+        if (audio.size() >= kExportWriteBytes) {
+            writeOut(audio);
+        } else {
+            pending_.insert(pending_.end(), audio.begin(), audio.end());
         }
     }
 
-    // FileError when the file cannot be flushed or closed.
+    // FileError when the file cannot be written, flushed or closed.
     void finish() {
-        if (!fd_.isOpen()) {
-            append({});
-        }
+        append({});
+        writePending();
         if (::fsync(fd_.get()) != 0) {
             throw FileError(errno, "fsync", file_);
         }
@@ -114,8 +124,20 @@ class ExportTemporaryWriter {
     }
 
   private:
+    void writePending() {
+        writeOut(pending_);
+        pending_.clear();
+    }
+
+    void writeOut(std::span<const std::uint8_t> bytes) {
+        if (const int error = writeAll(fd_.get(), bytes); error != 0) {
+            throw FileError(error, "write", file_);
+        }
+    }
+
     std::filesystem::path file_;
     FileDescriptor fd_;
+    std::vector<std::uint8_t> pending_;
 };
 
 // Streams one channel into its temporary without holding the channel in memory. A failure to read
