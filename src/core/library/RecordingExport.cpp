@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "library/LibraryRow.h"
@@ -80,19 +81,82 @@ std::string exportCutAtCharacter(std::string text, std::size_t bytes) {
     return text;
 }
 
-void writeExportTemporary(const std::filesystem::path& file, const std::vector<std::uint8_t>& audio) {
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.isOpen()) {
-        throw FileError(errno, "create", file);
+// One channel's temporary, written as the store hands the audio over: created exclusively on the
+// first bytes (so a channel that cannot be read leaves no file), gathered into writes of
+// kExportWriteBytes (a frame at a time would cost a system call per frame), flushed to disk when
+// complete.
+class ExportTemporaryWriter {
+  public:
+    static constexpr std::size_t kExportWriteBytes = 262144;
+
+    explicit ExportTemporaryWriter(std::filesystem::path file) : file_(std::move(file)) {
+        pending_.reserve(kExportWriteBytes);
     }
-    if (const int error = writeAll(fd.get(), std::span<const std::uint8_t>(audio)); error != 0) {
-        throw FileError(error, "write", file);
+
+    // FileError when the file cannot be created or written.
+    void append(std::span<const std::uint8_t> audio) {
+        if (!fd_.isOpen()) {
+            fd_ = FileDescriptor(::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!fd_.isOpen()) {
+                throw FileError(errno, "create", file_);
+            }
+        }
+        if (pending_.size() + audio.size() > kExportWriteBytes) {
+            writePending();
+        }
+        if (audio.size() >= kExportWriteBytes) {
+            writeOut(audio);
+        } else {
+            pending_.insert(pending_.end(), audio.begin(), audio.end());
+        }
     }
-    if (::fsync(fd.get()) != 0) {
-        throw FileError(errno, "fsync", file);
+
+    // FileError when the file cannot be written, flushed or closed.
+    void finish() {
+        append({});
+        writePending();
+        if (::fsync(fd_.get()) != 0) {
+            throw FileError(errno, "fsync", file_);
+        }
+        if (fd_.close() != 0) {
+            throw FileError(errno, "close", file_);
+        }
     }
-    if (fd.close() != 0) {
-        throw FileError(errno, "close", file);
+
+  private:
+    void writePending() {
+        writeOut(pending_);
+        pending_.clear();
+    }
+
+    void writeOut(std::span<const std::uint8_t> bytes) {
+        if (const int error = writeAll(fd_.get(), bytes); error != 0) {
+            throw FileError(error, "write", file_);
+        }
+    }
+
+    std::filesystem::path file_;
+    FileDescriptor fd_;
+    std::vector<std::uint8_t> pending_;
+};
+
+// Streams one channel into its temporary without holding the channel in memory. A failure to read
+// is told apart from a failure to write, which is the folder's fault rather than the recording's.
+void exportChannel(RecordingStore& store, const Uuid& id, RecordingChannel channel,
+                   const std::filesystem::path& temporary) {
+    ExportTemporaryWriter writer(temporary);
+    bool reading = true;
+    try {
+        store.readChannelInto(channel, id, [&](std::span<const std::uint8_t> audio) {
+            reading = false;
+            writer.append(audio);
+            reading = true;
+        });
+        reading = false;
+        writer.finish();
+    } catch (const std::exception&) {
+        ::unlink(temporary.c_str());
+        throw RecordingLibraryError::exportFailed(id, std::current_exception(), reading);
     }
 }
 
@@ -164,19 +228,8 @@ std::vector<std::filesystem::path> RecordingExport::run(const Uuid& id, const st
         if (bytes <= 0) {
             continue;
         }
-        std::vector<std::uint8_t> audio;
-        try {
-            audio = store_.readChannel(channel, id);
-        } catch (const std::exception&) {
-            throw RecordingLibraryError::exportFailed(id, std::current_exception(), true);
-        }
         const auto temporary = folder / (".orvik-export-" + Uuid::random().string() + ".tmp");
-        try {
-            writeExportTemporary(temporary, audio);
-        } catch (const std::exception&) {
-            ::unlink(temporary.c_str());
-            throw RecordingLibraryError::exportFailed(id, std::current_exception(), false);
-        }
+        exportChannel(store_, id, channel, temporary);
         temporaries.channels.push_back({channel, temporary});
     }
     for (int attempt = 1;; ++attempt) {

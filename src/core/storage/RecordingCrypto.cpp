@@ -7,7 +7,7 @@
 #include <climits>
 #include <memory>
 
-#include "storage/AesGcmError.h"
+#include "storage/RecordingBoxOpener.h"
 #include "storage/RecordingStoreError.h"
 
 namespace ruzovired::RecordingCrypto {
@@ -46,32 +46,6 @@ bool encryptInto(std::vector<std::uint8_t>& box, std::span<const std::uint8_t> p
                                ciphertext + plaintext.size()) == 1;
 }
 
-enum class Opening { opened, notAuthentic, cipherFailed };
-
-Opening decryptInto(std::vector<std::uint8_t>& plaintext, std::span<const std::uint8_t> box,
-                    const SymmetricKeyData& key, const std::string& aad) {
-    const auto nonce = box.first(kNonceByteCount);
-    const auto ciphertext = box.subspan(kNonceByteCount, plaintext.size());
-    const auto tag = box.last(kTagByteCount);
-    Context context(EVP_CIPHER_CTX_new());
-    int length = 0;
-    const bool ready =
-        context &&
-        EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes().data(), nonce.data()) ==
-            1 &&
-        EVP_DecryptUpdate(context.get(), nullptr, &length, bytesOf(aad), static_cast<int>(aad.size())) == 1 &&
-        (plaintext.empty() || EVP_DecryptUpdate(context.get(), plaintext.data(), &length, ciphertext.data(),
-                                                static_cast<int>(ciphertext.size())) == 1) &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagByteCount),
-                            const_cast<std::uint8_t*>(tag.data())) == 1;
-    if (!ready) {
-        return Opening::cipherFailed;
-    }
-    return EVP_DecryptFinal_ex(context.get(), plaintext.data() + plaintext.size(), &length) == 1
-               ? Opening::opened
-               : Opening::notAuthentic;
-}
-
 }  // namespace
 
 std::string associatedData(const Uuid& itemId, std::string_view role) {
@@ -104,21 +78,7 @@ std::vector<std::uint8_t> open(std::span<const std::uint8_t> box, const Symmetri
 
 void openInto(std::span<const std::uint8_t> box, const SymmetricKeyData& key, const Uuid& itemId,
               std::string_view role, std::vector<std::uint8_t>& plaintext) {
-    if (box.size() < kOverheadByteCount || box.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw AesGcmError(AesGcmError::Kind::malformed);
-    }
-    plaintext.resize(box.size() - kOverheadByteCount);
-    switch (decryptInto(plaintext, box, key, associatedData(itemId, role))) {
-        case Opening::opened:
-            return;
-        case Opening::notAuthentic:
-            OPENSSL_cleanse(plaintext.data(), plaintext.size());
-            plaintext.clear();
-            throw AesGcmError(AesGcmError::Kind::authenticationFailure);
-        case Opening::cipherFailed:
-            break;
-    }
-    throw RecordingStoreError::crypto("AES-GCM open could not run");
+    RecordingBoxOpener(key, itemId, role).openInto(box, plaintext);
 }
 
 }  // namespace ruzovired::RecordingCrypto

@@ -188,6 +188,11 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     std::int64_t purgeDiscarded();
     // The channel's plain ADTS audio, all complete frames.
     std::vector<std::uint8_t> readChannel(RecordingChannel channel, const Uuid& itemId);
+    // The same audio handed over frame by frame, each span valid only during its call, so a caller
+    // that copies it elsewhere never holds the whole channel. An exception from the sink ends the
+    // read and passes through unchanged.
+    void readChannelInto(RecordingChannel channel, const Uuid& itemId,
+                         const std::function<void(std::span<const std::uint8_t>)>& sink);
     // Nothing when the channel has no envelope file.
     std::optional<ChannelEnvelope> readEnvelope(RecordingChannel channel, const Uuid& itemId);
     // One entry per UUID-named entry of the root, in listing order; never fails.

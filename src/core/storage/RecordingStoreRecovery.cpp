@@ -22,6 +22,7 @@
 #include "storage/ChannelFileAppend.h"
 #include "storage/ChannelFrameReader.h"
 #include "storage/ChannelFrames.h"
+#include "storage/RecordingBoxOpener.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
@@ -167,13 +168,14 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
     ADTSStreamTrimmer parser(keepEverything());
     ChannelFrameReader reader(channelFile);
     ChannelProof proof;
-    // Each frame is read and opened once, into one buffer, and its audio only walked: nothing is
-    // copied out.
+    // Each frame is read and opened once, into one buffer, with one cipher context keyed once, and
+    // its audio only walked: nothing is copied out.
     std::vector<std::uint8_t> audio;
+    RecordingBoxOpener opener(key, itemId, rawValue(channel));
     std::size_t index = 0;
     for (auto frame = reader.nextView(); frame; frame = reader.nextView(), ++index) {
         try {
-            RecordingCrypto::openInto(frame->box, key, itemId, rawValue(channel), audio);
+            opener.openInto(frame->box, audio);
         } catch (const AesGcmError& error) {
             // Only a last frame that alone fails authentication is a torn write; damage anywhere
             // else leaves nothing of the channel proven.

@@ -264,6 +264,15 @@ void RecordingStore::sweepSpool() {
 }
 
 std::vector<std::uint8_t> RecordingStore::readChannel(RecordingChannel channel, const Uuid& itemId) {
+    std::vector<std::uint8_t> audio;
+    readChannelInto(channel, itemId, [&](std::span<const std::uint8_t> plain) {
+        audio.insert(audio.end(), plain.begin(), plain.end());
+    });
+    return audio;
+}
+
+void RecordingStore::readChannelInto(RecordingChannel channel, const Uuid& itemId,
+                                     const std::function<void(std::span<const std::uint8_t>)>& sink) {
     std::lock_guard guard(lock_);
     const auto key = keys_->loadKey();
     rejectKeyMismatch(loadLocked(itemId), key);
@@ -272,11 +281,7 @@ std::vector<std::uint8_t> RecordingStore::readChannel(RecordingChannel channel, 
         throw RecordingStoreError::notFound(file.filename().string());
     }
     ChannelFrameReader reader(file);
-    std::vector<std::uint8_t> audio;
-    openFrames(
-        reader, firstFrame(reader, itemId, channel), key, itemId, channel,
-        [&](std::span<const std::uint8_t> plain) { audio.insert(audio.end(), plain.begin(), plain.end()); });
-    return audio;
+    openFrames(reader, firstFrame(reader, itemId, channel), key, itemId, channel, sink);
 }
 
 bool RecordingStore::updateItem(const Uuid& itemId, const std::function<bool(RecordingItem&)>& change) {

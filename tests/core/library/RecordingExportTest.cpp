@@ -142,6 +142,37 @@ TEST_F(RecordingExportTest, AnUnreadableRecordingAndAnUnwritableFolderSayDiffere
     EXPECT_TRUE(exportTestNames(out).empty());
 }
 
+TEST_F(RecordingExportTest, AFrameDamagedAfterAudioWasWrittenLeavesNoPartOfTheExportBehind) {
+    struct DamageCase {
+        const char* name;
+        RecordingChannel damaged;
+    };
+    const DamageCase cases[] = {
+        {"the first channel written", RecordingChannel::me},
+        {"the second channel, the first already complete", RecordingChannel::them},
+    };
+    for (const auto& c : cases) {
+        const auto item = record("evt-1", "Damaged", made, 16, 24, false);
+        store->appendChannel(RecordingChannel::me, item.id, pattern(32, 3));
+        store->appendChannel(RecordingChannel::them, item.id, pattern(40, 5));
+        store->finalize(item.id, 600);
+        const auto channelFile = folderOf(item.id) / (std::string(rawValue(c.damaged)) + ".aenc");
+        std::fstream file(channelFile, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(-1, std::ios::end);
+        file.put('\x5a');
+        file.close();
+
+        try {
+            library.exportRecording(item.id, out, berlin);
+            ADD_FAILURE() << c.name << ": exported a damaged recording";
+        } catch (const RecordingLibraryError& error) {
+            EXPECT_STREQ(error.what(), "Orvik could not read that recording's audio, so nothing was written.")
+                << c.name;
+        }
+        EXPECT_TRUE(exportTestNames(out).empty()) << c.name;
+    }
+}
+
 TEST_F(RecordingExportTest, ALongTitleIsCutOnACharacterSoTheLongestNameFits) {
     std::string title;
     for (int index = 0; index < 150; ++index) {

@@ -12,6 +12,7 @@
 #include "storage/AesGcmError.h"
 #include "storage/ChannelFrameReader.h"
 #include "storage/ChannelFrames.h"
+#include "storage/RecordingBoxOpener.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingStoreError.h"
 #include "storage/SymmetricKeyData.h"
@@ -103,6 +104,51 @@ TEST(SealedBox, OpensBoxAfterBoxIntoOneBufferWhateverTheirSizes) {
     flipped.back() ^= 0x01;
     EXPECT_THROW(RecordingCrypto::openInto(flipped, key, kItem, "them", buffer), AesGcmError);
     EXPECT_TRUE(buffer.empty());
+}
+
+TEST(SealedBox, OneOpenerOpensBoxAfterBoxAndKeepsGoingPastOneThatFails) {
+    enum class Expect { opens, notAuthentic, malformed };
+    struct OpenerCase {
+        const char* name;
+        std::vector<std::uint8_t> box;
+        Expect expect;
+    };
+    const auto key = countingKey();
+    auto flippedTag = RecordingCrypto::seal(bytesOf("flipped tag"), key, kItem, "me");
+    flippedTag.back() ^= 0x01;
+    auto flippedNonce = RecordingCrypto::seal(bytesOf("flipped nonce"), key, kItem, "me");
+    flippedNonce.front() ^= 0x01;
+    const OpenerCase cases[] = {
+        {"a first box", RecordingCrypto::seal(bytesOf("first chunk"), key, kItem, "me"), Expect::opens},
+        {"an empty box", RecordingCrypto::seal({}, key, kItem, "me"), Expect::opens},
+        {"a box with a damaged tag", flippedTag, Expect::notAuthentic},
+        {"a box after the damaged one", RecordingCrypto::seal(bytesOf("next"), key, kItem, "me"),
+         Expect::opens},
+        {"a box for the other channel", RecordingCrypto::seal(bytesOf("them"), key, kItem, "them"),
+         Expect::notAuthentic},
+        {"a box with a damaged nonce", flippedNonce, Expect::notAuthentic},
+        {"a box too short to hold nonce and tag", std::vector<std::uint8_t>(27, 0), Expect::malformed},
+        {"a longer box at the end",
+         RecordingCrypto::seal(bytesOf("a chunk longer than every one before it"), key, kItem, "me"),
+         Expect::opens},
+    };
+    RecordingBoxOpener opener(key, kItem, "me");
+    std::vector<std::uint8_t> buffer;
+    for (const auto& c : cases) {
+        try {
+            opener.openInto(c.box, buffer);
+            ASSERT_EQ(c.expect, Expect::opens) << c.name;
+            EXPECT_EQ(buffer, RecordingCrypto::open(c.box, key, kItem, "me")) << c.name;
+        } catch (const AesGcmError& error) {
+            const auto kind = c.expect == Expect::malformed ? AesGcmError::Kind::malformed
+                                                            : AesGcmError::Kind::authenticationFailure;
+            EXPECT_NE(c.expect, Expect::opens) << c.name;
+            EXPECT_EQ(error.kind(), kind) << c.name;
+            if (kind == AesGcmError::Kind::authenticationFailure) {
+                EXPECT_TRUE(buffer.empty()) << c.name;
+            }
+        }
+    }
 }
 
 TEST(SealedBox, CallsAnythingShorterThanNonceAndTagMalformed) {
