@@ -4,12 +4,14 @@
 #include <vector>
 
 #include <QtGui/QImage>
+#include <QtWidgets/QLayout>
 
 #include "CardRendering.h"
 #include "auth/PairingCopy.h"
 #include "chrome/KitFonts.h"
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloParagraph.h"
+#include "halo/chrome/HaloButton.h"
 #include "halo/onboarding/HaloOnboardingBox.h"
 #include "halo/onboarding/HaloOnboardingHost.h"
 #include "halo/onboarding/HaloOnboardingPermissionRowView.h"
@@ -175,6 +177,37 @@ TEST(OnboardingPermissionRows, TheFirstRowHasNoDividerAndWarningsAreSemiboldInTh
     ASSERT_NE(view.checkMark(), nullptr);
     EXPECT_EQ(view.checkMark()->accessibleName(), QString("Microphone granted"));
     EXPECT_EQ(view.button(), nullptr);
+}
+
+TEST(OnboardingPermissionRows, TheRowButtonsAreDrawnAtTheSmallControlSize) {
+    OnboardingCalls calls;
+    const struct {
+        const char* name;
+        OnboardingGrants grants;
+    } cases[] = {
+        {"every permission missing", {false, OnboardingCallAudioRow::allow, false}},
+        {"call audio refused", {true, OnboardingCallAudioRow::openSettings, true}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& row : HaloOnboardingView::permissionRows(c.grants, calls.actions())) {
+            if (!row.control)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ": " + row.title);
+            HaloOnboardingPermissionRowView view(row, false);
+            view.resize(392, view.sizeHint().height());
+            view.layout()->activate();
+            HaloButton* button = view.button();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->controlSize(), HaloButton::ControlSize::small);
+            const QString title = QString::fromStdString(row.control->title);
+            const QSizeF compact =
+                HaloButton::fallbackStyle(row.control->kind, HaloButton::ControlSize::small).sizeFor(title);
+            EXPECT_EQ(button->size(), QRectF(QPointF(), compact).toAlignedRect().size());
+            const HaloButton regular(title, row.control->kind, nullptr);
+            EXPECT_LT(button->height(), regular.sizeHint().height());
+            EXPECT_LT(button->width(), regular.sizeHint().width());
+        }
+    }
 }
 
 TEST(OnboardingDone, TheLabelJoinsTheNextLineWithAMiddleDot) {

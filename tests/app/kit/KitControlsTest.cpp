@@ -129,6 +129,21 @@ TEST(HaloButtons, NonGhostKindsTakeThePanelLook) {
     EXPECT_FALSE(HaloButton::fallbackStyle(HaloButton::Kind::prominent).compact);
 }
 
+TEST(HaloButtons, TheSmallControlSizeMakesThePanelLookCompactButLeavesGhostsAsTheyAre) {
+    HaloButton allow("Allow\u2026", HaloButton::Kind::prominent, nullptr);
+    const QSize regular = allow.sizeHint();
+    allow.setControlSize(HaloButton::ControlSize::small);
+    EXPECT_TRUE(
+        HaloButton::fallbackStyle(HaloButton::Kind::prominent, HaloButton::ControlSize::small).compact);
+    EXPECT_LT(allow.sizeHint().height(), regular.height());
+    EXPECT_LT(allow.sizeHint().width(), regular.width());
+
+    HaloButton ghost("Not now", HaloButton::Kind::ghost, nullptr);
+    const QSize ghostRegular = ghost.sizeHint();
+    ghost.setControlSize(HaloButton::ControlSize::small);
+    EXPECT_EQ(ghost.sizeHint(), ghostRegular);
+}
+
 TEST(HaloButtons, TheHoveredNeutralGhostSitsOnARowHoverCapsule) {
     const auto render = [](HaloButton::Kind kind) {
         return snapshotImage(

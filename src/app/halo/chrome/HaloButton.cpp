@@ -25,18 +25,28 @@ HaloButton::HaloButton(const QString& title, Kind kind, std::function<void()> ac
     }
 }
 
-PanelButtonStyle HaloButton::fallbackStyle(Kind kind) {
+void HaloButton::setControlSize(ControlSize size) {
+    if (size == controlSize_) {
+        return;
+    }
+    controlSize_ = size;
+    updateGeometry();
+    update();
+}
+
+PanelButtonStyle HaloButton::fallbackStyle(Kind kind, ControlSize size) {
+    const bool compact = size == ControlSize::small;
     switch (kind) {
         case Kind::prominent:
-            return {PanelButtonStyle::Kind::primary, false, false};
+            return {PanelButtonStyle::Kind::primary, false, compact};
         case Kind::prominentRisk:
-            return {PanelButtonStyle::Kind::dangerProminent, false, false};
+            return {PanelButtonStyle::Kind::dangerProminent, false, compact};
         case Kind::quiet:
         case Kind::ghost:
         case Kind::ghostNeutral:
             break;
     }
-    return {PanelButtonStyle::Kind::normal, false, false};
+    return {PanelButtonStyle::Kind::normal, false, compact};
 }
 
 const QFont& HaloButton::ghostFont() {
@@ -50,7 +60,7 @@ QSize HaloButton::sizeHint() const {
         return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * kGhostSidePadding,
                 kGhostHeight};
     }
-    const auto size = fallbackStyle(kind_).sizeFor(text());
+    const auto size = fallbackStyle(kind_, controlSize_).sizeFor(text());
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
@@ -60,7 +70,8 @@ void HaloButton::paintEvent(QPaintEvent*) {
         paintGhost(painter);
         return;
     }
-    fallbackStyle(kind_).paint(painter, QRectF(rect()), text(), this, isEnabled(), isHovered(), isDown());
+    fallbackStyle(kind_, controlSize_)
+        .paint(painter, QRectF(rect()), text(), this, isEnabled(), isHovered(), isDown());
 }
 
 void HaloButton::paintGhost(QPainter& painter) {

@@ -90,6 +90,7 @@ HaloOnboardingPermissionRowView::HaloOnboardingPermissionRowView(HaloOnboardingV
     if (row_.control) {
         button_ = new HaloButton(QString::fromStdString(row_.control->title), row_.control->kind,
                                  row_.control->perform);
+        button_->setControlSize(HaloButton::ControlSize::small);
         button_->setAccessibleName(QString::fromStdString(row_.accessibilityLabel()));
         line->addWidget(button_, 0, Qt::AlignVCenter);
     } else {
