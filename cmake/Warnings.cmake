@@ -9,7 +9,10 @@
 function(ruzovired_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    # GCC also reports members that a designated initializer leaves to their defaults, which is the
+    # point of naming only some; clang, which builds the sanitizer presets, keeps the check for
+    # positional initializers.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-missing-field-initializers)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread

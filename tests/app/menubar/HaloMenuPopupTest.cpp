@@ -244,8 +244,9 @@ TEST(HaloMenuPopup, ThePointerHighlightsOnlyEntriesThatActAndOpensTheirSubmenus)
         const auto* lit = popup->highlightedItem();
         EXPECT_EQ(lit ? std::optional(lit->title) : std::nullopt, c.highlighted) << c.name;
         EXPECT_EQ(popup->openSubmenu() != nullptr, c.submenuOpen) << c.name;
-        if (lit)
+        if (lit) {
             EXPECT_EQ(popup->accessibleName().toStdString(), lit->title) << c.name;
+        }
         popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

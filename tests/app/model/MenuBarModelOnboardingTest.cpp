@@ -73,8 +73,9 @@ TEST_F(MenuBarModelOnboarding, TheWelcomeReplacesOnlyNothingAStuckUploadTheUpdat
         model->setHaloSurface(c.shown);
         startAt(OnboardingFlowStage::welcome());
         EXPECT_EQ(shownStep() == OnboardingStepKind::welcome, c.replaced);
-        if (!c.replaced)
+        if (!c.replaced) {
             EXPECT_EQ(model->haloSurface(), c.shown) << "the onboarding yields";
+        }
     }
 }
 
