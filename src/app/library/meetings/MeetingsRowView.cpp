@@ -11,6 +11,7 @@
 
 #include "appearance/AppearanceService.h"
 #include "chrome/KitFonts.h"
+#include "halo/cards/meeting/HaloMeetingCardMenu.h"
 #include "library/LibraryPalette.h"
 #include "library/meetings/MeetingsDetailLine.h"
 #include "library/meetings/MeetingsFaceStack.h"
@@ -77,11 +78,6 @@ class MeetingsMoreGlyph final : public QWidget {
   private:
     std::function<void()> open_;
 };
-
-QString meetingsRowMenuText(std::string text) {
-    // The menu reads "&" as a mnemonic marker; a doubled one shows as itself.
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 }  // namespace
 
@@ -210,7 +206,7 @@ std::unique_ptr<QMenu> MeetingsRowView::buildMenu() {
             menu->addSeparator();
             continue;
         }
-        auto text = meetingsRowMenuText(item.title);
+        auto text = HaloMeetingCardMenu::literalTitle(item.title);
         if (item.accessory) {
             text += QLatin1Char(' ') + QString::fromStdString(*item.accessory);
         }
