@@ -190,7 +190,9 @@ TEST(DispatchHealthTickScheduler, BodyOnAnExecutorIsNotDoubledWhileItWaitsAndIsD
     EXPECT_EQ(mainThread.pending(), 1u);
     waitOnQueue(queue, 10ms);
     EXPECT_EQ(mainThread.pending(), 1u);
-    EXPECT_EQ(mainThread.drain(), 1u);
+    // One task only: once it has run, the queue may already post the next tick, which drain()
+    // would run too.
+    EXPECT_TRUE(mainThread.runOne());
     EXPECT_EQ(calls, 1);
 
     waitOnQueue(queue, 10ms);
