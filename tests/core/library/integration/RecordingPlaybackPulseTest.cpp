@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -33,27 +32,30 @@ std::vector<std::uint8_t> playbackTone(double hz, double seconds) {
     return adts;
 }
 
-// The frequency of a tone from its rising zero crossings.
+// The strongest frequency between 100 and 2000 Hz, in steps of 1 Hz, by the Goertzel filter. Zero
+// crossings are not enough: a stretch the monitor dropped, or the stream missed while the machine
+// was busy, splices the wave into periods of any length, while the tone's own frequency stays the
+// strongest.
 double playbackFrequency(const std::vector<float>& samples, double rate) {
-    std::vector<std::size_t> rising;
-    for (std::size_t index = 1; index < samples.size(); ++index) {
-        if (samples[index - 1] < 0 && samples[index] >= 0 &&
-            std::abs(samples[index] - samples[index - 1]) > 0.01) {
-            rising.push_back(index);
+    double strongest = 0;
+    double strongestPower = 0;
+    for (double hz = 100; hz <= 2000; hz += 1) {
+        const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+        double previous = 0;
+        double beforePrevious = 0;
+        for (const float sample : samples) {
+            const double current = sample + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = current;
+        }
+        const double power =
+            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+        if (power > strongestPower) {
+            strongestPower = power;
+            strongest = hz;
         }
     }
-    if (rising.size() < 2) {
-        return 0;
-    }
-    // The median period: a stretch the monitor dropped while the machine was busy shortens one
-    // period, not the measure.
-    std::vector<std::size_t> periods;
-    for (std::size_t index = 1; index < rising.size(); ++index) {
-        periods.push_back(rising[index] - rising[index - 1]);
-    }
-    const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
-    std::nth_element(periods.begin(), middle, periods.end());
-    return rate / static_cast<double>(*middle);
+    return strongest;
 }
 
 bool playbackSinkInputPresent(std::uint32_t index) {
