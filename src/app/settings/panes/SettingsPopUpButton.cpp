@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
