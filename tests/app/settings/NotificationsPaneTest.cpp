@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
+#include "app/settings/SettingsPaneTesting.h"
 #include "common/TempDir.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/kit/SettingsSwitch.h"
@@ -14,15 +15,6 @@
 
 namespace ruzovired {
 namespace {
-
-void clickNotificationsAt(QWidget& widget, QPoint point) {
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget.mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget.mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
 
 // The pane inside a real window over a real document, as the host builds it.
 class NotificationsPaneTest : public ::testing::Test {
@@ -77,7 +69,7 @@ TEST_F(NotificationsPaneTest, aClickFarRightOnTheSettingsRowOpensTheDesktopSetti
     const auto host = openHost();
     QWidget& row = paneOf(*host).notificationSettingsRow();
     ASSERT_GT(row.width(), 200);
-    clickNotificationsAt(row, QPoint(row.width() - 8, row.height() / 2));
+    testing::clickSettingsAt(row, QPoint(row.width() - 8, row.height() / 2));
     EXPECT_EQ(notificationSettingsOpened, 1);
 }
 

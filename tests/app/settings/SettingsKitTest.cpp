@@ -3,6 +3,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 #include "appearance/AppearanceService.h"
 #include "library/LibraryPalette.h"
@@ -161,6 +162,34 @@ TEST(SettingsRow, DetailsAreVerbatimUnlessMarkedAsTheApplicationsMarkdown) {
     }
     SettingsRow bare("Label", std::nullopt, false);
     EXPECT_EQ(bare.detail(), nullptr);
+}
+
+TEST(SettingsRow, ARowInACardIsAsTallAsItsTextsAtTheWidthItGets) {
+    struct Case {
+        const char* name;
+        const char* detail;
+    };
+    const std::vector<Case> cases{
+        {"one line", "Starts an unplanned recording from anywhere."},
+        {"several lines",
+         "When Orvik hears a call in Zoom, Meet, Teams, FaceTime or your browser, offer to "
+         "record it. When Orvik hears a call in Zoom, Meet, Teams, FaceTime or your browser."},
+    };
+    for (const auto& c : cases) {
+        QWidget frame;
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new SettingsRow("Record now", QString(c.detail), false, new SettingsSwitch("Record now"));
+        column->addWidget(row);
+        column->addStretch(1);
+        frame.resize(520, 400);
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        frame.show();
+
+        const int texts = row->label().height() + 2 + row->detail()->height();
+        EXPECT_EQ(row->detail()->height(), row->detail()->heightForWidth(row->detail()->width())) << c.name;
+        EXPECT_EQ(row->height(), texts + 20) << c.name << ": no room beyond the padding";
+    }
 }
 
 }  // namespace

@@ -39,13 +39,22 @@ SettingsRow::SettingsRow(const QString& label, const std::optional<QString>& det
         detail_->setOpenExternalLinks(detailIsMarkdown);
         detail_->setWordWrap(true);
         detail_->setFont(KitFonts::font(11.76));
-        detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // Its height follows the width it gets: a one-line detail leaves no gap under the label.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        detail_->setSizePolicy(policy);
         texts->addWidget(detail_);
     }
     layout->addLayout(texts, 1);
     if (trailing) {
         trailing->setParent(this);
         layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+}
+
+void SettingsRow::setDetail(const QString& detail) {
+    if (detail_ != nullptr) {
+        detail_->setText(detail);
     }
 }
 

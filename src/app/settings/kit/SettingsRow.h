@@ -20,6 +20,8 @@ class SettingsRow : public QWidget {
 
     const QLabel& label() const { return *label_; }
     const QLabel* detail() const { return detail_; }
+    // Shows another detail text in place; a row made without a detail keeps none.
+    void setDetail(const QString& detail);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

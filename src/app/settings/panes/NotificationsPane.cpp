@@ -9,24 +9,10 @@
 #include "settings/kit/SettingsRow.h"
 #include "settings/kit/SettingsSwitch.h"
 #include "settings/panes/SettingsLinkRow.h"
+#include "settings/panes/SettingsPreferenceSwitch.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 
 namespace ruzovired {
-namespace {
-
-SettingsSwitch* notificationSwitch(RuzoviredSettingsStore& store, bool RuzoviredSettings::*field,
-                                   const QString& title, QWidget* parent) {
-    auto* control = new SettingsSwitch(title, store.settings().*field, parent);
-    QObject::connect(control, &QAbstractButton::toggled, control, [&store, field](bool on) {
-        if (store.settings().*field != on) {
-            store.binding(field).set(on);
-        }
-    });
-    return control;
-}
-
-}  // namespace
-
 NotificationsPane::NotificationsPane(RuzoviredSettingsStore& store,
                                      std::function<void()> onOpenNotificationSettings, QWidget* parent)
     : QWidget(parent), store_(store) {
@@ -36,16 +22,18 @@ NotificationsPane::NotificationsPane(RuzoviredSettingsStore& store,
     column->setSpacing(10);
 
     auto* choices = new SettingsGroup(this);
-    notesReady_ = notificationSwitch(store, &RuzoviredSettings::notifyNotesReady, "Notes are ready", this);
+    notesReady_ =
+        SettingsPreferenceSwitch::make(store, &RuzoviredSettings::notifyNotesReady, "Notes are ready", this);
     choices->addRow(new SettingsRow("Notes are ready", QString("One notification per meeting, with Open."),
                                     false, notesReady_));
     choices->addRow(new SettingsDivider);
-    stuck_ = notificationSwitch(store, &RuzoviredSettings::notifyStuck, "A recording couldn't be sent", this);
+    stuck_ = SettingsPreferenceSwitch::make(store, &RuzoviredSettings::notifyStuck,
+                                            "A recording couldn't be sent", this);
     choices->addRow(new SettingsRow(
         "A recording couldn't be sent",
         QString("Halo shows it too. The recording is safe on this computer either way."), false, stuck_));
     choices->addRow(new SettingsDivider);
-    sounds_ = notificationSwitch(store, &RuzoviredSettings::notifySounds, "Sounds", this);
+    sounds_ = SettingsPreferenceSwitch::make(store, &RuzoviredSettings::notifySounds, "Sounds", this);
     choices->addRow(new SettingsRow("Sounds", std::nullopt, false, sounds_));
     column->addWidget(choices);
 
@@ -66,13 +54,9 @@ NotificationsPane::NotificationsPane(RuzoviredSettingsStore& store,
 
 void NotificationsPane::showStoredValues() {
     const RuzoviredSettings& settings = store_.settings();
-    const auto show = [](SettingsSwitch* control, bool on) {
-        const QSignalBlocker quiet(control);
-        control->setChecked(on);
-    };
-    show(notesReady_, settings.notifyNotesReady);
-    show(stuck_, settings.notifyStuck);
-    show(sounds_, settings.notifySounds);
+    SettingsPreferenceSwitch::show(notesReady_, settings.notifyNotesReady);
+    SettingsPreferenceSwitch::show(stuck_, settings.notifyStuck);
+    SettingsPreferenceSwitch::show(sounds_, settings.notifySounds);
 }
 
 }  // namespace ruzovired

@@ -9,12 +9,15 @@
 
 namespace ruzovired {
 
-SettingsLinkRow::SettingsLinkRow(const QString& label, QWidget* parent) : QWidget(parent) {
+SettingsLinkRow::SettingsLinkRow(const QString& label, QWidget* parent)
+    : SettingsLinkRow(label, nullptr, parent) {}
+
+SettingsLinkRow::SettingsLinkRow(const QString& label, QWidget* trailing, QWidget* parent) : QWidget(parent) {
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    row_ = new SettingsRow(label, std::nullopt, false, nullptr, this);
+    row_ = new SettingsRow(label, std::nullopt, false, trailing, this);
     row_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(row_);
 }

@@ -13,6 +13,8 @@ class SettingsLinkRow final : public QWidget {
 
   public:
     explicit SettingsLinkRow(const QString& label, QWidget* parent = nullptr);
+    // The same with a control at the trailing end that takes no clicks of its own (a key hint).
+    SettingsLinkRow(const QString& label, QWidget* trailing, QWidget* parent);
 
     QSize sizeHint() const override;
 

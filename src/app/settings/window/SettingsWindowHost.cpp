@@ -3,10 +3,13 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "capture/pulse/PulseInputDevices.h"
 #include "model/MenuBarModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
+#include "settings/panes/GeneralPane.h"
 #include "settings/panes/NotificationsPane.h"
+#include "settings/panes/RecordingPane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
@@ -19,6 +22,15 @@ SettingsWindowHost::SettingsWindowHost(Dependencies dependencies) : dependencies
             return std::make_unique<XdgAutostartLoginItem>(XdgAutostartLoginItem::forThisProcess());
         };
     }
+    if (!dependencies_.inputDevices) {
+        // One connection to the sound server, made when the Recording pane first shows.
+        dependencies_.inputDevices = [devices = std::shared_ptr<PulseInputDevices>()]() mutable {
+            if (!devices) {
+                devices = std::make_shared<PulseInputDevices>();
+            }
+            return devices->inputDevices();
+        };
+    }
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SettingsWindowHost::focusMoved);
 }
 
@@ -26,6 +38,21 @@ SettingsWindowHost::~SettingsWindowHost() = default;
 
 void SettingsWindowHost::present(MenuBarModel& model) {
     const bool first = window_ == nullptr;
+    if (first && !dependencies_.recordingPermissions) {
+        dependencies_.recordingPermissions = [&model] {
+            return RecordingPermissions{model.microphoneGranted(),
+                                        model.systemAudioGranted(),
+                                        model.notificationsGranted(),
+                                        [&model] { model.grantMicrophone(); },
+                                        [&model] { model.grantSystemAudio(true); },
+                                        [&model] { model.grantNotifications(); }};
+        };
+        for (const auto changed :
+             {&MenuBarModel::microphoneGrantedChanged, &MenuBarModel::systemAudioGrantedChanged,
+              &MenuBarModel::notificationsGrantedChanged}) {
+            connect(&model, changed, this, &SettingsWindowHost::showRecordingPermissions);
+        }
+    }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
     if (first) {
@@ -53,7 +80,34 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     window_ = std::make_unique<SettingsWindow>();
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
+    const auto openMeetings = [this] { openPane(SettingsPane::meetings); };
+    const GeneralPane::DisplayKey displayKey = dependencies_.currentDisplayID
+                                                   ? dependencies_.currentDisplayID
+                                                   : GeneralPane::DisplayKey(&GeneralPane::primaryDisplayID);
+    window_->split().setPaneView(SettingsPane::general,
+                                 new GeneralPane(*store_, *loginItem_, openMeetings,
+                                                 dependencies_.visibleCalendars, openMeetings, displayKey));
+    window_->split().setPaneView(
+        SettingsPane::recording,
+        new RecordingPane(*store_, dependencies_.callDetectionRuns,
+                          dependencies_.recordingPermissions ? dependencies_.recordingPermissions()
+                                                             : RecordingPermissions{},
+                          dependencies_.inputDevices));
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+}
+
+void SettingsWindowHost::showRecordingPermissions() {
+    auto* pane =
+        window_ ? qobject_cast<RecordingPane*>(window_->split().paneView(SettingsPane::recording)) : nullptr;
+    if (pane != nullptr && dependencies_.recordingPermissions) {
+        pane->setPermissions(dependencies_.recordingPermissions());
+    }
+}
+
+// A pane's own request, as if chosen in the sidebar: the model follows.
+void SettingsWindowHost::openPane(SettingsPane pane) {
+    window_->split().showPane(pane);
+    emit paneChosen(pane);
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

@@ -3,12 +3,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QtCore/QObject>
 #include <QtGui/QWindow>
 
+#include "capture/InputDevice.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
+#include "settings/panes/RecordingPermissions.h"
 
 namespace ruzovired {
 
@@ -18,6 +22,7 @@ class LoginItemModel;
 class RuzoviredSettingsStore;
 class SettingsWindow;
 class UserDefaults;
+class VisibleCalendarsModel;
 
 // Owns the Settings window, its preference store and its login-item model for the rest of the
 // process once Settings was first opened. Presenting again brings the same window forward on the
@@ -33,6 +38,16 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
+        // The General pane's calendar row; without it the row names the workspace only.
+        VisibleCalendarsModel* visibleCalendars = nullptr;
+        // The primary screen's Halo key when not given.
+        std::function<std::optional<std::string>()> currentDisplayID;
+        bool callDetectionRuns = true;
+        // The grants as last read, asked again at each `showRecordingPermissions`; the central model's
+        // when presented for it.
+        std::function<RecordingPermissions()> recordingPermissions;
+        // The sound server's inputs when not given.
+        std::function<std::vector<InputDevice>()> inputDevices;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -46,6 +61,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     SettingsWindow* window() const { return window_.get(); }
     RuzoviredSettingsStore* store() const { return store_.get(); }
     LoginItemModel* loginItem() const { return loginItem_.get(); }
+    // Hands the Recording pane the grants as they are now.
+    void showRecordingPermissions();
 
   signals:
     void paneChosen(SettingsPane pane);
@@ -53,6 +70,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
     void focusMoved(QWindow* window);
+    void openPane(SettingsPane pane);
 
     Dependencies dependencies_;
     std::unique_ptr<RuzoviredSettingsStore> store_;
