@@ -3,9 +3,14 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "appearance/AppearanceApplier.h"
+#include "auth/SignOutCopy.h"
+#include "halo/glass/HaloMaterial.h"
 #include "model/MenuBarModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
+#include "settings/panes/AccountPane.h"
+#include "settings/panes/AppearancePane.h"
 #include "settings/panes/NotificationsPane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
@@ -26,6 +31,9 @@ SettingsWindowHost::~SettingsWindowHost() = default;
 
 void SettingsWindowHost::present(MenuBarModel& model) {
     const bool first = window_ == nullptr;
+    if (first) {
+        fillAccountFrom(model);
+    }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
     if (first) {
@@ -53,7 +61,44 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     window_ = std::make_unique<SettingsWindow>();
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
+    placeAppearanceAndAccount();
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+}
+
+void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
+    if (!dependencies_.accountInfo) {
+        dependencies_.accountInfo = [&model, deviceName = AccountInfo::thisDeviceName()] {
+            const auto store = model.credentialStore();
+            return store ? AccountInfo::read(*store, deviceName) : AccountInfo{{}, {}, deviceName, {}, {}};
+        };
+    }
+    if (!dependencies_.openDeviceRegistry) {
+        dependencies_.openDeviceRegistry = [&model] {
+            if (const auto base = model.apiBaseURL()) {
+                model.openURL(SignOutCopy::registryURL(*base));
+            }
+        };
+    }
+    if (!dependencies_.signOut) {
+        dependencies_.signOut = [&model] { model.requestSignOutFromMenu(); };
+    }
+}
+
+void SettingsWindowHost::placeAppearanceAndAccount() {
+    AppearancePane::Inputs appearance;
+    appearance.reduceTransparency =
+        dependencies_.reduceTransparency.value_or(HaloMaterial::reduceTransparencyOverride().value_or(false));
+    appearance.systemTint = dependencies_.systemTint;
+    appearance.apply =
+        dependencies_.applyAppearance ? dependencies_.applyAppearance : &AppearanceApplier::apply;
+    window_->split().setPaneView(SettingsPane::appearance,
+                                 new AppearancePane(*store_, std::move(appearance)));
+
+    AccountPane::Inputs account;
+    account.readInfo = dependencies_.accountInfo;
+    account.onOpenDeviceRegistry = dependencies_.openDeviceRegistry;
+    account.onSignOut = dependencies_.signOut;
+    window_->split().setPaneView(SettingsPane::account, new AccountPane(std::move(account)));
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

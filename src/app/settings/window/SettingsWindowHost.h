@@ -7,8 +7,10 @@
 #include <QtCore/QObject>
 #include <QtGui/QWindow>
 
+#include "settings/RuzoviredAppearance.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
+#include "settings/panes/AccountInfo.h"
 
 namespace ruzovired {
 
@@ -33,6 +35,16 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
+        // The Appearance pane: the applier (the application's own when empty), the snapshot's
+        // reduce-transparency override (none live), the desktop's glass tint.
+        std::function<void(RuzoviredAppearance)> applyAppearance;
+        std::optional<bool> reduceTransparency;
+        double systemTint = 0.5;
+        // The Account pane: the account as stored now (read at each showing), the registry link and
+        // the sign-out request. `present` fills what is empty from the central model.
+        std::function<AccountInfo()> accountInfo;
+        std::function<void()> openDeviceRegistry;
+        std::function<void()> signOut;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -52,6 +64,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
 
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
+    void fillAccountFrom(MenuBarModel& model);
+    void placeAppearanceAndAccount();
     void focusMoved(QWindow* window);
 
     Dependencies dependencies_;

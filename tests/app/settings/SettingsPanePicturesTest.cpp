@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <QtCore/QDir>
+
+#include "app/kit/KitRendering.h"
+#include "settings/panes/AccountPane.h"
+#include "settings/panes/AppearancePane.h"
+#include "settings/store/RuzoviredSettingsStore.h"
+
+namespace ruzovired {
+namespace {
+
+using namespace std::chrono_literals;
+
+const AccountInfo::Instant kPicturesNow = std::chrono::sys_days{std::chrono::year{2025} / 6 / 15} + 12h;
+
+// Both schemes of one view, written for a look under "settings-snapshots/"; the two must differ.
+void renderPanePictures(const QString& name, const std::function<std::unique_ptr<QWidget>()>& make) {
+    QDir().mkpath(QStringLiteral("settings-snapshots"));
+    QImage light;
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QImage image = testing::snapshotImage(make, 560, scheme);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), 1120);
+        image.save(QStringLiteral("settings-snapshots/") + name +
+                   (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"));
+        if (scheme == ColorScheme::light) {
+            light = image;
+        } else {
+            EXPECT_NE(image, light);
+        }
+    }
+}
+
+TEST(SettingsPanePictures, theAppearancePaneRendersWithAndWithoutReducedTransparency) {
+    RuzoviredSettings settings;
+    settings.appearance = RuzoviredAppearance::dark;
+    settings.glassMatchesMac = false;
+    settings.glassLevel = 0.555;
+    RuzoviredSettingsStore store(settings);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "translucent");
+        renderPanePictures(reduce ? "appearance-reduced" : "appearance", [&store, reduce] {
+            return std::make_unique<AppearancePane>(store, AppearancePane::Inputs{reduce, 0.5, {}});
+        });
+    }
+}
+
+TEST(SettingsPanePictures, theAccountPaneRendersWithAndWithoutDates) {
+    struct Case {
+        const char* name;
+        AccountInfo info;
+    };
+    const Case cases[] = {
+        {"account-signed-out", AccountInfo{std::nullopt, std::nullopt, "ada-x1", std::nullopt, std::nullopt}},
+        {"account-dated",
+         AccountInfo{RuzoviredIdentity{"Anna Maria Lee", "anna@example.org", std::nullopt}, std::nullopt,
+                     "Ada's laptop", std::chrono::sys_days{std::chrono::year{2025} / 3 / 3} + 12h,
+                     kPicturesNow - 2h}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderPanePictures(c.name, [info = c.info] {
+            AccountPane::Inputs inputs;
+            inputs.readInfo = [info] { return info; };
+            inputs.now = [] { return kPicturesNow; };
+            return std::make_unique<AccountPane>(std::move(inputs));
+        });
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired
