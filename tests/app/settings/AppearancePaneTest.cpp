@@ -168,6 +168,21 @@ TEST_F(AppearancePaneTest, aLevelStoredBetweenStepsIsShownAsItIsAndReadTruncated
     EXPECT_EQ(ownerTold, 0);
 }
 
+TEST_F(AppearancePaneTest, whileASnapshotRendersTheSliderIsOneDrawnElementReadInPercent) {
+    storeBeforeOpening(false, 0.555);
+    const auto pane = openPane();
+    AppearanceService::setSnapshotRendering(pane.get(), true);
+    pane->setAttribute(Qt::WA_DontShowOnScreen);
+    pane->show();
+
+    EXPECT_FALSE(pane->slider().control().isVisible()) << "the drawn track takes no input";
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&pane->slider());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Slider);
+    EXPECT_EQ(face->text(QAccessible::Name), AppearancePane::glassTitle);
+    EXPECT_EQ(face->text(QAccessible::Value), "55 percent solid");
+}
+
 TEST_F(AppearancePaneTest, reducedTransparencyShowsSolidDimmedAndLeavesTheStoredGlassAlone) {
     storeBeforeOpening(true, 0.3);
     const auto pane = openPane(true, 0.2);

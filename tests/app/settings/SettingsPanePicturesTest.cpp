@@ -48,6 +48,24 @@ TEST(SettingsPanePictures, theAppearancePaneRendersWithAndWithoutReducedTranspar
     }
 }
 
+TEST(SettingsPanePictures, theLiveAppearancePaneDrawsItsSliderControl) {
+    RuzoviredSettings settings;
+    settings.glassMatchesMac = false;
+    settings.glassLevel = 0.25;
+    RuzoviredSettingsStore store(settings);
+    AppearancePane pane(store, AppearancePane::Inputs{});
+    const QImage image = testing::liveImage(pane, QSize(560, pane.sizeHint().height()));
+    QDir().mkpath(QStringLiteral("settings-snapshots"));
+    image.save(QStringLiteral("settings-snapshots/appearance-live.png"));
+    const QRect slider(pane.slider().control().mapTo(&pane, QPoint()), pane.slider().control().size());
+    ASSERT_TRUE(image.rect().contains(slider));
+    bool drawn = false;
+    for (int x = slider.left(); x <= slider.right() && !drawn; ++x) {
+        drawn = image.pixelColor(x, slider.center().y()).alpha() > 0;
+    }
+    EXPECT_TRUE(drawn) << "the live slider paints its groove";
+}
+
 TEST(SettingsPanePictures, theAccountPaneRendersWithAndWithoutDates) {
     struct Case {
         const char* name;
