@@ -7,6 +7,7 @@
 #include "app/kit/KitRendering.h"
 #include "settings/panes/AccountPane.h"
 #include "settings/panes/AppearancePane.h"
+#include "settings/panes/GlassPreview.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 
 namespace ruzovired {
@@ -64,6 +65,21 @@ TEST(SettingsPanePictures, theLiveAppearancePaneDrawsItsSliderControl) {
         drawn = image.pixelColor(x, slider.center().y()).alpha() > 0;
     }
     EXPECT_TRUE(drawn) << "the live slider paints its groove";
+}
+
+TEST(SettingsPanePictures, aDimmedSolidPreviewFadesAsOnePictureSoThePillStillHidesTheBar) {
+    GlassPreview preview;
+    AppearanceService::forceScheme(&preview, ColorScheme::light);
+    preview.setLevel(1);
+    preview.setDimmed(true);
+    const QImage image = testing::liveImage(preview, QSize(300, 84));
+    // Below the pill's text, once on the white bar and once beside it.
+    const QColor onTheBar = image.pixelColor(150 + 42, 42 + 6);
+    const QColor besideIt = image.pixelColor(150 + 10, 42 + 6);
+    EXPECT_TRUE(testing::near(onTheBar, besideIt)) << onTheBar.name(QColor::HexArgb).toStdString() << " "
+                                                   << besideIt.name(QColor::HexArgb).toStdString();
+    EXPECT_NEAR(besideIt.alphaF(), 0.55, 0.02);
+    EXPECT_EQ(besideIt.rgb(), QColor(Qt::white).rgb());
 }
 
 TEST(SettingsPanePictures, theAccountPaneRendersWithAndWithoutDates) {

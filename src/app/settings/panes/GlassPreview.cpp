@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -100,9 +101,26 @@ QSize GlassPreview::sizeHint() const {
 
 void GlassPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(pictureOpacity());
     const QRectF frame((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight);
+    if (!dimmed_) {
+        paintPicture(painter, frame);
+        return;
+    }
+    // Dimmed as one picture, so the pill does not let the layers under it show through.
+    const double ratio = painter.device()->devicePixelRatioF();
+    QImage picture((frame.size() + QSizeF(2, 2)).toSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter layer(&picture);
+        paintPicture(layer, QRectF(QPointF(1, 1), frame.size()));
+    }
+    painter.setOpacity(pictureOpacity());
+    painter.drawImage(frame.topLeft() - QPointF(1, 1), picture);
+}
+
+void GlassPreview::paintPicture(QPainter& painter, const QRectF& frame) const {
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(frame, 10, 10);
     painter.save();

@@ -5,6 +5,9 @@
 
 #include "appearance/ColorScheme.h"
 
+class QPainter;
+class QRectF;
+
 namespace ruzovired {
 
 // A 300 × 84 picture of the recording pill over a colourful background at a glass level, centred
@@ -39,6 +42,8 @@ class GlassPreview final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void paintPicture(QPainter& painter, const QRectF& frame) const;
+
     double level_ = 0.5;
     bool dimmed_ = false;
 };
