@@ -3,11 +3,13 @@
 #include <chrono>
 
 #include <QtCore/QDir>
+#include <QtWidgets/QSlider>
 
 #include "app/kit/KitRendering.h"
 #include "settings/panes/AccountPane.h"
 #include "settings/panes/AppearancePane.h"
 #include "settings/panes/GlassPreview.h"
+#include "settings/panes/GlassSlider.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 
 namespace ruzovired {
