@@ -13,7 +13,21 @@
 namespace ruzovired::testing {
 namespace {
 
-using AccountPaneFromTheModel = ModelTestFixture;
+// The Settings window presented for a model over doubles, on its Account pane.
+class AccountPaneFromTheModel : public ModelTestFixture {
+  protected:
+    AccountPane* presentAccountPane(MenuBarModel& built) {
+        SettingsWindowHost::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.refreshGrants = [] {};
+        host = std::make_unique<SettingsWindowHost>(std::move(deps));
+        host->present(built);
+        host->presentPane(SettingsPane::account);
+        return qobject_cast<AccountPane*>(host->window()->split().paneView(SettingsPane::account));
+    }
+
+    std::unique_ptr<SettingsWindowHost> host;
+};
 
 TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegistryAndSignOut) {
     pairKeyring();
@@ -25,14 +39,7 @@ TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegi
         ++alertsShown;
         return false;
     };
-    SettingsWindowHost::Dependencies deps;
-    deps.defaults = defaults.get();
-    deps.refreshGrants = [] {};
-    SettingsWindowHost host(std::move(deps));
-    host.present(built);
-    host.presentPane(SettingsPane::account);
-
-    auto* pane = qobject_cast<AccountPane*>(host.window()->split().paneView(SettingsPane::account));
+    auto* pane = presentAccountPane(built);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->info().identity.has_value());
     EXPECT_EQ(pane->info().identity->displayName, "Dana Ruiz");
@@ -50,14 +57,7 @@ TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegi
 TEST_F(AccountPaneFromTheModel, withoutAConfigurationTheRegistryLinkDoesNothing) {
     withEnvironment = false;
     auto& built = build();
-    SettingsWindowHost::Dependencies deps;
-    deps.defaults = defaults.get();
-    deps.refreshGrants = [] {};
-    SettingsWindowHost host(std::move(deps));
-    host.present(built);
-    host.presentPane(SettingsPane::account);
-
-    auto* pane = qobject_cast<AccountPane*>(host.window()->split().paneView(SettingsPane::account));
+    auto* pane = presentAccountPane(built);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->info().identity, std::nullopt);
     emit pane->manageRow().clicked();
