@@ -8,28 +8,18 @@
 
 #include <memory>
 
+#include "servers/dbus/PrivateSystemBus.h"
+
 namespace ruzovired::testing {
 
 namespace {
 
-class PrivateSystemBus final : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        bus = std::make_unique<PrivateBus>();
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
-    }
-    void TearDown() override { bus.reset(); }
-
-    std::unique_ptr<PrivateBus> bus;
-};
-
-PrivateSystemBus* const privateSystemBus =
-    static_cast<PrivateSystemBus*>(::testing::AddGlobalTestEnvironment(new PrivateSystemBus));
+PrivateSystemBus& privateSystemBus = PrivateSystemBus::install();
 
 }  // namespace
 
 const QString& privateSystemBusAddress() {
-    return privateSystemBus->bus->address();
+    return privateSystemBus.address();
 }
 
 FakeLogind::FakeLogind(const QString& busAddress)

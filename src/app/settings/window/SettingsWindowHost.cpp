@@ -3,10 +3,15 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "appearance/AppearanceApplier.h"
+#include "auth/SignOutCopy.h"
 #include "capture/pulse/PulseInputDevices.h"
+#include "halo/glass/HaloMaterial.h"
 #include "model/MenuBarModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
+#include "settings/panes/AccountPane.h"
+#include "settings/panes/AppearancePane.h"
 #include "settings/panes/GeneralPane.h"
 #include "settings/panes/NotificationsPane.h"
 #include "settings/panes/RecordingPane.h"
@@ -53,6 +58,9 @@ void SettingsWindowHost::present(MenuBarModel& model) {
             connect(&model, changed, this, &SettingsWindowHost::showRecordingPermissions);
         }
     }
+    if (first) {
+        fillAccountFrom(model);
+    }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
     if (first) {
@@ -93,6 +101,7 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                           dependencies_.recordingPermissions ? dependencies_.recordingPermissions()
                                                              : RecordingPermissions{},
                           dependencies_.inputDevices));
+    placeAppearanceAndAccount();
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 }
 
@@ -108,6 +117,42 @@ void SettingsWindowHost::showRecordingPermissions() {
 void SettingsWindowHost::openPane(SettingsPane pane) {
     window_->split().showPane(pane);
     emit paneChosen(pane);
+}
+
+void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
+    if (!dependencies_.accountInfo) {
+        dependencies_.accountInfo = [&model, deviceName = AccountInfo::thisDeviceName()] {
+            const auto store = model.credentialStore();
+            return store ? AccountInfo::read(*store, deviceName) : AccountInfo{{}, {}, deviceName, {}, {}};
+        };
+    }
+    if (!dependencies_.openDeviceRegistry) {
+        dependencies_.openDeviceRegistry = [&model] {
+            if (const auto base = model.apiBaseURL()) {
+                model.openURL(SignOutCopy::registryURL(*base));
+            }
+        };
+    }
+    if (!dependencies_.signOut) {
+        dependencies_.signOut = [&model] { model.requestSignOutFromMenu(); };
+    }
+}
+
+void SettingsWindowHost::placeAppearanceAndAccount() {
+    AppearancePane::Inputs appearance;
+    appearance.reduceTransparency =
+        dependencies_.reduceTransparency.value_or(HaloMaterial::reduceTransparencyOverride().value_or(false));
+    appearance.systemTint = dependencies_.systemTint;
+    appearance.apply =
+        dependencies_.applyAppearance ? dependencies_.applyAppearance : &AppearanceApplier::apply;
+    window_->split().setPaneView(SettingsPane::appearance,
+                                 new AppearancePane(*store_, std::move(appearance)));
+
+    AccountPane::Inputs account;
+    account.readInfo = dependencies_.accountInfo;
+    account.onOpenDeviceRegistry = dependencies_.openDeviceRegistry;
+    account.onSignOut = dependencies_.signOut;
+    window_->split().setPaneView(SettingsPane::account, new AccountPane(std::move(account)));
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

@@ -10,8 +10,10 @@
 #include <QtGui/QWindow>
 
 #include "capture/InputDevice.h"
+#include "settings/RuzoviredAppearance.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
+#include "settings/panes/AccountInfo.h"
 #include "settings/panes/RecordingPermissions.h"
 
 namespace ruzovired {
@@ -48,6 +50,16 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<RecordingPermissions()> recordingPermissions;
         // The sound server's inputs when not given.
         std::function<std::vector<InputDevice>()> inputDevices;
+        // The Appearance pane: the applier (the application's own when empty), the snapshot's
+        // reduce-transparency override (none live), the desktop's glass tint.
+        std::function<void(RuzoviredAppearance)> applyAppearance;
+        std::optional<bool> reduceTransparency;
+        double systemTint = 0.5;
+        // The Account pane: the account as stored now (read at each showing), the registry link and
+        // the sign-out request. `present` fills what is empty from the central model.
+        std::function<AccountInfo()> accountInfo;
+        std::function<void()> openDeviceRegistry;
+        std::function<void()> signOut;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -69,6 +81,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
 
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
+    void fillAccountFrom(MenuBarModel& model);
+    void placeAppearanceAndAccount();
     void focusMoved(QWindow* window);
     void openPane(SettingsPane pane);
 
