@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "halo/glass/GlassWindowFollower.h"
 #include "model/MenuBarModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
@@ -51,6 +52,8 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     }
     loginItem_ = std::make_unique<LoginItemModel>(dependencies_.makeLoginItem());
     window_ = std::make_unique<SettingsWindow>();
+    window_->split().followStore(*store_);
+    glassFollower_ = std::make_unique<GlassWindowFollower>(window_.get());
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
@@ -58,12 +61,11 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
 
 void SettingsWindowHost::focusMoved(QWindow* window) {
     // Every window this signal names is one of ours; losing the focus to another program names none.
-    if (window == nullptr) {
+    // Until Settings was first opened there is nothing to refresh for.
+    if (window == nullptr || !window_) {
         return;
     }
-    if (loginItem_) {
-        loginItem_->refresh();
-    }
+    loginItem_->refresh();
     if (dependencies_.refreshGrants) {
         dependencies_.refreshGrants();
     }

@@ -12,6 +12,7 @@
 
 namespace ruzovired {
 
+class GlassWindowFollower;
 class LoginItemControlling;
 struct RuzoviredSettings;
 class LoginItemModel;
@@ -58,6 +59,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     std::unique_ptr<RuzoviredSettingsStore> store_;
     std::unique_ptr<LoginItemModel> loginItem_;
     std::unique_ptr<SettingsWindow> window_;
+    std::unique_ptr<GlassWindowFollower> glassFollower_;
 };
 
 }  // namespace ruzovired
