@@ -4,7 +4,9 @@
 #include <QtGui/QWindow>
 
 #include "halo/glass/GlassWindowFollower.h"
+#include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "settings/panes/NotificationsPane.h"
@@ -54,9 +56,24 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     window_ = std::make_unique<SettingsWindow>();
     window_->split().followStore(*store_);
     glassFollower_ = std::make_unique<GlassWindowFollower>(window_.get());
+    placeMeetings();
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+}
+
+void SettingsWindowHost::placeMeetings() {
+    if (dependencies_.makeVisibleCalendars) {
+        calendars_ = dependencies_.makeVisibleCalendars();
+    }
+    const LibraryWindow::ModelFactory makeLibrary =
+        dependencies_.makeLibrary ? dependencies_.makeLibrary : [] {
+            return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{});
+        };
+    window_->split().setPaneView(
+        SettingsPane::meetings,
+        new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
+                          LibraryWindow::MeetingsSources{dependencies_.meetingsFeed, calendars_.get()}));
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

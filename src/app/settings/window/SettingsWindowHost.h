@@ -7,6 +7,7 @@
 #include <QtCore/QObject>
 #include <QtGui/QWindow>
 
+#include "library/window/LibraryWindow.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
 
@@ -19,6 +20,7 @@ class LoginItemModel;
 class RuzoviredSettingsStore;
 class SettingsWindow;
 class UserDefaults;
+class VisibleCalendarsModel;
 
 // Owns the Settings window, its preference store and its login-item model for the rest of the
 // process once Settings was first opened. Presenting again brings the same window forward on the
@@ -34,6 +36,16 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
+        // The call-audio privacy settings, the web application's device registry and the licence
+        // notices; each does nothing when what it opens is missing.
+        std::function<void()> openCallAudioPrivacy;
+        std::function<void()> openDeviceRegistry;
+        std::function<void()> openThirdPartyNotices;
+        // The Meetings pane's list: its model factory (nothing: a library with no store), the
+        // feed's answering state and the visible calendars (nothing: none shown).
+        LibraryWindow::ModelFactory makeLibrary;
+        MeetingsFeedMonitor* meetingsFeed = nullptr;
+        std::function<std::unique_ptr<VisibleCalendarsModel>()> makeVisibleCalendars;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -47,17 +59,20 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     SettingsWindow* window() const { return window_.get(); }
     RuzoviredSettingsStore* store() const { return store_.get(); }
     LoginItemModel* loginItem() const { return loginItem_.get(); }
+    VisibleCalendarsModel* visibleCalendars() const { return calendars_.get(); }
 
   signals:
     void paneChosen(SettingsPane pane);
 
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
+    void placeMeetings();
     void focusMoved(QWindow* window);
 
     Dependencies dependencies_;
     std::unique_ptr<RuzoviredSettingsStore> store_;
     std::unique_ptr<LoginItemModel> loginItem_;
+    std::unique_ptr<VisibleCalendarsModel> calendars_;
     std::unique_ptr<SettingsWindow> window_;
     std::unique_ptr<GlassWindowFollower> glassFollower_;
 };
