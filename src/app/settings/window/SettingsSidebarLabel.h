@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QRect>
+#include <QtGui/QColor>
 
 #include "appearance/ColorScheme.h"
 #include "settings/SettingsPane.h"
