@@ -19,6 +19,8 @@
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "settings/SettingsSplitWindowController.h"
+#include "settings/window/SettingsHostWiring.h"
 #include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
         binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
         shell.setHooks(binding->hooks());
         statusItem = ruzovired::StatusItemLaunch::start(*model, mainExecutor);
+        // Settings opens from here on through the one shared window host.
+        ruzovired::SettingsSplitWindowController::setShared(std::make_shared<ruzovired::SettingsWindowHost>(
+            ruzovired::SettingsHostWiring::production(*model, defaults)));
         // As launching finishes: notices and their answers, then onboarding on a first run.
         flows->startNotifications();
         flows->presentFirstRunIfNeeded();
@@ -77,7 +82,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     shell.setHooks({});
     binding.reset();
-    // The panel and the status item hold the model: they go first.
+    // The panel, the status item and the Settings window hold the model: they go first.
+    ruzovired::SettingsSplitWindowController::setShared(nullptr);
     halo.reset();
     statusItem.reset();
     if (model) {

@@ -39,6 +39,13 @@ OrvikGlassBackdrop::Layers OrvikGlassBackdrop::layers() const {
     return {false, 1};
 }
 
+void OrvikGlassBackdrop::setRendering(std::optional<GlassRendering> rendering) {
+    if (rendering_ != rendering) {
+        rendering_ = rendering;
+        update();
+    }
+}
+
 void OrvikGlassBackdrop::paintEvent(QPaintEvent*) {
     const auto resolved = layers();
     if (resolved.surfaceOpacity <= 0) {

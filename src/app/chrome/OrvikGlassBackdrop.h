@@ -30,6 +30,8 @@ class OrvikGlassBackdrop : public QWidget {
                        std::optional<bool> reduceTransparency = {}, QWidget* parent = nullptr);
 
     Layers layers() const;
+    // Fixes another look (nothing: follow the stored inputs again) and redraws.
+    void setRendering(std::optional<GlassRendering> rendering);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

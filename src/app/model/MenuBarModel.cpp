@@ -7,6 +7,7 @@
 #include "consent/ConsentStore.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
+#include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/Updater.h"
@@ -26,6 +27,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
     installOnboardingObservers();

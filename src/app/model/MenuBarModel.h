@@ -255,6 +255,10 @@ class MenuBarModel final : public QObject, public HaloModel {
         return calendarSelectionsClient_;
     }
     const std::shared_ptr<MeetingHiding>& meetingHideClient() const { return meetingHideClient_; }
+    // The feed's answering state, folded from every poll outcome; made with the model.
+    MeetingsFeedMonitor& meetingsFeed() const { return *meetingsFeed_; }
+    // The keyring store of the build; nothing before the first build.
+    const std::shared_ptr<CredentialStore>& credentialStore() const { return store_; }
     // A forced refresh of the access token that joins one in flight; blocks; throws what the
     // refresher throws. Nothing before the first build. Callable from any thread.
     const std::function<void()>& refreshAccessTokenAhead() const { return refreshAccessTokenAhead_; }
@@ -409,6 +413,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     HaloMenuStatus::SettingsPages settingsPages() const;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
+    // Reads the three grants again (the installed refresh when there is one).
+    void refreshPermissionGrants();
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
     // A record request for a meeting, from a notification answer or the meeting-start flow.

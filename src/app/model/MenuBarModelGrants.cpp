@@ -21,6 +21,14 @@ HaloMenuStatus::SettingsPages MenuBarModel::settingsPages() const {
             notificationSettingsLauncher};
 }
 
+void MenuBarModel::refreshPermissionGrants() {
+    if (permissionGrantsRefresh) {
+        permissionGrantsRefresh();
+    } else {
+        deps_.flows->refreshPermissionGrants();
+    }
+}
+
 // The sound server answers at once, but may be slow to reach: asked on a worker, the grants read
 // again on the main thread afterwards.
 void MenuBarModel::grantMicrophone() {

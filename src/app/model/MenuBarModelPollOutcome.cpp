@@ -6,6 +6,7 @@
 #include "consent/AuthorizationClient.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
+#include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/MeetingEnrichment.h"
 #include "meetings/people/MeetingPeople.h"
 #include "model/CentralModelFlows.h"
@@ -62,6 +63,7 @@ void MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
         setSessionExpired(!polled);
         syncExternalHealthReasons();
     }
+    meetingsFeed_->apply(outcome);
     refreshRecordedMeetings();
 
     KillSwitchState observed = killSwitch_;

@@ -1,4 +1,5 @@
 #include "app/model/ModelTestFixture.h"
+#include "library/model/MeetingsFeedMonitor.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -135,6 +136,23 @@ TEST_F(MenuBarModelPolling, AStartedMeetingIsAskedAboutUnlessItIsAlreadyUnderWay
     built.setStartingMeetingId("m-1");
     built.meetingDidStart(meeting);
     EXPECT_TRUE(flows->calls.empty());
+}
+
+// The meetings list reads the feed's answering state from the model's one monitor.
+TEST_F(MenuBarModelPolling, EveryPollOutcomeFoldsIntoTheMeetingsFeedMonitor) {
+    auto& built = buildPaired();
+    MeetingsFeedMonitor& feed = built.meetingsFeed();
+    EXPECT_EQ(&feed, &built.meetingsFeed()) << "one monitor for the life of the model";
+    ASSERT_EQ(feed.state(), MeetingsFeedState{}) << "made with both flags false";
+    int changes = 0;
+    QObject::connect(&feed, &MeetingsFeedMonitor::changed, [&changes] { ++changes; });
+
+    built.applyPollOutcome({MeetingPoller::PollOutcome::Failed{"down"}}, pollers->back());
+    EXPECT_TRUE(feed.state().isOffline);
+    built.applyPollOutcome({MeetingPoller::PollOutcome::Polled{2}}, pollers->back());
+
+    EXPECT_EQ(feed.state(), (MeetingsFeedState{.everPolled = true, .isOffline = false}));
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

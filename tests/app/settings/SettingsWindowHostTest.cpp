@@ -4,10 +4,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 
-#include "common/EventLoopWait.h"
-#include "common/TempDir.h"
+#include "app/settings/SettingsHostFixture.h"
 #include "settings/JsonUserDefaults.h"
-#include "settings/doubles/ScriptedLoginItem.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
@@ -17,22 +15,7 @@
 namespace ruzovired {
 namespace {
 
-// A host over a real document and a scripted login item, counting the refreshes it asks for.
-class SettingsWindowHostTest : public ::testing::Test {
-  protected:
-    SettingsWindowHost::Dependencies dependencies() {
-        SettingsWindowHost::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.makeLoginItem = [this] { return std::make_unique<ScriptedLoginItem>(loginState); };
-        deps.refreshGrants = [this] { ++grantRefreshes; };
-        return deps;
-    }
-
-    testing::TempDir folder;
-    JsonUserDefaults defaults{folder / "defaults.json"};
-    std::shared_ptr<ScriptedLoginItem::State> loginState = std::make_shared<ScriptedLoginItem::State>();
-    int grantRefreshes = 0;
-};
+using SettingsWindowHostTest = testing::SettingsHostFixture;
 
 int settingsWindowCount() {
     int count = 0;
@@ -113,20 +96,24 @@ TEST_F(SettingsWindowHostTest, focusingOneOfOurWindowsRefreshesTheLoginItemAndGr
     host.presentPane(SettingsPane::general);
     QLabel other(QStringLiteral("another window"));
     other.show();
-    other.activateWindow();
-    ASSERT_TRUE(
-        testing::waitUntil([&other] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
-    testing::drainPostedEvents();
+    ASSERT_TRUE(focusByRequest(other));
     const int readsBefore = loginState->statusReads;
     const int grantsBefore = grantRefreshes;
 
-    host.window()->activateWindow();
-    ASSERT_TRUE(testing::waitUntil(
-        [&host] { return QGuiApplication::focusWindow() == host.window()->windowHandle(); }));
-    testing::drainPostedEvents();
+    ASSERT_TRUE(focusByRequest(*host.window()));
 
     EXPECT_EQ(loginState->statusReads - readsBefore, 1);
     EXPECT_EQ(grantRefreshes - grantsBefore, 1);
+}
+
+TEST_F(SettingsWindowHostTest, beforeSettingsFirstOpensFocusRefreshesNothing) {
+    SettingsWindowHost host(dependencies());
+    QLabel other(QStringLiteral("another window"));
+    other.show();
+    ASSERT_TRUE(focusByRequest(other));
+
+    EXPECT_EQ(grantRefreshes, 0);
+    EXPECT_EQ(loginState->statusReads, 0);
 }
 
 }  // namespace

@@ -24,6 +24,28 @@ std::string_view SettingsPaneStyle::title(SettingsPane pane) {
     return "General";
 }
 
+std::string_view SettingsPaneStyle::symbol(SettingsPane pane) {
+    switch (pane) {
+        case SettingsPane::meetings:
+            return "list.bullet";
+        case SettingsPane::general:
+            return "gearshape.fill";
+        case SettingsPane::appearance:
+            return "circle.lefthalf.filled";
+        case SettingsPane::recording:
+            return "mic.fill";
+        case SettingsPane::notifications:
+            return "bell.fill";
+        case SettingsPane::storage:
+            return "internaldrive.fill";
+        case SettingsPane::account:
+            return "person.fill";
+        case SettingsPane::softwareUpdate:
+            return "arrow.triangle.2.circlepath";
+    }
+    return "gearshape.fill";
+}
+
 QColor SettingsPaneStyle::tint(SettingsPane pane) {
     switch (pane) {
         case SettingsPane::meetings:

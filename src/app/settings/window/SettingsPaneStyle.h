@@ -18,6 +18,8 @@ struct SettingsPaneStyle {
         SettingsPane::softwareUpdate};
 
     static std::string_view title(SettingsPane pane);
+    // The name of the pane's symbol among the kit's drawings.
+    static std::string_view symbol(SettingsPane pane);
     static QColor tint(SettingsPane pane);
 };
 

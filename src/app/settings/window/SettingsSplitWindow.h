@@ -2,21 +2,30 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 #include <QtWidgets/QWidget>
 
+#include "configuration/InfoPlist.h"
+#include "halo/glass/GlassRendering.h"
 #include "settings/SettingsPane.h"
 
 class QListWidget;
 class QStackedWidget;
 class QLabel;
+class QVBoxLayout;
 
 namespace ruzovired {
 
-// The Settings window's content: a 210-pixel sidebar (Meetings, a "Settings" header, the seven
-// panes) beside the detail of the current pane under its title. No selection shows General. Each
-// pane's view is placed by its owner; until then a pane shows only its title. `paneChosen` follows
-// a choice in the sidebar, not `showPane`. Main thread only; Qt parent ownership.
+class OrvikGlassBackdrop;
+class RuzoviredSettingsStore;
+
+// The Settings window's content: a 210-pixel sidebar (Meetings, the muted "Settings" header, the
+// seven panes, each with its symbol) beside the detail of the current pane under its title. No
+// selection shows General with no row highlighted. Sidebar and detail lie on glass backdrops over
+// the sunken and the base surface that follow the glass look of the followed store. Each pane's
+// view is placed by its owner; until then a pane shows only its title. `paneChosen` follows a
+// choice in the sidebar, not `showPane`. Main thread only; Qt parent ownership.
 class SettingsSplitWindow final : public QWidget {
     Q_OBJECT
 
@@ -32,22 +41,36 @@ class SettingsSplitWindow final : public QWidget {
     QWidget* paneView(SettingsPane pane) const;
     QListWidget* sidebar() const { return sidebar_; }
 
+    // The glass look follows the store's preferences from now on.
+    void followStore(const RuzoviredSettingsStore& store);
+    void setGlass(GlassRendering glass);
+    const GlassRendering& glass() const { return glass_; }
+    OrvikGlassBackdrop& sidebarBackdrop() const { return *sidebarBackdrop_; }
+    OrvikGlassBackdrop& detailBackdrop() const { return *detailBackdrop_; }
+
+    // The version line: the given text, else the build's own, else "—".
+    static QString version(const std::optional<std::string>& versionText, const PlistDictionary* info);
+    // The same for this window: its version text, else the installed build's information.
+    QString version() const;
+    void setVersionText(std::optional<std::string> text) { versionText_ = std::move(text); }
+
   signals:
     void paneChosen(SettingsPane pane);
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
-    void followInk();
+    void buildSidebar();
     void addPanePage(SettingsPane pane);
-    void selectInSidebar(SettingsPane pane);
+    void selectInSidebar(std::optional<SettingsPane> pane);
 
     SettingsPane pane_ = SettingsPane::general;
+    GlassRendering glass_ = GlassRendering::systemDefault();
+    std::optional<std::string> versionText_;
+    OrvikGlassBackdrop* sidebarBackdrop_ = nullptr;
+    OrvikGlassBackdrop* detailBackdrop_ = nullptr;
     QListWidget* sidebar_ = nullptr;
-    QLabel* header_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     std::map<SettingsPane, QWidget*> pages_;
+    std::map<SettingsPane, QVBoxLayout*> slots_;
 };
 
 }  // namespace ruzovired

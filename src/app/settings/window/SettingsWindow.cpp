@@ -18,6 +18,12 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(split_);
 }
 
+// Panes react to leaving the screen (the meetings list stops its playback and redraws); they must
+// do so while the window is whole, not from the base destructor's close.
+SettingsWindow::~SettingsWindow() {
+    hide();
+}
+
 void SettingsWindow::bringForward() {
     if (!centred_) {
         centred_ = true;

@@ -16,6 +16,7 @@ class SettingsWindow final : public QWidget {
     static constexpr int kHeight = 640;
 
     explicit SettingsWindow(QWidget* parent = nullptr);
+    ~SettingsWindow() override;
 
     SettingsSplitWindow& split() const { return *split_; }
     // Shows the window and brings it forward; the first time also centres it on its screen.

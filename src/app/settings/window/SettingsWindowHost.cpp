@@ -6,8 +6,11 @@
 #include "appearance/AppearanceApplier.h"
 #include "auth/SignOutCopy.h"
 #include "capture/pulse/PulseInputDevices.h"
+#include "halo/glass/GlassWindowFollower.h"
 #include "halo/glass/HaloMaterial.h"
+#include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "settings/panes/AccountPane.h"
@@ -86,6 +89,9 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     }
     loginItem_ = std::make_unique<LoginItemModel>(dependencies_.makeLoginItem());
     window_ = std::make_unique<SettingsWindow>();
+    window_->split().followStore(*store_);
+    glassFollower_ = std::make_unique<GlassWindowFollower>(window_.get());
+    placeMeetings();
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
     const auto openMeetings = [this] { openPane(SettingsPane::meetings); };
@@ -94,7 +100,7 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                                                    : GeneralPane::DisplayKey(&GeneralPane::primaryDisplayID);
     window_->split().setPaneView(SettingsPane::general,
                                  new GeneralPane(*store_, *loginItem_, openMeetings,
-                                                 dependencies_.visibleCalendars, openMeetings, displayKey));
+                                                 calendars_.get(), openMeetings, displayKey));
     window_->split().setPaneView(
         SettingsPane::recording,
         new RecordingPane(*store_, dependencies_.callDetectionRuns,
@@ -155,14 +161,27 @@ void SettingsWindowHost::placeAppearanceAndAccount() {
     window_->split().setPaneView(SettingsPane::account, new AccountPane(std::move(account)));
 }
 
+void SettingsWindowHost::placeMeetings() {
+    if (dependencies_.makeVisibleCalendars) {
+        calendars_ = dependencies_.makeVisibleCalendars();
+    }
+    const LibraryWindow::ModelFactory makeLibrary =
+        dependencies_.makeLibrary ? dependencies_.makeLibrary : [] {
+            return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{});
+        };
+    window_->split().setPaneView(
+        SettingsPane::meetings,
+        new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
+                          LibraryWindow::MeetingsSources{dependencies_.meetingsFeed, calendars_.get()}));
+}
+
 void SettingsWindowHost::focusMoved(QWindow* window) {
     // Every window this signal names is one of ours; losing the focus to another program names none.
-    if (window == nullptr) {
+    // Until Settings was first opened there is nothing to refresh for.
+    if (window == nullptr || !window_) {
         return;
     }
-    if (loginItem_) {
-        loginItem_->refresh();
-    }
+    loginItem_->refresh();
     if (dependencies_.refreshGrants) {
         dependencies_.refreshGrants();
     }

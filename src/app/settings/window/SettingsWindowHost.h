@@ -10,6 +10,7 @@
 #include <QtGui/QWindow>
 
 #include "capture/InputDevice.h"
+#include "library/window/LibraryWindow.h"
 #include "settings/RuzoviredAppearance.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
@@ -18,6 +19,7 @@
 
 namespace ruzovired {
 
+class GlassWindowFollower;
 class LoginItemControlling;
 struct RuzoviredSettings;
 class LoginItemModel;
@@ -40,8 +42,6 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
-        // The General pane's calendar row; without it the row names the workspace only.
-        VisibleCalendarsModel* visibleCalendars = nullptr;
         // The primary screen's Halo key when not given.
         std::function<std::optional<std::string>()> currentDisplayID;
         bool callDetectionRuns = true;
@@ -55,11 +55,20 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<void(RuzoviredAppearance)> applyAppearance;
         std::optional<bool> reduceTransparency;
         double systemTint = 0.5;
-        // The Account pane: the account as stored now (read at each showing), the registry link and
-        // the sign-out request. `present` fills what is empty from the central model.
+        // The Account pane: the account as stored now (read at each showing) and the sign-out
+        // request. `present` fills what is empty, the registry link included, from the central model.
         std::function<AccountInfo()> accountInfo;
-        std::function<void()> openDeviceRegistry;
         std::function<void()> signOut;
+        // The call-audio privacy settings, the web application's device registry and the licence
+        // notices; each does nothing when what it opens is missing.
+        std::function<void()> openCallAudioPrivacy;
+        std::function<void()> openDeviceRegistry;
+        std::function<void()> openThirdPartyNotices;
+        // The Meetings pane's list: its model factory (nothing: a library with no store), the
+        // feed's answering state and the visible calendars (nothing: none shown).
+        LibraryWindow::ModelFactory makeLibrary;
+        MeetingsFeedMonitor* meetingsFeed = nullptr;
+        std::function<std::unique_ptr<VisibleCalendarsModel>()> makeVisibleCalendars;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -75,6 +84,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     LoginItemModel* loginItem() const { return loginItem_.get(); }
     // Hands the Recording pane the grants as they are now.
     void showRecordingPermissions();
+    VisibleCalendarsModel* visibleCalendars() const { return calendars_.get(); }
 
   signals:
     void paneChosen(SettingsPane pane);
@@ -83,13 +93,16 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
     void fillAccountFrom(MenuBarModel& model);
     void placeAppearanceAndAccount();
+    void placeMeetings();
     void focusMoved(QWindow* window);
     void openPane(SettingsPane pane);
 
     Dependencies dependencies_;
     std::unique_ptr<RuzoviredSettingsStore> store_;
     std::unique_ptr<LoginItemModel> loginItem_;
+    std::unique_ptr<VisibleCalendarsModel> calendars_;
     std::unique_ptr<SettingsWindow> window_;
+    std::unique_ptr<GlassWindowFollower> glassFollower_;
 };
 
 }  // namespace ruzovired

@@ -1,0 +1,59 @@
+#include "settings/window/SettingsSidebarDelegate.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include "chrome/KitFonts.h"
+#include "settings/SettingsPane.h"
+#include "settings/kit/SettingsInk.h"
+#include "settings/window/SettingsSidebarLabel.h"
+
+namespace ruzovired {
+namespace {
+
+// Rows stand 2 pixels apart: each row's highlight leaves one pixel free above and below.
+constexpr int kSidebarRowGap = 1;
+constexpr int kSidebarPaddingH = 8;
+constexpr double kSidebarHighlightRadius = 6;
+
+}  // namespace
+
+void SettingsSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const QVariant pane = index.data(kPaneRole);
+    if (!pane.isValid()) {
+        paintHeader(*painter, option, index);
+        return;
+    }
+    const SettingsInk ink = SettingsInk::of(option.widget);
+    const QRect row = option.rect.adjusted(0, kSidebarRowGap, 0, -kSidebarRowGap);
+    if (option.state & QStyle::State_Selected) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath highlight;
+        highlight.addRoundedRect(QRectF(row), kSidebarHighlightRadius, kSidebarHighlightRadius);
+        painter->fillPath(highlight, ink.surface2());
+        painter->restore();
+    }
+    SettingsSidebarLabel::paint(*painter, row.adjusted(kSidebarPaddingH, 0, -kSidebarPaddingH, 0),
+                                static_cast<SettingsPane>(pane.toInt()), ink.scheme, ink.content());
+}
+
+void SettingsSidebarDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    const SettingsInk ink = SettingsInk::of(option.widget);
+    painter.save();
+    painter.setFont(KitFonts::font(kHeaderPixels, KitFonts::Weight::semibold));
+    painter.setPen(ink.contentMuted());
+    // Ten pixels of clear space above the header, its own four, and two below it.
+    const QRect text = option.rect.adjusted(kSidebarPaddingH, 14, -kSidebarPaddingH, -2);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    painter.restore();
+}
+
+QSize SettingsSidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int height = index.data(kPaneRole).isValid() ? kRowHeight : kHeaderHeight;
+    return {option.rect.width(), height};
+}
+
+}  // namespace ruzovired

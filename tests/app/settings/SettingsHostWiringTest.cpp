@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "app/model/ModelTestFixture.h"
+#include "auth/SignOutCopy.h"
+#include "common/EventLoopWait.h"
+#include "library/MeetingsList.h"
+#include "settings/window/SettingsHostWiring.h"
+
+namespace ruzovired::testing {
+namespace {
+
+// The host's dependencies made from a central model over doubles.
+class SettingsHostWiringTest : public ModelTestFixture {
+  protected:
+    SettingsWindowHost::Dependencies wired() { return SettingsHostWiring::production(*model, defaults); }
+};
+
+TEST_F(SettingsHostWiringTest, theDeviceRegistryOpensThroughTheModelsOpenerOnlyWithAConfiguration) {
+    build();
+    wired().openDeviceRegistry();
+    ASSERT_EQ(openedURLs.size(), 1u);
+    EXPECT_EQ(openedURLs[0], SignOutCopy::registryURL(testEnvironment().apiBaseURL()).string());
+    EXPECT_NE(openedURLs[0].find("/settings/devices"), std::string::npos);
+}
+
+TEST_F(SettingsHostWiringTest, withoutAConfigurationTheDeviceRegistryOpensNothing) {
+    withEnvironment = false;
+    build();
+    wired().openDeviceRegistry();
+    EXPECT_TRUE(openedURLs.empty());
+}
+
+TEST_F(SettingsHostWiringTest, aMeetingOfTheListOpensItsEncodedPageInTheWebApplication) {
+    build();
+    const auto library = SettingsHostWiring::library(*model, defaults);
+    library.openInOrvik("a b&c");
+    ASSERT_EQ(openedURLs.size(), 1u);
+    EXPECT_NE(openedURLs[0].find(MeetingsList::orvikPath("a b&c")), std::string::npos);
+    EXPECT_NE(openedURLs[0].find("%20"), std::string::npos);
+}
+
+TEST_F(SettingsHostWiringTest, theGrantRefreshAndTheFeedAreTheModelsOwn) {
+    build();
+    auto deps = wired();
+    const auto before = flows->count("refreshPermissionGrants");
+    deps.refreshGrants();
+    EXPECT_EQ(flows->count("refreshPermissionGrants"), before + 1);
+    EXPECT_EQ(deps.meetingsFeed, &model->meetingsFeed());
+    EXPECT_EQ(deps.defaults, defaults.get());
+}
+
+TEST_F(SettingsHostWiringTest, theNotificationSettingsLinkStartsTheModelsLauncher) {
+    build();
+    const auto program = dataHome.path() / "notification-settings";
+    const auto marker = dataHome.path() / "started";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\ntouch \"$1\"\n";
+    }
+    ::chmod(program.c_str(), 0755);
+    auto deps = wired();
+
+    deps.openNotificationSettings();
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "no launcher installed yet";
+    model->notificationSettingsLauncher = SettingsLauncher{program, {marker.string()}};
+    deps.openNotificationSettings();
+
+    EXPECT_TRUE(waitUntil([&marker] { return std::filesystem::exists(marker); }));
+}
+
+struct NoticesPlaceCase {
+    const char* name;
+    const char* placedAt;  // relative to the program's folder; empty: nowhere
+    bool found;
+};
+
+class SettingsNoticesPlace : public ::testing::TestWithParam<NoticesPlaceCase> {};
+
+TEST_P(SettingsNoticesPlace, theNoticesAreFoundBesideTheProgramOrInItsShareFolder) {
+    TempDir root;
+    const auto program = root / "bin";
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(root / "share" / "orvik-ruzovired");
+    const std::string placedAt = GetParam().placedAt;
+    if (!placedAt.empty()) {
+        std::ofstream(program / placedAt) << "notices\n";
+    }
+    const auto found = SettingsHostWiring::thirdPartyNotices(program);
+    EXPECT_EQ(found.has_value(), GetParam().found);
+    if (found) {
+        EXPECT_TRUE(std::filesystem::equivalent(*found, program / placedAt));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SettingsNoticesPlace,
+    ::testing::Values(NoticesPlaceCase{"besideTheProgram", "THIRD-PARTY-NOTICES.txt", true},
+                      NoticesPlaceCase{"inTheShareFolder", "../share/orvik-ruzovired/THIRD-PARTY-NOTICES.txt",
+                                       true},
+                      NoticesPlaceCase{"nowhere", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ruzovired::testing
