@@ -468,8 +468,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
-    // The keyring the model reads and writes; nothing before the model has one.
-    std::shared_ptr<CredentialStore> credentialStore() const { return store_; }
     bool firstRunIsComplete() const;
     // Run when a sign-in completed; the status item installs it.
     std::function<void()> onSignInCompleted;
