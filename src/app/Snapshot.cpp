@@ -35,6 +35,7 @@
 #include "halo/scenes/PremeetingCardScenes.h"
 #include "library/LibraryPalette.h"
 #include "library/fixture/LibraryFixture.h"
+#include "library/fixture/MeetingsListFixture.h"
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
 #include "support/PosixWrites.h"
@@ -272,6 +273,7 @@ std::vector<Surface> surfaces() {
         std::move(group.begin(), group.end(), std::back_inserter(catalogue));
     };
     append(LibraryFixture::surfaces());
+    append(MeetingsListFixture::surfaces());
     append(HaloCardScenes::nudgeSurfaces());
     append(PremeetingCardScenes::surfaces());
     append(HaloCardScenes::meetingSurfaces());
