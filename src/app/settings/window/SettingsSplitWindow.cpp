@@ -1,12 +1,15 @@
 #include "settings/window/SettingsSplitWindow.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include "settings/calendars/VisibleCalendarsCard.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/window/SettingsPaneStyle.h"
 
@@ -47,6 +50,7 @@ SettingsSplitWindow::SettingsSplitWindow(QWidget* parent) : QWidget(parent) {
     row->addWidget(sidebar_);
 
     auto* column = new QVBoxLayout;
+    detailColumn_ = column;
     column->setContentsMargins(20, 16, 20, 0);
     header_ = new QLabel(this);
     header_->setObjectName("orvik-settings-pane-header");
@@ -86,12 +90,59 @@ void SettingsSplitWindow::addPanePage(SettingsPane pane) {
 }
 
 void SettingsSplitWindow::showPane(std::optional<SettingsPane> pane) {
+    const SettingsPane previous = pane_;
     pane_ = pane.value_or(SettingsPane::general);
     const auto title = SettingsPaneStyle::title(pane_);
     header_->setText(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     header_->setVisible(pane_ != SettingsPane::meetings);
     detail_->setCurrentWidget(pages_.at(pane_));
     selectInSidebar(pane_);
+    if (calendarsSlot_ != nullptr) {
+        calendarsSlot_->setVisible(pane_ == SettingsPane::meetings);
+    }
+    // A window not shown yet loads when it shows.
+    if (pane_ != previous && isVisible()) {
+        loadVisibleCalendars();
+    }
+}
+
+void SettingsSplitWindow::setVisibleCalendars(VisibleCalendarsModel* model, bool initiallyExpanded,
+                                              std::function<void()> onOpenCalendarIntegration) {
+    if (calendarsSlot_ != nullptr) {
+        detailColumn_->removeWidget(calendarsSlot_);
+        delete calendarsSlot_;
+        calendarsSlot_ = nullptr;
+        calendarsCard_ = nullptr;
+    }
+    visibleCalendars_ = model;
+    if (model == nullptr) {
+        return;
+    }
+    calendarsSlot_ = new QWidget(this);
+    auto* inset = new QVBoxLayout(calendarsSlot_);
+    const QMargins around = detailColumn_->contentsMargins();
+    inset->setContentsMargins(28 - around.left(), 18, 28 - around.right(), 0);
+    calendarsCard_ = new VisibleCalendarsCard(*model, std::move(onOpenCalendarIntegration), initiallyExpanded,
+                                              calendarsSlot_);
+    inset->addWidget(calendarsCard_);
+    detailColumn_->insertWidget(detailColumn_->indexOf(detail_), calendarsSlot_);
+    calendarsSlot_->setVisible(pane_ == SettingsPane::meetings);
+    if (isVisible()) {
+        loadVisibleCalendars();
+    }
+}
+
+void SettingsSplitWindow::loadVisibleCalendars() {
+    if (visibleCalendars_ != nullptr && (pane_ == SettingsPane::meetings || pane_ == SettingsPane::general)) {
+        visibleCalendars_->load();
+    }
+}
+
+void SettingsSplitWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        loadVisibleCalendars();
+    }
 }
 
 void SettingsSplitWindow::selectInSidebar(SettingsPane pane) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -10,8 +11,12 @@
 class QListWidget;
 class QStackedWidget;
 class QLabel;
+class QVBoxLayout;
 
 namespace ruzovired {
+
+class VisibleCalendarsCard;
+class VisibleCalendarsModel;
 
 // The Settings window's content: a 210-pixel sidebar (Meetings, a "Settings" header, the seven
 // panes) beside the detail of the current pane under its title. No selection shows General. Each
@@ -32,22 +37,35 @@ class SettingsSplitWindow final : public QWidget {
     QWidget* paneView(SettingsPane pane) const;
     QListWidget* sidebar() const { return sidebar_; }
 
+    // Shows the visible-calendars card over the model on the Meetings pane (inset 28 left and right,
+    // 18 at the top) and loads the model whenever the Meetings or General pane becomes the one shown.
+    // The model must outlive the window.
+    void setVisibleCalendars(VisibleCalendarsModel* model, bool initiallyExpanded,
+                             std::function<void()> onOpenCalendarIntegration);
+    VisibleCalendarsCard* visibleCalendarsCard() const { return calendarsCard_; }
+
   signals:
     void paneChosen(SettingsPane pane);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void followInk();
     void addPanePage(SettingsPane pane);
     void selectInSidebar(SettingsPane pane);
+    void loadVisibleCalendars();
 
     SettingsPane pane_ = SettingsPane::general;
     QListWidget* sidebar_ = nullptr;
     QLabel* header_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     std::map<SettingsPane, QWidget*> pages_;
+    QVBoxLayout* detailColumn_ = nullptr;
+    VisibleCalendarsModel* visibleCalendars_ = nullptr;
+    QWidget* calendarsSlot_ = nullptr;
+    VisibleCalendarsCard* calendarsCard_ = nullptr;
 };
 
 }  // namespace ruzovired

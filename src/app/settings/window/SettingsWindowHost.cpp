@@ -1,15 +1,24 @@
 #include "settings/window/SettingsWindowHost.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "calendars/CalendarSelecting.h"
+#include "configuration/RuzoviredVersion.h"
+#include "configuration/UpdateChannel.h"
+
 #include "model/MenuBarModel.h"
+#include "settings/calendars/VisibleCalendarsCard.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "settings/panes/NotificationsPane.h"
+#include "settings/panes/SoftwareUpdatePane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
+#include "updates/Updater.h"
 
 namespace ruzovired {
 
@@ -31,7 +40,24 @@ void SettingsWindowHost::present(MenuBarModel& model) {
     if (first) {
         connect(this, &SettingsWindowHost::paneChosen, this,
                 [&model](SettingsPane pane) { model.setSettingsPane(std::optional(pane)); });
+        installVisibleCalendars(model);
     }
+}
+
+void SettingsWindowHost::installVisibleCalendars(MenuBarModel& model) {
+    QPointer<MenuBarModel> central(&model);
+    visibleCalendars_ =
+        std::make_unique<VisibleCalendarsModel>([central]() -> std::shared_ptr<const CalendarSelecting> {
+            return central ? central->calendarSelectionsClient() : nullptr;
+        });
+    window_->split().setVisibleCalendars(visibleCalendars_.get(), false, [central] {
+        if (!central) {
+            return;
+        }
+        if (const auto base = central->apiBaseURL()) {
+            central->openURL(VisibleCalendarsCard::integrationsURL(*base));
+        }
+    });
 }
 
 void SettingsWindowHost::presentPane(std::optional<SettingsPane> pane,
@@ -54,6 +80,18 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+
+    const auto info = Updater::bundleInfo();
+    SoftwareUpdatePane::Inputs updates;
+    updates.versionText =
+        SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
+    updates.updater = dependencies_.updater
+                          ? dependencies_.updater
+                          : []() -> std::shared_ptr<SoftwareUpdating> { return Updater::shared(); };
+    updates.isTestBuild = UpdateChannel::isTestBuild(&info);
+    updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
+    window_->split().setPaneView(SettingsPane::softwareUpdate,
+                                 new SoftwareUpdatePane(*store_, std::move(updates)));
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

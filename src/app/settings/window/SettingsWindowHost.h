@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QtCore/QObject>
 #include <QtGui/QWindow>
@@ -17,7 +18,9 @@ struct RuzoviredSettings;
 class LoginItemModel;
 class RuzoviredSettingsStore;
 class SettingsWindow;
+class SoftwareUpdating;
 class UserDefaults;
+class VisibleCalendarsModel;
 
 // Owns the Settings window, its preference store and its login-item model for the rest of the
 // process once Settings was first opened. Presenting again brings the same window forward on the
@@ -33,6 +36,11 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
+        // The Software Update pane's updater (the application's by default), version text (this
+        // bundle's by default) and notices link.
+        std::function<std::shared_ptr<SoftwareUpdating>()> updater;
+        std::optional<std::string> versionText;
+        std::function<void()> openThirdPartyNotices;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -46,6 +54,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     SettingsWindow* window() const { return window_.get(); }
     RuzoviredSettingsStore* store() const { return store_.get(); }
     LoginItemModel* loginItem() const { return loginItem_.get(); }
+    // The visible calendars of the central model the window was first presented for.
+    VisibleCalendarsModel* visibleCalendars() const { return visibleCalendars_.get(); }
 
   signals:
     void paneChosen(SettingsPane pane);
@@ -53,10 +63,12 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
     void focusMoved(QWindow* window);
+    void installVisibleCalendars(MenuBarModel& model);
 
     Dependencies dependencies_;
     std::unique_ptr<RuzoviredSettingsStore> store_;
     std::unique_ptr<LoginItemModel> loginItem_;
+    std::unique_ptr<VisibleCalendarsModel> visibleCalendars_;
     std::unique_ptr<SettingsWindow> window_;
 };
 
