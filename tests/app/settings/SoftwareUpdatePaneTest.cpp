@@ -3,13 +3,11 @@
 // check failed, and the pane rendered in light and dark.
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
 
-#include "app/kit/KitRendering.h"
+#include "app/settings/SettingsRendering.h"
 #include "app/updates/UpdaterTestFixture.h"
 #include "settings/kit/SettingsSwitch.h"
 #include "settings/panes/SoftwareUpdatePane.h"
@@ -186,32 +184,24 @@ TEST(SoftwareUpdatePaneRendering, EachStateRendersInBothSchemes) {
         {"never-checked", std::nullopt, false},
         {"test-build", std::nullopt, true},
     };
-    QDir().mkpath(QStringLiteral("settings-snapshots"));
     for (const auto& scene : scenes) {
-        for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-            const auto image = testing::snapshotImage(
-                [&] {
-                    auto holder = std::make_unique<QWidget>();
-                    auto* layout = new QVBoxLayout(holder.get());
-                    layout->setContentsMargins(28, 22, 28, 22);
-                    auto* store = new RuzoviredSettingsStore(RuzoviredSettings{});
-                    store->setParent(holder.get());
-                    auto updater = std::make_shared<RecordingSoftwareUpdater>();
-                    updater->lastCheck = scene.lastCheck;
-                    SoftwareUpdatePane::Inputs inputs;
-                    inputs.versionText = "0.4.2 (4002)";
-                    inputs.updater = [updater] { return updater; };
-                    inputs.isTestBuild = scene.testBuild;
-                    inputs.now = [] { return berlinTime(2025, 10, 6, 18, 0); };
-                    inputs.calendar = berlinCalendar();
-                    layout->addWidget(new SoftwareUpdatePane(*store, std::move(inputs), holder.get()));
-                    return holder;
-                },
-                560, scheme);
-            ASSERT_FALSE(image.isNull()) << scene.name;
-            image.save(QStringLiteral("settings-snapshots/software-update-") + scene.name +
-                       (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"));
-        }
+        EXPECT_TRUE(testing::saveSettingsPictures(
+            QStringLiteral("software-update-") + scene.name,
+            [&](QWidget& holder) {
+                auto* store = new RuzoviredSettingsStore(RuzoviredSettings{});
+                store->setParent(&holder);
+                auto updater = std::make_shared<RecordingSoftwareUpdater>();
+                updater->lastCheck = scene.lastCheck;
+                SoftwareUpdatePane::Inputs inputs;
+                inputs.versionText = "0.4.2 (4002)";
+                inputs.updater = [updater] { return updater; };
+                inputs.isTestBuild = scene.testBuild;
+                inputs.now = [] { return berlinTime(2025, 10, 6, 18, 0); };
+                inputs.calendar = berlinCalendar();
+                return new SoftwareUpdatePane(*store, std::move(inputs), &holder);
+            },
+            560, QMargins(28, 22, 28, 22)))
+            << scene.name;
     }
 }
 

@@ -3,12 +3,11 @@
 // rendered in light and dark.
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QVBoxLayout>
 
 #include "app/kit/KitRendering.h"
+#include "app/settings/SettingsRendering.h"
 #include "chrome/PaletteLabel.h"
 #include "common/EventLoopWait.h"
 #include "settings/calendars/SharingChoice.h"
@@ -433,23 +432,15 @@ TEST(VisibleCalendarsCardRendering, EachStateRendersInBothSchemes) {
         {"not-connected", VisibleCalendarsState{.kind = VisibleCalendarsState::Kind::notConnected},
          std::nullopt, false},
     };
-    QDir().mkpath(QStringLiteral("settings-snapshots"));
     for (const auto& scene : scenes) {
-        for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-            const auto image = testing::snapshotImage(
-                [&] {
-                    auto holder = std::make_unique<QWidget>();
-                    auto* layout = new QVBoxLayout(holder.get());
-                    layout->setContentsMargins(12, 12, 12, 12);
-                    auto* model = new VisibleCalendarsModel(scene.state, scene.confirming, holder.get());
-                    layout->addWidget(new VisibleCalendarsCard(*model, {}, scene.expanded, holder.get()));
-                    return holder;
-                },
-                544, scheme);
-            ASSERT_FALSE(image.isNull()) << scene.name;
-            image.save(QStringLiteral("settings-snapshots/visible-calendars-") + scene.name +
-                       (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"));
-        }
+        EXPECT_TRUE(testing::saveSettingsPictures(
+            QStringLiteral("visible-calendars-") + scene.name,
+            [&](QWidget& holder) {
+                auto* model = new VisibleCalendarsModel(scene.state, scene.confirming, &holder);
+                return new VisibleCalendarsCard(*model, {}, scene.expanded, &holder);
+            },
+            544, QMargins(12, 12, 12, 12)))
+            << scene.name;
     }
 }
 

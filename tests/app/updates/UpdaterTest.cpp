@@ -238,13 +238,13 @@ TEST_F(UpdaterTest, EveryKindOfCheckMovesTheLastCheckDateOnlyWhenItFoundNothing)
         local.automaticChecks = false;
         const auto updater = local.make();
         local.scripted->answer(UpdaterHarness::notFound());
+        local.scripted->answer(c.outcome);
         updater->checkForUpdates();
         local.settle();
         local.lastActions.closed();
         const auto firstCheck = local.wall;
 
         local.advance(3600);
-        local.scripted->answer(c.outcome);
         c.check(*updater);
         local.settle();
         EXPECT_EQ(local.scripted->checks(), 2u) << c.name;

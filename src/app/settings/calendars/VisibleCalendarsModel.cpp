@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
-
+#include "WorkerCall.h"
 #include "calendars/CalendarSelecting.h"
 #include "calendars/CalendarSelection.h"
 #include "calendars/CalendarSelectionsError.h"
@@ -66,25 +63,12 @@ template <typename Result>
 void VisibleCalendarsModel::ask(std::shared_ptr<const CalendarSelecting> client,
                                 std::function<Result(const CalendarSelecting&, std::stop_token)> call,
                                 std::function<void(VisibleCalendarsModel&, Outcome<Result>)> apply) {
-    QPointer<VisibleCalendarsModel> self(this);
-    QThreadPool::globalInstance()->start([self, client = std::move(client), call = std::move(call),
-                                          apply = std::move(apply), stop = stop_.get_token()] {
-        auto outcome = [&]() -> Outcome<Result> {
-            try {
-                return call(*client, stop);
-            } catch (...) {
-                return std::current_exception();
-            }
-        }();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, apply, outcome = std::move(outcome)]() mutable {
-                if (self) {
-                    apply(*self, std::move(outcome));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    runOnWorker<VisibleCalendarsModel, Result>(
+        this,
+        [client = std::move(client), call = std::move(call), stop = stop_.get_token()] {
+            return call(*client, stop);
+        },
+        std::move(apply));
 }
 
 void VisibleCalendarsModel::load() {
