@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThreadPool>
+#include <QtWidgets/QAbstractButton>
 
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"

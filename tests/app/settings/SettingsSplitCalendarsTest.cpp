@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThreadPool>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
 #include "calendars/doubles/ScriptedCalendarSelections.h"
