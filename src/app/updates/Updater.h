@@ -11,6 +11,7 @@
 
 #include "configuration/InfoPlist.h"
 #include "updates/RelaunchGateDelegate.h"
+#include "updates/SoftwareUpdating.h"
 #include "updates/UpdateInstaller.h"
 #include "updates/UpdateProbing.h"
 #include "updates/UpdaterSetup.h"
@@ -23,7 +24,9 @@ namespace ruzovired {
 // relaunch and no scheduled check happen while a recording runs: the relaunch gate holds them until
 // it ends. Lives on the main thread (checks, downloads and installs run on the worker and report
 // back there); `shared` is the one started at launch, none in test builds or after a failed start.
-class Updater final : public UpdateProbing, public std::enable_shared_from_this<Updater> {
+class Updater final : public UpdateProbing,
+                      public SoftwareUpdating,
+                      public std::enable_shared_from_this<Updater> {
     struct Passkey {};
 
   public:
@@ -73,9 +76,11 @@ class Updater final : public UpdateProbing, public std::enable_shared_from_this<
     void checkInBackground() { runCheck(CheckKind::scheduled); }
 
     // The last check that ended without finding a newer build.
-    std::optional<std::chrono::system_clock::time_point> lastUpdateCheckDate() const { return lastCheckAt_; }
-    bool automaticallyDownloadsUpdates() const { return automaticallyDownloads_; }
-    void setAutomaticallyDownloadsUpdates(bool on);
+    std::optional<std::chrono::system_clock::time_point> lastUpdateCheckDate() const override {
+        return lastCheckAt_;
+    }
+    bool automaticallyDownloadsUpdates() const override { return automaticallyDownloads_; }
+    void setAutomaticallyDownloadsUpdates(bool on) override;
 
     // The Software Update window's answers.
     void installAndRelaunch();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,45 @@ TEST_F(UpdaterTest, TheLastCheckDateIsTheLastCheckThatFoundNothing) {
     }
     EXPECT_EQ(harness.scripted->checks(), 3u);
     EXPECT_EQ(updater->lastUpdateCheckDate(), checkedAt) << "a failed or finding check leaves it";
+}
+
+TEST_F(UpdaterTest, EveryKindOfCheckMovesTheLastCheckDateOnlyWhenItFoundNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Updater&)> check;
+        UpdateCheckOutcome outcome;
+        bool moves;
+    };
+    const auto scheduled = [](Updater& updater) { updater.checkInBackground(); };
+    const auto user = [](Updater& updater) { updater.checkForUpdates(); };
+    const auto probe = [](Updater& updater) { updater.checkForUpdateInformation(); };
+    const Case cases[] = {
+        {"a scheduled check that found nothing", scheduled, UpdaterHarness::notFound(), true},
+        {"a scheduled check that failed", scheduled, UpdaterHarness::failed(), false},
+        {"a scheduled check that found a build", scheduled, UpdaterHarness::found("4100"), false},
+        {"a user's check that failed", user, UpdaterHarness::failed(), false},
+        {"a probe that found nothing", probe, UpdaterHarness::notFound(), true},
+        {"a probe that failed", probe, UpdaterHarness::failed(), false},
+        {"a probe that found a build", probe, UpdaterHarness::found("4100"), false},
+    };
+    for (const auto& c : cases) {
+        UpdaterHarness local;
+        local.automaticChecks = false;
+        const auto updater = local.make();
+        local.scripted->answer(UpdaterHarness::notFound());
+        local.scripted->answer(c.outcome);
+        updater->checkForUpdates();
+        local.settle();
+        local.lastActions.closed();
+        const auto firstCheck = local.wall;
+
+        local.advance(3600);
+        c.check(*updater);
+        local.settle();
+        EXPECT_EQ(local.scripted->checks(), 2u) << c.name;
+        EXPECT_EQ(updater->lastUpdateCheckDate(), c.moves ? local.wall : firstCheck) << c.name;
+        EXPECT_EQ(local.defaults->doubleValue(Updater::lastCheckAtKey).has_value(), true) << c.name;
+    }
 }
 
 TEST_F(UpdaterTest, TheDateAndTheAutomaticInstallFlagOutliveTheUpdater) {

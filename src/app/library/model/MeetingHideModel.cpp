@@ -1,9 +1,6 @@
 #include "library/model/MeetingHideModel.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
-
+#include "WorkerCall.h"
 #include "library/MeetingsList.h"
 #include "meetings/hidden/MeetingHideError.h"
 #include "meetings/hidden/MeetingHiding.h"
@@ -45,25 +42,12 @@ template <typename Result>
 void MeetingHideModel::ask(std::shared_ptr<const MeetingHiding> client,
                            std::function<Result(const MeetingHiding&, std::stop_token)> call,
                            std::function<void(MeetingHideModel&, Outcome<Result>)> apply) {
-    QPointer<MeetingHideModel> self(this);
-    QThreadPool::globalInstance()->start([self, client = std::move(client), call = std::move(call),
-                                          apply = std::move(apply), stop = stop_.get_token()] {
-        auto outcome = [&]() -> Outcome<Result> {
-            try {
-                return call(*client, stop);
-            } catch (...) {
-                return std::current_exception();
-            }
-        }();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, apply, outcome = std::move(outcome)]() mutable {
-                if (self) {
-                    apply(*self, std::move(outcome));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    runOnWorker<MeetingHideModel, Result>(
+        this,
+        [client = std::move(client), call = std::move(call), stop = stop_.get_token()] {
+            return call(*client, stop);
+        },
+        std::move(apply));
 }
 
 std::vector<LibraryRow> MeetingHideModel::visible(const std::vector<LibraryRow>& rows) const {

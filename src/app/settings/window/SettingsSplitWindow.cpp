@@ -1,6 +1,7 @@
 #include "settings/window/SettingsSplitWindow.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
@@ -13,6 +14,8 @@
 #include "chrome/OrvikGlassBackdrop.h"
 #include "chrome/PaletteLabel.h"
 #include "configuration/RuzoviredVersion.h"
+#include "settings/calendars/VisibleCalendarsCard.h"
+#include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsGlassRule.h"
@@ -152,6 +155,7 @@ void SettingsSplitWindow::addPanePage(SettingsPane pane) {
         header->setContentsMargins(kDetailPaddingH, kDetailPaddingV, kDetailPaddingH, 0);
         header->addWidget(title);
         stack->addLayout(header);
+        meetingsStack_ = stack;
         stack->addLayout(slot, 1);
         body->setParent(detail_);
         pages_[pane] = body;
@@ -177,9 +181,52 @@ void SettingsSplitWindow::addPanePage(SettingsPane pane) {
 }
 
 void SettingsSplitWindow::showPane(std::optional<SettingsPane> pane) {
+    const SettingsPane previous = pane_;
     pane_ = pane.value_or(SettingsPane::general);
     detail_->setCurrentWidget(pages_.at(pane_));
     selectInSidebar(pane);
+    // A window not shown yet loads when it shows.
+    if (pane_ != previous && isVisible()) {
+        loadVisibleCalendars();
+    }
+}
+
+void SettingsSplitWindow::setVisibleCalendars(VisibleCalendarsModel* model, bool initiallyExpanded,
+                                              std::function<void()> onOpenCalendarIntegration) {
+    if (calendarsSlot_ != nullptr) {
+        meetingsStack_->removeWidget(calendarsSlot_);
+        delete calendarsSlot_;
+        calendarsSlot_ = nullptr;
+        calendarsCard_ = nullptr;
+    }
+    visibleCalendars_ = model;
+    if (model == nullptr) {
+        return;
+    }
+    calendarsSlot_ = new QWidget(pages_.at(SettingsPane::meetings));
+    auto* inset = new QVBoxLayout(calendarsSlot_);
+    inset->setContentsMargins(28, 18, 28, 0);
+    calendarsCard_ = new VisibleCalendarsCard(*model, std::move(onOpenCalendarIntegration), initiallyExpanded,
+                                              calendarsSlot_);
+    inset->addWidget(calendarsCard_);
+    // Between the pane's title and its list.
+    meetingsStack_->insertWidget(1, calendarsSlot_);
+    if (isVisible()) {
+        loadVisibleCalendars();
+    }
+}
+
+void SettingsSplitWindow::loadVisibleCalendars() {
+    if (visibleCalendars_ != nullptr && (pane_ == SettingsPane::meetings || pane_ == SettingsPane::general)) {
+        visibleCalendars_->load();
+    }
+}
+
+void SettingsSplitWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        loadVisibleCalendars();
+    }
 }
 
 void SettingsSplitWindow::selectInSidebar(std::optional<SettingsPane> pane) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ class QVBoxLayout;
 namespace ruzovired {
 
 class OrvikGlassBackdrop;
+class VisibleCalendarsCard;
+class VisibleCalendarsModel;
 class RuzoviredSettingsStore;
 
 // The Settings window's content: a 210-pixel sidebar (Meetings, the muted "Settings" header, the
@@ -54,13 +57,24 @@ class SettingsSplitWindow final : public QWidget {
     QString version() const;
     void setVersionText(std::optional<std::string> text) { versionText_ = std::move(text); }
 
+    // Shows the visible-calendars card over the model on the Meetings pane (inset 28 left and right,
+    // 18 at the top) and loads the model whenever the Meetings or General pane becomes the one shown.
+    // The model must outlive the window.
+    void setVisibleCalendars(VisibleCalendarsModel* model, bool initiallyExpanded,
+                             std::function<void()> onOpenCalendarIntegration);
+    VisibleCalendarsCard* visibleCalendarsCard() const { return calendarsCard_; }
+
   signals:
     void paneChosen(SettingsPane pane);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void buildSidebar();
     void addPanePage(SettingsPane pane);
     void selectInSidebar(std::optional<SettingsPane> pane);
+    void loadVisibleCalendars();
 
     SettingsPane pane_ = SettingsPane::general;
     GlassRendering glass_ = GlassRendering::systemDefault();
@@ -71,6 +85,10 @@ class SettingsSplitWindow final : public QWidget {
     QStackedWidget* detail_ = nullptr;
     std::map<SettingsPane, QWidget*> pages_;
     std::map<SettingsPane, QVBoxLayout*> slots_;
+    QVBoxLayout* meetingsStack_ = nullptr;
+    VisibleCalendarsModel* visibleCalendars_ = nullptr;
+    QWidget* calendarsSlot_ = nullptr;
+    VisibleCalendarsCard* calendarsCard_ = nullptr;
 };
 
 }  // namespace ruzovired

@@ -1,15 +1,20 @@
 #include "settings/window/SettingsWindowHost.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
 #include "appearance/AppearanceApplier.h"
 #include "auth/SignOutCopy.h"
+#include "calendars/CalendarSelecting.h"
 #include "capture/pulse/PulseInputDevices.h"
+#include "configuration/RuzoviredVersion.h"
+#include "configuration/UpdateChannel.h"
 #include "halo/glass/GlassWindowFollower.h"
 #include "halo/glass/HaloMaterial.h"
 #include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
@@ -18,9 +23,11 @@
 #include "settings/panes/GeneralPane.h"
 #include "settings/panes/NotificationsPane.h"
 #include "settings/panes/RecordingPane.h"
+#include "settings/panes/SoftwareUpdatePane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
+#include "updates/Updater.h"
 
 namespace ruzovired {
 
@@ -63,12 +70,35 @@ void SettingsWindowHost::present(MenuBarModel& model) {
     }
     if (first) {
         fillAccountFrom(model);
+        fillCalendarsFrom(model);
     }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
     if (first) {
         connect(this, &SettingsWindowHost::paneChosen, this,
                 [&model](SettingsPane pane) { model.setSettingsPane(std::optional(pane)); });
+    }
+}
+
+// The live calendars model over the central model's client, and its link to the web application.
+void SettingsWindowHost::fillCalendarsFrom(MenuBarModel& model) {
+    QPointer<MenuBarModel> central(&model);
+    if (!dependencies_.makeVisibleCalendars) {
+        dependencies_.makeVisibleCalendars = [central] {
+            return std::make_unique<VisibleCalendarsModel>([central]() -> std::shared_ptr<const CalendarSelecting> {
+                return central ? central->calendarSelectionsClient() : nullptr;
+            });
+        };
+    }
+    if (!dependencies_.openCalendarIntegration) {
+        dependencies_.openCalendarIntegration = [central] {
+            if (!central) {
+                return;
+            }
+            if (const auto base = central->apiBaseURL()) {
+                central->openURL(VisibleCalendarsCard::integrationsURL(*base));
+            }
+        };
     }
 }
 
@@ -109,6 +139,18 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                           dependencies_.inputDevices));
     placeAppearanceAndAccount();
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+
+    const auto info = Updater::bundleInfo();
+    SoftwareUpdatePane::Inputs updates;
+    updates.versionText =
+        SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
+    updates.updater = dependencies_.updater
+                          ? dependencies_.updater
+                          : []() -> std::shared_ptr<SoftwareUpdating> { return Updater::shared(); };
+    updates.isTestBuild = UpdateChannel::isTestBuild(&info);
+    updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
+    window_->split().setPaneView(SettingsPane::softwareUpdate,
+                                 new SoftwareUpdatePane(*store_, std::move(updates)));
 }
 
 void SettingsWindowHost::showRecordingPermissions() {
@@ -173,6 +215,7 @@ void SettingsWindowHost::placeMeetings() {
         SettingsPane::meetings,
         new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
                           LibraryWindow::MeetingsSources{dependencies_.meetingsFeed, calendars_.get()}));
+    window_->split().setVisibleCalendars(calendars_.get(), false, dependencies_.openCalendarIntegration);
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

@@ -25,6 +25,7 @@ struct RuzoviredSettings;
 class LoginItemModel;
 class RuzoviredSettingsStore;
 class SettingsWindow;
+class SoftwareUpdating;
 class UserDefaults;
 class VisibleCalendarsModel;
 
@@ -69,6 +70,12 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         LibraryWindow::ModelFactory makeLibrary;
         MeetingsFeedMonitor* meetingsFeed = nullptr;
         std::function<std::unique_ptr<VisibleCalendarsModel>()> makeVisibleCalendars;
+        // The web application's calendar integration page; `present` fills it from the central model.
+        std::function<void()> openCalendarIntegration;
+        // The Software Update pane's updater (the application's by default), version text (this
+        // bundle's by default).
+        std::function<std::shared_ptr<SoftwareUpdating>()> updater;
+        std::optional<std::string> versionText;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -92,6 +99,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
     void fillAccountFrom(MenuBarModel& model);
+    void fillCalendarsFrom(MenuBarModel& model);
     void placeAppearanceAndAccount();
     void placeMeetings();
     void focusMoved(QWindow* window);

@@ -1,0 +1,12 @@
+#include "updates/doubles/RecordingSoftwareUpdater.h"
+
+namespace ruzovired {
+
+void RecordingSoftwareUpdater::setAutomaticallyDownloadsUpdates(bool on) {
+    if (onFlagWrite) {
+        onFlagWrite(on);
+    }
+    automaticallyDownloads = on;
+}
+
+}  // namespace ruzovired
