@@ -12,6 +12,9 @@
 #include "library/RecordingPlayback.h"
 #include "library/doubles/ScriptedRecordingAudioPlayerFactory.h"
 #include "library/list/LibraryView.h"
+#include "library/meetings/MeetingsCalendarFilter.h"
+#include "library/meetings/MeetingsCalendarFilterList.h"
+#include "library/meetings/MeetingsHiddenList.h"
 #include "library/meetings/MeetingsHideBanner.h"
 #include "library/meetings/MeetingsListView.h"
 #include "library/model/LibraryWindowModel.h"
@@ -47,6 +50,7 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
             deps.refreshSleeper = sleeper;
             deps.openInOrvik = [this](const std::string& meetingId) { opened.push_back(meetingId); };
             deps.meetingHider = [this] { return std::static_pointer_cast<const MeetingHiding>(hider); };
+            deps.selfUserId = [] { return std::optional<std::string>("u-self"); };
             deps.now = [this] { return clock + 24h; };
             deps.calendar = [] { return *ZoneCalendar::named("UTC"); };
             return std::make_unique<LibraryWindowModel>(std::move(deps));
@@ -276,6 +280,85 @@ TEST_F(LibraryWindowTest, TheRowMenuOpensAndHidesThroughTheModelAndTheBannerUndo
         EXPECT_EQ(list->inputs().snapshot.rows.size(), c.rowsAfter);
     }
     EXPECT_EQ(hider->calls().size(), 3u) << "two hides and one restore";
+}
+
+// Opens the list's calendar filter and does what a click on its entry of that kind does.
+void chooseFilterEntry(MeetingsListView& list, MeetingsCalendarFilter::Entry::Kind kind) {
+    auto* filter = list.filter();
+    if (!filter->isOpen()) {
+        filter->toggle();
+    }
+    auto* entries = filter->openList();
+    ASSERT_NE(entries, nullptr);
+    for (const auto& entry : entries->entries()) {
+        if (entry.kind == kind) {
+            entries->activate(entry);
+            return;
+        }
+    }
+    FAIL() << "the filter offers no such entry";
+}
+
+// The texts of the hidden list's rows and their Restore buttons, in order.
+struct HiddenListShown {
+    QStringList texts;
+    std::vector<QAbstractButton*> restores;
+};
+
+HiddenListShown hiddenListShown(const MeetingsListView& list) {
+    HiddenListShown shown;
+    const auto* hidden = dynamic_cast<const MeetingsHiddenList*>(list.contentWidget());
+    if (hidden == nullptr) {
+        return shown;
+    }
+    for (const auto* label : hidden->findChildren<PaletteLabel*>()) {
+        shown.texts << label->text();
+    }
+    for (auto* button : hidden->findChildren<QAbstractButton*>()) {
+        shown.restores.push_back(button);
+    }
+    return shown;
+}
+
+TEST_F(LibraryWindowTest, TheHiddenMeetingsLoadThroughTheHostAndARestoreBringsItsRowBack) {
+    using Operation = RecordingMeetingHider::Call::Operation;
+    const auto id = record("evt-1", "Weekly sync", clock).id;
+    store->bindAuthorization(id, "auth-1", "meeting-42", std::nullopt);
+    hider->answerHideWith({.meetingId = "srv-7"});
+    hider->answerListWith({{.id = "srv-7", .title = "Weekly sync", .hiddenBy = "u-self"},
+                           {.id = "srv-9", .title = "Board review", .hiddenBy = "u-2"}});
+    LibraryWindow window(factory(), true, LibraryWindow::Style::meetingsList);
+    auto* list = window.meetingsListView();
+    window.model().reload();
+    ASSERT_NE(list->row(id), nullptr);
+    ASSERT_TRUE(triggerRowMenuItem(*list->row(id), QStringLiteral("Hide from Orvik")));
+    ASSERT_TRUE(testing::waitUntil([&] { return list->inputs().hideNotice.has_value(); }));
+    ASSERT_TRUE(list->inputs().snapshot.rows.empty());
+
+    chooseFilterEntry(*list, MeetingsCalendarFilter::Entry::Kind::hidden);
+    EXPECT_EQ(list->content(), MeetingsListView::Content::hidden);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return list->inputs().hiddenMeetings.kind == MeetingHideModel::HiddenState::Kind::list; }));
+    auto shown = hiddenListShown(*list);
+    ASSERT_EQ(shown.restores.size(), 2u);
+    EXPECT_TRUE(shown.texts.contains(QStringLiteral("Weekly sync")));
+    EXPECT_TRUE(shown.texts.contains(QStringLiteral("Hidden by you")))
+        << shown.texts.join(u'|').toStdString();
+    EXPECT_TRUE(shown.texts.contains(QStringLiteral("Hidden by a teammate")));
+
+    shown.restores[0]->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return list->inputs().hiddenMeetings.meetings.size() == 1u; }));
+    EXPECT_EQ(list->inputs().hiddenMeetings.meetings[0].id, "srv-9");
+    EXPECT_EQ(hiddenListShown(*list).restores.size(), 1u) << "the restored meeting leaves the hidden list";
+    EXPECT_EQ(list->content(), MeetingsListView::Content::hidden) << "the hidden list stays until left";
+    ASSERT_EQ(list->inputs().snapshot.rows.size(), 1u) << "a meeting this host hid comes back";
+
+    chooseFilterEntry(*list, MeetingsCalendarFilter::Entry::Kind::showAll);
+    EXPECT_EQ(list->content(), MeetingsListView::Content::days);
+    EXPECT_NE(list->row(id), nullptr);
+    const std::vector<RecordingMeetingHider::Call> expected{
+        {Operation::hide, "evt-1"}, {Operation::hiddenMeetings, ""}, {Operation::restore, "srv-7"}};
+    EXPECT_EQ(hider->calls(), expected);
 }
 
 }  // namespace

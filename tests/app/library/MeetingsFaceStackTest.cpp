@@ -126,6 +126,62 @@ TEST(MeetingsRowView, TheFacesFollowTheAttendeesAndTheMoreButtonMasksTheirEnd) {
     }
 }
 
+// The part of the stack that is drawn, in the row's coordinates: the masked trailing strip is not.
+QRect faceStackDrawnRect(const MeetingsRowView& row) {
+    const auto* faces = row.faces();
+    const QRect whole(faces->mapTo(&row, QPoint(0, 0)), faces->size());
+    return whole.adjusted(0, 0, -static_cast<int>(faces->hiddenTrailing()), 0);
+}
+
+TEST(MeetingsRowView, TheMoreButtonNeverCoversTheFacesThatAreDrawn) {
+    enum class Pointer { away, over };
+    struct Case {
+        const char* name;
+        bool withDetail;
+        std::optional<MeetingsRowView::Highlight> forced;
+        Pointer pointer;
+        bool moreShown;
+        // Without a detail line the button has its own slot: it stays clear of the whole stack.
+        bool clearOfWholeStack;
+    };
+    using Highlight = MeetingsRowView::Highlight;
+    const std::vector<Case> cases{
+        {"no detail line, at rest", false, std::nullopt, Pointer::away, false, true},
+        {"no detail line, pointer over it", false, std::nullopt, Pointer::over, true, true},
+        {"no detail line, forced hover", false, Highlight::hover, Pointer::away, true, true},
+        {"no detail line, forced people", false, Highlight::people, Pointer::away, true, true},
+        {"detail line, at rest", true, std::nullopt, Pointer::away, false, false},
+        {"detail line, pointer over it", true, std::nullopt, Pointer::over, true, false},
+        {"detail line, forced press", true, Highlight::pressed, Pointer::away, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingsRowView row(faceStackEntry(faceStackNames(5), c.withDetail), false, false, {}, c.forced, {});
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.resize(520, row.sizeHint().height());
+        row.show();
+        if (c.pointer == Pointer::over) {
+            QEnterEvent enter(QPointF(40, 10), QPointF(40, 10), QPointF(40, 10));
+            QCoreApplication::sendEvent(&row, &enter);
+        }
+        ASSERT_NE(row.faces(), nullptr);
+        EXPECT_EQ(row.isMoreShown(), c.moreShown);
+        const QRect more = row.moreButton().geometry();
+        EXPECT_TRUE(row.rect().contains(more)) << "the button stays inside the row";
+        if (c.moreShown) {
+            EXPECT_FALSE(more.intersects(faceStackDrawnRect(row)));
+        }
+        if (c.clearOfWholeStack) {
+            const QRect whole(row.faces()->mapTo(&row, QPoint(0, 0)), row.faces()->size());
+            EXPECT_FALSE(more.intersects(whole));
+            EXPECT_EQ(more.height(), 24);
+        } else {
+            EXPECT_EQ(more.height(), 18);
+            EXPECT_EQ(more.right(), row.width() - 8 - 1) << "over the content's trailing edge";
+        }
+    }
+}
+
 TEST(MeetingsFaceStack, AForcedPeopleRowRendersInBothAppearances) {
     QDir().mkpath(QStringLiteral("library-snapshots"));
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {

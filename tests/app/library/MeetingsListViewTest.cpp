@@ -8,6 +8,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "app/kit/KitRendering.h"
 #include "appearance/AppearanceService.h"
@@ -20,6 +22,7 @@
 #include "library/meetings/MeetingsListView.h"
 #include "library/meetings/MeetingsSyncSkeleton.h"
 #include "library/sheets/LibrarySheetOverlay.h"
+#include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
 namespace {
@@ -411,6 +414,104 @@ TEST(MeetingsListView, AForcedPeopleHighlightDrawsItsDayOverTheOthers) {
         }
         ASSERT_NE(section, nullptr);
         EXPECT_EQ(section->parentWidget()->children().last() == section, c.raised);
+    }
+}
+
+// One meeting a day over that many days before today.
+std::vector<LibraryRow> listViewDailyRows(int days) {
+    std::vector<LibraryRow> rows;
+    for (int index = 1; index <= days; ++index) {
+        auto row = listViewRow(index);
+        row.createdAt = kListNow - std::chrono::days(index);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Shows the list at a window's size and lets it lay out.
+void showListViewAt(MeetingsListView& view, QSize size) {
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    testing::drainPostedEvents();
+}
+
+TEST(MeetingsListView, TheScrollingFormBuildsOnlyTheDaysNearTheViewportAndMoreAsItScrolls) {
+    const auto rows = listViewDailyRows(150);
+    struct Case {
+        const char* name;
+        bool scrollsRows;
+        bool allBuiltAtFirst;
+    };
+    const std::vector<Case> cases{
+        {"the scrolling form", true, false},
+        {"the plain form", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto inputs = listViewInputs(rows);
+        inputs.scrollsRows = c.scrollsRows;
+        MeetingsListView view(inputs, {});
+        AppearanceService::forceScheme(&view, ColorScheme::dark);
+        showListViewAt(view, QSize(560, 640));
+        const auto ids = view.dayIds();
+        ASSERT_EQ(ids.size(), 151u) << "Today and every earlier day";
+        const auto built = view.builtDayIds();
+        EXPECT_EQ(built.size() == ids.size(), c.allBuiltAtFirst) << built.size();
+        ASSERT_FALSE(built.empty());
+        EXPECT_EQ(built.front(), ids.front());
+        const auto* first = view.row(rows.front().id);
+        ASSERT_NE(first, nullptr);
+        if (c.scrollsRows) {
+            EXPECT_EQ(first->height(), first->sizeHint().height())
+                << "scrolled rows keep their natural height";
+        }
+        EXPECT_EQ(view.row(rows.back().id) != nullptr, c.allBuiltAtFirst);
+        // Left of the cards, below the filter: the list's own background, in either form.
+        const auto drawn = view.grab().toImage().pixelColor(10, 300);
+        EXPECT_EQ(drawn.rgb(), SettingsInk::of(&view).bgBase().rgb());
+        if (auto* scroll = view.scrollArea()) {
+            auto* bar = scroll->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            testing::drainPostedEvents();
+            bar->setValue(bar->maximum());
+            testing::drainPostedEvents();
+            const auto after = view.builtDayIds();
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.back(), ids.back()) << "scrolled to the end, the last day is built";
+            EXPECT_NE(view.row(rows.back().id), nullptr);
+            EXPECT_LT(after.size(), ids.size()) << "the days scrolled past in one jump stay unbuilt";
+        }
+    }
+}
+
+TEST(MeetingsListView, ARefreshKeepsTheScrollPositionTheBuiltDaysAndTheirRows) {
+    const auto rows = listViewDailyRows(150);
+    auto inputs = listViewInputs(rows);
+    inputs.scrollsRows = true;
+    MeetingsListView view(inputs, {});
+    showListViewAt(view, QSize(560, 640));
+    auto* scroll = view.scrollArea();
+    ASSERT_NE(scroll, nullptr);
+    auto* bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    testing::drainPostedEvents();
+    const int position = bar->value();
+    ASSERT_GT(position, 0);
+    const auto built = view.builtDayIds();
+    std::vector<MeetingsRowView*> shownRows;
+    for (const auto& row : rows) {
+        shownRows.push_back(view.row(row.id));
+    }
+
+    inputs.now += 1min;
+    view.setInputs(inputs);
+    testing::drainPostedEvents();
+    EXPECT_EQ(view.scrollArea(), scroll);
+    EXPECT_EQ(bar->value(), position);
+    EXPECT_EQ(view.builtDayIds(), built);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        EXPECT_EQ(view.row(rows[index].id), shownRows[index]) << index;
     }
 }
 

@@ -144,6 +144,10 @@ MeetingsDetailLine::MeetingsDetailLine(MeetingsList::Entry entry, bool isRetryin
     setMouseTracking(false);
     connect(&dotPulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&spinnerTurn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    MeetingsMotion::follow(this, [this] {
+        startMotion();
+        update();
+    });
 }
 
 void MeetingsDetailLine::setEntry(MeetingsList::Entry entry, bool isRetrying) {

@@ -6,6 +6,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include "appearance/AppearanceService.h"
@@ -32,6 +33,15 @@ namespace {
 QString meetingsListText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
+
+// How far beyond the viewport days are built ahead of the scrolling, and the viewport height
+// assumed before the list is first laid out.
+constexpr int kMeetingsDaysReach = 640;
+// Stand-in heights of a day not built yet: its header and top padding, one row and its divider,
+// the "No meetings" line. Only the scroll bar reads them.
+constexpr int kMeetingsDayHeadEstimate = 16 + 18 + 6;
+constexpr int kMeetingsRowEstimate = 54 + 1;
+constexpr int kMeetingsNoneEstimate = 16;
 
 }  // namespace
 
@@ -146,41 +156,38 @@ void MeetingsListView::rebuildContent() {
     for (auto& [id, row] : rows_) {
         row->setParent(nullptr);
     }
-    delete content_widget_;
-    content_widget_ = nullptr;
-    if (showsHidden_) {
-        content_ = Content::hidden;
-        content_widget_ = new MeetingsHiddenList(inputs_.hiddenMeetings, inputs_.calendar, inputs_.selfUserId,
-                                                 inputs_.roster,
-                                                 [this](const std::string& id) { callbacks_.onRestore(id); });
-    } else if (inputs_.snapshot.isEmpty()) {
-        content_ = Content::empty;
-        content_widget_ = makeEmptyState();
-    } else if (phase_.kind == MeetingsList::Phase::Kind::firstSync) {
-        content_ = Content::skeleton;
-        content_widget_ = new MeetingsSyncSkeleton;
-    } else {
-        content_ = Content::days;
-        auto* days = new QWidget;
-        auto* stack = new QVBoxLayout(days);
-        stack->setContentsMargins(0, 2, 0, 18);
-        stack->setSpacing(0);
-        rebuildDays(*stack);
-        stack->addStretch(1);
-        if (inputs_.scrollsRows) {
-            auto* scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->viewport()->setAutoFillBackground(false);
-            days->setAutoFillBackground(false);
-            scroll->setWidget(days);
-            content_widget_ = scroll;
+    const bool showsDays =
+        !showsHidden_ && !inputs_.snapshot.isEmpty() && phase_.kind != MeetingsList::Phase::Kind::firstSync;
+    // The days' page stays while the days show in the same form, so a refresh keeps the scrolling.
+    const bool keepsPage = showsDays && content_ == Content::days && daysStack_ != nullptr &&
+                           (scroll_ != nullptr) == inputs_.scrollsRows;
+    if (!keepsPage) {
+        delete content_widget_;
+        content_widget_ = nullptr;
+        scroll_ = nullptr;
+        daysStack_ = nullptr;
+        slots_.clear();
+        if (showsHidden_) {
+            content_ = Content::hidden;
+            content_widget_ = new MeetingsHiddenList(
+                inputs_.hiddenMeetings, inputs_.calendar, inputs_.selfUserId, inputs_.roster,
+                [this](const std::string& id) { callbacks_.onRestore(id); });
+        } else if (inputs_.snapshot.isEmpty()) {
+            content_ = Content::empty;
+            content_widget_ = makeEmptyState();
+        } else if (!showsDays) {
+            content_ = Content::skeleton;
+            content_widget_ = new MeetingsSyncSkeleton;
         } else {
-            content_widget_ = days;
+            content_ = Content::days;
+            makeDaysPage();
         }
+        layout_->addWidget(content_widget_, 1);
     }
-    // Rows no longer listed go with their widgets.
+    if (content_ == Content::days) {
+        rebuildDays();
+    }
+    // Rows no longer listed, or of days not built, go with their widgets.
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (!it->second->parent()) {
             delete it->second;
@@ -189,50 +196,141 @@ void MeetingsListView::rebuildContent() {
             ++it;
         }
     }
-    layout_->addWidget(content_widget_, 1);
     filter_->refresh();
 }
 
-void MeetingsListView::rebuildDays(QVBoxLayout& days) {
-    QWidget* raised = nullptr;
-    for (const auto& day : MeetingsList::sections(shownRows(), inputs_.now, inputs_.calendar)) {
-        auto* section = new QWidget;
-        section->setObjectName(QString::fromStdString(day.id()));
-        auto* stack = new QVBoxLayout(section);
-        stack->setContentsMargins(28, 16, 28, 0);
-        stack->setSpacing(6);
-        stack->addWidget(new SettingsGroupHeader(
-            QString::fromStdString(day.title),
-            day.dateText ? std::optional<QString>(QString::fromStdString(*day.dateText)) : std::nullopt,
-            section));
-        if (day.entries.empty()) {
-            auto* none = new PaletteLabel(meetingsListText(MeetingsList::noMeetings), KitFonts::font(12),
-                                          SettingsInk::adaptive(&SettingsInk::contentFaint), false, section);
-            none->setContentsMargins(4, 0, 0, 0);
-            stack->addWidget(none);
-        } else {
-            auto* group = new SettingsGroup(section);
-            for (std::size_t index = 0; index < day.entries.size(); ++index) {
-                if (index > 0) {
-                    group->addRow(new SettingsDivider(group));
-                }
-                group->addRow(rowFor(day.entries[index]));
-            }
-            stack->addWidget(group);
+void MeetingsListView::makeDaysPage() {
+    auto* days = new QWidget;
+    daysStack_ = new QVBoxLayout(days);
+    daysStack_->setContentsMargins(0, 2, 0, 18);
+    daysStack_->setSpacing(0);
+    if (!inputs_.scrollsRows) {
+        content_widget_ = days;
+        return;
+    }
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    // The scroll area sizes its page to the page's minimum; the days want their natural height,
+    // or the cards would shrink to their borders.
+    days->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    scroll_->setWidget(days);
+    // Taking the page turns its background filling on; the list's own background shows through.
+    days->setAutoFillBackground(false);
+    auto* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { buildDaysNearViewport(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { buildDaysNearViewport(); });
+    content_widget_ = scroll_;
+}
+
+void MeetingsListView::rebuildDays() {
+    std::set<std::string> wasBuilt;
+    for (const auto& slot : slots_) {
+        if (slot.built) {
+            wasBuilt.insert(slot.day.id());
         }
-        days.addWidget(section);
+    }
+    while (auto* item = daysStack_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    slots_.clear();
+    auto* page = daysStack_->parentWidget();
+    QWidget* raised = nullptr;
+    for (auto& day : MeetingsList::sections(shownRows(), inputs_.now, inputs_.calendar)) {
+        auto* holder = new QWidget(page);
+        holder->setObjectName(QString::fromStdString(day.id()));
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        daysStack_->addWidget(holder);
         // A forced people highlight opens the faces over the next day, so its day is drawn on top.
         const bool peopleShown =
             inputs_.highlight && inputs_.highlight->second == MeetingsRowView::Highlight::people &&
             std::any_of(day.entries.begin(), day.entries.end(),
                         [&](const auto& entry) { return entry.row.id == inputs_.highlight->first; });
         if (peopleShown) {
-            raised = section;
+            raised = holder;
+        }
+        slots_.push_back({.day = std::move(day), .holder = holder});
+    }
+    daysStack_->addStretch(1);
+    for (auto& slot : slots_) {
+        // A day built before stays built, so its rows keep their hover across the refresh.
+        if (!inputs_.scrollsRows || wasBuilt.contains(slot.day.id())) {
+            buildDay(slot);
+        } else {
+            slot.holder->setFixedHeight(estimatedHeight(slot.day));
         }
     }
+    buildDaysNearViewport();
     if (raised != nullptr) {
         raised->raise();
     }
+}
+
+int MeetingsListView::estimatedHeight(const MeetingsList::Day& day) {
+    if (day.entries.empty()) {
+        return kMeetingsDayHeadEstimate + kMeetingsNoneEstimate;
+    }
+    return kMeetingsDayHeadEstimate + static_cast<int>(day.entries.size()) * kMeetingsRowEstimate;
+}
+
+void MeetingsListView::buildDaysNearViewport() {
+    if (scroll_ == nullptr) {
+        return;
+    }
+    const int reach = std::max(scroll_->viewport()->height(), kMeetingsDaysReach);
+    const int top = scroll_->verticalScrollBar()->value() - reach;
+    const int bottom = scroll_->verticalScrollBar()->value() + 2 * reach;
+    // Laid out or not, the days stand one under the other from the stack's top padding.
+    int y = daysStack_->contentsMargins().top();
+    for (auto& slot : slots_) {
+        const int height = slot.built ? slot.holder->sizeHint().height() : slot.holder->maximumHeight();
+        if (!slot.built && y + height >= top && y <= bottom) {
+            buildDay(slot);
+        }
+        y += height;
+        if (y > bottom) {
+            break;
+        }
+    }
+}
+
+void MeetingsListView::buildDay(DaySlot& slot) {
+    const auto& day = slot.day;
+    auto* section = new QWidget(slot.holder);
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(28, 16, 28, 0);
+    stack->setSpacing(6);
+    stack->addWidget(new SettingsGroupHeader(
+        QString::fromStdString(day.title),
+        day.dateText ? std::optional<QString>(QString::fromStdString(*day.dateText)) : std::nullopt,
+        section));
+    if (day.entries.empty()) {
+        auto* none = new PaletteLabel(meetingsListText(MeetingsList::noMeetings), KitFonts::font(12),
+                                      SettingsInk::adaptive(&SettingsInk::contentFaint), false, section);
+        none->setContentsMargins(4, 0, 0, 0);
+        stack->addWidget(none);
+    } else {
+        auto* group = new SettingsGroup(section);
+        for (std::size_t index = 0; index < day.entries.size(); ++index) {
+            if (index > 0) {
+                group->addRow(new SettingsDivider(group));
+            }
+            group->addRow(rowFor(day.entries[index]));
+        }
+        stack->addWidget(group);
+    }
+    slot.holder->setMinimumHeight(0);
+    slot.holder->setMaximumHeight(QWIDGETSIZE_MAX);
+    slot.holder->layout()->addWidget(section);
+    if (slot.holder->isVisible()) {
+        section->show();
+    }
+    slot.built = true;
 }
 
 MeetingsRowView* MeetingsListView::rowFor(const MeetingsList::Entry& entry) {
@@ -306,14 +404,17 @@ QWidget* MeetingsListView::makeEmptyState() {
 
 std::vector<std::string> MeetingsListView::dayIds() const {
     std::vector<std::string> ids;
-    if (content_ != Content::days || !content_widget_) {
-        return ids;
+    for (const auto& slot : slots_) {
+        ids.push_back(slot.day.id());
     }
-    for (const auto* section : content_widget_->findChildren<QWidget*>()) {
-        if (!section->objectName().isEmpty() &&
-            section->objectName() != QStringLiteral("qt_scrollarea_viewport") &&
-            !section->objectName().startsWith(QStringLiteral("qt_"))) {
-            ids.push_back(section->objectName().toStdString());
+    return ids;
+}
+
+std::vector<std::string> MeetingsListView::builtDayIds() const {
+    std::vector<std::string> ids;
+    for (const auto& slot : slots_) {
+        if (slot.built) {
+            ids.push_back(slot.day.id());
         }
     }
     return ids;

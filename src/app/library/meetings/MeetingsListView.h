@@ -100,23 +100,34 @@ class MeetingsListView : public QWidget {
     // The opacity the list under the overlay reads at.
     double listOpacity() const;
     std::vector<std::string> dayIds() const;
+    // The days whose sections are built: in the scrolling form those that came near the viewport,
+    // in the plain form all of them.
+    std::vector<std::string> builtDayIds() const;
     MeetingsRowView* row(const RowId& id) const;
+    // The scroll area of the scrolling form; kept across refreshes while the days show.
+    QScrollArea* scrollArea() const { return scroll_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    struct Section {
-        QWidget* widget = nullptr;
-        std::vector<RowId> rows;
+    // One day in the stack: until it is built, a stand-in of its estimated height.
+    struct DaySlot {
+        MeetingsList::Day day;
+        QWidget* holder = nullptr;
+        bool built = false;
     };
 
     void rebuild();
     void rebuildBanners();
     void rebuildContent();
     void presentOverlay();
-    void rebuildDays(QVBoxLayout& days);
+    void makeDaysPage();
+    void rebuildDays();
+    void buildDay(DaySlot& slot);
+    void buildDaysNearViewport();
+    static int estimatedHeight(const MeetingsList::Day& day);
     QWidget* makeEmptyState();
     MeetingsRowView* rowFor(const MeetingsList::Entry& entry);
     void dispatch(const RowId& id, MeetingsList::MenuItem::Kind kind);
@@ -135,6 +146,9 @@ class MeetingsListView : public QWidget {
     QWidget* filterRow_ = nullptr;
     MeetingsCalendarFilter* filter_ = nullptr;
     QWidget* content_widget_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* daysStack_ = nullptr;
+    std::vector<DaySlot> slots_;
     std::map<RowId, MeetingsRowView*> rows_;
     LibraryListVeil* veil_ = nullptr;
     LibrarySheetOverlay* overlay_ = nullptr;

@@ -1,6 +1,7 @@
 #include "library/meetings/MeetingsMotion.h"
 
 #include <QtCore/QVariantAnimation>
+#include <QtWidgets/QWidget>
 
 #include "appearance/AppearanceService.h"
 
@@ -34,6 +35,15 @@ bool MeetingsMotion::startLoop(QVariantAnimation& animation, const QWidget* widg
     animation.setLoopCount(-1);
     animation.start();
     return true;
+}
+
+void MeetingsMotion::follow(QWidget* widget, std::function<void()> restart) {
+    QObject::connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, widget,
+                     [widget, restart = std::move(restart)] {
+                         if (widget->isVisible()) {
+                             restart();
+                         }
+                     });
 }
 
 }  // namespace ruzovired

@@ -51,15 +51,28 @@ class MeetingsRowText final : public QLabel {
     QString full_;
 };
 
-// The three-dot button that opens the row's menu.
+// The three-dot button that opens the row's menu. Out of sight it keeps its place in the row but
+// draws nothing and lets clicks through to the row, as a fully transparent button would.
 class MeetingsMoreGlyph final : public QWidget {
   public:
     MeetingsMoreGlyph(std::function<void()> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
         setFixedSize(24, 18);
     }
+    void setShown(bool shown) {
+        if (shown == shown_) {
+            return;
+        }
+        shown_ = shown;
+        setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+        update();
+    }
+    bool shown() const { return shown_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        if (!shown_) {
+            return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -77,7 +90,12 @@ class MeetingsMoreGlyph final : public QWidget {
 
   private:
     std::function<void()> open_;
+    bool shown_ = true;
 };
+
+MeetingsMoreGlyph& meetingsMoreGlyph(QWidget* more) {
+    return *static_cast<MeetingsMoreGlyph*>(more);
+}
 
 }  // namespace
 
@@ -105,11 +123,13 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
           },
           this)) {
     setAttribute(Qt::WA_Hover);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 9, 8, 9);
-    row->setSpacing(12);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(14, 9, 8, 9);
+    row_->setSpacing(12);
     mark_->setFixedSize(30, 30);
-    row->addWidget(mark_, 0, Qt::AlignVCenter);
+    row_->addWidget(mark_, 0, Qt::AlignVCenter);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
@@ -119,13 +139,16 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
     texts->addWidget(detail_);
-    row->addLayout(texts, 1);
-    row->addSpacing(8);
+    body->addLayout(texts, 1);
+    // At least 8 points between the texts and the time column, besides the spacing on either side
+    // (a spacer takes no spacing of its own here).
+    body->addSpacing(8 + 8);
     timeColumn_ = new QVBoxLayout;
     timeColumn_->setSpacing(2);
     timeColumn_->addWidget(time_, 0, Qt::AlignRight);
     timeColumn_->addStretch(1);
-    row->addLayout(timeColumn_, 0);
+    body->addLayout(timeColumn_, 0);
+    row_->addLayout(body, 1);
     applyEntry();
 }
 
@@ -190,12 +213,34 @@ bool MeetingsRowView::moreShown() const {
     return hovering_ || forced_.has_value();
 }
 
+bool MeetingsRowView::moreIsInline() const {
+    return entry_.detail.empty();
+}
+
+bool MeetingsRowView::isMoreShown() const {
+    return !more_->isHidden() && meetingsMoreGlyph(more_).shown();
+}
+
 void MeetingsRowView::placeMore() {
-    const bool inline24 = entry_.detail.empty();
-    more_->setFixedSize(24, inline24 ? 24 : 18);
-    const int y = inline24 ? (height() - 24) / 2 : height() - 9 - 18;
-    more_->move(width() - 8 - 24, y);
-    more_->setVisible(moreShown() && !(forced_ == Highlight::people && !inline24));
+    auto& glyph = meetingsMoreGlyph(more_);
+    glyph.setShown(moreShown());
+    if (moreIsInline()) {
+        // Its own slot beside the time column, so it never covers the faces.
+        more_->setFixedSize(24, 24);
+        if (row_->indexOf(more_) < 0) {
+            row_->addWidget(more_, 0, Qt::AlignVCenter);
+        }
+        more_->show();
+        return;
+    }
+    // Over the bottom-trailing corner of the content, where the faces mask their trailing end.
+    if (row_->indexOf(more_) >= 0) {
+        row_->removeWidget(more_);
+    }
+    more_->setFixedSize(24, 18);
+    const auto margins = row_->contentsMargins();
+    more_->move(width() - margins.right() - 24, height() - margins.bottom() - 18);
+    more_->setVisible(forced_ != Highlight::people);
     more_->raise();
 }
 

@@ -8,6 +8,7 @@
 #include "library/MeetingsList.h"
 #include "library/marks/CompanyMarkView.h"
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QVBoxLayout;
@@ -51,6 +52,10 @@ class MeetingsRowView : public QWidget {
     // How much of the faces' trailing end the more button covers.
     double facesHiddenTrailing() const;
     bool isHovering() const { return hovering_; }
+    // The more button: inline beside the time column on a row without a detail line, else over the
+    // row's bottom-trailing corner; shown while hovered or forced.
+    const QWidget& moreButton() const { return *more_; }
+    bool isMoreShown() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +70,7 @@ class MeetingsRowView : public QWidget {
     void applyFaces();
     void placeMore();
     bool moreShown() const;
+    bool moreIsInline() const;
 
     MeetingsList::Entry entry_;
     bool isPlaying_;
@@ -79,6 +85,7 @@ class MeetingsRowView : public QWidget {
     MeetingsDetailLine* detail_;
     QLabel* time_;
     QWidget* more_;
+    QHBoxLayout* row_ = nullptr;
     QVBoxLayout* timeColumn_ = nullptr;
     MeetingsFaceStack* faces_ = nullptr;
     // What the faces were built from: the names and whether their list shows permanently.

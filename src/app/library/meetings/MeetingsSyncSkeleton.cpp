@@ -29,6 +29,10 @@ MeetingsSyncSkeleton::MeetingsSyncSkeleton(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QString::fromUtf8(MeetingsList::syncingTitle.data(),
                                         static_cast<int>(MeetingsList::syncingTitle.size())));
     connect(&pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    MeetingsMotion::follow(this, [this] {
+        MeetingsMotion::startLoop(pulse_, this, 700, true);
+        update();
+    });
 }
 
 double MeetingsSyncSkeleton::rowOpacity() const {
