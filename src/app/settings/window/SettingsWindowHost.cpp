@@ -53,6 +53,12 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     window_ = std::make_unique<SettingsWindow>();
     window_->split().setPaneView(SettingsPane::notifications,
                                  new NotificationsPane(*store_, dependencies_.openNotificationSettings));
+    if (dependencies_.makeLibrary) {
+        window_->split().setPaneView(
+            SettingsPane::storage,
+            new StoragePaneHost(*store_, dependencies_.makeLibrary, dependencies_.makeFolderChanger,
+                                dependencies_.storageLivePoll, dependencies_.storageEnvironment));
+    }
     connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 }
 

@@ -9,6 +9,7 @@
 
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
+#include "settings/storage/StoragePaneHost.h"
 
 namespace ruzovired {
 
@@ -33,6 +34,11 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<std::unique_ptr<LoginItemControlling>()> makeLoginItem;
         std::function<void()> refreshGrants;
         std::function<void()> openNotificationSettings;
+        // The Storage pane shows when a library factory is given.
+        StoragePaneHost::MakeLibrary makeLibrary;
+        StoragePaneHost::MakeFolderChanger makeFolderChanger;
+        std::shared_ptr<HaloDelayScheduler> storageLivePoll;
+        StoragePane::Environment storageEnvironment;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
