@@ -320,6 +320,7 @@ TEST_F(StoragePaneFixture, picturesOfThePaneAndItsSheetsInBothSchemes) {
         liveCopy(from, to);
     };
     const auto save = [](QWidget& widget, const std::string& name) {
+        testing::drainPostedEvents();
         const QPixmap picture = widget.grab();
         EXPECT_FALSE(picture.isNull()) << name;
         EXPECT_TRUE(picture.save(QString::fromStdString("storage-pictures/" + name + ".png"))) << name;

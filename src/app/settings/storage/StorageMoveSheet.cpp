@@ -1,5 +1,6 @@
 #include "settings/storage/StorageMoveSheet.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -7,6 +8,7 @@
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryFormat.h"
+#include "library/LibraryPalette.h"
 #include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
@@ -43,6 +45,11 @@ StorageMoveSheet::StorageMoveSheet(RecordingsFolderChanger& folder, const Record
         accept();
     });
     connect(this, &QDialog::rejected, this, [&folder] { folder.cancelMove(); });
+}
+
+void StorageMoveSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), LibraryPalette::bgBase().resolved(this));
 }
 
 QString StorageMoveSheet::titleText() const {

@@ -24,6 +24,9 @@ class StorageMoveSheet final : public QDialog {
     QString titleText() const;
     QString sizeText() const;
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     QPushButton* cancel_;
     QPushButton* move_;

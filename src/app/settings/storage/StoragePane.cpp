@@ -4,6 +4,8 @@
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QVBoxLayout>
 
 #include "chrome/KitFonts.h"
@@ -209,8 +211,17 @@ void StoragePane::refresh() {
         const QSignalBlocker quiet(threshold_);
         const int index = threshold_->findData(QVariant::fromValue(qint64(stored)));
         // A stored threshold that is none of the four shows its size with nothing selected.
-        threshold_->setPlaceholderText(QString::fromStdString(LibraryFormat::size(stored)));
+        const auto placeholder = QString::fromStdString(LibraryFormat::size(stored));
+        threshold_->setPlaceholderText(placeholder);
         threshold_->setCurrentIndex(index);
+        // Sized for the four choices, the box would cut a stored size of another length.
+        QStyleOptionComboBox option;
+        option.initFrom(threshold_);
+        const QSize text(threshold_->fontMetrics().horizontalAdvance(placeholder),
+                         threshold_->fontMetrics().height());
+        threshold_->setMinimumWidth(
+            threshold_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, threshold_).width() +
+            8);
     }
 
     showFolderRow();
@@ -245,6 +256,8 @@ void StoragePane::showFolderRow() {
     folderRow_->hide();
     folderRow_->deleteLater();
     folderRow_ = row;
+    // A widget added to a shown layout would appear only at the next turn of the event loop.
+    row->show();
 }
 
 void StoragePane::syncSheets() {
