@@ -6,6 +6,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -259,6 +261,40 @@ TEST_F(StoragePaneFixture, closingEitherSheetCancelsTheMoveOrReturnsToBrowsing) 
     EXPECT_EQ(host->pane().cutoffSheet(), nullptr);
 }
 
+struct SheetKeyCase {
+    const char* name;
+    Qt::Key key;
+    bool moves;
+};
+
+TEST_F(StoragePaneFixture, theMoveSheetCancelsOnEscapeAndMovesOnReturn) {
+    const std::vector<SheetKeyCase> cases{
+        {"escape", Qt::Key_Escape, false},
+        {"return", Qt::Key_Return, true},
+    };
+    testing::writeFinishedRecordings(root, 2);
+    picked = scratch / "Meetings";
+    std::filesystem::create_directories(*picked);
+    auto host = makeHost();
+    host->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->folder()->change();
+        StorageMoveSheet* sheet = host->pane().moveSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->moveButton().setFocus();
+
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &press);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return std::holds_alternative<Changer::Idle>(host->folder()->phase()); }));
+
+        EXPECT_EQ(host->pane().moveSheet(), nullptr);
+        EXPECT_EQ(store.settings().recordingsFolder.has_value(), c.moves);
+        EXPECT_EQ(testing::recordingDigests(*picked).size(), c.moves ? 2u : 0u);
+    }
+}
+
 // The same with a tmpfs of its own as the place recordings move to.
 class StoragePaneMoveFixture : public StoragePaneFixture {
   protected:
@@ -294,6 +330,7 @@ TEST_F(StoragePaneMoveFixture, aMoveShowsItsProgressInTheFolderRowAndTheListFoll
     EXPECT_TRUE(std::any_of(details.begin(), details.end(),
                             [&](const std::string& detail) { return detail.ends_with(movingLine); }));
     EXPECT_EQ(host->library().snapshot().rows.size(), 3u);
+    EXPECT_EQ(host->library().meetingsSnapshot().rows.size(), 3u);
     EXPECT_EQ(host->pane().figuresText().toStdString().find("3 recordings") != std::string::npos, true);
     EXPECT_EQ(host->pane().location(), build.path() / "tmpfs" / "Meetings");
 }
