@@ -7,6 +7,8 @@
 #include "settings/login/LoginItemModel.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "settings/panes/NotificationsPane.h"
+#include "settings/storage/ModelFolderChangerFactory.h"
+#include "settings/storage/RecordingsFolderChanger.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
@@ -26,6 +28,12 @@ SettingsWindowHost::~SettingsWindowHost() = default;
 
 void SettingsWindowHost::present(MenuBarModel& model) {
     const bool first = window_ == nullptr;
+    if (first && !dependencies_.makeFolderChanger) {
+        dependencies_.makeFolderChanger = [&model](RuzoviredSettingsStore& store,
+                                                   LibraryWindowModel& library) {
+            return makeModelFolderChanger(model, store, library);
+        };
+    }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
     if (first) {
