@@ -18,6 +18,7 @@
 #include "common/GateSleeper.h"
 #include "common/TempDir.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
+#include "library/LibraryFormat.h"
 #include "library/LibraryPalette.h"
 #include "library/RecordingLibrary.h"
 #include "library/RecordingPlayback.h"

@@ -39,8 +39,8 @@ class RecordingsFolderChanger final : public QObject {
         std::filesystem::path target;
         // Saved when the move succeeds; nothing means the default folder.
         std::optional<RecordingsFolderChoice> choice;
-        std::int64_t count = 0;
-        std::int64_t bytes = 0;
+        std::int64_t count;
+        std::int64_t bytes;
         bool operator==(const Plan&) const = default;
     };
 
@@ -49,8 +49,8 @@ class RecordingsFolderChanger final : public QObject {
         bool operator==(const Confirming&) const = default;
     };
     struct Moving {
-        std::int64_t done = 0;
-        std::int64_t total = 0;
+        std::int64_t done;
+        std::int64_t total;
         bool operator==(const Moving&) const = default;
     };
     struct Idle {

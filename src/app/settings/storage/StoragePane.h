@@ -59,8 +59,8 @@ class StoragePane final : public QWidget {
     // What the folder row reads of the changer.
     struct FolderView {
         std::optional<RecordingsFolder> current;
-        RecordingsFolderChanger::Phase phase = RecordingsFolderChanger::Idle{};
-        bool isBlockedByLive = false;
+        RecordingsFolderChanger::Phase phase;
+        bool isBlockedByLive;
 
         static FolderView of(const RecordingsFolderChanger& folder);
     };
