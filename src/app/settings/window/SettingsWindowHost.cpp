@@ -24,6 +24,8 @@
 #include "settings/panes/NotificationsPane.h"
 #include "settings/panes/RecordingPane.h"
 #include "settings/panes/SoftwareUpdatePane.h"
+#include "settings/storage/ModelFolderChangerFactory.h"
+#include "settings/storage/RecordingsFolderChanger.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
@@ -53,24 +55,11 @@ SettingsWindowHost::~SettingsWindowHost() = default;
 
 void SettingsWindowHost::present(MenuBarModel& model) {
     const bool first = window_ == nullptr;
-    if (first && !dependencies_.recordingPermissions) {
-        dependencies_.recordingPermissions = [&model] {
-            return RecordingPermissions{model.microphoneGranted(),
-                                        model.systemAudioGranted(),
-                                        model.notificationsGranted(),
-                                        [&model] { model.grantMicrophone(); },
-                                        [&model] { model.grantSystemAudio(true); },
-                                        [&model] { model.grantNotifications(); }};
-        };
-        for (const auto changed :
-             {&MenuBarModel::microphoneGrantedChanged, &MenuBarModel::systemAudioGrantedChanged,
-              &MenuBarModel::notificationsGrantedChanged}) {
-            connect(&model, changed, this, &SettingsWindowHost::showRecordingPermissions);
-        }
-    }
     if (first) {
+        fillPermissionsFrom(model);
         fillAccountFrom(model);
         fillCalendarsFrom(model);
+        fillFolderChangerFrom(model);
     }
     presentPane(model.settingsPane(),
                 [&model](const RuzoviredSettings& settings) { model.settingsDidChange(settings); });
@@ -80,14 +69,43 @@ void SettingsWindowHost::present(MenuBarModel& model) {
     }
 }
 
+void SettingsWindowHost::fillPermissionsFrom(MenuBarModel& model) {
+    if (dependencies_.recordingPermissions) {
+        return;
+    }
+    dependencies_.recordingPermissions = [&model] {
+        return RecordingPermissions{model.microphoneGranted(),
+                                    model.systemAudioGranted(),
+                                    model.notificationsGranted(),
+                                    [&model] { model.grantMicrophone(); },
+                                    [&model] { model.grantSystemAudio(true); },
+                                    [&model] { model.grantNotifications(); }};
+    };
+    for (const auto changed :
+         {&MenuBarModel::microphoneGrantedChanged, &MenuBarModel::systemAudioGrantedChanged,
+          &MenuBarModel::notificationsGrantedChanged}) {
+        connect(&model, changed, this, &SettingsWindowHost::showRecordingPermissions);
+    }
+}
+
+void SettingsWindowHost::fillFolderChangerFrom(MenuBarModel& model) {
+    if (!dependencies_.makeFolderChanger) {
+        dependencies_.makeFolderChanger = [&model](RuzoviredSettingsStore& store,
+                                                   LibraryWindowModel& library) {
+            return makeModelFolderChanger(model, store, library);
+        };
+    }
+}
+
 // The live calendars model over the central model's client, and its link to the web application.
 void SettingsWindowHost::fillCalendarsFrom(MenuBarModel& model) {
     QPointer<MenuBarModel> central(&model);
     if (!dependencies_.makeVisibleCalendars) {
         dependencies_.makeVisibleCalendars = [central] {
-            return std::make_unique<VisibleCalendarsModel>([central]() -> std::shared_ptr<const CalendarSelecting> {
-                return central ? central->calendarSelectionsClient() : nullptr;
-            });
+            return std::make_unique<VisibleCalendarsModel>(
+                [central]() -> std::shared_ptr<const CalendarSelecting> {
+                    return central ? central->calendarSelectionsClient() : nullptr;
+                });
         };
     }
     if (!dependencies_.openCalendarIntegration) {
@@ -128,9 +146,9 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
     const GeneralPane::DisplayKey displayKey = dependencies_.currentDisplayID
                                                    ? dependencies_.currentDisplayID
                                                    : GeneralPane::DisplayKey(&GeneralPane::primaryDisplayID);
-    window_->split().setPaneView(SettingsPane::general,
-                                 new GeneralPane(*store_, *loginItem_, openMeetings,
-                                                 calendars_.get(), openMeetings, displayKey));
+    window_->split().setPaneView(
+        SettingsPane::general,
+        new GeneralPane(*store_, *loginItem_, openMeetings, calendars_.get(), openMeetings, displayKey));
     window_->split().setPaneView(
         SettingsPane::recording,
         new RecordingPane(*store_, dependencies_.callDetectionRuns,
@@ -138,19 +156,26 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                                                              : RecordingPermissions{},
                           dependencies_.inputDevices));
     placeAppearanceAndAccount();
-    connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
+}
+if (dependencies_.makeLibrary) {
+    window_->split().setPaneView(
+        SettingsPane::storage,
+        new StoragePaneHost(*store_, dependencies_.makeLibrary, dependencies_.makeFolderChanger,
+                            dependencies_.storageLivePoll, dependencies_.storageEnvironment));
+}
+connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 
-    const auto info = Updater::bundleInfo();
-    SoftwareUpdatePane::Inputs updates;
-    updates.versionText =
-        SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
-    updates.updater = dependencies_.updater
-                          ? dependencies_.updater
-                          : []() -> std::shared_ptr<SoftwareUpdating> { return Updater::shared(); };
-    updates.isTestBuild = UpdateChannel::isTestBuild(&info);
-    updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
-    window_->split().setPaneView(SettingsPane::softwareUpdate,
-                                 new SoftwareUpdatePane(*store_, std::move(updates)));
+const auto info = Updater::bundleInfo();
+SoftwareUpdatePane::Inputs updates;
+updates.versionText =
+    SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
+updates.updater = dependencies_.updater ? dependencies_.updater : []() -> std::shared_ptr<SoftwareUpdating> {
+    return Updater::shared();
+};
+updates.isTestBuild = UpdateChannel::isTestBuild(&info);
+updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
+window_->split().setPaneView(SettingsPane::softwareUpdate,
+                             new SoftwareUpdatePane(*store_, std::move(updates)));
 }
 
 void SettingsWindowHost::showRecordingPermissions() {

@@ -16,6 +16,7 @@
 #include "settings/SettingsSplitWindowController.h"
 #include "settings/panes/AccountInfo.h"
 #include "settings/panes/RecordingPermissions.h"
+#include "settings/storage/StoragePaneHost.h"
 
 namespace ruzovired {
 
@@ -65,8 +66,9 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<void()> openCallAudioPrivacy;
         std::function<void()> openDeviceRegistry;
         std::function<void()> openThirdPartyNotices;
-        // The Meetings pane's list: its model factory (nothing: a library with no store), the
-        // feed's answering state and the visible calendars (nothing: none shown).
+        // The recordings library's model factory: without it the Meetings pane's list has no store
+        // and there is no Storage pane. The feed's answering state and the visible calendars
+        // (nothing: none shown).
         LibraryWindow::ModelFactory makeLibrary;
         MeetingsFeedMonitor* meetingsFeed = nullptr;
         std::function<std::unique_ptr<VisibleCalendarsModel>()> makeVisibleCalendars;
@@ -76,6 +78,10 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         // bundle's by default).
         std::function<std::shared_ptr<SoftwareUpdating>()> updater;
         std::optional<std::string> versionText;
+        // The Storage pane, which shows when `makeLibrary` is given.
+        StoragePaneHost::MakeFolderChanger makeFolderChanger;
+        std::shared_ptr<HaloDelayScheduler> storageLivePoll;
+        StoragePane::Environment storageEnvironment;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
@@ -98,7 +104,9 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
 
   private:
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
+    void fillPermissionsFrom(MenuBarModel& model);
     void fillAccountFrom(MenuBarModel& model);
+    void fillFolderChangerFrom(MenuBarModel& model);
     void fillCalendarsFrom(MenuBarModel& model);
     void placeAppearanceAndAccount();
     void placeMeetings();

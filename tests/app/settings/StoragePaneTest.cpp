@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include "StorageTestKit.h"
+#include "appearance/AppearanceService.h"
+#include "common/EventLoopWait.h"
+#include "common/GateSleeper.h"
+#include "common/TempDir.h"
+#include "halo/timing/doubles/ManualHaloDelayScheduler.h"
+#include "library/LibraryFormat.h"
+#include "library/LibraryPalette.h"
+#include "library/RecordingLibrary.h"
+#include "library/RecordingPlayback.h"
+#include "library/doubles/ScriptedRecordingAudioPlayerFactory.h"
+#include "library/model/LibraryWindowModel.h"
+#include "library/sheets/LibraryCutoffChooser.h"
+#include "notifications/rows/ZoneCalendar.h"
+#include "servers/dbus/PrivateBus.h"
+#include "settings/JsonUserDefaults.h"
+#include "settings/kit/SettingsButton.h"
+#include "settings/kit/SettingsInk.h"
+#include "settings/kit/SettingsRow.h"
+#include "settings/storage/FileManagerFolderRevealer.h"
+#include "settings/storage/StorageCutoffSheet.h"
+#include "settings/storage/StorageMeterBar.h"
+#include "settings/storage/StorageMoveSheet.h"
+#include "settings/storage/StoragePaneHost.h"
+#include "settings/store/RuzoviredSettingsStore.h"
+#include "storage/LiveRecordingsFolderProbe.h"
+
+namespace ruzovired {
+namespace {
+
+using Changer = RecordingsFolderChanger;
+
+// The Storage pane in its host over a real settings document, real stores and the live probe; the
+// live check, the folder picker and the reveal are the test's, and both waits are driven by hand.
+class StoragePaneFixture : public ::testing::Test {
+  protected:
+    StoragePaneFixture() { std::filesystem::create_directories(root); }
+
+    std::unique_ptr<LibraryWindowModel> makeLibrary() {
+        LibraryWindowModel::Dependencies deps;
+        deps.resolveFolder = [this] {
+            return RecordingsFolder::resolve(RuzoviredSettings::load(*defaults).recordingsFolder, root, probe)
+                .audioRoot();
+        };
+        deps.openStore = [this](const std::filesystem::path& at) {
+            auto opened = std::make_shared<RecordingStore>(at, keys);
+            return LibraryStoreAccess{.root = at,
+                                      .library = std::make_shared<RecordingLibrary>(opened, defaults),
+                                      .playback = std::make_shared<RecordingPlayback>(opened, players)};
+        };
+        deps.refreshSleeper = sleeper;
+        deps.now = [] { return std::chrono::system_clock::now(); };
+        deps.calendar = [] { return *ZoneCalendar::named("UTC"); };
+        return std::make_unique<LibraryWindowModel>(std::move(deps));
+    }
+
+    std::unique_ptr<Changer> makeChanger(RuzoviredSettingsStore& settings, LibraryWindowModel& library) {
+        Changer::Dependencies deps;
+        deps.defaultRoot = [this] { return root; };
+        deps.probe = probe;
+        deps.isLive = [this] { return live; };
+        deps.pickFolder = [this] {
+            ++picks;
+            return picked;
+        };
+        deps.reloadLibrary = [&library] { library.reload(); };
+        deps.fileSystem = fileSystem;
+        return std::make_unique<Changer>(settings, std::move(deps));
+    }
+
+    std::unique_ptr<StoragePaneHost> makeHost() {
+        StoragePane::Environment env;
+        env.calendar = [] { return *ZoneCalendar::named("UTC"); };
+        env.onReveal = [this](const std::filesystem::path& folder) { reveals.push_back(folder); };
+        env.home = scratch.path();
+        auto host = std::make_unique<StoragePaneHost>(
+            store, [this] { return makeLibrary(); },
+            [this](RuzoviredSettingsStore& settings, LibraryWindowModel& library) {
+                return makeChanger(settings, library);
+            },
+            poll, env);
+        host->resize(560, 620);
+        return host;
+    }
+
+    std::string folderDetail(const StoragePaneHost& host) const {
+        const QLabel* detail = host.pane().folderRow().detail();
+        return detail ? detail->text().toStdString() : std::string();
+    }
+
+    testing::TempDir scratch;
+    std::filesystem::path root = scratch / "Recordings";
+    std::shared_ptr<JsonUserDefaults> defaults =
+        std::make_shared<JsonUserDefaults>(scratch / "defaults.json");
+    RuzoviredSettingsStore store{*defaults, [](const RuzoviredSettings&) {}};
+    RecordingsFolderProbe probe = liveRecordingsFolderProbe();
+    std::shared_ptr<RecordingKeyStore> keys = std::make_shared<InMemoryRecordingKeyStore>();
+    std::shared_ptr<ScriptedRecordingAudioPlayerFactory> players =
+        std::make_shared<ScriptedRecordingAudioPlayerFactory>();
+    std::shared_ptr<testing::GateSleeper> sleeper = std::make_shared<testing::GateSleeper>();
+    std::shared_ptr<ManualHaloDelayScheduler> poll = std::make_shared<ManualHaloDelayScheduler>();
+    bool live = false;
+    std::optional<std::filesystem::path> picked;
+    int picks = 0;
+    std::vector<std::filesystem::path> reveals;
+    RecordingsFolderMover::FileSystem fileSystem = RecordingsFolderMover::FileSystem::live();
+};
+
+TEST_F(StoragePaneFixture, anEmptyLibraryShowsNothingUsedAndOffersNoCutoff) {
+    auto host = makeHost();
+    host->show();
+
+    const auto& pane = host->pane();
+    EXPECT_EQ(pane.figuresText(), QString::fromUtf8("0 B \u00b7 0 recordings"));
+    EXPECT_EQ(pane.meter().fraction(), 0);
+    EXPECT_EQ(pane.retentionText(), "Recordings are never deleted automatically.");
+    EXPECT_FALSE(pane.chooseButton().isEnabled());
+    EXPECT_FALSE(pane.resetButton().isVisibleTo(host.get())) << "no saved choice, nothing to reset";
+    EXPECT_TRUE(pane.changeButton().isEnabled());
+    EXPECT_EQ(folderDetail(*host), "~/Recordings");
+    EXPECT_EQ(pane.thresholdPicker().currentText(), "40 GB");
+}
+
+TEST_F(StoragePaneFixture, choosingEightyGigabytesIsStoredAndTheBarFollowsAtOnce) {
+    testing::writeFinishedRecordings(root, 2, 400'000);
+    auto host = makeHost();
+    host->show();
+    const auto total = host->library().snapshot().totalBytes();
+    ASSERT_GT(total, 0);
+
+    emit host->pane().thresholdPicker().activated(3);
+
+    EXPECT_EQ(store.settings().storageWarnBytes, 80'000'000'000);
+    EXPECT_EQ(RuzoviredSettings::load(JsonUserDefaults(scratch / "defaults.json")).storageWarnBytes,
+              80'000'000'000);
+    EXPECT_DOUBLE_EQ(host->pane().meter().fraction(), double(total) / 80'000'000'000.0);
+}
+
+struct ThresholdCase {
+    const char* name;
+    std::int64_t belowTotal;  // the threshold is the total minus this
+    double fraction;
+    bool warns;
+};
+
+TEST_F(StoragePaneFixture, theBarIsFullPastTheThresholdAndWarnsOnlyAboveIt) {
+    testing::writeFinishedRecordings(root, 1, 5'000);
+    auto host = makeHost();
+    host->show();
+    const auto total = host->library().snapshot().totalBytes();
+    const std::vector<ThresholdCase> cases{
+        {"over", 1, 1.0, true},
+        {"exactly at", 0, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set(&RuzoviredSettings::storageWarnBytes, total - c.belowTotal);
+        host->library().reload();
+
+        EXPECT_EQ(host->pane().meter().fraction(), c.fraction);
+        EXPECT_EQ(
+            host->pane().meter().fillColour(),
+            c.warns ? LibraryPalette::statusWarn().resolved(&host->pane().meter()) : SettingsInk::accent());
+        EXPECT_EQ(host->pane().thresholdPicker().currentIndex(), -1) << "a threshold of none of the four";
+        EXPECT_EQ(host->pane().thresholdPicker().placeholderText().toStdString(),
+                  LibraryFormat::size(total - c.belowTotal));
+    }
+}
+
+TEST_F(StoragePaneFixture, anUnavailableChoiceShowsItsPathAndWhyWhileRevealShowsTheDefaultFolder) {
+    store.set(&RuzoviredSettings::recordingsFolder,
+              std::optional(RecordingsFolderChoice::fromURL(scratch / "Unplugged")));
+    auto host = makeHost();
+    host->show();
+
+    EXPECT_EQ(folderDetail(*host),
+              "~/Unplugged\nUnplugged isn't available, so recordings are going to the default folder.");
+    EXPECT_TRUE(host->pane().resetButton().isVisibleTo(host.get()));
+    host->pane().revealButton().click();
+    EXPECT_EQ(reveals, std::vector<std::filesystem::path>{root});
+}
+
+TEST_F(StoragePaneFixture, showingRunsOneRefreshLoopAndOneLivePollAndHidingStopsBoth) {
+    auto host = makeHost();
+
+    host->show();
+    ASSERT_TRUE(sleeper->waitForWaiting(1));
+    EXPECT_EQ(poll->pendingDelay(), 2.0);
+    EXPECT_TRUE(host->library().isAutoRefreshing());
+
+    host->hide();
+    EXPECT_FALSE(host->library().isAutoRefreshing());
+    EXPECT_FALSE(poll->hasPending());
+
+    host->show();
+    host->show();
+    ASSERT_TRUE(sleeper->waitForWaiting(1));
+    EXPECT_EQ(sleeper->requests(), (std::vector<double>{3.0, 3.0}));
+    EXPECT_EQ(poll->scheduleCount(), 2);
+}
+
+TEST_F(StoragePaneFixture, aRecordingBlocksTheFolderButtonsWithinOnePollAndReleasesThemAfter) {
+    store.set(&RuzoviredSettings::recordingsFolder, std::optional(RecordingsFolderChoice::fromURL(root)));
+    auto host = makeHost();
+    host->show();
+    ASSERT_TRUE(host->pane().changeButton().isEnabled());
+
+    live = true;
+    ASSERT_TRUE(poll->fire());
+    EXPECT_EQ(folderDetail(*host), "~/Recordings\nFinish the recording first.");
+    EXPECT_FALSE(host->pane().changeButton().isEnabled());
+    EXPECT_FALSE(host->pane().resetButton().isEnabled());
+
+    host->pane().changeButton().setEnabled(true);
+    host->pane().changeButton().click();
+    testing::drainPostedEvents();
+    EXPECT_EQ(picks, 0) << "no folder dialog while recording";
+
+    live = false;
+    ASSERT_TRUE(poll->fire());
+    EXPECT_EQ(folderDetail(*host), "~/Recordings");
+    EXPECT_TRUE(host->pane().changeButton().isEnabled());
+}
+
+TEST_F(StoragePaneFixture, closingEitherSheetCancelsTheMoveOrReturnsToBrowsing) {
+    testing::writeFinishedRecordings(root, 2);
+    picked = scratch / "Meetings";
+    std::filesystem::create_directories(*picked);
+    auto host = makeHost();
+    host->show();
+
+    host->folder()->change();
+    StorageMoveSheet* moveSheet = host->pane().moveSheet();
+    ASSERT_NE(moveSheet, nullptr);
+    EXPECT_EQ(moveSheet->titleText(), "Move 2 recordings to Meetings?");
+    EXPECT_TRUE(moveSheet->moveButton().isDefault());
+    EXPECT_FALSE(host->pane().changeButton().isEnabled()) << "Change… is disabled behind the sheet";
+    moveSheet->reject();
+    EXPECT_TRUE(std::holds_alternative<Changer::Idle>(host->folder()->phase()));
+    EXPECT_EQ(host->pane().moveSheet(), nullptr);
+
+    host->pane().chooseButton().click();
+    StorageCutoffSheet* cutoffSheet = host->pane().cutoffSheet();
+    ASSERT_NE(cutoffSheet, nullptr);
+    EXPECT_NE(cutoffSheet->chooser(), nullptr);
+    cutoffSheet->reject();
+    EXPECT_TRUE(std::holds_alternative<LibraryMode::Browsing>(host->library().mode().value));
+    EXPECT_EQ(host->pane().cutoffSheet(), nullptr);
+}
+
+struct SheetKeyCase {
+    const char* name;
+    Qt::Key key;
+    bool moves;
+};
+
+TEST_F(StoragePaneFixture, theMoveSheetCancelsOnEscapeAndMovesOnReturn) {
+    const std::vector<SheetKeyCase> cases{
+        {"escape", Qt::Key_Escape, false},
+        {"return", Qt::Key_Return, true},
+    };
+    testing::writeFinishedRecordings(root, 2);
+    picked = scratch / "Meetings";
+    std::filesystem::create_directories(*picked);
+    auto host = makeHost();
+    host->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->folder()->change();
+        StorageMoveSheet* sheet = host->pane().moveSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->moveButton().setFocus();
+
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &press);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return std::holds_alternative<Changer::Idle>(host->folder()->phase()); }));
+
+        EXPECT_EQ(host->pane().moveSheet(), nullptr);
+        EXPECT_EQ(store.settings().recordingsFolder.has_value(), c.moves);
+        EXPECT_EQ(testing::recordingDigests(*picked).size(), c.moves ? 2u : 0u);
+    }
+}
+
+// The same with a tmpfs of its own as the place recordings move to.
+class StoragePaneMoveFixture : public StoragePaneFixture {
+  protected:
+    void SetUp() override {
+        if (!tmpfs.mounted()) {
+            GTEST_SKIP() << tmpfs.why();
+        }
+        std::filesystem::create_directories(build.path() / "tmpfs" / "Meetings");
+        picked = build.path() / "tmpfs" / "Meetings";
+        std::filesystem::remove_all(root);
+        root = build.path() / "Recordings";
+        std::filesystem::create_directories(root);
+    }
+
+    testing::BuildTreeFolder build;
+    testing::TmpfsMount tmpfs{build.path() / "tmpfs"};
+};
+
+TEST_F(StoragePaneMoveFixture, aMoveShowsItsProgressInTheFolderRowAndTheListFollowsTheRecordings) {
+    testing::writeFinishedRecordings(root, 3);
+    auto host = makeHost();
+    host->show();
+    std::vector<std::string> details;
+    QObject::connect(host->folder(), &Changer::changed, [&] { details.push_back(folderDetail(*host)); });
+
+    host->folder()->change();
+    ASSERT_NE(host->pane().moveSheet(), nullptr);
+    host->pane().moveSheet()->moveButton().click();
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return std::holds_alternative<Changer::Idle>(host->folder()->phase()); }));
+
+    const auto movingLine = "\n" + RecordingsFolderChanger::progress(2, 3);
+    EXPECT_TRUE(std::any_of(details.begin(), details.end(),
+                            [&](const std::string& detail) { return detail.ends_with(movingLine); }));
+    EXPECT_EQ(host->library().snapshot().rows.size(), 3u);
+    EXPECT_EQ(host->library().meetingsSnapshot().rows.size(), 3u);
+    EXPECT_EQ(host->pane().figuresText().toStdString().find("3 recordings") != std::string::npos, true);
+    EXPECT_EQ(host->pane().location(), build.path() / "tmpfs" / "Meetings");
+}
+
+// Pictures of the pane and its sheets in both schemes, written to "storage-pictures/" in the
+// working folder for a person to look at; the test checks only that each was drawn.
+TEST_F(StoragePaneFixture, picturesOfThePaneAndItsSheetsInBothSchemes) {
+    std::filesystem::create_directories("storage-pictures");
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool released = false;
+    int copies = 0;
+    const auto liveCopy = fileSystem.copy;
+    fileSystem.isSameVolume = [](const std::filesystem::path&, const std::filesystem::path&) {
+        return false;
+    };
+    fileSystem.copy = [&, liveCopy](const std::filesystem::path& from, const std::filesystem::path& to) {
+        {
+            std::unique_lock lock(gateLock);
+            if (++copies == 2) {
+                gateChanged.wait(lock, [&] { return released; });
+            }
+        }
+        liveCopy(from, to);
+    };
+    const auto save = [](QWidget& widget, const std::string& name) {
+        testing::drainPostedEvents();
+        const QPixmap picture = widget.grab();
+        EXPECT_FALSE(picture.isNull()) << name;
+        EXPECT_TRUE(picture.save(QString::fromStdString("storage-pictures/" + name + ".png"))) << name;
+    };
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const std::string suffix = scheme == ColorScheme::light ? "-light" : "-dark";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        store.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
+        store.set(&RuzoviredSettings::storageWarnBytes, std::int64_t(40'000'000'000));
+        auto host = makeHost();
+        AppearanceService::forceScheme(host.get(), scheme);
+        host->show();
+        save(*host, "storage-empty" + suffix);
+
+        testing::writeFinishedRecordings(root, 3, 300'000);
+        store.set(&RuzoviredSettings::storageWarnBytes, std::int64_t(500'000));
+        host->library().reload();
+        save(*host, "storage-over-threshold" + suffix);
+
+        store.set(&RuzoviredSettings::recordingsFolder,
+                  std::optional(RecordingsFolderChoice::fromURL(scratch / "Unplugged")));
+        host->library().reload();
+        save(*host, "storage-unavailable" + suffix);
+
+        store.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
+        picked = scratch / ("Meetings" + suffix);
+        std::filesystem::create_directories(*picked);
+        host->folder()->change();
+        ASSERT_NE(host->pane().moveSheet(), nullptr);
+        save(*host->pane().moveSheet(), "storage-move-sheet" + suffix);
+        {
+            std::lock_guard lock(gateLock);
+            copies = 0;
+            released = false;
+        }
+        host->pane().moveSheet()->moveButton().click();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return host->folder()->phase() == Changer::Phase{Changer::Moving{1, 3}};
+        }));
+        save(*host, "storage-moving" + suffix);
+        {
+            std::lock_guard lock(gateLock);
+            released = true;
+        }
+        gateChanged.notify_all();
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return std::holds_alternative<Changer::Idle>(host->folder()->phase()); }));
+
+        host->pane().chooseButton().click();
+        ASSERT_NE(host->pane().cutoffSheet(), nullptr);
+        save(*host->pane().cutoffSheet(), "storage-cutoff-sheet" + suffix);
+        host->pane().cutoffSheet()->reject();
+    }
+}
+
+// Plays org.freedesktop.FileManager1 on a bus: answers ShowItems and keeps the URIs it was given.
+class FakeFileManager final : public QDBusVirtualObject {
+  public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "ShowItems" || message.arguments().isEmpty()) {
+            return false;
+        }
+        shown.append(message.arguments().constFirst().toStringList());
+        connection.send(message.createReply());
+        return true;
+    }
+    QStringList shown;
+};
+
+TEST(FileManagerFolderRevealer, asksTheFileManagerForTheFolderUriElseOpensIt) {
+    testing::PrivateBus bus;
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "storage-reveal-client");
+    ASSERT_TRUE(client.isConnected());
+    std::vector<QUrl> opened;
+    const FileManagerFolderRevealer revealer(client, [&opened](const QUrl& url) { opened.push_back(url); });
+
+    revealer.reveal("/home/ada/My Meetings");
+    ASSERT_TRUE(testing::waitUntil([&] { return !opened.empty(); })) << "no file manager: the opener";
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("file:///home/ada/My%20Meetings")});
+
+    FakeFileManager fileManager;
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), "storage-reveal-service");
+        ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
+        ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    }
+    revealer.reveal("/home/ada/My Meetings");
+    ASSERT_TRUE(testing::waitUntil([&] { return !fileManager.shown.isEmpty(); }));
+    EXPECT_EQ(fileManager.shown, QStringList{"file:///home/ada/My%20Meetings"});
+    testing::drainPostedEvents();
+    EXPECT_EQ(opened.size(), 1u);
+    QDBusConnection::disconnectFromBus("storage-reveal-service");
+    QDBusConnection::disconnectFromBus("storage-reveal-client");
+}
+
+}  // namespace
+}  // namespace ruzovired
