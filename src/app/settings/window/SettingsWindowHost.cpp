@@ -156,26 +156,28 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                                                              : RecordingPermissions{},
                           dependencies_.inputDevices));
     placeAppearanceAndAccount();
+    placeStorageAndSoftwareUpdate();
+    connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 }
-if (dependencies_.makeLibrary) {
-    window_->split().setPaneView(
-        SettingsPane::storage,
-        new StoragePaneHost(*store_, dependencies_.makeLibrary, dependencies_.makeFolderChanger,
-                            dependencies_.storageLivePoll, dependencies_.storageEnvironment));
-}
-connect(&window_->split(), &SettingsSplitWindow::paneChosen, this, &SettingsWindowHost::paneChosen);
 
-const auto info = Updater::bundleInfo();
-SoftwareUpdatePane::Inputs updates;
-updates.versionText =
-    SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
-updates.updater = dependencies_.updater ? dependencies_.updater : []() -> std::shared_ptr<SoftwareUpdating> {
-    return Updater::shared();
-};
-updates.isTestBuild = UpdateChannel::isTestBuild(&info);
-updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
-window_->split().setPaneView(SettingsPane::softwareUpdate,
-                             new SoftwareUpdatePane(*store_, std::move(updates)));
+void SettingsWindowHost::placeStorageAndSoftwareUpdate() {
+    if (dependencies_.makeLibrary) {
+        window_->split().setPaneView(
+            SettingsPane::storage,
+            new StoragePaneHost(*store_, dependencies_.makeLibrary, dependencies_.makeFolderChanger,
+                                dependencies_.storageLivePoll, dependencies_.storageEnvironment));
+    }
+    const auto info = Updater::bundleInfo();
+    SoftwareUpdatePane::Inputs updates;
+    updates.versionText =
+        SoftwareUpdatePane::versionOf(dependencies_.versionText, RuzoviredVersion::bundleDisplay(&info));
+    updates.updater = dependencies_.updater
+                          ? dependencies_.updater
+                          : []() -> std::shared_ptr<SoftwareUpdating> { return Updater::shared(); };
+    updates.isTestBuild = UpdateChannel::isTestBuild(&info);
+    updates.onOpenThirdPartyNotices = dependencies_.openThirdPartyNotices;
+    window_->split().setPaneView(SettingsPane::softwareUpdate,
+                                 new SoftwareUpdatePane(*store_, std::move(updates)));
 }
 
 void SettingsWindowHost::showRecordingPermissions() {

@@ -109,6 +109,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     void fillFolderChangerFrom(MenuBarModel& model);
     void fillCalendarsFrom(MenuBarModel& model);
     void placeAppearanceAndAccount();
+    void placeStorageAndSoftwareUpdate();
     void placeMeetings();
     void focusMoved(QWindow* window);
     void openPane(SettingsPane pane);
