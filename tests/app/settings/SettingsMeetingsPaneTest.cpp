@@ -57,14 +57,15 @@ TEST_F(SettingsMeetingsPaneTest, theMeetingsPaneListsWithTheFeedAndTheCalendarsO
     EXPECT_EQ(list->inputs().turnedOnCalendars[0].id, "a");
 }
 
-TEST_F(SettingsMeetingsPaneTest, theLibraryModelIsMadeOnceForTheLifeOfTheWindow) {
+TEST_F(SettingsMeetingsPaneTest, theLibraryModelsAreMadeOnceForTheLifeOfTheWindow) {
     SettingsWindowHost host(meetingsDependencies());
     host.presentPane(SettingsPane::meetings);
     host.window()->close();
     host.presentPane(SettingsPane::general);
     host.presentPane(SettingsPane::meetings);
 
-    EXPECT_EQ(librariesMade, 1);
+    // One for the Meetings list and one for the Storage pane, both when the window was built.
+    EXPECT_EQ(librariesMade, 2);
     EXPECT_EQ(host.window()->split().pane(), SettingsPane::meetings);
 }
 

@@ -7,6 +7,7 @@
 #include <QtWidgets/QListWidget>
 
 #include "calendars/doubles/ScriptedCalendarSelections.h"
+#include "chrome/OrvikGlassBackdrop.h"
 #include "common/EventLoopWait.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
@@ -47,9 +48,9 @@ TEST_F(SettingsSplitCalendarsTest, TheCardShowsOnTheMeetingsPaneOnlyInsetFromThe
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(card->expanded()) << "the window's initial fold";
-    const QPoint origin = card->mapTo(&split, QPoint(0, 0));
-    EXPECT_EQ(origin.x(), SettingsSplitWindow::kSidebarWidth + 28);
-    EXPECT_EQ(split.width() - (origin.x() + card->width()), 28);
+    const QPoint origin = card->mapTo(&split.detailBackdrop(), QPoint(0, 0));
+    EXPECT_EQ(origin.x(), 28);
+    EXPECT_EQ(split.detailBackdrop().width() - (origin.x() + card->width()), 28);
 
     split.showPane(SettingsPane::general);
     EXPECT_FALSE(card->isVisible());
