@@ -21,7 +21,20 @@ find_package(date REQUIRED)
 # The desktop application's toolkit; the core and its tests build without it.
 if(NOT ORVIK_CORE_ONLY)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network Svg)
+  # moc runs through a wrapper that hands it only the include folders it needs (see the wrapper).
+  get_target_property(ORVIK_QT_MOC Qt6::moc IMPORTED_LOCATION)
+  if(NOT ORVIK_QT_MOC)
+    get_target_property(ORVIK_QT_MOC Qt6::moc LOCATION)
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/moc-project-headers.in ${CMAKE_BINARY_DIR}/moc-project-headers @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE)
 endif()
+
+# Turns moc on for a target, through the wrapper above.
+function(ruzovired_automoc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc-project-headers)
+endfunction()
 if(ORVIK_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
