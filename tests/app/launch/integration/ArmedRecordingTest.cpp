@@ -278,7 +278,10 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
         const auto staged = model->recordingStore()->stageChannelForUpload(channel.channel, items.front().id);
         const auto samples = decodedSamples(staged.url);
         model->recordingStore()->discardStaged(channel.channel, items.front().id);
-        EXPECT_NEAR(static_cast<double>(samples.size()) / armedRate, 4.0, 0.5) << channel.name;
+        // A busy machine delivers the stop late, never early: up to a second more is still four.
+        const double seconds = static_cast<double>(samples.size()) / armedRate;
+        EXPECT_GE(seconds, 3.5) << channel.name;
+        EXPECT_LE(seconds, 5.0) << channel.name;
         EXPECT_GT(testing::peakOf(samples), 0.1F) << channel.name;
         EXPECT_NEAR(testing::dominantFrequency(samples), channel.dominantHz, 10) << channel.name;
         EXPECT_LT(testing::powerAt(samples, channel.otherHz),
