@@ -57,12 +57,11 @@ RuzoviredSettings settingsSceneValues(const SettingsSplitScenes::Scene& scene) {
     if (scene.recordingsFolder) {
         folder = RecordingsFolderChoice::fromURL(*scene.recordingsFolder);
     }
-    return RuzoviredSettings(true, std::nullopt, true,
-                             scene.scheme == ColorScheme::dark ? RuzoviredAppearance::dark
-                                                               : RuzoviredAppearance::light,
-                             true, HaloPosition::topCentre, {}, MeetingStartPolicy::ask, true, true, true,
-                             true, false, 40'000'000'000, false, std::move(folder), scene.glassMatchesMac,
-                             scene.glassLevel);
+    return RuzoviredSettings(
+        true, std::nullopt, true,
+        scene.scheme == ColorScheme::dark ? RuzoviredAppearance::dark : RuzoviredAppearance::light, true,
+        HaloPosition::topCentre, {}, MeetingStartPolicy::ask, true, true, true, true, false, 40'000'000'000,
+        false, std::move(folder), scene.glassMatchesMac, scene.glassLevel);
 }
 
 // The default folder as the live changer would name it, worked out without creating anything.
@@ -96,6 +95,13 @@ std::unique_ptr<RecordingsFolderChanger> settingsSceneFolderChanger(RuzoviredSet
     return std::make_unique<RecordingsFolderChanger>(store, std::move(deps));
 }
 
+// The fixture's list scrolls within the pane as the library's does; the window shows its top.
+QWidget* settingsSceneMeetingsList(MeetingsListFixture::Scene fixture) {
+    auto inputs = MeetingsListFixture::inputs(fixture);
+    inputs.scrollsRows = true;
+    return new MeetingsListView(std::move(inputs), MeetingsListView::Callbacks{});
+}
+
 SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitScenes::Scene& scene) {
     SettingsWindowHost::Dependencies deps;
     deps.fixedSettings = settingsSceneValues(scene);
@@ -118,7 +124,9 @@ SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitSc
     deps.openDeviceRegistry = [] {};
     deps.openThirdPartyNotices = [] {};
     // A library over no folder: nothing is read.
-    deps.makeLibrary = [] { return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{}); };
+    deps.makeLibrary = [] {
+        return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{});
+    };
     if (scene.visibleCalendars) {
         deps.makeVisibleCalendars = [calendars = *scene.visibleCalendars] {
             return std::make_unique<VisibleCalendarsModel>(calendars.state, calendars.confirming);
@@ -134,8 +142,8 @@ SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitSc
     deps.storageEnvironment.onReveal = [](const std::filesystem::path&) {};
     deps.storageEnvironment.home = "/home/user";
     if (scene.meetingsFixture) {
-        deps.makeMeetingsList = [fixture = *scene.meetingsFixture]() -> QWidget* {
-            return MeetingsListFixture::view(fixture).release();
+        deps.makeMeetingsList = [fixture = *scene.meetingsFixture] {
+            return settingsSceneMeetingsList(fixture);
         };
     }
     return deps;
@@ -183,19 +191,22 @@ std::string settingsSceneName(const std::string& stem, ColorScheme scheme) {
 void appendBaselineScenes(std::vector<SettingsScene>& scenes) {
     for (const auto pane : {SettingsPane::general, SettingsPane::appearance, SettingsPane::meetings}) {
         for (const auto scheme : {ColorScheme::dark, ColorScheme::light}) {
-            scenes.push_back(settingsScene(pane, scheme, settingsSceneName(std::string(rawValue(pane)), scheme)));
+            scenes.push_back(
+                settingsScene(pane, scheme, settingsSceneName(std::string(rawValue(pane)), scheme)));
         }
     }
 }
 
 void appendSingleScenes(std::vector<SettingsScene>& scenes) {
-    auto approval = settingsScene(SettingsPane::general, ColorScheme::light, "settings-split-general-login-approval");
+    auto approval =
+        settingsScene(SettingsPane::general, ColorScheme::light, "settings-split-general-login-approval");
     approval.loginStatus = LoginItemStatus::requiresApproval;
     scenes.push_back(std::move(approval));
     auto storage = settingsScene(SettingsPane::storage, ColorScheme::light, "settings-split-storage-light");
     storage.recordingsFolder = SettingsSplitScenes::storageFixtureFolder();
     scenes.push_back(std::move(storage));
-    auto recording = settingsScene(SettingsPane::recording, ColorScheme::light, "settings-split-recording-light");
+    auto recording =
+        settingsScene(SettingsPane::recording, ColorScheme::light, "settings-split-recording-light");
     recording.inputDevices = SettingsSplitScenes::recordingFixtureDevices();
     scenes.push_back(std::move(recording));
 }
@@ -224,15 +235,17 @@ void appendMeetingsCalendarScenes(std::vector<SettingsScene>& scenes) {
     };
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         for (const auto& entry : cases) {
-            auto scene = settingsScene(SettingsPane::meetings, scheme,
-                                       settingsSceneName(std::string("meetings-calendars-") + entry.suffix, scheme));
+            auto scene =
+                settingsScene(SettingsPane::meetings, scheme,
+                              settingsSceneName(std::string("meetings-calendars-") + entry.suffix, scheme));
             scene.visibleCalendars = entry.calendars;
             scene.visibleCalendarsExpanded = entry.expanded;
             scenes.push_back(std::move(scene));
         }
     }
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        auto scene = settingsScene(SettingsPane::general, scheme, settingsSceneName("general-calendars", scheme));
+        auto scene =
+            settingsScene(SettingsPane::general, scheme, settingsSceneName("general-calendars", scheme));
         scene.visibleCalendars = list;
         scenes.push_back(std::move(scene));
     }
@@ -278,8 +291,8 @@ void appendGlassScenes(std::vector<SettingsScene>& scenes) {
         {"glass-solid-dark", ColorScheme::dark, 1},
     };
     for (const auto& entry : general) {
-        auto scene =
-            settingsScene(SettingsPane::general, entry.scheme, std::string("settings-split-general-") + entry.label);
+        auto scene = settingsScene(SettingsPane::general, entry.scheme,
+                                   std::string("settings-split-general-") + entry.label);
         scene.glassMatchesMac = false;
         scene.glassLevel = entry.level;
         scenes.push_back(std::move(scene));
@@ -289,7 +302,8 @@ void appendGlassScenes(std::vector<SettingsScene>& scenes) {
 void appendCallAudioScenes(std::vector<SettingsScene>& scenes) {
     for (const auto& [label, granted] : {std::pair{"recording-call-audio-not-allowed-light", false},
                                          std::pair{"recording-call-audio-allowed-light", true}}) {
-        auto scene = settingsScene(SettingsPane::recording, ColorScheme::light, std::string("settings-split-") + label);
+        auto scene = settingsScene(SettingsPane::recording, ColorScheme::light,
+                                   std::string("settings-split-") + label);
         scene.inputDevices = SettingsSplitScenes::recordingFixtureDevices();
         scene.microphoneGranted = true;
         scene.notificationsGranted = true;
@@ -305,10 +319,12 @@ void appendMeetingsListScenes(std::vector<SettingsScene>& scenes) {
         rows.meetingsFixture = Fixture::list;
         rows.visibleCalendars = settingsSceneCalendarList();
         scenes.push_back(std::move(rows));
-        auto quiet = settingsScene(SettingsPane::meetings, scheme, settingsSceneName("meetings-quiet-today", scheme));
+        auto quiet =
+            settingsScene(SettingsPane::meetings, scheme, settingsSceneName("meetings-quiet-today", scheme));
         quiet.meetingsFixture = Fixture::quietToday;
         scenes.push_back(std::move(quiet));
-        auto hover = settingsScene(SettingsPane::meetings, scheme, settingsSceneName("meetings-hover", scheme));
+        auto hover =
+            settingsScene(SettingsPane::meetings, scheme, settingsSceneName("meetings-hover", scheme));
         hover.meetingsFixture = Fixture::hover;
         scenes.push_back(hover);
         auto glass = std::move(hover);
@@ -373,7 +389,8 @@ std::vector<std::string> SettingsSplitScenes::modelLines(const Scene& scene) {
         lines.push_back(microphoneMenuLine(scene.inputDevices));
     }
     if (scene.meetingsFixture) {
-        lines.push_back("meetings list: " + std::string(MeetingsListFixture::rawValue(*scene.meetingsFixture)));
+        lines.push_back("meetings list: " +
+                        std::string(MeetingsListFixture::rawValue(*scene.meetingsFixture)));
     }
     return lines;
 }

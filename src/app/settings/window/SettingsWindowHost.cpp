@@ -249,11 +249,11 @@ void SettingsWindowHost::placeMeetings() {
             return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{});
         };
     window_->split().setPaneView(
-        SettingsPane::meetings,
-        dependencies_.makeMeetingsList
-            ? dependencies_.makeMeetingsList()
-            : new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
-                                LibraryWindow::MeetingsSources{dependencies_.meetingsFeed, calendars_.get()}));
+        SettingsPane::meetings, dependencies_.makeMeetingsList
+                                    ? dependencies_.makeMeetingsList()
+                                    : new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
+                                                        LibraryWindow::MeetingsSources{
+                                                            dependencies_.meetingsFeed, calendars_.get()}));
     window_->split().setVisibleCalendars(calendars_.get(), dependencies_.visibleCalendarsExpanded,
                                          dependencies_.openCalendarIntegration);
 }
