@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include <QtWidgets/QScrollArea>
+
 #include "appearance/AppearanceService.h"
 #include "halo/glass/GlassRendering.h"
 #include "halo/glass/HaloMaterial.h"
@@ -99,7 +101,12 @@ std::unique_ptr<RecordingsFolderChanger> settingsSceneFolderChanger(RuzoviredSet
 QWidget* settingsSceneMeetingsList(MeetingsListFixture::Scene fixture) {
     auto inputs = MeetingsListFixture::inputs(fixture);
     inputs.scrollsRows = true;
-    return new MeetingsListView(std::move(inputs), MeetingsListView::Callbacks{});
+    auto* list = new MeetingsListView(std::move(inputs), MeetingsListView::Callbacks{});
+    // An idle list shows no scroll bar, as the desktop's overlay bars do.
+    for (auto* scroll : list->findChildren<QScrollArea*>()) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    return list;
 }
 
 SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitScenes::Scene& scene) {
