@@ -38,6 +38,7 @@
 #include "library/fixture/MeetingsListFixture.h"
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
+#include "settings/scenes/SettingsSplitScenes.h"
 #include "support/PosixWrites.h"
 
 namespace ruzovired::Snapshot {
@@ -281,6 +282,7 @@ std::vector<Surface> surfaces() {
     append(HaloFollowUpScenes::stuckSurfaces());
     append(HaloCardScenes::permissionSurfaces());
     append(HaloFollowUpScenes::checklistSurfaces());
+    append(SettingsSplitScenes::surfaces());
     append(HaloMenuScenes::surfaces());
     catalogue.push_back(HaloMenuScenes::wideSurface());
     append(HaloSignInScenes::signInSurfaces());

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include "appearance/AppearanceService.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/LibraryWindowModel.h"
 #include "settings/storage/RecordingsFolderChanger.h"
@@ -40,6 +41,10 @@ void StoragePaneHost::showEvent(QShowEvent* event) {
         return;
     }
     shown_ = true;
+    // A picture shows the pane as built: no read, no refresh loop, no poll.
+    if (AppearanceService::isSnapshotRendering(this)) {
+        return;
+    }
     library_->reload();
     library_->startAutoRefresh(kRefreshSeconds);
     pollLive();

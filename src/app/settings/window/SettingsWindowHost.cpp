@@ -129,8 +129,18 @@ void SettingsWindowHost::presentPane(std::optional<SettingsPane> pane,
     window_->bringForward();
 }
 
+SettingsWindow& SettingsWindowHost::prepare(std::optional<SettingsPane> pane) {
+    if (!window_) {
+        build({});
+    }
+    window_->split().showPane(pane);
+    return *window_;
+}
+
 void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange) {
-    if (dependencies_.defaults != nullptr) {
+    if (dependencies_.fixedSettings) {
+        store_ = std::make_unique<RuzoviredSettingsStore>(*dependencies_.fixedSettings);
+    } else if (dependencies_.defaults != nullptr) {
         store_ = std::make_unique<RuzoviredSettingsStore>(*dependencies_.defaults, onSettingsChange);
     } else {
         store_ = std::make_unique<RuzoviredSettingsStore>(RuzoviredSettings{});
@@ -239,10 +249,13 @@ void SettingsWindowHost::placeMeetings() {
             return std::make_unique<LibraryWindowModel>(LibraryWindowModel::Dependencies{});
         };
     window_->split().setPaneView(
-        SettingsPane::meetings,
-        new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
-                          LibraryWindow::MeetingsSources{dependencies_.meetingsFeed, calendars_.get()}));
-    window_->split().setVisibleCalendars(calendars_.get(), false, dependencies_.openCalendarIntegration);
+        SettingsPane::meetings, dependencies_.makeMeetingsList
+                                    ? dependencies_.makeMeetingsList()
+                                    : new LibraryWindow(makeLibrary, true, LibraryWindow::Style::meetingsList,
+                                                        LibraryWindow::MeetingsSources{
+                                                            dependencies_.meetingsFeed, calendars_.get()}));
+    window_->split().setVisibleCalendars(calendars_.get(), dependencies_.visibleCalendarsExpanded,
+                                         dependencies_.openCalendarIntegration);
 }
 
 void SettingsWindowHost::focusMoved(QWindow* window) {

@@ -12,6 +12,7 @@
 #include "capture/InputDevice.h"
 #include "library/window/LibraryWindow.h"
 #include "settings/RuzoviredAppearance.h"
+#include "settings/RuzoviredSettings.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsSplitWindowController.h"
 #include "settings/panes/AccountInfo.h"
@@ -22,7 +23,6 @@ namespace ruzovired {
 
 class GlassWindowFollower;
 class LoginItemControlling;
-struct RuzoviredSettings;
 class LoginItemModel;
 class RuzoviredSettingsStore;
 class SettingsWindow;
@@ -82,12 +82,19 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         StoragePaneHost::MakeFolderChanger makeFolderChanger;
         std::shared_ptr<HaloDelayScheduler> storageLivePoll;
         StoragePane::Environment storageEnvironment;
+        // A fixed preference value instead of `defaults`: nothing is read or stored. The calendars
+        // card's first fold, and a list of its own for the Meetings pane instead of the library.
+        std::optional<RuzoviredSettings> fixedSettings;
+        bool visibleCalendarsExpanded = false;
+        std::function<QWidget*()> makeMeetingsList;
     };
 
     explicit SettingsWindowHost(Dependencies dependencies);
     ~SettingsWindowHost() override;
 
     void present(MenuBarModel& model) override;
+    // Builds the window on the pane without showing it; the window stays the host's.
+    SettingsWindow& prepare(std::optional<SettingsPane> pane);
     // The same for a pane and a receiver of preference changes, with no central model.
     void presentPane(std::optional<SettingsPane> pane,
                      const std::function<void(const RuzoviredSettings&)>& onSettingsChange = {});

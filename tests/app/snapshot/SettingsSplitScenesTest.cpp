@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Snapshot.h"
+#include "app/snapshot/SceneRenderingChecks.h"
+#include "common/TempDir.h"
+#include "halo/glass/HaloMaterial.h"
+#include "settings/login/LoginItemModel.h"
+#include "settings/scenes/SettingsSceneView.h"
+#include "settings/scenes/SettingsSplitScenes.h"
+
+namespace ruzovired {
+namespace {
+
+const char* const settingsTitleLine =
+    "window title: Orvik Settings \u00b7 opened by Settings\u2026 while Halo is on";
+const char* const settingsSidebarLine =
+    "sidebar: Meetings \u00b7 General \u00b7 Appearance \u00b7 Recording \u00b7 Notifications \u00b7 Storage "
+    "\u00b7 Account \u00b7 Software Update";
+const char* const settingsFixedMicrophoneLine =
+    "microphone menu: Automatic (follows your computer) | \u2014 | MacBook Pro Microphone | AirPods Pro | "
+    "\u2014 | Microsoft Teams Audio";
+
+std::optional<Snapshot::Surface> settingsSurfaceNamed(const std::string& name) {
+    for (auto& surface : SettingsSplitScenes::surfaces()) {
+        if (surface.name == name) {
+            return surface;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SettingsSplitScenes::Scene> settingsSceneNamed(const std::string& name) {
+    for (auto& scene : SettingsSplitScenes::scenes()) {
+        if (scene.name == name) {
+            return scene;
+        }
+    }
+    return std::nullopt;
+}
+
+// Sets the run's reduce-transparency override for one test and clears it after.
+class SettingsOverrideScope {
+  public:
+    explicit SettingsOverrideScope(std::optional<bool> value) {
+        HaloMaterial::setReduceTransparencyOverride(value);
+    }
+    ~SettingsOverrideScope() { HaloMaterial::setReduceTransparencyOverride(std::nullopt); }
+    SettingsOverrideScope(const SettingsOverrideScope&) = delete;
+    SettingsOverrideScope& operator=(const SettingsOverrideScope&) = delete;
+};
+
+TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
+    const auto surfaces = Snapshot::surfaces();
+    std::set<std::string> names;
+    std::map<double, int> byWidth;
+    for (const auto& surface : surfaces) {
+        EXPECT_TRUE(names.insert(surface.name).second) << surface.name << " appears twice";
+        ++byWidth[surface.pngWidth];
+    }
+    EXPECT_EQ(surfaces.size(), 165U);
+    const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 48}, {436, 16},
+                                                {760, 47}, {324, 14}, {1174, 1}, {320, 2}};
+    EXPECT_EQ(byWidth, expectedByWidth);
+}
+
+TEST(SettingsSplitScenes, RunInOrderFromGeneralDarkToMeetingsGlassDarkBetweenTheChecklistAndTheMenu) {
+    const auto scenes = SettingsSplitScenes::surfaces();
+    ASSERT_EQ(scenes.size(), 47U);
+    EXPECT_EQ(scenes.front().name, "settings-split-general-dark");
+    EXPECT_EQ(scenes.back().name, "settings-split-meetings-glass-dark");
+    for (const auto& scene : scenes) {
+        EXPECT_EQ(scene.pngWidth, 760) << scene.name;
+    }
+    const auto all = Snapshot::surfaces();
+    std::size_t first = 0;
+    while (first < all.size() && all[first].name != "settings-split-general-dark") {
+        ++first;
+    }
+    ASSERT_GT(first, 0U);
+    ASSERT_LT(first + 47, all.size());
+    EXPECT_EQ(all[first - 1].name, "halo-checklist-error");
+    EXPECT_EQ(all[first + 47].name.rfind("halo-menu", 0), 0U) << all[first + 47].name;
+}
+
+TEST(SettingsSplitScenes, WorkedScenesCarryTheirLinesAndTitles) {
+    struct WorkedScene {
+        const char* name;
+        std::vector<std::string> linesAfterSidebar;
+        std::vector<std::string> titles;
+    };
+    const std::vector<WorkedScene> workedScenes{
+        {"settings-split-general-login-approval",
+         {"selected pane: General \u00b7 scheme: light",
+          "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
+          "open at login: needs approval in Settings \u00b7 call detection: on \u00b7 macOS 26: no"},
+         {"Meetings\u2026", "Open Login Items\u2026"}},
+        {"settings-split-appearance-glass-reduce-transparency-dark",
+         {"selected pane: Appearance \u00b7 scheme: dark",
+          "glass: match mac false level 0.3 \u00b7 reduce transparency: on",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: yes",
+          "window glass: solid"},
+         {}},
+        {"settings-split-recording-light",
+         {"selected pane: Recording \u00b7 scheme: light",
+          "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: no",
+          settingsFixedMicrophoneLine},
+         {}},
+        {"settings-split-meetings-glass-dark",
+         {"selected pane: Meetings \u00b7 scheme: dark",
+          "glass: match mac false level 0.15 \u00b7 reduce transparency: default",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: no",
+          "window glass: tinted 0.15", "meetings list: hover"},
+         {}},
+        {"settings-split-storage-light",
+         {"selected pane: Storage \u00b7 scheme: light",
+          "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: no"},
+         {"Change\u2026", "Reset to default", "Reveal in Files", "Choose\u2026"}},
+        {"settings-split-general-glass-clear-dark",
+         {"selected pane: General \u00b7 scheme: dark",
+          "glass: match mac false level 0.0 \u00b7 reduce transparency: default",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: no",
+          "window glass: clear 0.0"},
+         {"Meetings\u2026"}},
+        {"settings-split-meetings-quiet-today-light",
+         {"selected pane: Meetings \u00b7 scheme: light",
+          "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
+          "open at login: not registered \u00b7 call detection: on \u00b7 macOS 26: no",
+          "meetings list: quietToday"},
+         {}},
+    };
+    for (const auto& worked : workedScenes) {
+        const auto surface = settingsSurfaceNamed(worked.name);
+        ASSERT_TRUE(surface.has_value()) << worked.name;
+        std::vector<std::string> lines{settingsTitleLine, settingsSidebarLine};
+        lines.insert(lines.end(), worked.linesAfterSidebar.begin(), worked.linesAfterSidebar.end());
+        EXPECT_EQ(surface->modelLines, lines) << worked.name;
+        EXPECT_EQ(surface->controlTitles, worked.titles) << worked.name;
+    }
+}
+
+TEST(SettingsSplitScenes, OnlyScenesThatLeaveTheSystemGlassSayHowTheWindowGlassDraws) {
+    for (const auto& scene : SettingsSplitScenes::scenes()) {
+        const auto lines = SettingsSplitScenes::modelLines(scene);
+        const bool hasGlassLine = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("window glass: ", 0) == 0;
+        });
+        EXPECT_EQ(hasGlassLine, !scene.glassMatchesMac) << scene.name;
+    }
+}
+
+TEST(SettingsSplitScenes, TheRunsReduceTransparencyMakesGlassSolidButLeavesTheSceneWordAtDefault) {
+    SettingsOverrideScope scope(true);
+    const auto surface = settingsSurfaceNamed("settings-split-general-glass-clear-light");
+    ASSERT_TRUE(surface.has_value());
+    ASSERT_EQ(surface->modelLines.size(), 6U);
+    EXPECT_EQ(surface->modelLines[3], "glass: match mac false level 0.0 \u00b7 reduce transparency: default");
+    EXPECT_EQ(surface->modelLines[5], "window glass: solid");
+}
+
+TEST(SettingsSplitScenes, WindowGlassLineTakesTheFirstRuleThatApplies) {
+    struct GlassCase {
+        const char* name;
+        bool matchesMac;
+        double level;
+        bool reduceTransparency;
+        const char* line;
+    };
+    const std::vector<GlassCase> glassCases{
+        {"clear at zero", false, 0, false, "window glass: clear 0.0"},
+        {"just below the clear bound", false, 0.149, false, "window glass: clear 0.149"},
+        {"tinted from the clear bound", false, 0.15, false, "window glass: tinted 0.15"},
+        {"tinted in the middle", false, 0.6, false, "window glass: tinted 0.6"},
+        {"solid from the solid bound", false, 0.95, false, "window glass: solid"},
+        {"solid at one", false, 1, false, "window glass: solid"},
+        {"reduced transparency at any level", false, 0.15, true, "window glass: solid"},
+        {"reduced transparency over the system glass", true, 0.5, true, "window glass: solid"},
+        {"the system glass", true, 0.5, false, "window glass: match my mac"},
+    };
+    for (const auto& glass : glassCases) {
+        EXPECT_EQ(
+            SettingsSplitScenes::windowGlassLine(glass.matchesMac, glass.level, glass.reduceTransparency),
+            glass.line)
+            << glass.name;
+    }
+}
+
+TEST(SettingsSplitScenes, MicrophoneMenuLineListsRealThenVirtualDevicesEachAfterADivider) {
+    struct MicrophoneCase {
+        const char* name;
+        std::vector<InputDevice> devices;
+        std::string line;
+    };
+    const std::vector<MicrophoneCase> microphoneCases{
+        {"no devices", {}, "microphone menu: Automatic (follows your computer)"},
+        {"only virtual devices",
+         {{1, "a", "Loopback", false, true}, {2, "b", "Null Output", false, true}},
+         "microphone menu: Automatic (follows your computer) | \u2014 | Loopback | Null Output"},
+        {"the fixed devices", SettingsSplitScenes::recordingFixtureDevices(), settingsFixedMicrophoneLine},
+    };
+    for (const auto& microphone : microphoneCases) {
+        EXPECT_EQ(SettingsSplitScenes::microphoneMenuLine(microphone.devices), microphone.line)
+            << microphone.name;
+    }
+}
+
+TEST(SettingsSplitScenes, OnlyTheLoginApprovalSceneNeedsApproval) {
+    for (const auto* name : {"settings-split-general-login-approval", "settings-split-general-light"}) {
+        const auto scene = settingsSceneNamed(name);
+        ASSERT_TRUE(scene.has_value()) << name;
+        const auto view = SettingsSplitScenes::surface(*scene).view();
+        auto* settings = dynamic_cast<SettingsSceneView*>(view.get());
+        ASSERT_NE(settings, nullptr) << name;
+        const auto* login = settings->host().loginItem();
+        ASSERT_NE(login, nullptr) << name;
+        EXPECT_EQ(login->needsApproval(), scene->loginStatus == LoginItemStatus::requiresApproval) << name;
+        EXPECT_FALSE(login->isEnabled()) << name;
+    }
+}
+
+TEST(SettingsSplitScenes, RenderingTheStorageSceneCreatesNoDefaultRecordingsFolder) {
+    testing::TempDir data;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    const auto surface = settingsSurfaceNamed("settings-split-storage-light");
+    ASSERT_TRUE(surface.has_value());
+    EXPECT_TRUE(Snapshot::pngData(*surface).has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+    if (previous != nullptr) {
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
+
+TEST(SettingsSplitScenes, EachSceneRendersTwiceItsWidthTheSameBytesTwice) {
+    expectScenesRenderTwiceTheirWidthIdentically(SettingsSplitScenes::surfaces());
+}
+
+}  // namespace
+}  // namespace ruzovired
