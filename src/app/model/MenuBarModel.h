@@ -83,6 +83,9 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class LibraryWindowModel;
+class RecordingsFolderChanger;
+class RuzoviredSettingsStore;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -241,6 +244,13 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool pauseCapturePipelineForMove();
     // Whether a transfer is in flight on the upload transports.
     bool uploadsInFlight() const;
+    // The Settings window's folder changer over this model: its state root, folder probe and live
+    // checks, the pipeline's pause and rebuild, the library's reload and the event log. Each step
+    // holds the model weakly; without a picker the changer's own folder dialog asks. The store and
+    // the library must outlive the changer.
+    std::unique_ptr<RecordingsFolderChanger> makeRecordingsFolderChanger(
+        RuzoviredSettingsStore& settings, LibraryWindowModel& library,
+        std::function<std::optional<std::filesystem::path>()> pickFolder = {});
 
     // The server clients of the current build; nothing while unpaired or when no client could be built.
     const std::shared_ptr<OrvikAPIClient>& apiClient() const { return apiClient_; }

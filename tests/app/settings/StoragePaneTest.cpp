@@ -25,9 +25,11 @@
 #include "library/doubles/ScriptedRecordingAudioPlayerFactory.h"
 #include "library/model/LibraryWindowModel.h"
 #include "library/sheets/LibraryCutoffChooser.h"
+#include "library/window/LibraryWindow.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "servers/dbus/PrivateBus.h"
 #include "settings/JsonUserDefaults.h"
+#include "settings/doubles/ScriptedLoginItem.h"
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/kit/SettingsRow.h"
@@ -37,6 +39,9 @@
 #include "settings/storage/StorageMoveSheet.h"
 #include "settings/storage/StoragePaneHost.h"
 #include "settings/store/RuzoviredSettingsStore.h"
+#include "settings/window/SettingsSplitWindow.h"
+#include "settings/window/SettingsWindow.h"
+#include "settings/window/SettingsWindowHost.h"
 #include "storage/LiveRecordingsFolderProbe.h"
 
 namespace ruzovired {
@@ -334,6 +339,41 @@ TEST_F(StoragePaneMoveFixture, aMoveShowsItsProgressInTheFolderRowAndTheListFoll
     EXPECT_EQ(host->library().meetingsSnapshot().rows.size(), 3u);
     EXPECT_EQ(host->pane().figuresText().toStdString().find("3 recordings") != std::string::npos, true);
     EXPECT_EQ(host->pane().location(), build.path() / "tmpfs" / "Meetings");
+}
+
+// In the whole window: the Storage pane moves the recordings, then the Meetings list, a library
+// model of its own, lists them from the new folder once it comes on screen.
+TEST_F(StoragePaneFixture, afterAMoveInTheWindowTheMeetingsListShowsTheMovedRecordings) {
+    testing::writeFinishedRecordings(root, 3);
+    picked = scratch / "Elsewhere";
+    std::filesystem::create_directories(*picked);
+    SettingsWindowHost::Dependencies deps;
+    deps.defaults = defaults.get();
+    deps.makeLoginItem = [] {
+        return std::make_unique<ScriptedLoginItem>(std::make_shared<ScriptedLoginItem::State>());
+    };
+    deps.makeLibrary = [this] { return makeLibrary(); };
+    deps.makeFolderChanger = [this](RuzoviredSettingsStore& settings, LibraryWindowModel& library) {
+        return makeChanger(settings, library);
+    };
+    SettingsWindowHost window(std::move(deps));
+    window.presentPane(SettingsPane::storage);
+    auto* storage = dynamic_cast<StoragePaneHost*>(window.window()->split().paneView(SettingsPane::storage));
+    auto* meetings = dynamic_cast<LibraryWindow*>(window.window()->split().paneView(SettingsPane::meetings));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_NE(meetings, nullptr);
+
+    storage->folder()->change();
+    ASSERT_NE(storage->pane().moveSheet(), nullptr);
+    storage->pane().moveSheet()->moveButton().click();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return std::holds_alternative<Changer::Idle>(storage->folder()->phase()); }));
+    ASSERT_EQ(testing::recordingDigests(*picked).size(), 3u);
+    EXPECT_EQ(storage->library().snapshot().rows.size(), 3u);
+
+    window.presentPane(SettingsPane::meetings);
+    EXPECT_TRUE(testing::waitUntil([&] { return meetings->model().meetingsSnapshot().rows.size() == 3u; }));
+    EXPECT_EQ(meetings->model().snapshot().rows.size(), 3u);
 }
 
 // Pictures of the pane and its sheets in both schemes, written to "storage-pictures/" in the

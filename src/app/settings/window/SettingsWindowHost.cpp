@@ -24,7 +24,6 @@
 #include "settings/panes/NotificationsPane.h"
 #include "settings/panes/RecordingPane.h"
 #include "settings/panes/SoftwareUpdatePane.h"
-#include "settings/storage/ModelFolderChangerFactory.h"
 #include "settings/storage/RecordingsFolderChanger.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
@@ -92,7 +91,7 @@ void SettingsWindowHost::fillFolderChangerFrom(MenuBarModel& model) {
     if (!dependencies_.makeFolderChanger) {
         dependencies_.makeFolderChanger = [&model](RuzoviredSettingsStore& store,
                                                    LibraryWindowModel& library) {
-            return makeModelFolderChanger(model, store, library);
+            return model.makeRecordingsFolderChanger(store, library);
         };
     }
 }
