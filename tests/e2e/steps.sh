@@ -64,8 +64,10 @@ shoot() {
   import -window root "$output/$1.png"
 }
 
+# The server's threads share its standard error, so one request's line can be cut in two by
+# another's; the request is matched by its path and status alone.
 server_logged() {
-  grep -qF "orvik-dev-server: $1" "$run/server.log"
+  grep -qF "$1" "$run/server.log"
 }
 
 opened_matching() {
@@ -124,21 +126,32 @@ window_picture_changed() {
 }
 
 # Clicks a point of the application's newest window, given from the window's left edge and from
-# its bottom edge (the cards grow with their text; their action rows stay at the bottom), until
-# the window shows something else. The window manager may still be placing the window when the
-# first click lands, so a click that changed nothing is given again at the window's new place.
+# its "top" or "bottom" edge (the cards grow with their text; their action rows stay at the
+# bottom), until the window shows something else. The window manager may still be placing the
+# window when the first click lands, so a click that changed nothing is given again at the
+# window's place as it is then.
 click_until_changed() {
-  local pid=$1 dx=$2 from_bottom=$3 what=$4 window before x y width height attempt
+  click_window_until_changed "" "$2" "$3" "$4" "$5" "$1"
+}
+
+# The same on a given window (the newest one when WINDOW is empty); the click counts as answered
+# too when the window goes away or another one appears.
+click_window_until_changed() {
+  local given=$1 dx=$2 edge=$3 offset=$4 what=$5 pid=$6 window before x y width height attempt at_y
   for attempt in 1 2 3 4 5; do
-    window=$(app_window "$pid")
+    window=${given:-$(app_window "$pid")}
     [ -n "$window" ] || fail "the application shows no window for: $what"
-    before=$(window_picture "$window")
     read -r x y width height < <(window_geometry "$window")
-    xdotool mousemove "$((x + dx))" "$((y + height - from_bottom))" click 1
+    if [ "$edge" = top ]; then at_y=$((y + offset)); else at_y=$((y + height - offset)); fi
+    # The pointer rests on the control first, so that its hover look is not taken for an answer.
+    xdotool mousemove "$((x + dx))" "$at_y"
+    wait_for "a still picture under the pointer" 30 window_settled "$window"
+    before=$(window_picture "$window")
+    xdotool click 1
     local deadline=$((SECONDS + 5))
     while [ "$SECONDS" -lt "$deadline" ]; do
       window_picture_changed "$window" "$before" && return 0
-      app_window_shown "$pid" && [ "$(app_window "$pid")" != "$window" ] && return 0
+      [ "$(app_window "$pid")" != "$window" ] && return 0
       sleep 0.2
     done
   done
@@ -146,7 +159,7 @@ click_until_changed() {
 }
 
 onboarding_get_started() {
-  click_until_changed "$1" 63 29 "Get started"
+  click_until_changed "$1" 63 bottom 29 "Get started"
 }
 
 # Waits until a window shows the same picture twice in a row: its card finished moving.
@@ -163,5 +176,41 @@ wait_until_settled() {
 }
 
 sign_in_with_browser() {
-  click_until_changed "$1" 63 79 "Sign in with browser"
+  click_until_changed "$1" 63 bottom 79 "Sign in with browser"
+}
+
+# The permissions card: "Allow…" of a row (microphone, call audio), and "Continue".
+onboarding_allow() {
+  case "$2" in
+    microphone) click_until_changed "$1" 347 top 111 "Allow… for the microphone" ;;
+    call-audio) click_until_changed "$1" 347 top 160 "Allow… for the call audio" ;;
+  esac
+}
+
+onboarding_continue() {
+  click_until_changed "$1" 63 bottom 28 "Continue"
+}
+
+# Whether the newest window is taller than the one-line notes: a card with an action row.
+window_shows_continue() {
+  local window x y width height
+  window=$(app_window "$1")
+  [ -n "$window" ] || return 1
+  read -r x y width height < <(window_geometry "$window")
+  [ "$height" -gt 300 ]
+}
+
+# A visible window of the application other than the one given.
+other_window() {
+  app_windows "$1" | grep -vx "$2" | tail -n1
+}
+
+other_window_shown() {
+  [ -n "$(other_window "$1" "$2")" ]
+}
+
+# meeting_on_screen PID HALO-WINDOW NOTE-PICTURE: another window (the status menu) is shown, or the
+# Halo shows something other than its note.
+meeting_on_screen() {
+  other_window_shown "$1" "$2" || window_picture_changed "$2" "$3"
 }
