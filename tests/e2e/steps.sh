@@ -1,0 +1,216 @@
+# Helpers of tests/e2e/drive: step bookkeeping, polled waits, the screen and the application's
+# windows as xdotool sees them. Sourced; expects $run, $output and $build.
+
+step_started=0
+summary_lines=()
+
+step_begin() {
+  current_step=$1
+  step_started=$(date +%s.%N)
+  echo "e2e: step $1"
+}
+
+step_pass() {
+  local seconds
+  seconds=$(awk -v a="$step_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  summary_lines+=("passed $1 (${seconds} s)${2:+: $2}")
+  echo "e2e: passed $1 in ${seconds} s${2:+: $2}"
+}
+
+report_summary() {
+  printf '%s\n' "${summary_lines[@]}" >"$output/summary.txt"
+  echo "e2e: every step passed; screenshots and logs in $output"
+}
+
+# Ends the run naming the step and what it waited for, with a last screenshot of the screen.
+fail() {
+  echo "e2e: FAILED at ${current_step:-start}: $1" >&2
+  summary_lines+=("FAILED ${current_step:-start}: $1")
+  printf '%s\n' "${summary_lines[@]}" >"$output/summary.txt"
+  shoot "failed-${current_step:-start}" || true
+  exit 1
+}
+
+# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline.
+wait_for() {
+  local what=$1 seconds=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "no $what within $seconds s"
+    fi
+    sleep 0.2
+  done
+}
+
+bus_name_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# A loopback port nobody listens on, other than the ones given.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    case " $* " in *" $port "*) continue ;; esac
+    ss -Htln "sport = :$port" | grep -q . || break
+  done
+  echo "$port"
+}
+
+shoot() {
+  import -window root "$output/$1.png"
+}
+
+# The server's threads share its standard error, so one request's line can be cut in two by
+# another's; the request is matched by its path and status alone.
+server_logged() {
+  grep -qF "$1" "$run/server.log"
+}
+
+opened_matching() {
+  grep -q "$1" "$run/opened.log"
+}
+
+# The application's visible windows, newest last.
+app_windows() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+}
+
+app_window_shown() {
+  [ -n "$(app_windows "$1")" ]
+}
+
+app_window() {
+  app_windows "$1" | tail -n1
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window as the window manager placed it.
+window_geometry() {
+  local x y width height
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=\([0-9-]*\)$/\1=\2/p' |
+    tr 'A-Z' 'a-z')"
+  echo "$x $y $width $height"
+}
+
+# Clicks at a point given in the window's own coordinates.
+click_in_window() {
+  local window=$1 dx=$2 dy=$3 x y width height
+  read -r x y width height < <(window_geometry "$window")
+  xdotool mousemove "$((x + dx))" "$((y + dy))" click 1
+}
+
+# The browser's part of the sign-in: follows the provider's redirects from the authorize URL and
+# prints the link that leaves the web for the application.
+browser_sign_in() {
+  local url=$1 authority=$2 hop location
+  for hop in 1 2 3 4; do
+    case "$url" in orvik:*) break ;; esac
+    location=$(curl -sS --cacert "$authority" -o /dev/null -D - "$url" |
+      sed -n 's/^[Ll]ocation: *//p' | tr -d '\r') || fail "the browser could not fetch a sign-in page"
+    [ -n "$location" ] || fail "a sign-in page did not redirect"
+    url=$location
+  done
+  echo "$url"
+}
+
+# A checksum of what a window shows, to tell when a card on it changed.
+window_picture() {
+  import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+window_picture_changed() {
+  [ "$(window_picture "$1")" != "$2" ]
+}
+
+# Clicks a point of the application's newest window, given from the window's left edge and from
+# its "top" or "bottom" edge (the cards grow with their text; their action rows stay at the
+# bottom), until the window shows something else. The window manager may still be placing the
+# window when the first click lands, so a click that changed nothing is given again at the
+# window's place as it is then.
+click_until_changed() {
+  click_window_until_changed "" "$2" "$3" "$4" "$5" "$1"
+}
+
+# The same on a given window (the newest one when WINDOW is empty); the click counts as answered
+# too when the window goes away or another one appears.
+click_window_until_changed() {
+  local given=$1 dx=$2 edge=$3 offset=$4 what=$5 pid=$6 window before x y width height attempt at_y
+  for attempt in 1 2 3 4 5; do
+    window=${given:-$(app_window "$pid")}
+    [ -n "$window" ] || fail "the application shows no window for: $what"
+    read -r x y width height < <(window_geometry "$window")
+    if [ "$edge" = top ]; then at_y=$((y + offset)); else at_y=$((y + height - offset)); fi
+    # The pointer rests on the control first, so that its hover look is not taken for an answer.
+    xdotool mousemove "$((x + dx))" "$at_y"
+    wait_for "a still picture under the pointer" 30 window_settled "$window"
+    before=$(window_picture "$window")
+    xdotool click 1
+    local deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      window_picture_changed "$window" "$before" && return 0
+      [ "$(app_window "$pid")" != "$window" ] && return 0
+      sleep 0.2
+    done
+  done
+  fail "the click on $what changed nothing on screen"
+}
+
+onboarding_get_started() {
+  click_until_changed "$1" 63 bottom 29 "Get started"
+}
+
+# Waits until a window shows the same picture twice in a row: its card finished moving.
+window_settled() {
+  local window=$1 before now
+  before=$(window_picture "$window")
+  sleep 0.3
+  now=$(window_picture "$window")
+  [ "$now" = "$before" ]
+}
+
+wait_until_settled() {
+  wait_for "a still picture of the application's window" 30 window_settled "$(app_window "$1")"
+}
+
+sign_in_with_browser() {
+  click_until_changed "$1" 63 bottom 79 "Sign in with browser"
+}
+
+# The permissions card: "Allow…" of a row (microphone, call audio), and "Continue".
+onboarding_allow() {
+  case "$2" in
+    microphone) click_until_changed "$1" 347 top 111 "Allow… for the microphone" ;;
+    call-audio) click_until_changed "$1" 347 top 160 "Allow… for the call audio" ;;
+  esac
+}
+
+onboarding_continue() {
+  click_until_changed "$1" 63 bottom 28 "Continue"
+}
+
+# Whether the newest window is taller than the one-line notes: a card with an action row.
+window_shows_continue() {
+  local window x y width height
+  window=$(app_window "$1")
+  [ -n "$window" ] || return 1
+  read -r x y width height < <(window_geometry "$window")
+  [ "$height" -gt 300 ]
+}
+
+# A visible window of the application other than the one given.
+other_window() {
+  app_windows "$1" | grep -vx "$2" | tail -n1
+}
+
+other_window_shown() {
+  [ -n "$(other_window "$1" "$2")" ]
+}
+
+# meeting_on_screen PID HALO-WINDOW NOTE-PICTURE: another window (the status menu) is shown, or the
+# Halo shows something other than its note.
+meeting_on_screen() {
+  other_window_shown "$1" "$2" || window_picture_changed "$2" "$3"
+}
