@@ -22,6 +22,7 @@
 #include "servers/LoopbackWebSocketServer.h"
 #include "servers/dev/DevAuthProvider.h"
 #include "servers/dev/DevScenario.h"
+#include "servers/dev/DevServerLog.h"
 #include "servers/dev/DevTlsFolder.h"
 #include "servers/dev/DevWorkspaceServer.h"
 
@@ -70,8 +71,8 @@ void logChannelJoin(const std::string& frame, const DevScenario::User& user) {
     }
     const auto payload = parsed.find("payload");
     const std::string token = payload != parsed.end() ? text(*payload, "access_token") : std::string();
-    std::cerr << "orvik-dev-server: realtime join " << text(parsed, "topic") << ' '
-              << (DevAuthProvider::isAccessTokenOf(token, user) ? "signed-in" : "unknown-token") << std::endl;
+    devServerLog("realtime join " + text(parsed, "topic") + ' ' +
+                 (DevAuthProvider::isAccessTokenOf(token, user) ? "signed-in" : "unknown-token"));
 }
 
 int serve(const DevServerOptions& options, const sigset_t& endings) {
@@ -86,18 +87,18 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
     auth.setHeartbeatReplies(true);
     auth.respondToHttp([&provider](const RecordedRequest& request) {
         auto answer = provider.answer(request);
-        std::cerr << "orvik-dev-server: " << request.method << ' ' << request.path() << ' ' << answer.status
-                  << std::endl;
+        devServerLog(request.method + ' ' + std::string(request.path()) + ' ' +
+                     std::to_string(answer.status));
         return answer;
     });
     auth.observeFrames([&scenario](const std::string& frame) { logChannelJoin(frame, scenario.user); });
 
-    std::cerr << "orvik-dev-server: workspace API on " << workspace.baseURL() << ", auth provider on "
-              << auth.baseURL() << "/, certificates in " << options.tls.string() << std::endl;
+    devServerLog("workspace API on " + workspace.baseURL() + ", auth provider on " + auth.baseURL() +
+                 "/, certificates in " + options.tls.string());
     std::cout << "orvik-dev-server: ready" << std::endl;
     int signal = 0;
     sigwait(&endings, &signal);
-    std::cerr << "orvik-dev-server: stopping" << std::endl;
+    devServerLog("stopping");
     return 0;
 }
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     try {
         return serve(*options, endings);
     } catch (const std::exception& error) {
-        std::cerr << "orvik-dev-server: " << error.what() << std::endl;
+        devServerLog(error.what());
         return 1;
     }
 }

@@ -3,12 +3,12 @@
 #include <openssl/rand.h>
 
 #include <httplib.h>
-#include <iostream>
 #include <stdexcept>
 #include <utility>
 
 #include "meetings/MeetingTimestamp.h"
 #include "servers/dev/DevAuthProvider.h"
+#include "servers/dev/DevServerLog.h"
 #include "support/Base64.h"
 #include "support/Text.h"
 #include "support/Url.h"
@@ -61,8 +61,7 @@ std::string deviceSecret() {
 }
 
 void logRequest(const RecordedRequest& request, int status) {
-    std::cerr << "orvik-dev-server: " << request.method << ' ' << request.path() << ' ' << status
-              << std::endl;
+    devServerLog(request.method + ' ' + std::string(request.path()) + ' ' + std::to_string(status));
 }
 
 }  // namespace
@@ -170,7 +169,7 @@ LoopbackAnswer DevWorkspaceServer::registerDevice(const RecordedRequest& request
         std::lock_guard lock(mutex_);
         registeredAt_[deviceId] = now;
     }
-    std::cerr << "orvik-dev-server: device registered: platform=" << printable(platform) << std::endl;
+    devServerLog("device registered: platform=" + printable(platform));
     return LoopbackAnswer::json(201, nlohmann::json{{"deviceId", deviceId},
                                                     {"deviceSecret", deviceSecret()},
                                                     {"registeredAt", now},
