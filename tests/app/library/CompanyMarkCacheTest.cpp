@@ -130,6 +130,30 @@ TEST(CompanyMarkCache, AFileOnDiskServesTheFirstAskWithoutARequestAndOnlyTheFirs
     EXPECT_EQ(requests, 0);
 }
 
+TEST(CompanyMarkCache, AFetchOnTheSharedPoolGetsItsDiskReadWhenThePoolHasOneThread) {
+    TempDir folder;
+    std::atomic<int> requests{0};
+    CompanyMarkCache cache(folder / "company-marks", markNotFoundLoader(requests),
+                           &CompanyMarkCache::diskReader);
+    const std::string url = "https://cdn.example.com/acme.png";
+    std::filesystem::create_directories(folder / "company-marks");
+    std::ofstream(folder / "company-marks" / CompanyMarkCache::fileName(url), std::ios::binary) << markPng();
+    QThreadPool& shared = *QThreadPool::globalInstance();
+    const int threads = shared.maxThreadCount();
+    shared.setMaxThreadCount(1);
+
+    // The one thread fetches; the fetch waits for the read the ask started.
+    std::atomic<bool> landed{false};
+    shared.start([&] {
+        (void)cache.image(url);
+        landed = cache.fetchIfNeeded(url);
+    });
+    EXPECT_TRUE(shared.waitForDone(60'000));
+    shared.setMaxThreadCount(threads);
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(requests, 0);
+}
+
 TEST(CompanyMarkCache, ARefusedAddressStaysWithoutAnImageForTheProcess) {
     TempDir folder;
     std::atomic<int> requests{0};

@@ -16,6 +16,14 @@ namespace ruzovired {
 
 namespace {
 
+// Disk reads have threads of their own: a fetch running on the shared pool waits for its read, and
+// with the read queued behind it there, on two cores neither ever ran (nor Qt's painting, which
+// shares that pool).
+QThreadPool& companyMarkDiskReads() {
+    static QThreadPool pool;
+    return pool;
+}
+
 // The path's extension in lower case when it is 1 to 5 letters or digits; nothing otherwise.
 std::optional<std::string> markExtension(const std::string& url) {
     const auto parsed = Url::parse(url);
@@ -103,7 +111,7 @@ std::optional<QImage> CompanyMarkCache::image(const std::string& url) {
     state_->diskReads.emplace(url, promise->get_future().share());
     const auto file = state_->directory / fileName(url);
     std::weak_ptr<State> weak = state_;
-    QThreadPool::globalInstance()->start([weak, promise, file, url, reader = reader_] {
+    companyMarkDiskReads().start([weak, promise, file, url, reader = reader_] {
         bool landed = false;
         if (const auto bytes = reader(file)) {
             if (const auto image = decode(*bytes)) {
