@@ -93,6 +93,21 @@ std::optional<CompanyMarkRefusal> markRefusalOf(CompanyMarkCache& cache, const s
     return std::nullopt;
 }
 
+// A cache whose folder already holds the mark of `url`; its loader answers 404 and counts.
+struct MarkOnDisk {
+    MarkOnDisk() {
+        std::filesystem::create_directories(folder / "company-marks");
+        std::ofstream(folder / "company-marks" / CompanyMarkCache::fileName(url), std::ios::binary)
+            << markPng();
+    }
+
+    TempDir folder;
+    std::atomic<int> requests{0};
+    CompanyMarkCache cache{folder / "company-marks", markNotFoundLoader(requests),
+                           &CompanyMarkCache::diskReader};
+    std::string url = "https://cdn.example.com/acme.png";
+};
+
 TEST(CompanyMarkCache, FilesAreNamedByTheAddressDigestAndItsShortExtension) {
     const struct {
         const char* url;
@@ -113,13 +128,8 @@ TEST(CompanyMarkCache, FilesAreNamedByTheAddressDigestAndItsShortExtension) {
 }
 
 TEST(CompanyMarkCache, AFileOnDiskServesTheFirstAskWithoutARequestAndOnlyTheFirst) {
-    TempDir folder;
-    std::atomic<int> requests{0};
-    CompanyMarkCache cache(folder / "company-marks", markNotFoundLoader(requests),
-                           &CompanyMarkCache::diskReader);
-    const std::string url = "https://cdn.example.com/acme.png";
-    std::filesystem::create_directories(folder / "company-marks");
-    std::ofstream(folder / "company-marks" / CompanyMarkCache::fileName(url), std::ios::binary) << markPng();
+    MarkOnDisk disk;
+    auto& [folder, requests, cache, url] = disk;
 
     EXPECT_FALSE(cache.image(url));
     EXPECT_FALSE(cache.image(url)) << "a second ask starts no second read";
@@ -131,13 +141,8 @@ TEST(CompanyMarkCache, AFileOnDiskServesTheFirstAskWithoutARequestAndOnlyTheFirs
 }
 
 TEST(CompanyMarkCache, AFetchOnTheSharedPoolGetsItsDiskReadWhenThePoolHasOneThread) {
-    TempDir folder;
-    std::atomic<int> requests{0};
-    CompanyMarkCache cache(folder / "company-marks", markNotFoundLoader(requests),
-                           &CompanyMarkCache::diskReader);
-    const std::string url = "https://cdn.example.com/acme.png";
-    std::filesystem::create_directories(folder / "company-marks");
-    std::ofstream(folder / "company-marks" / CompanyMarkCache::fileName(url), std::ios::binary) << markPng();
+    MarkOnDisk disk;
+    auto& [folder, requests, cache, url] = disk;
     QThreadPool& shared = *QThreadPool::globalInstance();
     const int threads = shared.maxThreadCount();
     shared.setMaxThreadCount(1);
@@ -145,8 +150,8 @@ TEST(CompanyMarkCache, AFetchOnTheSharedPoolGetsItsDiskReadWhenThePoolHasOneThre
     // The one thread fetches; the fetch waits for the read the ask started.
     std::atomic<bool> landed{false};
     shared.start([&] {
-        (void)cache.image(url);
-        landed = cache.fetchIfNeeded(url);
+        (void)disk.cache.image(disk.url);
+        landed = disk.cache.fetchIfNeeded(disk.url);
     });
     EXPECT_TRUE(shared.waitForDone(60'000));
     shared.setMaxThreadCount(threads);
