@@ -32,32 +32,6 @@ std::vector<std::uint8_t> playbackTone(double hz, double seconds) {
     return adts;
 }
 
-// The strongest frequency between 100 and 2000 Hz, in steps of 1 Hz, by the Goertzel filter. Zero
-// crossings are not enough: a stretch the monitor dropped, or the stream missed while the machine
-// was busy, splices the wave into periods of any length, while the tone's own frequency stays the
-// strongest.
-double playbackFrequency(const std::vector<float>& samples, double rate) {
-    double strongest = 0;
-    double strongestPower = 0;
-    for (double hz = 100; hz <= 2000; hz += 1) {
-        const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / rate);
-        double previous = 0;
-        double beforePrevious = 0;
-        for (const float sample : samples) {
-            const double current = sample + coefficient * previous - beforePrevious;
-            beforePrevious = previous;
-            previous = current;
-        }
-        const double power =
-            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-        if (power > strongestPower) {
-            strongestPower = power;
-            strongest = hz;
-        }
-    }
-    return strongest;
-}
-
 bool playbackSinkInputPresent(std::uint32_t index) {
     for (const auto& row : testing::tabRows(testing::run({"pactl", "list", "short", "sink-inputs"}))) {
         if (!row.empty() && row[0] == std::to_string(index)) {
@@ -108,7 +82,9 @@ TEST_F(RecordingPlaybackPulseTest, ARecordedToneReachesTheSinkAndStopRemovesTheS
             }
         }
     }
-    EXPECT_NEAR(playbackFrequency(heard, 48000), 440, 5);
+    // By the strongest frequency, not zero crossings: a stretch the monitor dropped, or the stream
+    // missed while the machine was busy, splices the wave into periods of any length.
+    EXPECT_NEAR(testing::dominantFrequency(heard, 48000), 440, 5);
 
     playback.stop();
     EXPECT_FALSE(playback.isPlaying());
