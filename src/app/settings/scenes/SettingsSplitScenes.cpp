@@ -127,7 +127,6 @@ SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitSc
     deps.systemTint = 0.5;
     deps.accountInfo = [] { return AccountInfo{{}, {}, "Mac", {}, {}}; };
     deps.signOut = [] {};
-    deps.openCallAudioPrivacy = [] {};
     deps.openDeviceRegistry = [] {};
     deps.openThirdPartyNotices = [] {};
     // A library over no folder: nothing is read.

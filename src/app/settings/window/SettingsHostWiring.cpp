@@ -5,7 +5,6 @@
 
 #include "auth/PairingIdentity.h"
 #include "auth/SignOutCopy.h"
-#include "capture/permissions/PermissionGrants.h"
 #include "library/MeetingsList.h"
 #include "library/marks/CompanyMarkCache.h"
 #include "library/model/LibraryStoreAccess.h"
@@ -32,11 +31,6 @@ void settingsWiringLinks(SettingsWindowHost::Dependencies& deps, const QPointer<
     deps.openNotificationSettings = [model] {
         if (model && model->notificationSettingsLauncher) {
             (void)model->notificationSettingsLauncher->launch();
-        }
-    };
-    deps.openCallAudioPrivacy = [model] {
-        if (model && model->permissionGrants && model->permissionGrants->systemAudioSettingsLauncher()) {
-            (void)model->permissionGrants->systemAudioSettingsLauncher()->launch();
         }
     };
     deps.openDeviceRegistry = [model] {

@@ -61,9 +61,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         // request. `present` fills what is empty, the registry link included, from the central model.
         std::function<AccountInfo()> accountInfo;
         std::function<void()> signOut;
-        // The call-audio privacy settings, the web application's device registry and the licence
-        // notices; each does nothing when what it opens is missing.
-        std::function<void()> openCallAudioPrivacy;
+        // The web application's device registry and the licence notices; each does nothing when
+        // what it opens is missing.
         std::function<void()> openDeviceRegistry;
         std::function<void()> openThirdPartyNotices;
         // The recordings library's model factory: without it the Meetings pane's list has no store
