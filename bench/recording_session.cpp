@@ -288,9 +288,11 @@ int main(int argc, char** argv) {
     gSpeed = bench::takeNumberFlag(argc, argv, "--speed=", gSpeed, 1);
     const bool measureMemory = bench::takeNumberFlag(argc, argv, "--memory=", 1, 0) != 0;
     bench::pools();  // generated before any timing
-    // Processor time of the whole process: the session's work is spread over its own threads.
+    // Processor time of the whole process: the session's work is spread over its own threads. Those
+    // threads hand audio to one another across processors, so work elsewhere on the machine moves
+    // the session's figure far more than the one-thread reference's: five runs of each side.
     const auto best = bench::runFastest(
-        argc, argv, {{"bare_libavcodec_aac", bareEncoder}, {"recording_session", recordingSession}}, 3,
+        argc, argv, {{"bare_libavcodec_aac", bareEncoder}, {"recording_session", recordingSession}}, 5,
         bench::CpuClock::process);
     const auto reference = best.find("bare_libavcodec_aac");
     const auto session = best.find("recording_session");

@@ -402,30 +402,31 @@ bool CaptureSink::writeOffInFlightLocked(AudioChunk::Channel channel) {
     return true;
 }
 
+// A long recording's envelope is its largest side record: one channel's peaks are taken out of
+// its accumulator and written before the next channel's are, so at most one set is held at once.
 void CaptureSink::writeSideData() {
-    std::vector<std::pair<AudioChunk::Channel, ChannelEnvelope>> envelopes;
     std::optional<ChannelFill> fill;
     std::vector<std::pair<AudioChunk::Channel, ChannelPauses>> pauses;
     {
         std::lock_guard lock(mutex_);
         placeCarriedPausesLocked();
         rebaseDroppedLocked();
-        for (auto channel : kChannels) {
+    }
+    for (auto channel : kChannels) {
+        std::optional<ChannelEnvelope> envelope;
+        {
+            std::lock_guard lock(mutex_);
             ChannelState& entry = state(channel);
             if (entry.envelope) {
-                envelopes.emplace_back(channel, entry.envelope->finish());
+                envelope = std::move(*entry.envelope).finish();
                 entry.envelope.reset();
             }
         }
-    }
-    for (const auto& channelEnvelope : envelopes) {
-        const auto channel = channelEnvelope.first;
-        const auto& envelope = channelEnvelope.second;
-        if (envelope.peaks.empty()) {
+        if (!envelope || envelope->peaks.empty()) {
             continue;
         }
         writeSideRecord(log_, channel, "envelope",
-                        [&] { store_->writeEnvelope(envelope, toRecordingChannel(channel), itemId_); });
+                        [&] { store_->writeEnvelope(*envelope, toRecordingChannel(channel), itemId_); });
     }
     {
         std::lock_guard lock(mutex_);

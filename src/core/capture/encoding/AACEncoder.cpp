@@ -202,6 +202,10 @@ std::size_t AACEncoder::firstChannelSamples(std::span<const std::uint8_t> pcm,
         sourceIsInterleaved_ && sourceChannelCount_ > 1 ? sourceChannelCount_ * sampleBytes : sampleBytes;
     const std::size_t frames = pcm.size() / stride;
     samples.resize(frames);
+    if (stride == sizeof(float) && sampleBytes == sizeof(float)) {
+        std::memcpy(samples.data(), pcm.data(), frames * sizeof(float));
+        return frames;
+    }
     const std::uint8_t* at = pcm.data();
     for (std::size_t frame = 0; frame < frames; ++frame, at += stride) {
         if (sampleBytes == sizeof(float)) {

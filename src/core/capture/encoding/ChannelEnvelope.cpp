@@ -15,13 +15,12 @@ static_assert(sizeof(float) == 4);
 
 template <class Json>
 void encode(Json& json, const ChannelEnvelope& envelope) {
-    std::vector<std::uint8_t> blob(envelope.peaks.size() * sizeof(float));
-    if (!blob.empty()) {
-        std::memcpy(blob.data(), envelope.peaks.data(), blob.size());
-    }
+    // The peaks' own bytes are the stored blob: a long recording's envelope is not copied to encode it.
+    const std::span<const std::uint8_t> blob(reinterpret_cast<const std::uint8_t*>(envelope.peaks.data()),
+                                             envelope.peaks.size() * sizeof(float));
     json = Json::object();
     json["windowDuration"] = envelope.windowDuration;
-    json["peaksData"] = base64Encode(std::span<const std::uint8_t>(blob));
+    json["peaksData"] = base64Encode(blob);
 }
 
 template <class Json>

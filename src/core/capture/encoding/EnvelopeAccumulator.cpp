@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "capture/encoding/Mpeg4SamplingFrequency.h"
 #include "capture/encoding/PcmSamples.h"
 
 namespace ruzovired {
 namespace {
+
+constexpr double kReservedSeconds = 3 * 3600;
+constexpr std::size_t kMostReservedPeaks = std::size_t{1} << 18;  // 1 MiB of peaks
 
 bool isSupportedSample(const CaptureFormat& format) {
     return (format.isFloat && format.bitsPerChannel == 32) ||
@@ -38,15 +42,26 @@ std::optional<EnvelopeAccumulator> EnvelopeAccumulator::make(const CaptureFormat
     accumulator.isFloat_ = format.isFloat;
     accumulator.sampleStride_ =
         format.isInterleaved && format.channelCount >= 2 ? static_cast<int>(format.channelCount) : 1;
+    // Room for a three-hour meeting's peaks up front: address space only until written, where
+    // growing by doubling would leave a trail of freed copies resident over a long recording.
+    accumulator.peaks_.reserve(std::min<std::size_t>(
+        kMostReservedPeaks, static_cast<std::size_t>(kReservedSeconds / accumulator.windowDuration_)));
     return accumulator;
 }
 
 void EnvelopeAccumulator::consume(std::span<const std::uint8_t> bytes) {
     const auto sampleBytes = static_cast<std::size_t>(bytesPerSample_);
     const auto step = static_cast<std::size_t>(bytesPerFrame());
-    for (std::size_t offset = 0; offset + sampleBytes <= bytes.size(); offset += step) {
-        currentPeak_ = std::max(currentPeak_, pcmSampleMagnitude(bytes.data() + offset, isFloat_));
-        if (++samplesInWindow_ == windowSamples_) {
+    // Every frame whose first sample is whole counts, a trailing partial frame included.
+    const std::size_t frames = bytes.size() >= sampleBytes ? (bytes.size() - sampleBytes) / step + 1 : 0;
+    for (std::size_t frame = 0; frame < frames;) {
+        const auto inWindow = std::min<std::size_t>(
+            frames - frame, static_cast<std::size_t>(windowSamples_ - samplesInWindow_));
+        currentPeak_ =
+            std::max(currentPeak_, peakMagnitude(bytes.data() + frame * step, inWindow, step, isFloat_));
+        frame += inWindow;
+        samplesInWindow_ += static_cast<std::int64_t>(inWindow);
+        if (samplesInWindow_ == windowSamples_) {
             peaks_.push_back(currentPeak_);
             currentPeak_ = 0;
             samplesInWindow_ = 0;
@@ -54,13 +69,22 @@ void EnvelopeAccumulator::consume(std::span<const std::uint8_t> bytes) {
     }
 }
 
-ChannelEnvelope EnvelopeAccumulator::finish() {
+void EnvelopeAccumulator::closeWindow() {
     if (samplesInWindow_ > 0) {
         peaks_.push_back(currentPeak_);
         currentPeak_ = 0;
         samplesInWindow_ = 0;
     }
+}
+
+ChannelEnvelope EnvelopeAccumulator::finish() & {
+    closeWindow();
     return ChannelEnvelope{windowDuration_, peaks_};
+}
+
+ChannelEnvelope EnvelopeAccumulator::finish() && {
+    closeWindow();
+    return ChannelEnvelope{windowDuration_, std::move(peaks_)};
 }
 
 void EnvelopeAccumulator::removeDropped(std::span<const FrameRange> dropped) {

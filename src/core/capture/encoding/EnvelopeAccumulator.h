@@ -33,7 +33,9 @@ class EnvelopeAccumulator {
 
     void consume(std::span<const std::uint8_t> bytes);
     // Closes a partial last window; the peaks stay, so a second call gives the same envelope.
-    ChannelEnvelope finish();
+    ChannelEnvelope finish() &;
+    // The same envelope, its peaks moved out of the accumulator instead of copied.
+    ChannelEnvelope finish() &&;
     // Removes the windows that stand for frames dropped from the channel; `dropped` is ascending,
     // in frames of the stream as it was before the drops.
     void removeDropped(std::span<const FrameRange> dropped);
@@ -48,6 +50,7 @@ class EnvelopeAccumulator {
 
   private:
     EnvelopeAccumulator() = default;
+    void closeWindow();
 
     std::int64_t windowSamples_ = 1;
     double windowDuration_ = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/capture/AudioTestSupport.h"
@@ -83,6 +86,54 @@ TEST(EnvelopeAccumulator, MeasuresTheFirstChannelAcrossChunks) {
 
     auto empty = *EnvelopeAccumulator::make(format(48000, 32, true), 0.05);
     EXPECT_EQ(empty.finish(), (ChannelEnvelope{0.05, {}}));
+}
+
+// Peaks of the first channel, one window at a time, the way the envelope is defined.
+std::vector<float> expectedPeaks(const std::vector<float>& frames, std::int64_t window) {
+    std::vector<float> peaks;
+    for (std::size_t start = 0; start < frames.size(); start += static_cast<std::size_t>(window)) {
+        const auto end = std::min(frames.size(), start + static_cast<std::size_t>(window));
+        float peak = 0;
+        for (auto i = start; i < end; ++i) {
+            peak = std::max(peak, std::abs(frames[i]));
+        }
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+TEST(EnvelopeAccumulator, HowTheAudioIsCutIntoChunksNeverMovesAWindow) {
+    const std::int64_t window = 2400;
+    std::vector<float> frames(3 * window + 1234);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i] = 0.0001F * static_cast<float>((i * 7919) % 5003) * (i % 2 == 0 ? 1.0F : -1.0F);
+    }
+    const std::pair<const char*, std::size_t> chunkings[] = {
+        {"one frame at a time", 1}, {"a prime number of frames", 977}, {"one short of a window", 2399},
+        {"exactly a window", 2400}, {"one past a window", 2401},       {"everything at once", frames.size()},
+    };
+    for (const auto& [name, size] : chunkings) {
+        for (const std::uint32_t channels : {1U, 2U}) {
+            auto accumulator = *EnvelopeAccumulator::make(format(48000, 32, true, channels), 0.05);
+            std::vector<float> samples;
+            for (const float frame : frames) {
+                samples.push_back(frame);
+                if (channels == 2) {
+                    samples.push_back(1.0F);  // the second channel is never measured
+                }
+            }
+            const auto bytes = floatBytes(samples);
+            const std::size_t chunkBytes = size * channels * sizeof(float);
+            for (std::size_t at = 0; at < bytes.size(); at += chunkBytes) {
+                const auto end = std::min(bytes.size(), at + chunkBytes);
+                accumulator.consume(std::span<const std::uint8_t>(bytes).subspan(at, end - at));
+            }
+            const auto kept = accumulator.finish();
+            EXPECT_EQ(kept.peaks, expectedPeaks(frames, window)) << name << ", " << channels << " channels";
+            EXPECT_EQ(std::move(accumulator).finish(), kept)
+                << name << ": moving the peaks out changes nothing";
+        }
+    }
 }
 
 TEST(EnvelopeAccumulator, RemovingDroppedAudioTakesOutTheWindowsThatStoodForIt) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,49 @@ TEST(PcmSamplesTest, PeaksFollowTheChannelFormat) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_FLOAT_EQ(peakOfPCM(cases[i].bytes, cases[i].format), cases[i].peak) << "case " << i;
+    }
+}
+
+// The block peak must find the one loud sample wherever it lies among the runs it keeps, in the
+// tail past the last whole run included, and never read a sample the stride skips.
+TEST(PcmSamplesTest, BlockPeaksAgreeWithTheSampleBySampleFold) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t samplesPerFrame;
+        bool isFloat;
+    };
+    const Case cases[] = {
+        {"no samples", 0, 1, true},         {"fewer than one run", 5, 1, true},
+        {"exactly one run", 8, 1, true},    {"runs and a tail", 19, 1, true},
+        {"a whole chunk", 4800, 1, true},   {"interleaved stereo", 37, 2, true},
+        {"sixteen-bit mono", 23, 1, false}, {"sixteen-bit six channels", 41, 6, false},
+    };
+    for (const auto& c : cases) {
+        const std::size_t sampleBytes = c.isFloat ? 4 : 2;
+        const std::size_t stride = sampleBytes * c.samplesPerFrame;
+        for (std::size_t loud = 0; loud < std::max<std::size_t>(c.count, 1);
+             loud += std::max<std::size_t>(1, c.count / 7)) {
+            std::vector<std::uint8_t> bytes(c.count * stride);
+            for (std::size_t i = 0; i < c.count * c.samplesPerFrame; ++i) {
+                // Quiet measured samples, louder unmeasured ones, one loud measured sample.
+                const bool measured = i % c.samplesPerFrame == 0;
+                const bool isLoud = measured && i / c.samplesPerFrame == loud;
+                const float value = isLoud ? -0.875F : measured ? 0.001F * static_cast<float>(i % 97) : 0.99F;
+                if (c.isFloat) {
+                    std::memcpy(bytes.data() + i * 4, &value, 4);
+                } else {
+                    const auto sample = static_cast<std::int16_t>(value * 32768.0F);
+                    std::memcpy(bytes.data() + i * 2, &sample, 2);
+                }
+            }
+            float expected = 0;
+            for (std::size_t i = 0; i < c.count; ++i) {
+                expected = std::max(expected, pcmSampleMagnitude(bytes.data() + i * stride, c.isFloat));
+            }
+            EXPECT_EQ(peakMagnitude(bytes.data(), c.count, stride, c.isFloat), expected)
+                << c.name << ", loud sample " << loud;
+        }
     }
 }
 
