@@ -7,7 +7,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
+
+#include "BlockingWork.h"
 
 namespace ruzovired {
 
@@ -15,14 +16,15 @@ namespace ruzovired {
 template <typename Result>
 using WorkerOutcome = std::variant<Result, std::exception_ptr>;
 
-// Runs a blocking call on the application's thread pool and hands its outcome to `apply` on the
+// Runs a blocking call on the service calls' own pool and hands its outcome to `apply` on the
 // main thread, unless the receiver is gone by then. The call runs on the worker and must not touch
 // the receiver; `apply` runs on the main thread only.
 template <typename Receiver, typename Result>
 void runOnWorker(Receiver* receiver, std::function<Result()> call,
                  std::function<void(Receiver&, WorkerOutcome<Result>)> apply) {
     QPointer<Receiver> self(receiver);
-    QThreadPool::globalInstance()->start([self, call = std::move(call), apply = std::move(apply)] {
+    QThreadPool& workers = blockingWorkPool(BlockingWork::serviceCalls);
+    workers.start([self, call = std::move(call), apply = std::move(apply)] {
         auto outcome = [&]() -> WorkerOutcome<Result> {
             try {
                 return call();

@@ -4,11 +4,11 @@
 #include <future>
 #include <mutex>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QThreadPool>
 
+#include "BlockingWork.h"
 #include "common/EventLoopWait.h"
+#include "common/PngBytes.h"
 #include "common/TempDir.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "servers/LoopbackCertificate.h"
@@ -26,13 +26,7 @@ using testing::waitUntil;
 const std::string avatarURL = "https://cdn.example.com/a.png";
 
 std::string avatarPng(int width = 4, int height = 4) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return testing::pngBytes(width, height, Qt::red);
 }
 
 // A valid PNG padded after its end to exactly `size` bytes.
@@ -90,7 +84,7 @@ struct AvatarLoaderScript {
 };
 
 void avatarSettle() {
-    QThreadPool::globalInstance()->waitForDone();
+    blockingWorkPool(BlockingWork::avatarLoads).waitForDone();
     testing::drainPostedEvents();
 }
 

@@ -3,9 +3,10 @@
 #include <atomic>
 #include <fstream>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QThreadPool>
 
+#include "BlockingWork.h"
+#include "common/PngBytes.h"
 #include "common/TempDir.h"
 #include "library/marks/CompanyMarkCache.h"
 #include "library/marks/CompanyMarkRefusal.h"
@@ -22,13 +23,7 @@ using testing::LoopbackServer;
 using testing::TempDir;
 
 std::string markPng() {
-    QImage image(6, 3, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return testing::pngBytes(6, 3, Qt::blue);
 }
 
 std::string markPngOfSize(std::size_t size) {
@@ -221,7 +216,7 @@ TEST(CompanyMarkCacheOverHttps, PlainHttpIsRefusedBeforeAnyRequest) {
     auto upper = https.url("/logo.png");
     upper.replace(0, 5, "HTTPS");
     EXPECT_TRUE(https.cache.fetchIfNeeded(upper));
-    QThreadPool::globalInstance()->waitForDone();
+    blockingWorkPool(BlockingWork::companyMarkDiskReads).waitForDone();
 }
 
 }  // namespace

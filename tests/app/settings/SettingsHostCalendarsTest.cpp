@@ -2,9 +2,9 @@
 // model's calendar client and opens the web app's integration page from the server's address.
 #include <gtest/gtest.h>
 
-#include <QtCore/QThreadPool>
 #include <QtWidgets/QAbstractButton>
 
+#include "BlockingWork.h"
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
@@ -31,7 +31,7 @@ class SettingsHostCalendarsTest : public testing::ModelTestFixture {
         return host;
     }
     static void settleWorkers() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+        ASSERT_TRUE(blockingWorkPool(BlockingWork::serviceCalls).waitForDone(60'000));
         testing::drainPostedEvents();
     }
 };

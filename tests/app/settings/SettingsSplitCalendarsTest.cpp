@@ -2,10 +2,10 @@
 // the model loads whenever the Meetings or General pane becomes the one shown.
 #include <gtest/gtest.h>
 
-#include <QtCore/QThreadPool>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
+#include "BlockingWork.h"
 #include "calendars/doubles/ScriptedCalendarSelections.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "common/EventLoopWait.h"
@@ -24,7 +24,7 @@ class SettingsSplitCalendarsTest : public ::testing::Test {
         split.resize(760, 640);
     }
     std::size_t lists() const {
-        QThreadPool::globalInstance()->waitForDone(60'000);
+        blockingWorkPool(BlockingWork::serviceCalls).waitForDone(60'000);
         testing::drainPostedEvents();
         std::size_t count = 0;
         for (const auto& call : server->calls()) {

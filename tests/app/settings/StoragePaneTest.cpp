@@ -33,11 +33,13 @@
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/kit/SettingsRow.h"
+#include "settings/panes/SettingsPopLabel.h"
 #include "settings/storage/FileManagerFolderRevealer.h"
 #include "settings/storage/StorageCutoffSheet.h"
 #include "settings/storage/StorageMeterBar.h"
 #include "settings/storage/StorageMoveSheet.h"
 #include "settings/storage/StoragePaneHost.h"
+#include "settings/storage/StorageThresholdPicker.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
@@ -183,6 +185,47 @@ TEST_F(StoragePaneFixture, theBarIsFullPastTheThresholdAndWarnsOnlyAboveIt) {
         EXPECT_EQ(host->pane().thresholdPicker().currentIndex(), -1) << "a threshold of none of the four";
         EXPECT_EQ(host->pane().thresholdPicker().placeholderText().toStdString(),
                   LibraryFormat::size(total - c.belowTotal));
+    }
+}
+
+// A picture draws the threshold as the still label of the other pop-up menus; live, the box fits
+// what it shows, as a plain box holding only that text would.
+TEST_F(StoragePaneFixture, aSnapshotDrawsTheThresholdAsTheStillLabelOfWhatItShows) {
+    struct StillThresholdCase {
+        const char* name;
+        std::int64_t stored;
+    };
+    const std::vector<StillThresholdCase> cases{
+        {"one of the four", 40'000'000'000},
+        {"none of the four, shown as the placeholder", 123'456'789'012},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set(&RuzoviredSettings::storageWarnBytes, c.stored);
+        const auto text = QString::fromStdString(LibraryFormat::size(c.stored));
+        auto live = makeHost();
+        live->show();
+        auto pictured = makeHost();
+        AppearanceService::setSnapshotRendering(pictured.get(), true);
+        pictured->show();
+
+        StorageThresholdPicker& still = pictured->pane().thresholdPicker();
+        EXPECT_TRUE(still.isStill());
+        EXPECT_EQ(still.shownText(), text);
+        EXPECT_EQ(still.sizeHint(), SettingsPopLabel(text).sizeHint()) << "no face around the label";
+        EXPECT_TRUE(still.accessibleName().isEmpty());
+        EXPECT_EQ(still.focusPolicy(), Qt::NoFocus);
+        still.showPopup();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        const StorageThresholdPicker& box = live->pane().thresholdPicker();
+        QComboBox plain;
+        plain.setFont(box.font());
+        plain.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        plain.addItem(text);
+        EXPECT_FALSE(box.isStill());
+        EXPECT_EQ(box.accessibleName().toStdString(), StoragePane::thresholdTitle);
+        EXPECT_GE(box.width(), plain.sizeHint().width()) << "the box cuts what it shows";
     }
 }
 

@@ -5,8 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include <QtCore/QThreadPool>
-
+#include "BlockingWork.h"
 #include "calendars/CalendarSelectionsClient.h"
 #include "calendars/doubles/ScriptedCalendarSelections.h"
 #include "common/EventLoopWait.h"
@@ -67,7 +66,7 @@ class VisibleCalendarsModelTest : public ::testing::Test {
         idle();
     }
     static void idle() {
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+        ASSERT_TRUE(blockingWorkPool(BlockingWork::serviceCalls).waitForDone(60'000));
         testing::drainPostedEvents();
     }
     void loadList() {
@@ -453,7 +452,7 @@ TEST(VisibleCalendarsModelOverHTTP, LoadsSwitchesAndResetsThroughTheRealClient) 
     EXPECT_TRUE(model.state().calendars[1].busyOnly);
 
     model.setVisible("w/1", false);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+    ASSERT_TRUE(blockingWorkPool(BlockingWork::serviceCalls).waitForDone(60'000));
     testing::drainPostedEvents();
     EXPECT_EQ(paired.server.requestCount("PUT", "/api/ruzovired/calendars/w%2F1"), 1u);
     EXPECT_FALSE(model.state().calendars[0].visible);

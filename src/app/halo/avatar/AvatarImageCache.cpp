@@ -6,9 +6,9 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
 
+#include "BlockingWork.h"
 #include "support/AtomicFile.h"
 #include "support/Sha256.h"
 #include "support/Text.h"
@@ -124,34 +124,34 @@ void AvatarImageCache::start(const std::string& url) {
         path = *directory_ / fileName(url);
     }
     QPointer<AvatarImageCache> weak(this);
-    QThreadPool::globalInstance()->start(
-        [weak, url, generation, path, stop = task.get_token(), loader = loader_, reader = reader_] {
-            Loaded loaded;
-            if (path) {
-                if (const auto bytes = reader(*path)) {
-                    loaded.image = decode(*bytes);
+    QThreadPool& workers = blockingWorkPool(BlockingWork::avatarLoads);
+    workers.start([weak, url, generation, path, stop = task.get_token(), loader = loader_, reader = reader_] {
+        Loaded loaded;
+        if (path) {
+            if (const auto bytes = reader(*path)) {
+                loaded.image = decode(*bytes);
+            }
+        }
+        if (!loaded.image && !stop.stop_requested()) {
+            const auto result = loader(url, kMaxBytes, stop);
+            const auto* response = std::get_if<HttpsGet::Response>(&result);
+            if (response && response->status >= 200 && response->status <= 299 &&
+                response->body.size() <= kMaxBytes) {
+                loaded.image = decode(response->body);
+                if (loaded.image) {
+                    loaded.fetched = response->body;
                 }
             }
-            if (!loaded.image && !stop.stop_requested()) {
-                const auto result = loader(url, kMaxBytes, stop);
-                const auto* response = std::get_if<HttpsGet::Response>(&result);
-                if (response && response->status >= 200 && response->status <= 299 &&
-                    response->body.size() <= kMaxBytes) {
-                    loaded.image = decode(response->body);
-                    if (loaded.image) {
-                        loaded.fetched = response->body;
-                    }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, url, generation, loaded = std::move(loaded)]() mutable {
+                if (weak) {
+                    weak->finish(url, generation, std::move(loaded));
                 }
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, url, generation, loaded = std::move(loaded)]() mutable {
-                    if (weak) {
-                        weak->finish(url, generation, std::move(loaded));
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AvatarImageCache::finish(const std::string& url, std::uint64_t generation, Loaded loaded) {

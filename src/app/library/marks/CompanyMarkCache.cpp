@@ -3,8 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <QtCore/QThreadPool>
-
+#include "BlockingWork.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "library/marks/CompanyMarkRefusal.h"
 #include "support/AtomicFile.h"
@@ -15,14 +14,6 @@
 namespace ruzovired {
 
 namespace {
-
-// Disk reads have threads of their own: a fetch running on the shared pool waits for its read, and
-// with the read queued behind it there, on two cores neither ever ran (nor Qt's painting, which
-// shares that pool).
-QThreadPool& companyMarkDiskReads() {
-    static QThreadPool pool;
-    return pool;
-}
 
 // The path's extension in lower case when it is 1 to 5 letters or digits; nothing otherwise.
 std::optional<std::string> markExtension(const std::string& url) {
@@ -111,7 +102,9 @@ std::optional<QImage> CompanyMarkCache::image(const std::string& url) {
     state_->diskReads.emplace(url, promise->get_future().share());
     const auto file = state_->directory / fileName(url);
     std::weak_ptr<State> weak = state_;
-    companyMarkDiskReads().start([weak, promise, file, url, reader = reader_] {
+    // Disk reads have threads of their own: a fetch waits for its read, and with the read queued
+    // behind it on the fetches' threads, neither would ever run.
+    blockingWorkPool(BlockingWork::companyMarkDiskReads).start([weak, promise, file, url, reader = reader_] {
         bool landed = false;
         if (const auto bytes = reader(file)) {
             if (const auto image = decode(*bytes)) {

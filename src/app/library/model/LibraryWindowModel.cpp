@@ -4,8 +4,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 
+#include "BlockingWork.h"
 #include "library/RecordingLibrary.h"
 #include "library/RecordingPlayback.h"
 #include "library/marks/CompanyMarkCache.h"
@@ -232,11 +232,12 @@ void LibraryWindowModel::fetchMarks() {
         return;
     }
     QPointer<LibraryWindowModel> self(this);
+    QThreadPool& workers = blockingWorkPool(BlockingWork::companyMarkFetches);
     for (const auto& row : snapshot_.rows) {
         if (!row.companyLogoURL || !triedMarks_.insert(*row.companyLogoURL).second) {
             continue;
         }
-        QThreadPool::globalInstance()->start([self, cache = deps_.markCache, url = *row.companyLogoURL] {
+        workers.start([self, cache = deps_.markCache, url = *row.companyLogoURL] {
             const bool landed = cache->fetchIfNeeded(url);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -2,10 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSignalBlocker>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QVBoxLayout>
 
 #include "chrome/KitFonts.h"
@@ -25,6 +22,7 @@
 #include "settings/storage/StorageCutoffSheet.h"
 #include "settings/storage/StorageMeterBar.h"
 #include "settings/storage/StorageMoveSheet.h"
+#include "settings/storage/StorageThresholdPicker.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 
 namespace ruzovired {
@@ -128,9 +126,7 @@ QWidget* StoragePane::buildMeterRow() {
 }
 
 QWidget* StoragePane::buildThresholdRow() {
-    threshold_ = new QComboBox;
-    threshold_->setAccessibleName(storageText(thresholdTitle));
-    threshold_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    threshold_ = new StorageThresholdPicker(storageText(thresholdTitle));
     for (const auto bytes : thresholdChoices) {
         threshold_->addItem(QString::fromStdString(LibraryFormat::size(bytes)),
                             QVariant::fromValue(qint64(bytes)));
@@ -214,14 +210,7 @@ void StoragePane::refresh() {
         const auto placeholder = QString::fromStdString(LibraryFormat::size(stored));
         threshold_->setPlaceholderText(placeholder);
         threshold_->setCurrentIndex(index);
-        // Sized for the four choices, the box would cut a stored size of another length.
-        QStyleOptionComboBox option;
-        option.initFrom(threshold_);
-        const QSize text(threshold_->fontMetrics().horizontalAdvance(placeholder),
-                         threshold_->fontMetrics().height());
-        threshold_->setMinimumWidth(
-            threshold_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, threshold_).width() +
-            8);
+        threshold_->updateGeometry();
     }
 
     showFolderRow();

@@ -14,7 +14,6 @@
 
 #include "settings/storage/RecordingsFolderChanger.h"
 
-class QComboBox;
 class QVBoxLayout;
 
 namespace ruzovired {
@@ -27,6 +26,7 @@ class SettingsRow;
 class StorageCutoffSheet;
 class StorageMeterBar;
 class StorageMoveSheet;
+class StorageThresholdPicker;
 class UserDefaults;
 class ZoneCalendar;
 struct LibrarySnapshot;
@@ -94,7 +94,7 @@ class StoragePane final : public QWidget {
     StorageMeterBar& meter() const { return *meter_; }
     QString figuresText() const;
     QString retentionText() const;
-    QComboBox& thresholdPicker() const { return *threshold_; }
+    StorageThresholdPicker& thresholdPicker() const { return *threshold_; }
     const SettingsRow& folderRow() const { return *folderRow_; }
     SettingsButton& changeButton() const { return *change_; }
     SettingsButton& resetButton() const { return *reset_; }
@@ -125,7 +125,7 @@ class StoragePane final : public QWidget {
     PaletteLabel* figures_ = nullptr;
     StorageMeterBar* meter_ = nullptr;
     PaletteLabel* retention_ = nullptr;
-    QComboBox* threshold_ = nullptr;
+    StorageThresholdPicker* threshold_ = nullptr;
     QVBoxLayout* folderBlock_ = nullptr;
     SettingsRow* folderRow_ = nullptr;
     std::optional<std::string> shownDetail_;
