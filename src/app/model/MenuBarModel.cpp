@@ -27,6 +27,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    permissionGrants = deps_.permissionGrants;
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());

@@ -197,6 +197,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
     // again every 30 s and whenever the application becomes active.
     void refreshCredentialPresence();
+    // Also reads the notification authorization and the grants again, neither waiting for the other.
     void applicationBecameActive();
     void signInPhaseDidChange(const SignInPhase& previous);
 
@@ -425,6 +426,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     void grantSystemAudio(bool openSettingsWhenRefused);
     // Reads the three grants again (the installed refresh when there is one).
     void refreshPermissionGrants();
+    // The grants the model reads; nothing counts as nothing granted.
+    const std::shared_ptr<const PermissionInspector>& permissionInspector() const {
+        return deps_.permissions;
+    }
+    // Reads the microphone and call-audio grants, and the notification authorization once the
+    // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
+    // main thread in that order, each followed by one onboarding sync.
+    void readPermissionGrants();
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
     // A record request for a meeting, from a notification answer or the meeting-start flow.
