@@ -214,3 +214,13 @@ other_window_shown() {
 meeting_on_screen() {
   other_window_shown "$1" "$2" || window_picture_changed "$2" "$3"
 }
+
+# The status menu's "Record this meeting": the first action under the meeting's lines.
+menu_record_meeting() {
+  click_in_window "$1" 70 104
+}
+
+# window_gone PID WINDOW: the window is no longer among the application's visible ones.
+window_gone() {
+  ! app_windows "$1" | grep -qx "$2"
+}
