@@ -28,6 +28,7 @@
 #include "recordings/AvailabilityReporter.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "support/RawValue.h"
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
 
@@ -176,6 +177,9 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                           std::nullopt),
                   static_cast<std::int64_t>(audio.size()));
+        std::ifstream kept(server.uploads / (std::string(rawValue(channel)) + ".aac"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), audio)
+            << "the server keeps what arrived, for the end-to-end checks";
     }
 
     const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::recordingsPoll));

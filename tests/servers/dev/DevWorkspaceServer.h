@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,8 +28,10 @@ namespace ruzovired::testing {
 // token, code or body. Safe from any thread.
 class DevWorkspaceServer {
   public:
-    // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken.
-    DevWorkspaceServer(DevScenario scenario, int port);
+    // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken. With
+    // `uploads`, each channel's last upload is also kept there as "me.aac" or "them.aac".
+    DevWorkspaceServer(DevScenario scenario, int port,
+                       std::optional<std::filesystem::path> uploads = std::nullopt);
 
     // "http://127.0.0.1:<port>/".
     const std::string& baseURL() const { return base_; }
@@ -63,6 +66,7 @@ class DevWorkspaceServer {
     };
 
     DevScenario scenario_;
+    std::optional<std::filesystem::path> uploadsFolder_;
     std::string base_;
 
     mutable std::mutex mutex_;
