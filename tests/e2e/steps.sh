@@ -288,3 +288,8 @@ check_uploaded_channel() {
   awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
     fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"
 }
+
+# server_logged_after LINE-NUMBER TEXT: the server logged the text after that line of its log.
+server_logged_after() {
+  tail -n "+$(($1 + 1))" "$run/server.log" | grep -qF "$2"
+}
