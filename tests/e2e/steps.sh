@@ -293,3 +293,25 @@ check_uploaded_channel() {
 server_logged_after() {
   tail -n "+$(($1 + 1))" "$run/server.log" | grep -qF "$2"
 }
+
+# A Notify call whose summary or body holds the text.
+notified_with_title() {
+  grep -A5 'member=Notify$' "$run/notifications.log" | grep -qF "$1"
+}
+
+notification_windows() {
+  xdotool search --onlyvisible --class Dunst 2>/dev/null || true
+}
+
+notification_shown() {
+  [ -n "$(notification_windows)" ]
+}
+
+# Clicks the middle of the newest notification on screen.
+click_notification() {
+  local window x y width height
+  window=$(notification_windows | tail -n1)
+  [ -n "$window" ] || fail "no notification on screen to click"
+  read -r x y width height < <(window_geometry "$window")
+  xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+}

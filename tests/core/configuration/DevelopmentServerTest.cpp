@@ -186,6 +186,8 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     const auto snapshot = PollSnapshot::decode(polled.body);
     ASSERT_EQ(snapshot.notes.size(), 1U);
     EXPECT_EQ(snapshot.notes[0].meetingId, authorization.meetingId);
+    EXPECT_EQ(snapshot.notes[0].url, "/meetings/" + authorization.meetingId)
+        << "a path on the web app's origin, the only form the application opens";
 }
 
 struct RedirectCase {

@@ -317,13 +317,12 @@ LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const 
     nlohmann::json notes = nlohmann::json::array();
     std::lock_guard lock(mutex_);
     if (notesReadyAt_) {
-        notes.push_back(
-            {{"meetingId", scenario_.meeting.serverId},
-             {"readyAt", instantText(*notesReadyAt_)},
-             {"decisions", scenario_.notes.decisions},
-             {"followUps", scenario_.notes.followUps},
-             {"hasSummary", scenario_.notes.hasSummary},
-             {"url", base_ + "meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
+        notes.push_back({{"meetingId", scenario_.meeting.serverId},
+                         {"readyAt", instantText(*notesReadyAt_)},
+                         {"decisions", scenario_.notes.decisions},
+                         {"followUps", scenario_.notes.followUps},
+                         {"hasSummary", scenario_.notes.hasSummary},
+                         {"url", "/meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
     }
     return LoopbackAnswer::json(200, nlohmann::json{{"reuploads", nlohmann::json::array()},
                                                     {"abandoned", nlohmann::json::array()},

@@ -17,9 +17,9 @@ namespace ruzovired::testing {
 // The workspace server of the development server, on its own LoopbackServer: the sign-in page that
 // hands the code to "orvik://auth-callback", the workspace directory, device registration and
 // status, the meetings feed with the scenario's meeting, recording authorizations, the election,
-// presigned uploads into the server itself (streamed and counted, never kept), finalize, and the
-// empty revocation and transcript feeds; the recordings poll announces the scenario's notes once
-// both channels of the meeting were finalized.
+// presigned uploads into the server itself (streamed and counted, kept only when asked), finalize,
+// and the empty revocation and transcript feeds; the recordings poll announces the scenario's notes,
+// at their web path "/meetings/<serverId>", once both channels of the meeting were finalized.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
