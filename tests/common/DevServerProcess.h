@@ -22,13 +22,14 @@ extern char** environ;
 namespace ruzovired::testing {
 
 // The development server started as scripts/run starts it, on two free ports, with its certificate
-// folder ("tls") and its standard error ("server.log") in `folder`; stopped by its pid at the end.
+// folder ("tls"), the uploads it keeps ("uploads") and its standard error ("server.log") in
+// `folder`; stopped by its pid at the end.
 // Throws std::runtime_error when it cannot be started.
 class DevServerProcess {
   public:
     DevServerProcess(const std::filesystem::path& folder, const std::string& executable,
                      const std::string& scenario)
-        : tls(folder / "tls"), log(folder / "server.log") {
+        : tls(folder / "tls"), uploads(folder / "uploads"), log(folder / "server.log") {
         apiPort = LoopbackServer::unusedPort();
         do {
             authPort = LoopbackServer::unusedPort();
@@ -41,7 +42,9 @@ class DevServerProcess {
                                            "--tls",
                                            tls.string(),
                                            "--scenario",
-                                           scenario};
+                                           scenario,
+                                           "--uploads",
+                                           uploads.string()};
         std::vector<char*> argv;
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
@@ -110,6 +113,8 @@ class DevServerProcess {
     std::filesystem::path authority() const { return tls / "ca.pem"; }
 
     std::filesystem::path tls;
+    // Where the server keeps the last upload of each channel.
+    std::filesystem::path uploads;
     std::filesystem::path log;
     int apiPort = 0;
     int authPort = 0;

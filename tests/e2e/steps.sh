@@ -214,3 +214,104 @@ other_window_shown() {
 meeting_on_screen() {
   other_window_shown "$1" "$2" || window_picture_changed "$2" "$3"
 }
+
+# The status menu's "Record this meeting": the first action under the meeting's lines.
+menu_record_meeting() {
+  click_in_window "$1" 70 104
+}
+
+# window_gone PID WINDOW: the window is no longer among the application's visible ones.
+window_gone() {
+  ! app_windows "$1" | grep -qx "$2"
+}
+
+# Record on the consent card, in its action row.
+consent_record() {
+  click_until_changed "$1" 78 bottom 100 "Record on the consent card"
+}
+
+app_logged() {
+  grep -qF "$1" "$run/app.log"
+}
+
+now_seconds() {
+  date +%s.%N
+}
+
+# seconds_since START SECONDS: at least that many seconds passed since START (a now_seconds value).
+seconds_since() {
+  awk -v start="$1" -v now="$(now_seconds)" -v wanted="$2" 'BEGIN { exit !(now - start >= wanted) }'
+}
+
+# The call ends: the call's application stops, the far side's tone stops, and the microphone
+# hears silence from then on.
+call_ends() {
+  kill "$call_pid" "$them_pid" 2>/dev/null || true
+  : >"$run/call-ended"
+}
+
+# The Halo shows a one-line card a little taller than the recording pill (36 pixels): the auto-stop
+# note with its Undo button.
+halo_shows_one_line_card() {
+  local window x y width height
+  window=$(app_window "$1")
+  [ -n "$window" ] || return 1
+  read -r x y width height < <(window_geometry "$window")
+  [ "$height" -gt 36 ] && [ "$height" -le 60 ]
+}
+
+halo_card_gone() {
+  ! halo_shows_one_line_card "$1"
+}
+
+# server_logged_times LINE COUNT: the server logged the line at least that many times.
+server_logged_times() {
+  [ "$(grep -cF "$1" "$run/server.log")" -ge "$2" ]
+}
+
+# check_uploaded_channel FILE HZ: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s long, its spectrum
+# peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
+check_uploaded_channel() {
+  local file=$1 expected=$2 probe packets
+  [ -s "$file" ] || fail "the server kept no upload as $(basename "$file")"
+  probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
+    -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
+    fail "ffprobe could not read $(basename "$file")"
+  for wanted in format_name=aac codec_name=aac profile=LC sample_rate=48000 channels=1; do
+    grep -qx "$wanted" <<<"$probe" || fail "$(basename "$file") is not $wanted: $(tr '\n' ' ' <<<"$probe")"
+  done
+  packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
+  checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
+  awk -v s="$checked_seconds" 'BEGIN { exit !(s >= 19.5 && s <= 20.5) }' ||
+    fail "$(basename "$file") lasts $checked_seconds s, not 19.5 to 20.5"
+  checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $(basename "$file")"
+  awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
+    fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"
+}
+
+# server_logged_after LINE-NUMBER TEXT: the server logged the text after that line of its log.
+server_logged_after() {
+  tail -n "+$(($1 + 1))" "$run/server.log" | grep -qF "$2"
+}
+
+# A Notify call whose summary or body holds the text.
+notified_with_title() {
+  grep -A5 'member=Notify$' "$run/notifications.log" | grep -qF "$1"
+}
+
+notification_windows() {
+  xdotool search --onlyvisible --class Dunst 2>/dev/null || true
+}
+
+notification_shown() {
+  [ -n "$(notification_windows)" ]
+}
+
+# Clicks the middle of the newest notification on screen.
+click_notification() {
+  local window x y width height
+  window=$(notification_windows | tail -n1)
+  [ -n "$window" ] || fail "no notification on screen to click"
+  read -r x y width height < <(window_geometry "$window")
+  xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+}

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace ruzovired::testing {
@@ -288,7 +289,12 @@ void LoopbackServer::start(int port) {
             SunkPut put{recorded.target, 0, {}, false};
             Sha256 hash;
             const auto cut = [&] { cutConnection(request.local_port, request.remote_port, true); };
+            std::ofstream kept;
+            if (sink->keepAs)
+                kept.open(*sink->keepAs, std::ios::binary | std::ios::trunc);
             const bool whole = reader([&](const char* data, std::size_t length) {
+                if (kept.is_open())
+                    kept.write(data, static_cast<std::streamsize>(length));
                 return sinkChunk(put, hash, *sink, data, length, cut);
             });
             put.digest = hash.finish();

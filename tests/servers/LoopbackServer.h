@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,8 @@ struct PutSink {
     std::optional<std::int64_t> pauseAfter;
     // Cut the connection once this many bytes have arrived, without an answer.
     std::optional<std::int64_t> cutAfter;
+    // Also write the body to this file, replacing it, for a harness that inspects what arrived.
+    std::optional<std::filesystem::path> keepAs;
 };
 
 // One PUT body a sink received.

@@ -14,7 +14,7 @@ class MenuBarModel;
 // Joins the central model to the process shell: opened URLs reach the model's `handleOpenURL`,
 // sleep and wake its observers, the quit settles a pending auto-stop and then stops a running
 // recording with reason "requested", and the application becoming active reads an unreadable
-// keyring again. Main thread only; does nothing once the model is gone.
+// keyring and the grants again. Main thread only; does nothing once the model is gone.
 class ModelShellBinding final : public QObject, public OpenURLHandling {
   public:
     explicit ModelShellBinding(MenuBarModel& model, QObject* parent = nullptr);

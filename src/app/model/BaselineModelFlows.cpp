@@ -86,6 +86,11 @@ void BaselineModelFlows::refreshNotificationAuthorization() {
         model_->refreshNotificationAuthorization();
 }
 
+void BaselineModelFlows::refreshPermissionGrants() {
+    if (model_)
+        model_->readPermissionGrants();
+}
+
 void BaselineModelFlows::presentFirstRunIfNeeded() {
     if (model_)
         model_->presentFirstRunIfNeeded();

@@ -43,7 +43,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void startHaloCallDetection() override;
     void startCallEndWatching() override;
     void refreshNotificationAuthorization() override;
-    void refreshPermissionGrants() override {}
+    void refreshPermissionGrants() override;
     void presentFirstRunIfNeeded() override;
     void retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) override;
     bool recordNowFromHalo(std::chrono::system_clock::time_point now) override;

@@ -27,6 +27,10 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    permissionGrants = deps_.permissionGrants;
+    notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
+    notesReadyRoute_->place = deps_.placeNotesReady;
+    notesReadyRoute_->withdraw = deps_.withdrawNotification;
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());

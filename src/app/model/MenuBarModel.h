@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -101,6 +102,7 @@ class HaloDelayScheduler;
 class HaloLiveValues;
 class HaloOnboardingFlow;
 class MeetingsFeedMonitor;
+class NotesReadyAnnouncer;
 class NotesReadyGate;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
@@ -197,6 +199,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
     // again every 30 s and whenever the application becomes active.
     void refreshCredentialPresence();
+    // Also reads the notification authorization and the grants again, neither waiting for the other.
     void applicationBecameActive();
     void signInPhaseDidChange(const SignInPhase& previous);
 
@@ -398,6 +401,9 @@ class MenuBarModel final : public QObject, public HaloModel {
         std::function<void(const Uuid& recordingId, const std::string& title, std::int64_t failedCount)>
             placeStuckUploadNotice{};
         std::function<void()> withdrawStuckUploadNotice{};
+        // Places and withdraws the notes-ready notices; nothing: those the model was built with.
+        PlaceNotesReady placeNotesReady{};
+        std::function<void(const std::string& identifier)> withdrawNotification{};
         // Where meeting prompts go; nothing: no prompts and no answers this run.
         std::shared_ptr<NotificationPlacing> placer{};
         // Hands every answer to a notice to the handler, on a thread that may block.
@@ -425,6 +431,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     void grantSystemAudio(bool openSettingsWhenRefused);
     // Reads the three grants again (the installed refresh when there is one).
     void refreshPermissionGrants();
+    // The grants the model reads; nothing counts as nothing granted.
+    const std::shared_ptr<const PermissionInspector>& permissionInspector() const {
+        return deps_.permissions;
+    }
+    // Reads the microphone and call-audio grants, and the notification authorization once the
+    // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
+    // main thread in that order, each followed by one onboarding sync.
+    void readPermissionGrants();
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
     // A record request for a meeting, from a notification answer or the meeting-start flow.
@@ -928,6 +942,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                           const std::shared_ptr<RecordingStore>& store);
     void clearServerClients();
+    // Announces the notes the outcome sweep brings, through the notices' route while the gate is open.
+    std::shared_ptr<NotesReadyAnnouncer> notesReadyAnnouncer(const std::shared_ptr<RecordingStore>& store);
     void buildUploadServices(const std::shared_ptr<RecordingStore>& store,
                              const std::optional<std::string>& deviceId);
     void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
@@ -988,6 +1004,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
     std::shared_ptr<NotesReadyGate> notesReadyGate_;
+    // Where the notes-ready announcer places and withdraws its notices: the model's dependencies
+    // until the notices start. The announcer reads it on the sweep's worker, hence the mutex.
+    struct NotesReadyRoute {
+        std::mutex mutex;
+        PlaceNotesReady place;
+        std::function<void(const std::string& identifier)> withdraw;
+    };
+    std::shared_ptr<NotesReadyRoute> notesReadyRoute_;
     std::shared_ptr<OrvikAPIClient> apiClient_;
     std::shared_ptr<AuthorizationClient> authorizationClient_;
     std::shared_ptr<ElectionLoop> electionLoop_;

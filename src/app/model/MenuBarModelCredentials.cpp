@@ -72,9 +72,12 @@ void MenuBarModel::refreshCredentialPresence() {
         startConsentAndCapture(*env_);
 }
 
+// A grant switched on in the sound or notification settings shows once the user comes back.
 void MenuBarModel::applicationBecameActive() {
     if (credentialsUnreadable_)
         refreshCredentialPresence();
+    deps_.flows->refreshNotificationAuthorization();
+    deps_.flows->refreshPermissionGrants();
 }
 
 void MenuBarModel::scheduleCredentialRetry() {

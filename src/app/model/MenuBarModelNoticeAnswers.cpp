@@ -35,6 +35,11 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
     }
     announceRecordingsFolderFallback();
     placeRefusedPressNotice = hooks.placeRefusedPressNotice;
+    if (hooks.placeNotesReady) {
+        const std::lock_guard guard(notesReadyRoute_->mutex);
+        notesReadyRoute_->place = hooks.placeNotesReady;
+        notesReadyRoute_->withdraw = hooks.withdrawNotification;
+    }
     asksMicrophoneAhead_ = true;
     auto swept = std::make_shared<std::promise<void>>();
     stuckBannerLaunchSweep_ = swept->get_future().share();

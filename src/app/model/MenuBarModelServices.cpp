@@ -5,6 +5,7 @@
 #include "consent/AuthorizationClient.h"
 #include "consent/AuthorizationStore.h"
 #include "model/MenuBarModel.h"
+#include "model/NotesReadyPlacing.h"
 #include "notifications/notes/NotesReadyAnnouncer.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "recordings/AvailabilityReporter.h"
@@ -30,6 +31,31 @@ const SystemLog& servicesLog() {
 constexpr double transcriptUnmatchedGraceSeconds = 900;
 
 }  // namespace
+
+// The preference is read at each notice; the route and the gate as they are then.
+std::shared_ptr<NotesReadyAnnouncer> MenuBarModel::notesReadyAnnouncer(
+    const std::shared_ptr<RecordingStore>& store) {
+    auto place = [defaults = deps_.defaults, route = notesReadyRoute_](const NotesReadyNotification& notice) {
+        PlaceNotesReady placer;
+        {
+            const std::lock_guard guard(route->mutex);
+            placer = route->place;
+        }
+        return placeNotesReadyIfWanted(defaults.get(), placer, notice);
+    };
+    auto withdraw = [route = notesReadyRoute_](const std::string& identifier) {
+        std::function<void(const std::string&)> withdrawing;
+        {
+            const std::lock_guard guard(route->mutex);
+            withdrawing = route->withdraw;
+        }
+        if (withdrawing)
+            withdrawing(identifier);
+    };
+    return std::make_shared<NotesReadyAnnouncer>(
+        store, std::move(place), [gate = notesReadyGate_] { return gate && gate->isOpen(); },
+        std::move(withdraw));
+}
 
 void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& store,
                                        const std::optional<std::string>& deviceId) {
@@ -68,7 +94,8 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
         std::make_shared<TranscriptDeliveryLoop>(store, apiClient_, transcriptUnmatchedGraceSeconds,
                                                  TranscriptDeliveryLoop::Clock{}, std::move(audioRootNow));
     uploadOutcomeSweep_ =
-        std::make_shared<UploadOutcomeSweep>(store, UploadOutcomeSweep::recordingsPoll(apiClient_));
+        std::make_shared<UploadOutcomeSweep>(store, UploadOutcomeSweep::recordingsPoll(apiClient_),
+                                             UploadOutcomeSweep::Clock{}, notesReadyAnnouncer(store));
 }
 
 // The revocation feed is drained first: the repair sweep runs only after a drain that finished, and

@@ -13,6 +13,7 @@
 #include "auth/TokenRefresher.h"
 #include "auth/URLSessionTransport.h"
 #include "capture/RecordingSession.h"
+#include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SystemPermissionInspector.h"
 #include "capture/pulse/PulseSoundServerProbe.h"
 #include "configuration/InfoPlist.h"
@@ -181,8 +182,10 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     deps.clientTooOld = [latch] { return latch->isLatched(); };
     deps.makeAPIClient = serverClients(transport, latch);
     deps.scheduleAt = TimerFdScheduleAt::schedule();
-    deps.permissions =
-        std::make_shared<SystemPermissionInspector>(std::make_shared<PulseSoundServerProbe>(), nullptr);
+    // One connection to the sound server answers both the reads and the requests.
+    const auto soundServer = std::make_shared<PulseSoundServerProbe>();
+    deps.permissions = std::make_shared<SystemPermissionInspector>(soundServer, nullptr);
+    deps.permissionGrants = PermissionGrants::makeSystem(soundServer);
     deps.diskProbe = [](const std::filesystem::path& folder) { return DiskHeadroom::measure(folder); };
     deps.healthRuntime = applicationHealthRuntime();
     deps.callSilence = silenceOf(deps.healthRuntime);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/permissions/PermissionGrants.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
 #include "health/DiskHeadroom.h"
@@ -127,6 +128,9 @@ struct ModelDependencies {
     std::function<bool()> clientTooOld;
     // The grants the pre-meeting check reads; nothing counts as nothing granted.
     std::shared_ptr<const PermissionInspector> permissions;
+    // The microphone and call-audio requests and the sound settings they open; nothing: the model
+    // can ask for neither.
+    std::optional<PermissionGrants> permissionGrants;
     // The free space of the volume holding a folder; nothing: unknown.
     std::function<DiskInput(const std::filesystem::path&)> diskProbe;
 

@@ -4,6 +4,7 @@
 
 #include "notifications/DBusNotificationAuthorization.h"
 #include "notifications/SystemNotificationPlacer.h"
+#include "notifications/notes/NotesReadyNotification.h"
 #include "notifications/notices/DiskFullStopNoticeCenter.h"
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
@@ -65,6 +66,10 @@ void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
     hooks.withdrawStuckUploadNotice = [placer] {
         placer->withdraw({std::string(StuckUploadNoticeCenter::identifier)});
     };
+    hooks.placeNotesReady = [placer](const NotesReadyNotification& notification) {
+        return placer->placeNotesReady(notification);
+    };
+    hooks.withdrawNotification = [placer](const std::string& identifier) { placer->withdraw({identifier}); };
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "app/model/ModelTestFixture.h"
 #include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
+#include "capture/permissions/PermissionInspector.h"
+#include "common/PulseTestServer.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -53,6 +55,55 @@ TEST_F(MenuBarModelGrants, RefusedCallAudioWithoutSettingsOpensNothingButStillRe
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("refreshPermissionGrants"), 1u);
+}
+
+TEST_F(MenuBarModelGrants, TheGrantsTheModelIsBuiltWithOpenTheirSoundSettings) {
+    auto deps = dependencies();
+    deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound-given"),
+                                  latch);
+    model = std::make_unique<MenuBarModel>(std::move(deps));
+    ASSERT_TRUE(model->permissionGrants);
+    model->openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
+    EXPECT_TRUE(eventuallyExists("sound-given"));
+}
+
+// The production pieces ask one sound server for both the reads and the requests.
+TEST(ModelDependenciesGrants, TheInspectorAndTheRequestsAnswerFromTheSameSoundServer) {
+    const auto testServer = PulseTestServer::fromEnvironment();
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::optional<std::string> restore = previous ? std::optional<std::string>(previous) : std::nullopt;
+    const struct {
+        const char* name;
+        std::optional<std::string> address;
+        bool granted;
+    } cases[] = {
+        {"no server listening", "unix:/nonexistent/orvik-grants-test", false},
+        {"the test sound server", restore && testServer ? restore : std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.address)
+            continue;  // outside the sound server's wrapper
+        setenv("PULSE_SERVER", c.address->c_str(), 1);
+        const auto deps = ModelDependencies::production(
+            std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
+            std::make_shared<RecordingModelFlows>(), std::nullopt, {});
+        ASSERT_TRUE(deps.permissions);
+        ASSERT_TRUE(deps.permissionGrants);
+        EXPECT_EQ(deps.permissions->micGranted(), c.granted);
+        EXPECT_EQ(deps.permissions->audioCaptureGranted(),
+                  c.granted || StartedTapLatch::shared().hasStarted());
+        EXPECT_EQ(deps.permissionGrants->requestMicrophone(), c.granted);
+        EXPECT_EQ(
+            deps.permissionGrants->microphoneRoute().kind() == PermissionGrants::Route::Kind::alreadyGranted,
+            c.granted);
+        EXPECT_EQ(deps.permissionGrants->microphoneSettingsLauncher(), SettingsLauncher::findSoundSettings());
+    }
+    if (restore) {
+        setenv("PULSE_SERVER", restore->c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
 }
 
 }  // namespace

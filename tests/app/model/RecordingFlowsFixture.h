@@ -142,7 +142,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
     // Nothing: the uploader has no transfers to run or stop.
     std::shared_ptr<AudioTransferring> audioTransfer;
-    std::shared_ptr<FixedPermissionInspector> permissions =
+    std::shared_ptr<const PermissionInspector> permissions =
         std::make_shared<FixedPermissionInspector>(true, true);
     ManualScheduleAt armedTimers;
     std::vector<std::string> refusalNotices;

@@ -28,6 +28,7 @@
 #include "recordings/AvailabilityReporter.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "support/RawValue.h"
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
 
@@ -176,12 +177,17 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                           std::nullopt),
                   static_cast<std::int64_t>(audio.size()));
+        std::ifstream kept(server.uploads / (std::string(rawValue(channel)) + ".aac"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), audio)
+            << "the server keeps what arrived, for the end-to-end checks";
     }
 
     const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::recordingsPoll));
     const auto snapshot = PollSnapshot::decode(polled.body);
     ASSERT_EQ(snapshot.notes.size(), 1U);
     EXPECT_EQ(snapshot.notes[0].meetingId, authorization.meetingId);
+    EXPECT_EQ(snapshot.notes[0].url, "/meetings/" + authorization.meetingId)
+        << "a path on the web app's origin, the only form the application opens";
 }
 
 struct RedirectCase {

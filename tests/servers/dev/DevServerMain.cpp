@@ -1,12 +1,13 @@
 // orvik-dev-server: the workspace server and the auth provider of a development run, on 127.0.0.1.
 //
-//   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE
+//   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE [--uploads FOLDER]
 //
 // Makes a certificate authority that lives in this process alone, writes its certificate and a
 // server certificate for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder), then serves the
 // workspace API over http on P1 and the auth provider with its realtime websocket over https on
-// P2, playing the scenario FILE (see DevScenario). Once both listen it prints one line,
-// "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
+// P2, playing the scenario FILE (see DevScenario). With --uploads, the last upload of each channel
+// is also kept in that folder (made when missing) as "me.aac" and "them.aac". Once both listen it prints one
+// line, "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
 // SIGTERM or SIGINT with status 0; a bad argument, scenario, folder or port gives status 1.
 #include <pthread.h>
 #include <signal.h>
@@ -35,6 +36,7 @@ struct DevServerOptions {
     int authPort = 0;
     std::filesystem::path tls;
     std::filesystem::path scenario;
+    std::optional<std::filesystem::path> uploads;
 };
 
 std::optional<int> portNumber(const std::string& text) {
@@ -52,10 +54,15 @@ std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
     }
     const auto apiPort = portNumber(given["--api-port"]);
     const auto authPort = portNumber(given["--auth-port"]);
-    if (argc != 9 || !apiPort || !authPort || given["--tls"].empty() || given["--scenario"].empty()) {
+    const bool withUploads = given.count("--uploads") != 0;
+    if (argc != (withUploads ? 11 : 9) || !apiPort || !authPort || given["--tls"].empty() ||
+        given["--scenario"].empty() || (withUploads && given["--uploads"].empty())) {
         return std::nullopt;
     }
-    return DevServerOptions{*apiPort, *authPort, given["--tls"], given["--scenario"]};
+    DevServerOptions options{*apiPort, *authPort, given["--tls"], given["--scenario"], std::nullopt};
+    if (withUploads)
+        options.uploads = given["--uploads"];
+    return options;
 }
 
 // A channel join, by its topic and whether it carries an access token of the scenario's user; the
@@ -81,7 +88,9 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
     const auto certificate = authority.issueLoopbackLeaf();
     DevTlsFolder::write(options.tls, authority.certificatePem(), certificate);
 
-    DevWorkspaceServer workspace(scenario, options.apiPort);
+    if (options.uploads)
+        std::filesystem::create_directories(*options.uploads);
+    DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads);
     DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback");
     LoopbackWebSocketServer auth(certificate, options.authPort);
     auth.setHeartbeatReplies(true);
@@ -115,6 +124,7 @@ int main(int argc, char** argv) {
     const auto options = optionsOf(argc, argv);
     if (!options) {
         std::cerr << "usage: orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE"
+                     " [--uploads FOLDER]"
                   << std::endl;
         return 1;
     }

@@ -66,8 +66,9 @@ void logRequest(const RecordedRequest& request, int status) {
 
 }  // namespace
 
-DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port)
-    : scenario_(std::move(scenario)), server_(port) {
+DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
+                                       std::optional<std::filesystem::path> uploads)
+    : scenario_(std::move(scenario)), uploadsFolder_(std::move(uploads)), server_(port) {
     if (!scenario_.meeting.fromFirstPoll) {
         meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
     }
@@ -268,7 +269,10 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
         std::lock_guard lock(mutex_);
         uploads_[uploadId] = {target, channel};
     }
-    server_.sinkPuts(target, PutSink{});
+    PutSink sink;
+    if (uploadsFolder_)
+        sink.keepAs = *uploadsFolder_ / (channel + ".aac");
+    server_.sinkPuts(target, sink);
     return LoopbackAnswer::json(
         200, nlohmann::json{{"uploadId", uploadId},
                             {"objectKey", "dev/" + scenario_.meeting.serverId + "/" + channel},
@@ -313,13 +317,12 @@ LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const 
     nlohmann::json notes = nlohmann::json::array();
     std::lock_guard lock(mutex_);
     if (notesReadyAt_) {
-        notes.push_back(
-            {{"meetingId", scenario_.meeting.serverId},
-             {"readyAt", instantText(*notesReadyAt_)},
-             {"decisions", scenario_.notes.decisions},
-             {"followUps", scenario_.notes.followUps},
-             {"hasSummary", scenario_.notes.hasSummary},
-             {"url", base_ + "meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
+        notes.push_back({{"meetingId", scenario_.meeting.serverId},
+                         {"readyAt", instantText(*notesReadyAt_)},
+                         {"decisions", scenario_.notes.decisions},
+                         {"followUps", scenario_.notes.followUps},
+                         {"hasSummary", scenario_.notes.hasSummary},
+                         {"url", "/meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
     }
     return LoopbackAnswer::json(200, nlohmann::json{{"reuploads", nlohmann::json::array()},
                                                     {"abandoned", nlohmann::json::array()},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,9 +17,9 @@ namespace ruzovired::testing {
 // The workspace server of the development server, on its own LoopbackServer: the sign-in page that
 // hands the code to "orvik://auth-callback", the workspace directory, device registration and
 // status, the meetings feed with the scenario's meeting, recording authorizations, the election,
-// presigned uploads into the server itself (streamed and counted, never kept), finalize, and the
-// empty revocation and transcript feeds; the recordings poll announces the scenario's notes once
-// both channels of the meeting were finalized.
+// presigned uploads into the server itself (streamed and counted, kept only when asked), finalize,
+// and the empty revocation and transcript feeds; the recordings poll announces the scenario's notes,
+// at their web path "/meetings/<serverId>", once both channels of the meeting were finalized.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
@@ -27,8 +28,10 @@ namespace ruzovired::testing {
 // token, code or body. Safe from any thread.
 class DevWorkspaceServer {
   public:
-    // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken.
-    DevWorkspaceServer(DevScenario scenario, int port);
+    // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken. With
+    // `uploads`, each channel's last upload is also kept there as "me.aac" or "them.aac".
+    DevWorkspaceServer(DevScenario scenario, int port,
+                       std::optional<std::filesystem::path> uploads = std::nullopt);
 
     // "http://127.0.0.1:<port>/".
     const std::string& baseURL() const { return base_; }
@@ -63,6 +66,7 @@ class DevWorkspaceServer {
     };
 
     DevScenario scenario_;
+    std::optional<std::filesystem::path> uploadsFolder_;
     std::string base_;
 
     mutable std::mutex mutex_;

@@ -1,0 +1,137 @@
+#include "app/model/HaloFlowsFixture.h"
+#include "capture/StartedTapLatch.h"
+#include "capture/doubles/FixedNotificationAuthorization.h"
+#include "capture/doubles/FixedSoundServerProbe.h"
+#include "capture/permissions/SystemPermissionInspector.h"
+#include "notifications/doubles/InMemoryNotificationCentre.h"
+
+namespace ruzovired::testing {
+namespace {
+
+// The grants as the running application reads them: through its own flows, over an inspector whose
+// sound server the test answers for.
+class MenuBarModelGrantReads : public HaloFlowsFixture {
+  protected:
+    MenuBarModel& buildOverSoundServer(bool reachable) {
+        soundServer->setReachable(reachable);
+        permissions = std::make_shared<SystemPermissionInspector>(soundServer, nullptr, tapLatch);
+        return buildHalo(true);
+    }
+    void showPermissionsStep() {
+        model->haloOnboarding().stage = HaloOnboardingFlow::Stage::permissions();
+        model->syncHaloOnboarding();
+    }
+    // The grants of every permissions step published so far, oldest first.
+    std::vector<OnboardingGrants> publishedGrants() const {
+        std::vector<OnboardingGrants> grants;
+        for (const auto& surface : surfaces) {
+            const auto* onboarding = surface ? surface->get<HaloOnboarding>() : nullptr;
+            if (onboarding && onboarding->step.grants())
+                grants.push_back(*onboarding->step.grants());
+        }
+        return grants;
+    }
+
+    std::shared_ptr<FixedSoundServerProbe> soundServer = std::make_shared<FixedSoundServerProbe>(false);
+    StartedTapLatch tapLatch;
+};
+
+TEST_F(MenuBarModelGrantReads, TheSoundServerIsAskedOnAWorkerAndEachGrantPublishesItsOwnStepOnTheMainThread) {
+    buildOverSoundServer(true);
+    showPermissionsStep();
+    ASSERT_FALSE(model->microphoneGranted());
+    const auto before = publishedGrants().size();
+
+    model->refreshPermissionGrants();
+    EXPECT_EQ(soundServer->asked(), 0) << "nothing is asked on the main thread";
+    background->drain();
+    EXPECT_GT(soundServer->asked(), 0);
+    EXPECT_FALSE(model->microphoneGranted()) << "the answer is applied on the main thread";
+    main->drain();
+
+    EXPECT_TRUE(model->microphoneGranted());
+    EXPECT_TRUE(model->systemAudioGranted());
+    EXPECT_EQ(model->systemAudioAuthorization(), AudioCaptureAuthorization::authorized);
+    const auto grants = publishedGrants();
+    ASSERT_EQ(grants.size(), before + 2) << "the microphone's step, then the call audio's";
+    EXPECT_EQ(grants[before], (OnboardingGrants{true, OnboardingCallAudioRow::allow, false}));
+    EXPECT_EQ(grants[before + 1], (OnboardingGrants{true, OnboardingCallAudioRow::granted, false}));
+
+    model->refreshPermissionGrants();
+    settle();
+    EXPECT_EQ(publishedGrants().size(), before + 2) << "the same grants read again publish nothing";
+}
+
+TEST_F(MenuBarModelGrantReads, AllowOnARefusedMicrophoneShowsItGrantedOnceTheSoundServerAccepts) {
+    buildOverSoundServer(false);
+    model->permissionGrants.emplace(soundServer, std::nullopt, tapLatch);
+    showPermissionsStep();
+    model->refreshPermissionGrants();
+    settle();
+    ASSERT_FALSE(model->microphoneGranted());
+    EXPECT_EQ(model->systemAudioAuthorization(), AudioCaptureAuthorization::denied);
+
+    soundServer->setReachable(true);
+    model->grantMicrophone();
+    settle();
+
+    EXPECT_TRUE(model->microphoneGranted());
+    ASSERT_FALSE(publishedGrants().empty());
+    EXPECT_TRUE(publishedGrants().back().microphone);
+    EXPECT_EQ(publishedGrants().back().callAudio, OnboardingCallAudioRow::granted);
+}
+
+TEST_F(MenuBarModelGrantReads, GrantsReadUnchangedStillMoveAPairedSignInStepOnToPermissions) {
+    permissions = std::make_shared<FixedPermissionInspector>(false, AudioCaptureAuthorization::unknown);
+    buildHalo(true);
+    // The stage is set without a sync: only the read's own syncs can show it.
+    model->haloOnboarding().stage = HaloOnboardingFlow::Stage::signIn();
+    ASSERT_TRUE(publishedGrants().empty());
+
+    model->refreshPermissionGrants();
+    settle();
+
+    EXPECT_EQ(model->haloOnboarding().stage, HaloOnboardingFlow::Stage::permissions());
+    EXPECT_EQ(publishedGrants().size(), 1u);
+}
+
+TEST_F(MenuBarModelGrantReads, TheNotificationGrantIsReadOnlyOnceNoticesCanBePlaced) {
+    using State = NotificationAuthorizationState;
+    const struct {
+        const char* name;
+        bool noticesPlaceable;
+        State atStart;
+        State atRead;
+        bool granted;
+    } cases[] = {
+        {"placeable, granted since the start", true, State::denied, State::granted, true},
+        {"placeable, withdrawn since the start", true, State::granted, State::denied, false},
+        {"not placeable: the start's answer stays", false, State::denied, State::granted, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        surfaces.clear();
+        buildOverSoundServer(true);
+        const auto server = std::make_shared<FixedNotificationAuthorization>(c.atStart);
+        MenuBarModel::NotificationHooks hooks;
+        hooks.authorization = server;
+        if (c.noticesPlaceable) {
+            hooks.placer = std::make_shared<InMemoryNotificationCentre>();
+            hooks.routeAnswers = [](MenuBarModel::NoticeAnswerHandler) {};
+        }
+        model->startNotifications(hooks);
+        settle();
+        ASSERT_EQ(productionFlows->hasNotificationCoordinator(), c.noticesPlaceable);
+        ASSERT_EQ(model->notificationsGranted(), c.atStart == State::granted);
+
+        server->setState(c.atRead);
+        model->refreshPermissionGrants();
+        settle();
+        EXPECT_EQ(model->notificationsGranted(), c.granted);
+        EXPECT_TRUE(model->microphoneGranted()) << "the sound server's grants are read either way";
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
