@@ -299,7 +299,7 @@ TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndThe
                                 {"channel", channel}}
                      .dump());
     });
-    server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt});
+    server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt, std::nullopt});
     start({});
     ASSERT_TRUE(server.waitForPaused(1, std::chrono::seconds(60))) << "the PUT is held by the server";
 

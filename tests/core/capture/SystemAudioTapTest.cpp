@@ -83,6 +83,9 @@ TEST_F(SystemAudioTapTest, StartBuildsTheCaptureInOrderAndSetsTheLatch) {
     EXPECT_TRUE(latch.hasStarted());
     EXPECT_FALSE(tap->ownProcessExcluded());
     EXPECT_EQ(log.count(kOwnSoundsLine), 1);
+    for (const auto& entry : log.entries()) {
+        EXPECT_NE(entry.level, SystemLogLevel::error) << entry.message;
+    }
     EXPECT_EQ(convertersMade, 0) << "the delivered format equals the start format: no conversion";
     tap->stop();
 }

@@ -337,7 +337,7 @@ TEST(ElectionLoop, WithdrawDuringAPutCutsItAndLeavesTheUploadAsItWas) {
     constexpr std::int64_t kChannelBytes = 32 << 20;
     const auto id = h.world.plainRecording(kChannelBytes);
     h.world.serveUploads();
-    h.world.server.sinkPuts("/put/me", testing::PutSink{200, 1 << 20, std::nullopt});
+    h.world.server.sinkPuts("/put/me", testing::PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     const auto key = AudioUploader::transferKey(id, RecordingChannel::me);
 
     auto flight = std::async(std::launch::async, [&] { return h.loop.resolve(id); });

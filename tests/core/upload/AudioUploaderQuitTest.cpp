@@ -113,7 +113,7 @@ TEST(AudioUploaderQuit, AnUploadHandedToTheAgentIsFinalizedOnceItEndsWithoutBein
     const Uuid uploadId = world.uploadState(id).me->uploadId;
     const std::string key = AudioUploader::transferKey(id, RecordingChannel::me);
     world.serveUploads();
-    world.server.sinkPuts("/put/me", testing::PutSink{200, 1024, std::nullopt});
+    world.server.sinkPuts("/put/me", testing::PutSink{200, 1024, std::nullopt, std::nullopt});
 
     // The run's PUT is paused by the server when the application quits.
     auto run = std::async(std::launch::async, [&] { return uploader.upload(id); });

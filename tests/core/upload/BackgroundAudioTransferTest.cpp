@@ -123,7 +123,7 @@ TEST_F(BackgroundAudioTransferTest, ThreeClientsStartingAtOnceLeaveOneAgentInIts
 }
 
 TEST_F(BackgroundAudioTransferTest, TheAgentsCopyIsPrivateWhileSentAndGoneAfter) {
-    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     running = testing::inBackground([&] { return transfer->put(file, url(), "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
     const auto copy = homes.folders().state / (kMeKey + ".aac");
@@ -154,7 +154,7 @@ TEST_F(BackgroundAudioTransferTest, WithoutAPrivateRuntimeFolderTheAgentIsUnavai
 }
 
 TEST_F(BackgroundAudioTransferTest, AWaiterWhoseAgentDiedIsResolvedAtTheSecondReconcileThatMissesIt) {
-    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     running = testing::inBackground([&] { return transfer->put(file, url(), "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
     ASSERT_TRUE(homes.sleeper->waitForRequest(1));
@@ -202,7 +202,7 @@ class AgentKilledTest : public BackgroundAudioTransferTest,
                         public ::testing::WithParamInterface<FirstQuestionAfterAKill> {};
 
 TEST_P(AgentKilledTest, ANewClientStartsAFreshAgentThatReportsTheKilledTransferAsInterrupted) {
-    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     running = testing::inBackground([&] { return transfer->put(file, url(), "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
     const pid_t killed = homes.agentPid();

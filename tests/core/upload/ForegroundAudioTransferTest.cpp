@@ -59,7 +59,7 @@ class ForegroundAudioTransferTest : public ForegroundTransferFixture {
 TEST_F(ForegroundAudioTransferTest, AWholeChannelArrivesWithTheSameDigestAndOnlyThreeHeaders) {
     const auto file = folder / "channel.aac";
     const auto digest = writePatternFile(file, kChannelSize);
-    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
 
     running = inBackground([&] { return transfer->put(file, urlFor("/channel"), "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
@@ -90,7 +90,7 @@ TEST_F(ForegroundAudioTransferTest, AWholeChannelArrivesWithTheSameDigestAndOnly
 }
 
 TEST_F(ForegroundAudioTransferTest, AnErrorStatusIsAResultWithoutMessage) {
-    server.sinkPuts("/refused", PutSink{500, std::nullopt, std::nullopt});
+    server.sinkPuts("/refused", PutSink{500, std::nullopt, std::nullopt, std::nullopt});
 
     EXPECT_EQ(putSmall("/refused"), (AudioTransferResult{500, kSmallSize, std::nullopt}));
 }
@@ -99,7 +99,7 @@ TEST_F(ForegroundAudioTransferTest, AConnectionCutMidBodyGivesLibcurlsTextAndThe
     // Larger than the loopback's socket buffers, so the cut comes while the body is still going out.
     const auto file = folder / "long.aac";
     writePatternFile(file, kLongSize);
-    server.sinkPuts("/cut", PutSink{200, std::nullopt, kOneMiB});
+    server.sinkPuts("/cut", PutSink{200, std::nullopt, kOneMiB, std::nullopt});
 
     const AudioTransferResult result = transfer->put(file, urlFor("/cut"), "audio/aac", kMeKey);
 
@@ -121,7 +121,7 @@ TEST_F(ForegroundAudioTransferTest, ARedirectIsTheStatusAndIsNotFollowed) {
 }
 
 TEST_F(ForegroundAudioTransferTest, ASecondPutOfARunningKeyReturnsAtOnceWithTheFirstsProgress) {
-    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
     running = inBackground([&] { return putSmall("/channel"); });
     ASSERT_TRUE(server.waitForPaused(1));
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, RefusedDestinationTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ForegroundAudioTransferTest, CancellingAKeyCutsItsRunningPutAndLogsNoSignedUrl) {
-    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
     running = inBackground([&] { return putSmall("/channel"); });
     ASSERT_TRUE(server.waitForPaused(1));
 
@@ -192,8 +192,8 @@ TEST_F(ForegroundAudioTransferTest, CancellingAKeyWithNoLiveTransferDoesNothing)
 }
 
 TEST_F(ForegroundAudioTransferTest, CancelAllHandsOffEveryLiveTransferInStartOrder) {
-    server.sinkPuts("/me", PutSink{200, kOneMiB, std::nullopt});
-    server.sinkPuts("/them", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/me", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
+    server.sinkPuts("/them", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
     running = inBackground([&] { return putSmall("/me", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
     other = inBackground([&] { return putSmall("/them", kThemKey); });
@@ -226,7 +226,7 @@ TEST_F(ForegroundAudioTransferTest, CancelAllWithNothingLiveReturnsNothingAndLog
 }
 
 TEST_F(ForegroundAudioTransferTest, APutIsInFlightFromItsStartUntilItsCompletionIsDelivered) {
-    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt});
+    server.sinkPuts("/channel", PutSink{200, kOneMiB, std::nullopt, std::nullopt});
     running = inBackground([&] { return putSmall("/channel"); });
     ASSERT_TRUE(server.waitForPaused(1));
 

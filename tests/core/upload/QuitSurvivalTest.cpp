@@ -124,7 +124,7 @@ class QuitSurvivalTest : public ::testing::TestWithParam<bool>, protected testin
 TEST_P(QuitSurvivalTest, AHandedOffPutOutlivesTheApplicationAndItsSpoolFile) {
     const StagedChannel staged = stagedChannel();
     const auto digest = sha256(testing::readText(staged.url));
-    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     int report[2];
     ASSERT_EQ(pipe(report), 0);
 

@@ -37,7 +37,7 @@ TEST_F(RoutedAudioTransferTest, NewPutsGoThroughTheForeground) {
 }
 
 TEST_F(RoutedAudioTransferTest, CancellingCutsTheRunningForegroundPutThenAsksTheContinuation) {
-    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     running = testing::inBackground(
         [&] { return routed.put(file, server.baseURL() + "/channel", "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));
@@ -50,7 +50,7 @@ TEST_F(RoutedAudioTransferTest, CancellingCutsTheRunningForegroundPutThenAsksThe
 }
 
 TEST_F(RoutedAudioTransferTest, InFlightMergesBothWithTheContinuationsCountWinning) {
-    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     running = testing::inBackground(
         [&] { return routed.put(file, server.baseURL() + "/channel", "audio/aac", kMeKey); });
     ASSERT_TRUE(server.waitForPaused(1));

@@ -122,7 +122,7 @@ TEST_F(UploadAgentTest, AnAgentToldOfAnotherProtocolVersionEndsOnlyOnceItsTransf
     const auto file = bodies / "channel.aac";
     testing::writePatternFile(file, kAgentTestFileSize);
     testing::LoopbackServer server;
-    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt});
+    server.sinkPuts("/channel", testing::PutSink{200, 1 << 20, std::nullopt, std::nullopt});
     const auto client = homes.transport();
     auto running = testing::inBackground(
         [&] { return client->put(file, server.baseURL() + "/channel", "audio/aac", kMeKey); });

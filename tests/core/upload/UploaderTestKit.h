@@ -216,8 +216,8 @@ class UploaderWorld {
                                               .dump());
             return channel == heldChannel ? answer.heldUntilReleased() : answer;
         });
-        server.sinkPuts("/put/me", PutSink{putStatus, std::nullopt, std::nullopt});
-        server.sinkPuts("/put/them", PutSink{putStatus, std::nullopt, std::nullopt});
+        server.sinkPuts("/put/me", PutSink{putStatus, std::nullopt, std::nullopt, std::nullopt});
+        server.sinkPuts("/put/them", PutSink{putStatus, std::nullopt, std::nullopt, std::nullopt});
         server.respond("POST", kUploaderFinalizePath, [this](const RecordedRequest&) {
             std::int64_t length = 0;
             for (const auto& put : server.sunkPuts()) {
