@@ -106,8 +106,10 @@ void SystemAudioTap::stop() {
 }
 
 void SystemAudioTap::createTap() {
-    // A monitor carries everything the output plays, this application's own sounds included.
-    log_.error(
+    // A monitor carries everything the output plays, this application's own sounds included, and
+    // no sound server lets a monitor leave one process out: on this desktop that holds for every
+    // recording, so it is a notice, where an error line would stand in every recording's log.
+    log_.notice(
         "system-tap: could not resolve this process's audio object — Orvik's own sounds will be captured");
     tapMonitor_ = deviceCall(false, [&] { return device_->resolveMonitor(); });
 }
