@@ -10,6 +10,7 @@
 #include "QtLeakSuppressions.h"
 #include "Snapshot.h"
 #include "configuration/DevelopmentTrust.h"
+#include "diagnostics/DiagnosticsInstaller.h"
 #include "halo/HaloController.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
         // Settings opens from here on through the one shared window host.
         ruzovired::SettingsSplitWindowController::setShared(std::make_shared<ruzovired::SettingsWindowHost>(
             ruzovired::SettingsHostWiring::production(*model, defaults)));
-        // As launching finishes: notices and their answers, then onboarding on a first run.
+        // As launching finishes: the event log's file, notices and their answers, then onboarding on
+        // a first run.
+        model->attachEventLogFile(ruzovired::DiagnosticsInstaller::diagnosticsLog());
         flows->startNotifications();
         flows->presentFirstRunIfNeeded();
         // The panel keeps its place and preferences in the settings file; without one it stays out.

@@ -439,6 +439,10 @@ class MenuBarModel final : public QObject, public HaloModel {
     // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
     // main thread in that order, each followed by one onboarding sync.
     void readPermissionGrants();
+    // As launching finishes: the events go to the diagnostics file from here on, the first of them
+    // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
+    // file (the diagnostics could not be installed): every event is dropped for the process's life.
+    void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
     // A record request for a meeting, from a notification answer or the meeting-start flow.

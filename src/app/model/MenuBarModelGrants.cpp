@@ -1,6 +1,7 @@
 #include "capture/permissions/NotificationAuthorizationSource.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/PermissionInspector.h"
+#include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "support/Executor.h"
@@ -88,6 +89,17 @@ void MenuBarModel::readPermissionGrants() {
                 setGrant(model, model.notificationsGranted(), *read.notifications,
                          &MenuBarModel::setNotificationsGranted);
         });
+    });
+}
+
+void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
+    if (!file)
+        return;
+    eventLog_->attach(std::move(file));
+    deps_.background->post([log = eventLog_, inspector = deps_.permissions] {
+        const auto callAudio =
+            inspector ? inspector->audioCaptureAuthorization() : AudioCaptureAuthorization::unknown;
+        log->record(LogEvent::permissions(callAudio, inspector && inspector->micGranted()));
     });
 }
 

@@ -133,5 +133,41 @@ TEST_F(MenuBarModelGrantReads, TheNotificationGrantIsReadOnlyOnceNoticesCanBePla
     }
 }
 
+// The first event of the diagnostics file is the grants as the launch found them, read off the
+// main thread; a launch without a file asks nothing.
+TEST_F(MenuBarModelGrantReads, TheDiagnosticsFileStartsWithTheGrantsAsTheLaunchFoundThem) {
+    struct Case {
+        const char* name;
+        bool reachable;
+        LogEvent::Permissions recorded;
+    };
+    const Case cases[] = {
+        {"a sound server that answers", true, {AudioCaptureAuthorization::authorized, true}},
+        {"no sound server", false, {AudioCaptureAuthorization::denied, false}},
+    };
+    buildOverSoundServer(true);
+    for (const auto& c : cases) {
+        soundServer->setReachable(c.reachable);
+        const auto asked = soundServer->asked();
+        const auto file = std::make_shared<RecordingEventLog>();
+        model->attachEventLogFile(file);
+        EXPECT_EQ(soundServer->asked(), asked) << c.name << ": nothing is asked on the main thread";
+        settle();
+        const auto events = file->events();
+        ASSERT_EQ(events.size(), 1U) << c.name;
+        const auto* permissions = std::get_if<LogEvent::Permissions>(&events[0].payload());
+        ASSERT_NE(permissions, nullptr) << c.name << ": " << events[0].kind();
+        EXPECT_EQ(*permissions, c.recorded) << c.name;
+    }
+}
+
+TEST_F(MenuBarModelGrantReads, ALaunchWithoutADiagnosticsFileAsksTheSoundServerNothing) {
+    buildOverSoundServer(true);
+    const auto asked = soundServer->asked();
+    model->attachEventLogFile(nullptr);
+    settle();
+    EXPECT_EQ(soundServer->asked(), asked);
+}
+
 }  // namespace
 }  // namespace ruzovired::testing
