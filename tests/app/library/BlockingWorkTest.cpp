@@ -8,6 +8,7 @@
 #include <QtCore/QThreadPool>
 
 #include "BlockingWork.h"
+#include "app/library/LibraryOverStore.h"
 #include "common/EventLoopWait.h"
 #include "common/OneThreadPool.h"
 #include "common/PngBytes.h"
@@ -67,10 +68,7 @@ class BlockingWorkTest : public ::testing::Test, protected testing::LibraryStore
         LibraryWindowModel::Dependencies deps;
         deps.resolveFolder = [this] { return root; };
         deps.openStore = [this](const std::filesystem::path& at) {
-            return LibraryStoreAccess{.root = at,
-                                      .library = std::make_shared<RecordingLibrary>(store, 40'000'000'000),
-                                      .playback = std::make_shared<RecordingPlayback>(
-                                          store, std::make_shared<ScriptedRecordingAudioPlayerFactory>())};
+            return testing::libraryOverStore(at, store);
         };
         deps.now = [this] { return clock + 24h; };
         deps.calendar = [] { return *ZoneCalendar::named("UTC"); };

@@ -3,6 +3,7 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
 
+#include "app/library/LibraryOverStore.h"
 #include "common/EventLoopWait.h"
 #include "core/library/LibraryStoreFixture.h"
 #include "library/RecordingLibrary.h"
@@ -25,10 +26,7 @@ class LibraryWindowModelActionsTest : public ::testing::Test, protected testing:
         LibraryWindowModel::Dependencies deps;
         deps.resolveFolder = [this] { return root; };
         deps.openStore = [this](const std::filesystem::path& at) {
-            return LibraryStoreAccess{.root = at,
-                                      .library = std::make_shared<RecordingLibrary>(store, 40'000'000'000),
-                                      .playback = std::make_shared<RecordingPlayback>(
-                                          store, std::make_shared<ScriptedRecordingAudioPlayerFactory>())};
+            return testing::libraryOverStore(at, store);
         };
         deps.uploadRetrier = [this](const Uuid& id, std::function<void(std::optional<std::string>)> answer) {
             retried.push_back(id);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
 
+#include "app/library/LibraryOverStore.h"
 #include "appearance/AppearanceService.h"
 #include "chrome/PaletteLabel.h"
 #include "common/EventLoopWait.h"
@@ -42,10 +43,7 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
                 if (at != root) {
                     throw std::runtime_error("no such folder");
                 }
-                return LibraryStoreAccess{
-                    .root = at,
-                    .library = std::make_shared<RecordingLibrary>(store, 40'000'000'000),
-                    .playback = std::make_shared<RecordingPlayback>(store, players)};
+                return testing::libraryOverStore(at, store, players);
             };
             deps.refreshSleeper = sleeper;
             deps.openInOrvik = [this](const std::string& meetingId) { opened.push_back(meetingId); };

@@ -13,23 +13,11 @@ class MenuBarModelObservers : public ModelTestFixture {
         settings.save(*defaults);
     }
 
-    // A paired model whose session records, and whose transports upload, as told.
-    void buildPaired(bool recording, bool uploading) {
-        sessions.clear();
-        uploadsNow = uploading;
-        pairKeyring();
-        auto deps = dependencies();
-        deps.uploadsInFlight = [this] { return uploadsNow; };
-        model = std::make_unique<MenuBarModel>(std::move(deps));
-        sessions.front()->running = recording;
-    }
     void dropModel() {
         model.reset();
         background->drain();
         main->drain();
     }
-
-    bool uploadsNow = false;
 
     // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
     static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {

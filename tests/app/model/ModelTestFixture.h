@@ -137,6 +137,17 @@ class ModelTestFixture : public ::testing::Test {
         return built;
     }
 
+    // A paired model whose session records, and whose transports upload (`uploadsNow`), as told.
+    void buildPaired(bool recording, bool uploading) {
+        sessions.clear();
+        uploadsNow = uploading;
+        pairKeyring();
+        auto deps = dependencies();
+        deps.uploadsInFlight = [this] { return uploadsNow; };
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        sessions.front()->running = recording;
+    }
+
     void advanceClock(double seconds) {
         clockNow += std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<double>(seconds));
@@ -165,6 +176,7 @@ class ModelTestFixture : public ::testing::Test {
     std::shared_ptr<std::vector<std::shared_ptr<FakeRealtimeWaking>>> wakeSignals =
         std::make_shared<std::vector<std::shared_ptr<FakeRealtimeWaking>>>();
     std::vector<std::shared_ptr<FakeCaptureSession>> sessions;
+    bool uploadsNow = false;
     std::unique_ptr<MenuBarModel> model;
 
   private:

@@ -18,14 +18,8 @@ using ModelChanger = RecordingsFolderChanger;
 // folder lies in the test's data folder; the mover's file operations are the live ones.
 class FolderChangerFromTheModel : public ModelTestFixture {
   protected:
-    void buildPaired(bool recording, bool uploading) {
-        sessions.clear();
-        uploadsNow = uploading;
-        pairKeyring();
-        auto deps = dependencies();
-        deps.uploadsInFlight = [this] { return uploadsNow; };
-        model = std::make_unique<MenuBarModel>(std::move(deps));
-        sessions.front()->running = recording;
+    void buildPairedAndDrained(bool recording, bool uploading) {
+        buildPaired(recording, uploading);
         background->drain();
         main->drain();
     }
@@ -53,7 +47,6 @@ class FolderChangerFromTheModel : public ModelTestFixture {
         return (folder.lexically_normal() / "").string();
     }
 
-    bool uploadsNow = false;
     int folderPicks = 0;
     int libraryReloads = 0;
     TempDir targets;
@@ -80,7 +73,7 @@ TEST_F(FolderChangerFromTheModel, isLiveWhileTheModelRecordsOrUploadsAndThenAsks
         std::filesystem::create_directories(target);
         folders.setFolder(target, {});
         settings.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
-        buildPaired(c.recording, c.uploading);
+        buildPairedAndDrained(c.recording, c.uploading);
         const auto changer = makeChanger();
         folderPicks = 0;
 
@@ -123,7 +116,7 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
                                   std::filesystem::copy_options::recursive);
             std::ofstream(target / names[1] / "meta.json", std::ios::app) << " ";
         }
-        buildPaired(false, false);
+        buildPairedAndDrained(false, false);
         ASSERT_NE(model->meetingPoller(), nullptr);
         const auto changer = makeChanger();
         const int reloadsBefore = libraryReloads;
