@@ -4,6 +4,32 @@
 step_started=0
 summary_lines=()
 
+# Other scripts join the path at its named points (services-up, app-started, signed-in, onboarded,
+# recording, ten-seconds, stopped, uploaded, done): ORVIK_E2E_HOOKS names files, separated by
+# spaces, that are sourced before the path starts and call `at_point POINT FUNCTION` for each
+# point they join. The functions run in the path's own shell and see (and may change) its state.
+hook_points=()
+at_point() {
+  hook_points+=("$1 $2")
+}
+
+reach() {
+  local entry
+  for entry in "${hook_points[@]}"; do
+    if [ "${entry%% *}" = "$1" ]; then
+      "${entry#* }"
+    fi
+  done
+}
+
+load_hooks() {
+  local file
+  for file in ${ORVIK_E2E_HOOKS:-}; do
+    # shellcheck source=/dev/null
+    . "$file"
+  done
+}
+
 step_begin() {
   current_step=$1
   step_started=$(date +%s.%N)
