@@ -5,8 +5,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
-#include "appearance/AppearanceService.h"
-
 namespace ruzovired {
 
 namespace {
@@ -19,11 +17,11 @@ constexpr double kSwitchInset = 2;
 }  // namespace
 
 SettingsSwitch::SettingsSwitch(const QString& title, bool isOn, QWidget* parent)
-    : QAbstractButton(parent), title_(title) {
+    : QAbstractButton(parent), form_(title, Qt::TabFocus) {
     setCheckable(true);
     setChecked(isOn);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(title_);
+    setAccessibleName(title);
     setFixedSize(sizeHint());
 }
 
@@ -41,18 +39,10 @@ QColor SettingsSwitch::trackColor(const SettingsInk& ink, bool on) {
 }
 
 bool SettingsSwitch::event(QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        followSnapshotForm();
+    if (SnapshotStillForm::mayChangeOn(*event)) {
+        form_.follow(*this);
     }
     return QAbstractButton::event(event);
-}
-
-// A still drawing in a snapshot: no name for assistive tools and no clicks.
-void SettingsSwitch::followSnapshotForm() {
-    const bool still = AppearanceService::isSnapshotRendering(this);
-    setAttribute(Qt::WA_TransparentForMouseEvents, still);
-    setFocusPolicy(still ? Qt::NoFocus : Qt::TabFocus);
-    setAccessibleName(still ? QString() : title_);
 }
 
 // Drawn whole, then dimmed as one: the knob must not show the track through it.

@@ -4,6 +4,7 @@
 #include <QtWidgets/QAbstractButton>
 
 #include "settings/kit/SettingsInk.h"
+#include "settings/kit/SnapshotStillForm.h"
 
 namespace ruzovired {
 
@@ -29,9 +30,7 @@ class SettingsSwitch : public QAbstractButton {
     bool event(QEvent* event) override;
 
   private:
-    void followSnapshotForm();
-
-    QString title_;
+    SnapshotStillForm form_;
 };
 
 }  // namespace ruzovired

@@ -7,7 +7,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
-#include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
 #include "settings/kit/SettingsButtonStyle.h"
 #include "settings/kit/SettingsInk.h"
@@ -23,7 +22,7 @@ constexpr double kPopUpPadY = 3;
 }  // namespace
 
 SettingsPopUpButton::SettingsPopUpButton(const QString& accessibleName, Items items, QWidget* parent)
-    : QAbstractButton(parent), accessibleTitle_(accessibleName), items_(std::move(items)) {
+    : QAbstractButton(parent), form_(accessibleName, Qt::StrongFocus), items_(std::move(items)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(accessibleName);
     connect(this, &QAbstractButton::clicked, this, &SettingsPopUpButton::open);
@@ -31,7 +30,7 @@ SettingsPopUpButton::SettingsPopUpButton(const QString& accessibleName, Items it
 
 QSize SettingsPopUpButton::sizeHint() const {
     QSizeF size = SettingsPopLabel::sizeFor(text());
-    if (!still_) {
+    if (!form_.isStill()) {
         size += QSizeF(2 * kPopUpPadX, 2 * kPopUpPadY);
     }
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
@@ -39,7 +38,7 @@ QSize SettingsPopUpButton::sizeHint() const {
 
 std::unique_ptr<QMenu> SettingsPopUpButton::makeMenu() {
     auto menu = std::make_unique<QMenu>();
-    menu->setAccessibleName(accessibleTitle_);
+    menu->setAccessibleName(form_.accessibleName());
     for (const Item& item : items_ ? items_() : std::vector<Item>{}) {
         if (item.startsSection) {
             menu->addSeparator();
@@ -57,7 +56,7 @@ std::unique_ptr<QMenu> SettingsPopUpButton::makeMenu() {
 }
 
 void SettingsPopUpButton::open() {
-    if (still_) {
+    if (form_.isStill()) {
         return;
     }
     auto menu = makeMenu();
@@ -67,29 +66,17 @@ void SettingsPopUpButton::open() {
 }
 
 bool SettingsPopUpButton::event(QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        followSnapshotForm();
+    // A snapshot shows what the menu would say, and nothing opens.
+    if (SnapshotStillForm::mayChangeOn(*event) && form_.follow(*this)) {
+        updateGeometry();
     }
     return QAbstractButton::event(event);
-}
-
-// A snapshot shows what the menu would say, and nothing opens.
-void SettingsPopUpButton::followSnapshotForm() {
-    const bool still = AppearanceService::isSnapshotRendering(this);
-    if (still == still_) {
-        return;
-    }
-    still_ = still;
-    setAttribute(Qt::WA_TransparentForMouseEvents, still);
-    setFocusPolicy(still ? Qt::NoFocus : Qt::StrongFocus);
-    setAccessibleName(still ? QString() : accessibleTitle_);
-    updateGeometry();
 }
 
 void SettingsPopUpButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const SettingsInk ink = SettingsInk::of(this);
-    if (still_) {
+    if (form_.isStill()) {
         SettingsPopLabel::paint(painter, QRectF(rect()), text(), ink);
         return;
     }

@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractButton>
 
+#include "settings/kit/SnapshotStillForm.h"
+
 class QMenu;
 
 namespace ruzovired {
@@ -33,7 +35,7 @@ class SettingsPopUpButton final : public QAbstractButton {
     // The menu as a click would open it now; the caller owns it.
     std::unique_ptr<QMenu> makeMenu();
     // Whether it draws as the still label.
-    bool isStill() const { return still_; }
+    bool isStill() const { return form_.isStill(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,11 +43,9 @@ class SettingsPopUpButton final : public QAbstractButton {
 
   private:
     void open();
-    void followSnapshotForm();
 
-    QString accessibleTitle_;
+    SnapshotStillForm form_;
     Items items_;
-    bool still_ = false;
 };
 
 }  // namespace ruzovired

@@ -8,14 +8,13 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
 
-#include "appearance/AppearanceService.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/panes/SettingsPopLabel.h"
 
 namespace ruzovired {
 
 StorageThresholdPicker::StorageThresholdPicker(const QString& accessibleName, QWidget* parent)
-    : QComboBox(parent), accessibleTitle_(accessibleName), liveFocus_(focusPolicy()) {
+    : QComboBox(parent), form_(accessibleName, focusPolicy()) {
     setAccessibleName(accessibleName);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
@@ -38,7 +37,7 @@ int StorageThresholdPicker::placeholderWidth() const {
 }
 
 QSize StorageThresholdPicker::fitted(QSize live) const {
-    if (still_) {
+    if (form_.isStill()) {
         return stillSize();
     }
     live.setWidth(std::max(live.width(), placeholderWidth()));
@@ -54,33 +53,21 @@ QSize StorageThresholdPicker::minimumSizeHint() const {
 }
 
 void StorageThresholdPicker::showPopup() {
-    if (!still_) {
+    if (!form_.isStill()) {
         QComboBox::showPopup();
     }
 }
 
 bool StorageThresholdPicker::event(QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        followSnapshotForm();
+    // A snapshot shows what the box says, and nothing opens.
+    if (SnapshotStillForm::mayChangeOn(*event) && form_.follow(*this)) {
+        updateGeometry();
     }
     return QComboBox::event(event);
 }
 
-// A snapshot shows what the box says, and nothing opens.
-void StorageThresholdPicker::followSnapshotForm() {
-    const bool still = AppearanceService::isSnapshotRendering(this);
-    if (still == still_) {
-        return;
-    }
-    still_ = still;
-    setAttribute(Qt::WA_TransparentForMouseEvents, still);
-    setFocusPolicy(still ? Qt::NoFocus : liveFocus_);
-    setAccessibleName(still ? QString() : accessibleTitle_);
-    updateGeometry();
-}
-
 void StorageThresholdPicker::paintEvent(QPaintEvent* event) {
-    if (!still_) {
+    if (!form_.isStill()) {
         QComboBox::paintEvent(event);
         return;
     }

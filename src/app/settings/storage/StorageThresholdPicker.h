@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include <QtWidgets/QComboBox>
 
+#include "settings/kit/SnapshotStillForm.h"
+
 namespace ruzovired {
 
 // The Storage pane's warning threshold: a combo box of the sizes on offer, at least as wide as its
@@ -16,7 +18,7 @@ class StorageThresholdPicker final : public QComboBox {
     explicit StorageThresholdPicker(const QString& accessibleName, QWidget* parent = nullptr);
 
     // Whether it draws as the still label.
-    bool isStill() const { return still_; }
+    bool isStill() const { return form_.isStill(); }
     // The chosen size, or the placeholder when none is chosen.
     QString shownText() const;
     QSize sizeHint() const override;
@@ -29,16 +31,13 @@ class StorageThresholdPicker final : public QComboBox {
     bool event(QEvent* event) override;
 
   private:
-    void followSnapshotForm();
     QSize stillSize() const;
     // The live box's width with the placeholder in it.
     int placeholderWidth() const;
     // The still label's size, or a live size widened to the placeholder.
     QSize fitted(QSize live) const;
 
-    QString accessibleTitle_;
-    Qt::FocusPolicy liveFocus_;
-    bool still_ = false;
+    SnapshotStillForm form_;
 };
 
 }  // namespace ruzovired
