@@ -28,6 +28,7 @@
 #include "recordings/AvailabilityReporter.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "servers/X509Certificates.h"
 #include "support/RawValue.h"
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
@@ -102,6 +103,64 @@ TEST_F(DevelopmentServerRun, keepsItsCertificatesInAPrivateFolderWithoutTheAutho
     // The server's own key alone: the authority's never reaches the disk.
     EXPECT_EQ(keyFiles, std::vector<std::string>{"server-key.pem"});
 }
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Servers started side by side in one folder (the end-to-end runs of one build) must all serve
+// with the authority the build's clients trust: the last to start must not replace it.
+TEST_F(DevelopmentServerRun, aSecondServerInTheSameFolderServesUnderTheAuthorityAlreadyTrusted) {
+    const auto authorityBefore = fileText(authority());
+    testing::DevServerProcess second{folder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    ASSERT_TRUE(second.waitUntilReady()) << second.logText();
+    EXPECT_EQ(fileText(authority()), authorityBefore);
+    EXPECT_NO_THROW(get(*trusting, second.authBase() + "auth/v1/authorize")) << "its certificate was refused";
+}
+
+struct DamagedFolderCase {
+    const char* name;
+    const char* file;
+    std::string (*text)();  // nothing: the file is removed
+};
+
+std::string anotherKey() {
+    const auto key = testing::x509::newKey();
+    return testing::x509::privateKeyPem(key.get());
+}
+
+std::string notACertificate() {
+    return "not a certificate";
+}
+
+class DevelopmentServerDamagedFolder : public DevelopmentServerRun,
+                                       public ::testing::WithParamInterface<DamagedFolderCase> {};
+
+TEST_P(DevelopmentServerDamagedFolder, aFolderThatCannotServeGetsANewAuthority) {
+    const auto authorityBefore = fileText(authority());
+    const auto damaged = server.tls / GetParam().file;
+    if (GetParam().text) {
+        std::ofstream(damaged, std::ios::trunc) << GetParam().text();
+    } else {
+        std::filesystem::remove(damaged);
+    }
+    testing::DevServerProcess second{folder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    ASSERT_TRUE(second.waitUntilReady()) << second.logText();
+    EXPECT_NE(fileText(authority()), authorityBefore);
+    URLSessionTransport renewed(DevelopmentTrust(second.authority()));
+    EXPECT_NO_THROW(get(renewed, second.authBase() + "auth/v1/authorize")) << "its certificate was refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DevelopmentServerDamagedFolder,
+                         ::testing::Values(DamagedFolderCase{"noAuthority", "ca.pem", nullptr},
+                                           DamagedFolderCase{"noServerKey", "server-key.pem", nullptr},
+                                           DamagedFolderCase{"unreadableCertificate", "server.pem",
+                                                             notACertificate},
+                                           DamagedFolderCase{"anotherKey", "server-key.pem", anotherKey}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevelopmentServerRun, itsCertificateIsRefusedWithoutTheDevelopmentAuthority) {
     URLSessionTransport untrusting;

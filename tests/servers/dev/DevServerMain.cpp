@@ -2,8 +2,10 @@
 //
 //   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE [--uploads FOLDER]
 //
-// Makes a certificate authority that lives in this process alone, writes its certificate and a
-// server certificate for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder), then serves the
+// Serves with the server certificate an earlier server left in FOLDER while it has a day to run, so
+// that servers side by side share the authority their clients trust; otherwise makes a certificate
+// authority that lives in this process alone and writes its certificate and a server certificate
+// for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder). Then it serves the
 // workspace API over http on P1 and the auth provider with its realtime websocket over https on
 // P2, playing the scenario FILE (see DevScenario). With --uploads, the last upload of each channel
 // is also kept in that folder (made when missing) as "me.aac" and "them.aac". Once both listen it prints one
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "servers/LoopbackAuthority.h"
 #include "servers/LoopbackWebSocketServer.h"
@@ -82,11 +85,20 @@ void logChannelJoin(const std::string& frame, const DevScenario::User& user) {
                  (DevAuthProvider::isAccessTokenOf(token, user) ? "signed-in" : "unknown-token"));
 }
 
+// The certificate a server before this one left in the folder, or a new authority's.
+LoopbackCertificate serverCertificate(const std::filesystem::path& folder) {
+    if (auto kept = DevTlsFolder::reuse(folder)) {
+        return std::move(*kept);
+    }
+    const auto authority = LoopbackAuthority::make();
+    auto certificate = authority.issueLoopbackLeaf();
+    DevTlsFolder::write(folder, authority.certificatePem(), certificate);
+    return certificate;
+}
+
 int serve(const DevServerOptions& options, const sigset_t& endings) {
     const auto scenario = DevScenario::load(options.scenario);
-    const auto authority = LoopbackAuthority::make();
-    const auto certificate = authority.issueLoopbackLeaf();
-    DevTlsFolder::write(options.tls, authority.certificatePem(), certificate);
+    const auto certificate = serverCertificate(options.tls);
 
     if (options.uploads)
         std::filesystem::create_directories(*options.uploads);

@@ -3,9 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 
+#include "servers/X509Certificates.h"
 #include "support/AtomicFile.h"
 
 namespace ruzovired::testing {
@@ -24,7 +33,49 @@ void makePrivateFolder(const std::filesystem::path& folder) {
     }
 }
 
+std::optional<std::string> readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+std::unique_ptr<BIO, BioFree> memoryBio(const std::string& text) {
+    return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
+
+// Whether the key is the certificate's and the certificate runs for at least another day.
+bool stillServes(const std::string& certificatePem, const std::string& keyPem) {
+    const auto certificateBio = memoryBio(certificatePem);
+    const auto keyBio = memoryBio(keyPem);
+    if (!certificateBio || !keyBio) {
+        return false;
+    }
+    const x509::Certificate certificate(PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr));
+    const x509::Key key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1) {
+        return false;
+    }
+    std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+    return X509_cmp_time(X509_get0_notAfter(certificate.get()), &tomorrow) > 0;
+}
+
 }  // namespace
+
+std::optional<LoopbackCertificate> DevTlsFolder::reuse(const std::filesystem::path& folder) {
+    const auto authority = readText(folder / authorityFile);
+    auto certificate = readText(folder / certificateFile);
+    auto key = readText(folder / keyFile);
+    if (!authority || authority->empty() || !certificate || !key || !stillServes(*certificate, *key)) {
+        return std::nullopt;
+    }
+    return LoopbackCertificate{std::move(*certificate), std::move(*key)};
+}
 
 void DevTlsFolder::write(const std::filesystem::path& folder, const std::string& authorityPem,
                          const LoopbackCertificate& server) {
