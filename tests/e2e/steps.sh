@@ -264,6 +264,16 @@ now_seconds() {
   date +%s.%N
 }
 
+# When capture started, in seconds since the epoch, by the application's own log of events (each
+# line begins with its instant): noticing the start from outside takes a busy machine a second or
+# more, which the recording's length must not count.
+capture_started_at() {
+  local line
+  line=$(grep -m1 ' captureStarted' "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null) ||
+    return 1
+  date -u -d "${line%% *}" +%s.%N
+}
+
 # seconds_since START SECONDS: at least that many seconds passed since START (a now_seconds value).
 seconds_since() {
   awk -v start="$1" -v now="$(now_seconds)" -v wanted="$2" 'BEGIN { exit !(now - start >= wanted) }'
