@@ -3,7 +3,9 @@
 # own files behind, that no log holds an error line, and that no secret reached a log, a
 # notification or the screen. Sourced by drive; each check is a step of its own and ends the run
 # through `fail` naming what it found. Expects $run, $output, $here and the XDG folders drive
-# exports; the development server was started with "--secrets $run/secrets".
+# exports; the development server was started with "--secrets $run/secrets". A run whose path is
+# meant to leave other traces (a refused request, a recovered recording) redefines the check it
+# changes in its hook file, which drive sources after this one.
 
 # The application's folders under the run's private home.
 checks_bundle_id=ai.brenvale.ruzovired
@@ -55,8 +57,9 @@ checks_log_files() {
   return 0
 }
 
-# No line of the application's logs at error or fault level and no crash report, and no request
-# the development server refused or failed: on the path a person walks nothing goes wrong.
+# No line of the application's logs at error or fault level and no crash report, no request the
+# development server refused or failed, and no failure of the notification daemon: on the path a
+# person walks nothing goes wrong.
 check_logs_clean() {
   local found
   step_begin "check-logs"
@@ -67,6 +70,8 @@ check_logs_clean() {
   found=$(grep -nE '^orvik-dev-server: ((GET|POST|PUT|PATCH|DELETE) .* [45][0-9][0-9]|realtime join .* unknown-token)$' \
     "$run/server.log" | head -n5 || true)
   [ -z "$found" ] || fail "the development server refused or failed requests: $found"
+  found=$(grep -nE '^(CRITICAL|ERROR)' "$run/dunst.log" | head -n5 || true)
+  [ -z "$found" ] || fail "the notification daemon failed: $found"
   step_pass "check-logs"
 }
 
