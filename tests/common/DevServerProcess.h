@@ -22,14 +22,17 @@ extern char** environ;
 namespace ruzovired::testing {
 
 // The development server started as scripts/run starts it, on two free ports, with its certificate
-// folder ("tls"), the uploads it keeps ("uploads") and its standard error ("server.log") in
-// `folder`; stopped by its pid at the end.
+// folder ("tls"), the uploads it keeps ("uploads"), the secrets it hands out ("secrets") and its
+// standard error ("server.log") in `folder`; stopped by its pid at the end.
 // Throws std::runtime_error when it cannot be started.
 class DevServerProcess {
   public:
     DevServerProcess(const std::filesystem::path& folder, const std::string& executable,
                      const std::string& scenario)
-        : tls(folder / "tls"), uploads(folder / "uploads"), log(folder / "server.log") {
+        : tls(folder / "tls"),
+          uploads(folder / "uploads"),
+          secrets(folder / "secrets"),
+          log(folder / "server.log") {
         apiPort = LoopbackServer::unusedPort();
         do {
             authPort = LoopbackServer::unusedPort();
@@ -44,7 +47,9 @@ class DevServerProcess {
                                            "--scenario",
                                            scenario,
                                            "--uploads",
-                                           uploads.string()};
+                                           uploads.string(),
+                                           "--secrets",
+                                           secrets.string()};
         std::vector<char*> argv;
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
@@ -100,12 +105,9 @@ class DevServerProcess {
         return true;
     }
 
-    std::string logText() const {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string logText() const { return textOf(log); }
+    // "<kind> <value>" lines, one per secret handed out.
+    std::string secretsText() const { return textOf(secrets); }
 
     std::string apiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + "/"; }
     std::string authBase() const { return "https://127.0.0.1:" + std::to_string(authPort) + "/"; }
@@ -115,11 +117,19 @@ class DevServerProcess {
     std::filesystem::path tls;
     // Where the server keeps the last upload of each channel.
     std::filesystem::path uploads;
+    std::filesystem::path secrets;
     std::filesystem::path log;
     int apiPort = 0;
     int authPort = 0;
 
   private:
+    static std::string textOf(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     pid_t pid_ = -1;
     int output_ = -1;
 };

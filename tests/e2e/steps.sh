@@ -57,8 +57,7 @@ fail() {
   exit 1
 }
 
-# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline,
-# every poll_interval seconds (0.2 unless the caller sets it for the call).
+# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline.
 wait_for() {
   local what=$1 seconds=$2
   shift 2
@@ -67,7 +66,7 @@ wait_for() {
     if [ "$SECONDS" -ge "$deadline" ]; then
       fail "no $what within $seconds s"
     fi
-    sleep "${poll_interval:-0.2}"
+    sleep 0.2
   done
 }
 
@@ -257,13 +256,6 @@ consent_record() {
   click_until_changed "$1" 78 bottom 100 "Record on the consent card"
 }
 
-# A stream records from the microphone ("mic"): the desktop's microphone-in-use indicator.
-microphone_in_use() {
-  local source
-  source=$(pactl list short sources 2>/dev/null | awk '$2 == "mic" { print $1 }')
-  [ -n "$source" ] && pactl list short source-outputs 2>/dev/null | awk -v s="$source" '$2 == s' | grep -q .
-}
-
 app_logged() {
   grep -qF "$1" "$run/app.log"
 }
@@ -276,6 +268,16 @@ now_seconds() {
 sleep_until_since() {
   sleep "$(awk -v start="$1" -v now="$(now_seconds)" -v wanted="$2" \
     'BEGIN { left = start + wanted - now; printf "%.3f", (left > 0 ? left : 0) }')"
+}
+
+# When capture started, in seconds since the epoch, by the application's own log of events (each
+# line begins with its instant): noticing the start from outside takes a busy machine a second or
+# more, which the recording's length must not count.
+capture_started_at() {
+  local line
+  line=$(grep -m1 ' captureStarted' "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null) ||
+    return 1
+  date -u -d "${line%% *}" +%s.%N
 }
 
 # seconds_since START SECONDS: at least that many seconds passed since START (a now_seconds value).

@@ -32,6 +32,7 @@
 #include "support/RawValue.h"
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
+#include "upload/UploadFailure.h"
 
 namespace ruzovired {
 namespace {
@@ -222,16 +223,27 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(election.electedDeviceId(), paired.deviceId);
 
     // Each channel: presign, the PUT to the signed URL, finalize with the byte count the server took.
+    std::vector<std::string> signatures;
     for (const auto channel : {RecordingChannel::me, RecordingChannel::them}) {
         const std::string audio(1000 + 500 * static_cast<int>(channel), 'a');
         const auto presigned = AudioUploader::presign(
             *api, {channel, ChannelUpload::fresh(), static_cast<std::int64_t>(audio.size()),
                    authorization.meetingId, externalId, authorization.authorizationId});
+        const std::string& signedUrl = presigned.signedUrl.string();
+        const std::string signaturePrefix = "signature=";
+        ASSERT_EQ(presigned.signedUrl.query().rfind(signaturePrefix, 0), 0U) << signedUrl;
+        signatures.push_back(presigned.signedUrl.query().substr(signaturePrefix.size()));
         URLRequest put;
-        put.url = presigned.signedUrl.string();
+        put.url = signedUrl.substr(0, signedUrl.find('?'));
         put.method = "PUT";
         put.body = audio;
         put.timeoutInterval = 30;
+        EXPECT_EQ(trusting->send(put).status, 200);
+        EXPECT_THROW(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
+                                             std::nullopt),
+                     UploadFailure)
+            << "a PUT without the URL's signature is not the upload";
+        put.url = signedUrl;
         EXPECT_EQ(trusting->send(put).status, 200);
         EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                           std::nullopt),
@@ -240,6 +252,32 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), audio)
             << "the server keeps what arrived, for the end-to-end checks";
     }
+
+    // The log names the authorization minted and the one each upload call presented, for the
+    // end-to-end checks; the secrets handed out are written down apart, and never logged.
+    const std::string log = server.logText();
+    const std::string& id = authorization.authorizationId;
+    for (const std::string& line :
+         {"recording authorization minted: " + id + " asserted at ",
+          "presign of me under authorization " + id + "\n", "finalize of me under authorization " + id + "\n",
+          "presign of them under authorization " + id + "\n",
+          "finalize of them under authorization " + id + "\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in\n" << log;
+    }
+    const auto deviceSecret = paired.store->load(CredentialItem::deviceSecret);
+    ASSERT_TRUE(deviceSecret);
+    const std::string secrets = server.secretsText();
+    const std::vector<std::string> handedOut{
+        "access-token " + paired.tokens.accessToken, "refresh-token " + paired.tokens.refreshToken,
+        "device-secret " + *deviceSecret, "upload-signature " + signatures.at(0),
+        "upload-signature " + signatures.at(1)};
+    for (const auto& line : handedOut) {
+        EXPECT_NE(secrets.find(line + "\n"), std::string::npos) << line;
+        EXPECT_EQ(log.find(line.substr(line.find(' ') + 1)), std::string::npos) << "the log shows " << line;
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(server.secrets.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600U);
 
     const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::recordingsPoll));
     const auto snapshot = PollSnapshot::decode(polled.body);

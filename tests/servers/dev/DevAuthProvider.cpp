@@ -54,8 +54,9 @@ std::string accessTokenFor(const DevScenario::User& user) {
 
 }  // namespace
 
-DevAuthProvider::DevAuthProvider(DevScenario::User user, std::string callbackPage)
-    : user_(std::move(user)), callbackPage_(std::move(callbackPage)) {}
+DevAuthProvider::DevAuthProvider(DevScenario::User user, std::string callbackPage,
+                                 std::shared_ptr<DevIssuedSecrets> secrets)
+    : user_(std::move(user)), callbackPage_(std::move(callbackPage)), secrets_(std::move(secrets)) {}
 
 LoopbackAnswer DevAuthProvider::answer(const RecordedRequest& request) {
     if (request.method == "GET" && request.path() == "/auth/v1/authorize") {
@@ -135,13 +136,18 @@ LoopbackAnswer DevAuthProvider::exchangeCode(const std::string& code, const std:
 }
 
 LoopbackAnswer DevAuthProvider::tokenPair() const {
-    return LoopbackAnswer::json(
-        200, nlohmann::json{{"access_token", accessTokenFor(user_)},
-                            {"token_type", "bearer"},
-                            {"expires_in", accessTokenLifetime.count()},
-                            {"refresh_token", std::string(refreshTokenPrefix) + randomAuthToken()},
-                            {"user", {{"id", user_.id}, {"email", user_.email}}}}
-                 .dump());
+    const std::string accessToken = accessTokenFor(user_);
+    const std::string refreshToken = std::string(refreshTokenPrefix) + randomAuthToken();
+    if (secrets_) {
+        secrets_->note("access-token", accessToken);
+        secrets_->note("refresh-token", refreshToken);
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"access_token", accessToken},
+                                                    {"token_type", "bearer"},
+                                                    {"expires_in", accessTokenLifetime.count()},
+                                                    {"refresh_token", refreshToken},
+                                                    {"user", {{"id", user_.id}, {"email", user_.email}}}}
+                                         .dump());
 }
 
 bool DevAuthProvider::isAccessTokenOf(std::string_view token, const DevScenario::User& user) {

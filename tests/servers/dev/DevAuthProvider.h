@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "servers/LoopbackServer.h"
+#include "servers/dev/DevIssuedSecrets.h"
 #include "servers/dev/DevScenario.h"
 
 namespace ruzovired::testing {
@@ -21,9 +23,11 @@ namespace ruzovired::testing {
 // refresh_token" takes a refresh token this server issues (in this run or an earlier one). Both
 // answer with a new access token (an unsigned JWT whose subject is the user, valid for an hour)
 // and refresh token. Everything else is a 404. Safe from any thread; never logs a code or token.
+// Given `secrets`, every token it issues is also written down there.
 class DevAuthProvider {
   public:
-    DevAuthProvider(DevScenario::User user, std::string callbackPage);
+    DevAuthProvider(DevScenario::User user, std::string callbackPage,
+                    std::shared_ptr<DevIssuedSecrets> secrets = nullptr);
 
     LoopbackAnswer answer(const RecordedRequest& request);
 
@@ -47,6 +51,7 @@ class DevAuthProvider {
 
     DevScenario::User user_;
     std::string callbackPage_;
+    std::shared_ptr<DevIssuedSecrets> secrets_;
     std::mutex mutex_;
     std::map<std::string, IssuedCode> codes_;
 };

@@ -1,6 +1,7 @@
 // orvik-dev-server: the workspace server and the auth provider of a development run, on 127.0.0.1.
 //
 //   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE [--uploads FOLDER]
+//                    [--secrets FILE]
 //
 // Serves with the server certificate an earlier server left in FOLDER while it has a day to run, so
 // that servers side by side share the authority their clients trust; otherwise makes a certificate
@@ -8,7 +9,9 @@
 // for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder). Then it serves the
 // workspace API over http on P1 and the auth provider with its realtime websocket over https on
 // P2, playing the scenario FILE (see DevScenario). With --uploads, the last upload of each channel
-// is also kept in that folder (made when missing) as "me.aac" and "them.aac". Once both listen it prints one
+// is also kept in that folder (made when missing) as "me.aac" and "them.aac". With --secrets, every
+// token, device secret and upload signature it hands out is written down in FILE (made afresh, mode
+// 0600; see DevIssuedSecrets), for a harness that proves none of them leaks. Once both listen it prints one
 // line, "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
 // SIGTERM or SIGINT with status 0; a bad argument, scenario, folder or port gives status 1.
 #include <pthread.h>
@@ -17,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,6 +44,7 @@ struct DevServerOptions {
     std::filesystem::path tls;
     std::filesystem::path scenario;
     std::optional<std::filesystem::path> uploads;
+    std::optional<std::filesystem::path> secrets;
 };
 
 std::optional<int> portNumber(const std::string& text) {
@@ -57,14 +62,27 @@ std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
     }
     const auto apiPort = portNumber(given["--api-port"]);
     const auto authPort = portNumber(given["--auth-port"]);
-    const bool withUploads = given.count("--uploads") != 0;
-    if (argc != (withUploads ? 11 : 9) || !apiPort || !authPort || given["--tls"].empty() ||
-        given["--scenario"].empty() || (withUploads && given["--uploads"].empty())) {
+    DevServerOptions options{.apiPort = apiPort.value_or(0),
+                             .authPort = authPort.value_or(0),
+                             .tls = given["--tls"],
+                             .scenario = given["--scenario"],
+                             .uploads = std::nullopt,
+                             .secrets = std::nullopt};
+    int expectedArguments = 9;
+    for (const auto& [name, path] :
+         {std::pair{"--uploads", &options.uploads}, std::pair{"--secrets", &options.secrets}}) {
+        if (const auto found = given.find(name); found != given.end()) {
+            if (found->second.empty()) {
+                return std::nullopt;
+            }
+            *path = found->second;
+            expectedArguments += 2;
+        }
+    }
+    if (argc != expectedArguments || !apiPort || !authPort || options.tls.empty() ||
+        options.scenario.empty()) {
         return std::nullopt;
     }
-    DevServerOptions options{*apiPort, *authPort, given["--tls"], given["--scenario"], std::nullopt};
-    if (withUploads)
-        options.uploads = given["--uploads"];
     return options;
 }
 
@@ -102,8 +120,10 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
 
     if (options.uploads)
         std::filesystem::create_directories(*options.uploads);
-    DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads);
-    DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback");
+    const auto secrets = options.secrets ? std::make_shared<DevIssuedSecrets>(*options.secrets)
+                                         : std::shared_ptr<DevIssuedSecrets>();
+    DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads, secrets);
+    DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback", secrets);
     LoopbackWebSocketServer auth(certificate, options.authPort);
     auth.setHeartbeatReplies(true);
     auth.respondToHttp([&provider](const RecordedRequest& request) {
@@ -136,7 +156,7 @@ int main(int argc, char** argv) {
     const auto options = optionsOf(argc, argv);
     if (!options) {
         std::cerr << "usage: orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE"
-                     " [--uploads FOLDER]"
+                     " [--uploads FOLDER] [--secrets FILE]"
                   << std::endl;
         return 1;
     }

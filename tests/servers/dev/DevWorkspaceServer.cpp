@@ -52,12 +52,20 @@ std::string printable(const std::string& text) {
     return plain ? text : "(other)";
 }
 
-std::string deviceSecret() {
+std::string randomSecret() {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        throw std::runtime_error("no random bytes for a device secret");
+        throw std::runtime_error("no random bytes for a secret");
     }
     return base64UrlEncode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+// An authorization id as a client presented it: ids are shown as they are (they are no secret),
+// anything else is not.
+std::string presentedId(const std::string& text) {
+    const bool id = !text.empty() && text.size() <= 64 &&
+                    text.find_first_not_of("abcdefABCDEF0123456789-") == std::string::npos;
+    return id ? text : text.empty() ? "(none)" : "(other)";
 }
 
 void logRequest(const RecordedRequest& request, int status) {
@@ -67,8 +75,12 @@ void logRequest(const RecordedRequest& request, int status) {
 }  // namespace
 
 DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
-                                       std::optional<std::filesystem::path> uploads)
-    : scenario_(std::move(scenario)), uploadsFolder_(std::move(uploads)), server_(port) {
+                                       std::optional<std::filesystem::path> uploads,
+                                       std::shared_ptr<DevIssuedSecrets> secrets)
+    : scenario_(std::move(scenario)),
+      uploadsFolder_(std::move(uploads)),
+      secrets_(std::move(secrets)),
+      server_(port) {
     if (!scenario_.meeting.fromFirstPoll) {
         meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
     }
@@ -171,11 +183,15 @@ LoopbackAnswer DevWorkspaceServer::registerDevice(const RecordedRequest& request
         registeredAt_[deviceId] = now;
     }
     devServerLog("device registered: platform=" + printable(platform));
-    return LoopbackAnswer::json(201, nlohmann::json{{"deviceId", deviceId},
-                                                    {"deviceSecret", deviceSecret()},
-                                                    {"registeredAt", now},
-                                                    {"lastSeenAt", now}}
-                                         .dump());
+    const std::string secret = randomSecret();
+    if (secrets_) {
+        secrets_->note("device-secret", secret);
+    }
+    return LoopbackAnswer::json(
+        201,
+        nlohmann::json{
+            {"deviceId", deviceId}, {"deviceSecret", secret}, {"registeredAt", now}, {"lastSeenAt", now}}
+            .dump());
 }
 
 LoopbackAnswer DevWorkspaceServer::deviceStatus(const RecordedRequest& request) const {
@@ -224,10 +240,12 @@ LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) con
     if (textIn(body, "meetingExternalId") != scenario_.meeting.externalId) {
         return workspaceError(404, "meeting_not_found");
     }
+    const std::string authorizationId = asciiLowercase(Uuid::random().string());
+    const std::string assertedAt = nowText();
     nlohmann::json authorization{
-        {"authorizationId", asciiLowercase(Uuid::random().string())},
+        {"authorizationId", authorizationId},
         {"meetingId", scenario_.meeting.serverId},
-        {"assertedAt", nowText()},
+        {"assertedAt", assertedAt},
         {"expiresAt", instantText(meetingStartsAt() + scenario_.meeting.duration + std::chrono::hours(24))},
         {"mintedByDeviceId", headerText(request, "X-Orvik-Device")}};
     if (const auto hash = scenario_.meeting.row.find("attendeeSetHash");
@@ -238,6 +256,7 @@ LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) con
         version != body.end() && version->is_number_integer()) {
         authorization["disclosureTextVersion"] = *version;
     }
+    devServerLog("recording authorization minted: " + authorizationId + " asserted at " + assertedAt);
     return LoopbackAnswer::json(200, authorization.dump());
 }
 
@@ -257,14 +276,21 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const auto body = jsonBodyOf(request);
     const std::string uploadId = textIn(body, "uploadId");
     const std::string channel = textIn(body, "channel");
-    if (headerText(request, "x-orvik-recording-authorization").empty()) {
+    const std::string authorization = headerText(request, "x-orvik-recording-authorization");
+    devServerLog("presign of " + printable(channel) + " under authorization " + presentedId(authorization));
+    if (authorization.empty()) {
         return workspaceError(403, "authorization_required");
     }
     if (!isScenarioMeeting(textIn(body, "meetingId")) || uploadId.empty() ||
         (channel != "me" && channel != "them")) {
         return workspaceError(400, "invalid_upload");
     }
-    const std::string target = std::string(uploadsPath) + percentEncodePathSegment(uploadId);
+    const std::string path = std::string(uploadsPath) + percentEncodePathSegment(uploadId);
+    const std::string signature = randomSecret();
+    if (secrets_) {
+        secrets_->note("upload-signature", signature);
+    }
+    const std::string target = path + "?signature=" + signature;
     {
         std::lock_guard lock(mutex_);
         uploads_[uploadId] = {target, channel};
@@ -272,7 +298,7 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     PutSink sink;
     if (uploadsFolder_)
         sink.keepAs = *uploadsFolder_ / (channel + ".aac");
-    server_.sinkPuts(target, sink);
+    server_.sinkPuts(path, sink);
     return LoopbackAnswer::json(
         200, nlohmann::json{{"uploadId", uploadId},
                             {"objectKey", "dev/" + scenario_.meeting.serverId + "/" + channel},
@@ -290,10 +316,14 @@ LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
             upload = found->second;
         }
     }
+    devServerLog("finalize of " + (upload ? upload->channel : std::string("(unknown)")) +
+                 " under authorization " +
+                 presentedId(headerText(request, "x-orvik-recording-authorization")));
     if (!upload) {
         return workspaceError(404, "upload_not_found");
     }
     std::optional<std::int64_t> received;
+    // Only a PUT that presented the signature counts.
     for (const auto& put : server_.sunkPuts()) {
         if (put.target == upload->target && put.complete) {
             received = put.length;

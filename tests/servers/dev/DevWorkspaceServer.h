@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "servers/LoopbackServer.h"
+#include "servers/dev/DevIssuedSecrets.h"
 #include "servers/dev/DevScenario.h"
 
 namespace ruzovired::testing {
@@ -17,7 +19,8 @@ namespace ruzovired::testing {
 // The workspace server of the development server, on its own LoopbackServer: the sign-in page that
 // hands the code to "orvik://auth-callback", the workspace directory, device registration and
 // status, the meetings feed with the scenario's meeting, recording authorizations, the election,
-// presigned uploads into the server itself (streamed and counted, kept only when asked), finalize,
+// presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
+// URL carries a signature, and only a PUT that presents it counts), finalize,
 // and the empty revocation and transcript feeds; the recordings poll announces the scenario's notes,
 // at their web path "/meetings/<serverId>", once both channels of the meeting were finalized.
 //
@@ -25,13 +28,16 @@ namespace ruzovired::testing {
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
 // device headers, which are checked for presence only so that a device of an earlier run stays
 // paired. Each request is logged on standard error by method, path and status, never with a
-// token, code or body. Safe from any thread.
+// token, code or body; so is the id of each recording authorization it mints, and the one each
+// presign and finalize presents. Given `secrets`, each device secret and upload signature it
+// hands out is also written down there. Safe from any thread.
 class DevWorkspaceServer {
   public:
     // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken. With
     // `uploads`, each channel's last upload is also kept there as "me.aac" or "them.aac".
     DevWorkspaceServer(DevScenario scenario, int port,
-                       std::optional<std::filesystem::path> uploads = std::nullopt);
+                       std::optional<std::filesystem::path> uploads = std::nullopt,
+                       std::shared_ptr<DevIssuedSecrets> secrets = nullptr);
 
     // "http://127.0.0.1:<port>/".
     const std::string& baseURL() const { return base_; }
@@ -61,12 +67,14 @@ class DevWorkspaceServer {
     bool isScenarioMeeting(const std::string& meetingId) const;
 
     struct Upload {
+        // Path and signature query, as the PUT must present them.
         std::string target;
         std::string channel;
     };
 
     DevScenario scenario_;
     std::optional<std::filesystem::path> uploadsFolder_;
+    std::shared_ptr<DevIssuedSecrets> secrets_;
     std::string base_;
 
     mutable std::mutex mutex_;

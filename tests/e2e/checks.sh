@@ -1,0 +1,124 @@
+# Checks of tests/e2e/drive beyond what its steps wait for: that the upload went out under the
+# authorization minted before anything was recorded, that the finished meeting leaves exactly its
+# own files behind, that no log holds an error line, and that no secret reached a log, a
+# notification or the screen. Sourced by drive; each check is a step of its own and ends the run
+# through `fail` naming what it found. Expects $run, $output, $here and the XDG folders drive
+# exports; the development server was started with "--secrets $run/secrets". A run whose path is
+# meant to leave other traces (a refused request, a recovered recording) redefines the check it
+# changes in its hook file, which drive sources after this one.
+
+# The application's folders under the run's private home.
+checks_bundle_id=ai.brenvale.ruzovired
+checks_recordings() {
+  echo "$XDG_DATA_HOME/$checks_bundle_id/recordings"
+}
+
+checks_meeting_title() {
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["meeting"]["row"]["title"])' \
+    "$here/scenario.json"
+}
+
+# The authorization the server minted for the meeting is the one the ledger and the recording hold,
+# it was minted before the recording's first byte, and both channels' presign and finalize
+# presented it. Run once both channels are finalized.
+check_upload_authorization() {
+  local problems
+  step_begin "check-authorization"
+  problems=$("$here/recordings-state" authorization "$(checks_recordings)" "$here/scenario.json" \
+    "$run/server.log" "$XDG_STATE_HOME/$checks_bundle_id/Logs/ruzovired.log" 2>&1) ||
+    fail "the upload's authorization: $problems"
+  step_pass "check-authorization" "$problems"
+}
+
+# What the finished, uploaded and announced meeting leaves in the recordings folder: its one
+# recording, bound, uploaded and announced, the ledger with its authorization alone, its consent
+# decision, no owed request and no plain copy in the spool. The last writes (the notes stamp) may
+# still be on their way when the notification shows, so the state is given a little while.
+check_state_left() {
+  local problems deadline=$((SECONDS + 30))
+  step_begin "check-state-left"
+  until problems=$("$here/recordings-state" left "$(checks_recordings)" "$here/scenario.json" \
+    "$output/uploads" 2>&1); do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the recordings folder after the run: $problems"
+    sleep 0.5
+  done
+  step_pass "check-state-left" "$problems"
+}
+
+# Every log of the run: the application's standard error (its system log lands there when no
+# journal listens), the second launch's, the application's own log files, the development
+# server's, the notification daemon's and what the desktop was asked to open.
+checks_log_files() {
+  local name
+  for name in app.log app-callback.log server.log dunst.log notifications.log opened.log; do
+    [ -f "$run/$name" ] && echo "$run/$name"
+  done
+  [ -d "$XDG_STATE_HOME/$checks_bundle_id" ] && find "$XDG_STATE_HOME/$checks_bundle_id" -type f
+  return 0
+}
+
+# No line of the application's logs at error or fault level and no crash report, no request the
+# development server refused or failed, and no failure of the notification daemon: on the path a
+# person walks nothing goes wrong.
+check_logs_clean() {
+  local found
+  step_begin "check-logs"
+  found=$(grep -HnE '^(error|fault) \[' "$run/app.log" "$run/app-callback.log" 2>/dev/null | head -n5 || true)
+  [ -z "$found" ] || fail "the application logged errors: $found"
+  found=$(find "$XDG_STATE_HOME/$checks_bundle_id" -name 'crash*' -size +0 2>/dev/null | head -n1)
+  [ -z "$found" ] || fail "the application left a crash report: $found"
+  found=$(grep -nE '^orvik-dev-server: ((GET|POST|PUT|PATCH|DELETE) .* [45][0-9][0-9]|realtime join .* unknown-token)$' \
+    "$run/server.log" | head -n5 || true)
+  [ -z "$found" ] || fail "the development server refused or failed requests: $found"
+  found=$(grep -nE '^(CRITICAL|ERROR)' "$run/dunst.log" | head -n5 || true)
+  [ -z "$found" ] || fail "the notification daemon failed: $found"
+  step_pass "check-logs"
+}
+
+# The secrets of the run, one a line: what the development server handed out (tokens, device
+# secrets, upload signatures) and what the application keeps in the keyring (its tokens and
+# device secret, and the recording key in hexadecimal and base64, as a log would show bytes).
+checks_secrets() {
+  local account found key="$run/recording-key"
+  [ -s "$run/secrets" ] || fail "the development server wrote down no secrets"
+  cut -d' ' -f2- "$run/secrets"
+  for account in access_token refresh_token device_secret; do
+    found=$(secret-tool search --all --unlock account "$account" 2>/dev/null | sed -n 's/^secret = //p' || true)
+    [ -n "$found" ] || fail "the keyring holds no $account"
+    echo "$found"
+  done
+  secret-tool lookup service "$checks_bundle_id.recording-key" account recording-aes-256 >"$key" 2>/dev/null ||
+    true
+  [ "$(stat -c %s "$key")" -eq 32 ] || fail "the keyring holds no recording key of 32 bytes"
+  od -An -v -tx1 <"$key" | tr -d ' \n'
+  echo
+  od -An -v -tx1 <"$key" | tr -d ' \n' | tr 'a-f' 'A-F'
+  echo
+  base64 -w0 <"$key" | tr -d '='
+  echo
+  base64 -w0 <"$key" | tr -d '=' | tr '+/' '-_'
+  echo
+  rm -f "$key"
+}
+
+# No secret in any log of the run or anywhere in the application's files outside the keyring and
+# the sealed recordings, in any notification, nor in the text of any screenshot (read with
+# tesseract; see tests/e2e/screen-text).
+check_no_secret_shown() {
+  local secrets files leaked
+  step_begin "check-secrets"
+  secrets="$run/all-secrets"
+  checks_secrets >"$secrets.found"
+  awk 'length($0) >= 16' "$secrets.found" | sort -u >"$secrets"
+  files=$(
+    checks_log_files
+    find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME" -type f \
+      ! -path '*/keyrings/*' ! -name '*.aenc' ! -name '*.sealed' 2>/dev/null
+  )
+  leaked=$(xargs -d '\n' grep -lF -f "$secrets" -- <<<"$files" || true)
+  [ -z "$leaked" ] || fail "a secret is written in: $(tr '\n' ' ' <<<"$leaked")"
+  mkdir -p "$output/screen-text"
+  leaked=$("$here/screen-text" "$secrets" "$output/screen-text" "$(checks_meeting_title)" "$output"/*.png) ||
+    fail "the screenshots: $leaked"
+  step_pass "check-secrets" "$(wc -l <"$secrets") secrets; $leaked"
+}
