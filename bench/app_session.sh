@@ -16,9 +16,10 @@
 #   cpu-idle                   processor time over the idle window (default 300 s) after the path,
 #                              signed in and recording nothing, in percent of one processor
 #   wakeups-idle               the moments per second at which the context switches of the
-#                              application's threads moved over that window (one timer's burst over a
-#                              few threads counts once), against the rate of the timers that run while
-#                              idle (listed below); the switches per thread are printed too
+#                              application's threads moved over that window, read every 0.25 s (one
+#                              timer's burst over a few threads counts once, work that never stops
+#                              two a second), against the rate of the timers that run while idle
+#                              (listed below); the switches per thread are printed too
 #   cpu-recording              processor time of the whole application from the recording's start to
 #                              the call's end, against two bare "aac" encoders (bare_encode) taking
 #                              the same length of audio; goal at most 1.15 times

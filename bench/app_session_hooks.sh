@@ -144,10 +144,11 @@ bench_total_switches() {
 
 # After the path, signed in and nothing recording: the processor time, every thread's context
 # switches and the moments the process woke over the idle window. The counters are read every
-# quarter second; a reading that moved after one that did not starts a wake-up, so that one timer's
-# burst of switches over a few threads counts once. The server's requests in the window are kept.
+# quarter second; of a run of readings that moved, every other one counts a wake-up, so that one
+# timer's burst of switches over a few threads counts once even when a reading cuts it in two, and
+# work that never stops still counts two a second. The server's requests in the window are kept.
 bench_idle_window() {
-  local before_ticks after_ticks started_at ended_at requests_before total last moved=0 wakeups=0 deadline
+  local before_ticks after_ticks started_at ended_at requests_before total last moving=0 wakeups=0 deadline
   # The notification's click and the notes' opening settle first.
   sleep 5
   echo "bench: idle for $bench_idle_seconds s"
@@ -162,13 +163,11 @@ bench_idle_window() {
     sleep 0.25
     total=$(bench_total_switches "$app_pid")
     if [ "$total" != "$last" ]; then
-      if [ "$moved" = 0 ]; then
-        wakeups=$((wakeups + 1))
-        echo "$(bench_uptime) +$((total - last))" >>"$output/wake-ups.txt"
-      fi
-      moved=1
+      moving=$((moving + 1))
+      [ $((moving % 2)) -eq 0 ] || wakeups=$((wakeups + 1))
+      echo "$(bench_uptime) +$((total - last)) run $moving" >>"$output/wake-ups.txt"
     else
-      moved=0
+      moving=0
     fi
     last=$total
   done
