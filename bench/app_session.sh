@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --idle-seconds)
       idle_seconds=${2:-}
-      shift 2 || true
+      shift $(($# > 1 ? 2 : 1))
       ;;
     --idle-seconds=*)
       idle_seconds=${1#*=}
