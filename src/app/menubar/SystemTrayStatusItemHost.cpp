@@ -1,24 +1,68 @@
 #include "menubar/SystemTrayStatusItemHost.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusServiceWatcher>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
 namespace ruzovired {
 
+namespace {
+
+// The screen of "host:display.screen"; the tray selection is per screen.
+int displayScreen() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const auto colon = display.lastIndexOf(':');
+    const auto dot = colon < 0 ? -1 : display.indexOf('.', colon);
+    bool valid = false;
+    const int screen = dot < 0 ? 0 : display.mid(dot + 1).toInt(&valid);
+    return valid ? screen : 0;
+}
+
+}  // namespace
+
+bool SystemTrayStatusItemHost::xembedTrayOnDisplay() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(displayScreen());
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+            nullptr),
+        &std::free);
+    if (!atom)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 SystemTrayStatusItemHost::SystemTrayStatusItemHost(const QDBusConnection& sessionBus, QObject* parent)
     : QObject(parent) {
     const QString service = QString::fromLatin1(watcherService);
     const auto* bus = sessionBus.interface();
-    if (bus && bus->isServiceRegistered(service)) {
+    // A tray already on the desktop takes the item at once: a watcher on the bus, else a tray that
+    // holds the display's XEmbed selection.
+    if ((bus && bus->isServiceRegistered(service)) || xembedTrayOnDisplay()) {
         createTray();
         return;
     }
     watcher_ = new QDBusServiceWatcher(service, sessionBus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &SystemTrayStatusItemHost::createTray);
-    // Without a watcher an XEmbed tray may still come up with the session.
+    // Without either, a watcher or an XEmbed tray may still come up with the session.
     fallback_.setSingleShot(true);
     fallback_.setInterval(std::chrono::seconds(3));
     connect(&fallback_, &QTimer::timeout, this, &SystemTrayStatusItemHost::createTray);

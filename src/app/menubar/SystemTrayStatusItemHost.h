@@ -16,10 +16,10 @@ class QDBusServiceWatcher;
 namespace ruzovired {
 
 // The tray item over QSystemTrayIcon (StatusNotifierItem, else an XEmbed tray). The icon is made
-// only once org.kde.StatusNotifierWatcher is on the session bus, or after a short wait for an
-// XEmbed tray, because the toolkit decides once per process whether a tray exists; icon and tooltip
-// set before then are applied when it appears. No context menu: every click activates. Main thread
-// only.
+// only once org.kde.StatusNotifierWatcher is on the session bus, at once when an XEmbed tray is on
+// the display already, or else after a short wait for either, because the toolkit decides once per
+// process which tray exists; icon and tooltip set before then are applied when it appears. No context menu:
+// every click activates. Main thread only.
 class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -33,6 +33,8 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
     bool hasTray() const { return tray_ != nullptr; }
+    // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
+    static bool xembedTrayOnDisplay();
 
   private:
     void createTray();

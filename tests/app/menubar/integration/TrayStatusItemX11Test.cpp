@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
@@ -69,6 +73,45 @@ void trayActivate(const QString& service) {
     QDBusConnection::sessionBus().asyncCall(activate);
 }
 
+// A tray manager as far as the selection goes: a window of a connection of its own holds the
+// screen's XEmbed tray selection while this lives. Requests to dock go unanswered.
+class HeldTraySelection {
+  public:
+    HeldTraySelection() : connection_(xcb_connect(nullptr, &screen_), &xcb_disconnect) {
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_.get()));
+        for (int i = 0; i < screen_ && roots.rem > 0; ++i)
+            xcb_screen_next(&roots);
+        window_ = xcb_generate_id(connection_.get());
+        xcb_create_window(connection_.get(), XCB_COPY_FROM_PARENT, window_, roots.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen_);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection_.get(),
+                                  xcb_intern_atom(connection_.get(), 0,
+                                                  static_cast<std::uint16_t>(name.size()), name.constData()),
+                                  nullptr),
+            &std::free);
+        selection_ = atom->atom;
+        setOwner(window_);
+    }
+    ~HeldTraySelection() { setOwner(XCB_WINDOW_NONE); }
+    HeldTraySelection(const HeldTraySelection&) = delete;
+    HeldTraySelection& operator=(const HeldTraySelection&) = delete;
+
+  private:
+    // Returns once the server has the new owner, as a reply orders it after the change.
+    void setOwner(xcb_window_t owner) {
+        xcb_set_selection_owner(connection_.get(), owner, selection_, XCB_CURRENT_TIME);
+        std::free(xcb_get_selection_owner_reply(
+            connection_.get(), xcb_get_selection_owner(connection_.get(), selection_), nullptr));
+    }
+
+    int screen_ = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+};
+
 StatusItemLabel trayLabelFor(std::string title) {
     const auto now = std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 10h;
     UpcomingMeetingRow row;
@@ -124,6 +167,27 @@ TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshM
     ASSERT_TRUE(waitUntil([&] { return controller.openPopup() != nullptr; }));
     EXPECT_EQ(builds, 2) << "every opening builds the menu afresh";
     controller.openPopup()->close();
+}
+
+// Runs after the watcher's test: the toolkit settles on one kind of tray per process when the first
+// item is made, and this one is made without a watcher.
+TEST(TrayStatusItemX11, WithoutAWatcherTheItemIsMadeAtOnceOnlyWhenAnXEmbedTrayIsOnTheDisplay) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    struct Case {
+        bool trayOnDisplay;
+        bool madeAtOnce;
+    };
+    for (const Case c : {Case{.trayOnDisplay = false, .madeAtOnce = false},
+                         Case{.trayOnDisplay = true, .madeAtOnce = true}}) {
+        SCOPED_TRACE(c.trayOnDisplay ? "an XEmbed tray on the display" : "no tray on the display");
+        std::optional<HeldTraySelection> tray;
+        if (c.trayOnDisplay)
+            tray.emplace();
+        EXPECT_EQ(SystemTrayStatusItemHost::xembedTrayOnDisplay(), c.trayOnDisplay);
+        const SystemTrayStatusItemHost host(QDBusConnection::sessionBus());
+        EXPECT_EQ(host.hasTray(), c.madeAtOnce);
+    }
 }
 
 }  // namespace
