@@ -295,10 +295,10 @@ server_logged_times() {
   [ "$(grep -cF "$1" "$run/server.log")" -ge "$2" ]
 }
 
-# check_uploaded_channel FILE HZ: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s long, its spectrum
-# peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
+# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s
+# long (or as given), its spectrum peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
 check_uploaded_channel() {
-  local file=$1 expected=$2 probe packets
+  local file=$1 expected=$2 shortest=${3:-19.5} longest=${4:-20.5} probe packets
   [ -s "$file" ] || fail "the server kept no upload as $(basename "$file")"
   probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
     -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
@@ -308,8 +308,8 @@ check_uploaded_channel() {
   done
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
   checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
-  awk -v s="$checked_seconds" 'BEGIN { exit !(s >= 19.5 && s <= 20.5) }' ||
-    fail "$(basename "$file") lasts $checked_seconds s, not 19.5 to 20.5"
+  awk -v s="$checked_seconds" -v a="$shortest" -v b="$longest" 'BEGIN { exit !(s >= a && s <= b) }' ||
+    fail "$(basename "$file") lasts $checked_seconds s, not $shortest to $longest"
   checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $(basename "$file")"
   awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
     fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"

@@ -267,6 +267,11 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const std::string target = std::string(uploadsPath) + percentEncodePathSegment(uploadId);
     {
         std::lock_guard lock(mutex_);
+        if (channel == scenario_.faults.unavailablePresignChannel &&
+            refusedPresigns_ < scenario_.faults.unavailablePresigns) {
+            ++refusedPresigns_;
+            return workspaceError(503, "unavailable");
+        }
         uploads_[uploadId] = {target, channel};
     }
     PutSink sink;
