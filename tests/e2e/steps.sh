@@ -142,9 +142,11 @@ browser_sign_in() {
   echo "$url"
 }
 
-# A checksum of what a window shows, to tell when a card on it changed.
+# A checksum of what a window shows, to tell when a card on it changed. import holds the X server
+# while it waits for the window to be exposed, which a window that is going away never is; ended
+# after a while, it lets the server go and its empty picture counts as a different one.
 window_picture() {
-  import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+  { timeout 10 import -window "$1" rgb:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
 }
 
 window_picture_changed() {

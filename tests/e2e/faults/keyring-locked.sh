@@ -103,6 +103,7 @@ keyring_locked_at_launch() {
   # goes from there to the permissions, with no sign-in on the way.
   wait_until_settled "$app_pid"
   onboarding_get_started "$app_pid"
+  wait_for "the permissions card, past the sign-in" 30 window_shows_continue "$app_pid"
   wait_until_settled "$app_pid"
   shoot "fault-keyring-paired-again"
   step_pass "fault-keyring-unlocked"

@@ -40,10 +40,12 @@ killed_mid_recording() {
     details+="$channel ${checked_seconds} s at ${checked_peak} Hz; "
   done
   step_pass "fault-sigkill-uploaded" "${details%; }"
+  reach uploaded
 
   step_begin "fault-sigkill-notes"
   call_ends
-  wait_for "the notes-ready notification" 240 notified_with_title "Design review with Example Ltd"
+  wait_for "the notes-ready notification" 240 notified_with_title "Notes ready"
+  notified_with_title "Design review with Example Ltd" || fail "the notes-ready notification names another meeting"
   step_pass "fault-sigkill-notes"
   reach done
   report_summary
