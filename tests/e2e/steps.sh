@@ -142,9 +142,11 @@ browser_sign_in() {
   echo "$url"
 }
 
-# A checksum of what a window shows, to tell when a card on it changed.
+# A checksum of what a window shows, to tell when a card on it changed. import holds the X server
+# while it waits for the window to be exposed, which a window that is going away never is; ended
+# after a while, it lets the server go and its empty picture counts as a different one.
 window_picture() {
-  import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+  { timeout 10 import -window "$1" rgb:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
 }
 
 window_picture_changed() {
@@ -311,10 +313,10 @@ server_logged_times() {
   [ "$(grep -cF "$1" "$run/server.log")" -ge "$2" ]
 }
 
-# check_uploaded_channel FILE HZ: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s long, its spectrum
-# peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
+# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s
+# long (or as given), its spectrum peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
 check_uploaded_channel() {
-  local file=$1 expected=$2 probe packets
+  local file=$1 expected=$2 shortest=${3:-19.5} longest=${4:-20.5} probe packets
   [ -s "$file" ] || fail "the server kept no upload as $(basename "$file")"
   probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
     -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
@@ -324,8 +326,8 @@ check_uploaded_channel() {
   done
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
   checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
-  awk -v s="$checked_seconds" 'BEGIN { exit !(s >= 19.5 && s <= 20.5) }' ||
-    fail "$(basename "$file") lasts $checked_seconds s, not 19.5 to 20.5"
+  awk -v s="$checked_seconds" -v a="$shortest" -v b="$longest" 'BEGIN { exit !(s >= a && s <= b) }' ||
+    fail "$(basename "$file") lasts $checked_seconds s, not $shortest to $longest"
   checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $(basename "$file")"
   awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
     fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"

@@ -45,8 +45,25 @@ const nlohmann::json& devScenario() {
     return scenario;
 }
 
+// The development scenario with the first three presigns of "me" refused, written once.
+const std::string& scenarioRefusingPresigns() {
+    static const testing::TempDir folder;
+    static const std::string path = [] {
+        auto scenario = devScenario();
+        scenario["faults"] = {{"unavailablePresigns", {{"channel", "me"}, {"times", 3}}}};
+        const auto file = folder / "scenario.json";
+        std::ofstream(file) << scenario.dump();
+        return file.string();
+    }();
+    return path;
+}
+
 class DevelopmentServerRun : public ::testing::Test {
   protected:
+    DevelopmentServerRun() : DevelopmentServerRun(ORVIK_DEV_SCENARIO) {}
+    explicit DevelopmentServerRun(const std::string& scenario)
+        : server{folder.path(), ORVIK_DEV_SERVER, scenario} {}
+
     void SetUp() override { ASSERT_TRUE(server.waitUntilReady()) << server.logText(); }
 
     AppEnvironment environment() const { return testing::DevServerPairing::environmentOf(server); }
@@ -80,7 +97,7 @@ class DevelopmentServerRun : public ::testing::Test {
     }
 
     testing::TempDir folder;
-    testing::DevServerProcess server{folder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    testing::DevServerProcess server;
     std::vector<std::unique_ptr<testing::LoopbackClient>> clients;
     std::shared_ptr<URLSessionTransport> trusting =
         std::make_shared<URLSessionTransport>(DevelopmentTrust(server.authority()));
@@ -285,6 +302,39 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(snapshot.notes[0].meetingId, authorization.meetingId);
     EXPECT_EQ(snapshot.notes[0].url, "/meetings/" + authorization.meetingId)
         << "a path on the web app's origin, the only form the application opens";
+}
+
+class DevelopmentServerFaultRun : public DevelopmentServerRun {
+  protected:
+    DevelopmentServerFaultRun() : DevelopmentServerRun(scenarioRefusingPresigns()) {}
+};
+
+TEST_F(DevelopmentServerFaultRun, answersTheScenarioRefusedPresignsOfOneChannelWith503First) {
+    const auto paired = signInAndRegister();
+    ASSERT_TRUE(paired.store);
+    const auto api = apiClient(paired);
+    const std::string externalId = devScenario()["meeting"]["row"]["externalId"];
+    const auto authorization =
+        AuthorizationClient(api, std::nullopt, paired.deviceId).mint(externalId, 1, true);
+    const auto presign = [&](RecordingChannel channel) {
+        return AudioUploader::presign(*api, {channel, ChannelUpload::fresh(), 1000, authorization.meetingId,
+                                             externalId, authorization.authorizationId});
+    };
+
+    // The other channel is never refused, before, between or after the refusals.
+    EXPECT_NO_THROW(presign(RecordingChannel::them));
+    for (int refused = 1; refused <= 3; ++refused) {
+        try {
+            presign(RecordingChannel::me);
+            ADD_FAILURE() << "presign " << refused << " of \"me\" was granted";
+        } catch (const UploadFailure& failure) {
+            EXPECT_EQ(failure.classification(), UploadLadder::Failure::transient) << failure.reason();
+            EXPECT_NE(failure.reason().find("HTTP 503"), std::string::npos) << failure.reason();
+        }
+        EXPECT_NO_THROW(presign(RecordingChannel::them));
+    }
+    EXPECT_NO_THROW(presign(RecordingChannel::me)) << "the fourth presign is granted";
+    EXPECT_NO_THROW(presign(RecordingChannel::me));
 }
 
 struct RedirectCase {

@@ -51,6 +51,26 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
     return read;
 }
 
+DevScenario::Faults faultsOf(const nlohmann::json& scenario) {
+    DevScenario::Faults read;
+    const auto faults = scenario.find("faults");
+    if (faults == scenario.end()) {
+        return read;
+    }
+    if (!faults->is_object()) {
+        throw std::runtime_error("\"faults\" must be an object");
+    }
+    if (const auto presigns = faults->find("unavailablePresigns"); presigns != faults->end()) {
+        read.unavailablePresignChannel = scenarioText(*presigns, "channel", "faults.unavailablePresigns");
+        if (read.unavailablePresignChannel != "me" && read.unavailablePresignChannel != "them") {
+            throw std::runtime_error("faults.unavailablePresigns: \"channel\" must be \"me\" or \"them\"");
+        }
+        read.unavailablePresigns =
+            static_cast<int>(scenarioCount(*presigns, "times", "faults.unavailablePresigns"));
+    }
+    return read;
+}
+
 }  // namespace
 
 DevScenario DevScenario::load(const std::filesystem::path& file) {
@@ -77,7 +97,8 @@ DevScenario DevScenario::load(const std::filesystem::path& file) {
             meetingOf(scenarioMember(json, "meeting", "scenario")),
             scenarioText(scenarioMember(json, "election", "scenario"), "role", "election"),
             {static_cast<int>(scenarioCount(notes, "decisions", "notes")),
-             static_cast<int>(scenarioCount(notes, "followUps", "notes")), hasSummary.get<bool>()}};
+             static_cast<int>(scenarioCount(notes, "followUps", "notes")), hasSummary.get<bool>()},
+            faultsOf(json)};
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(file.string() + ": " + error.what());
     }

@@ -21,6 +21,9 @@ namespace ruzovired::testing {
 //              "observer", "pending" or "stand-down").
 //   notes      {"decisions", "followUps", "hasSummary"}: the notes announced for the meeting once
 //              both of its channels were uploaded and finalized.
+//   faults     optional, {"unavailablePresigns": {"channel", "times"}}: the first "times" presign
+//              requests of that channel ("me" or "them") are answered 503, as a server that is
+//              briefly overloaded answers them.
 //
 // A plain value; load() throws std::runtime_error naming the file and what is wrong with it.
 struct DevScenario {
@@ -47,12 +50,17 @@ struct DevScenario {
         int followUps = 0;
         bool hasSummary = false;
     };
+    struct Faults {
+        std::string unavailablePresignChannel;
+        int unavailablePresigns = 0;
+    };
 
     User user;
     Workspace workspace;
     Meeting meeting;
     std::string electionRole;
     Notes notes;
+    Faults faults;
 
     static DevScenario load(const std::filesystem::path& file);
 };

@@ -293,6 +293,11 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const std::string target = path + "?signature=" + signature;
     {
         std::lock_guard lock(mutex_);
+        if (channel == scenario_.faults.unavailablePresignChannel &&
+            refusedPresigns_ < scenario_.faults.unavailablePresigns) {
+            ++refusedPresigns_;
+            return workspaceError(503, "unavailable");
+        }
         uploads_[uploadId] = {target, channel};
     }
     PutSink sink;

@@ -22,7 +22,8 @@ namespace ruzovired::testing {
 // presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
 // URL carries a signature, and only a PUT that presents it counts), finalize,
 // and the empty revocation and transcript feeds; the recordings poll announces the scenario's notes,
-// at their web path "/meetings/<serverId>", once both channels of the meeting were finalized.
+// at their web path "/meetings/<serverId>", once both channels of the meeting were finalized. The
+// scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
@@ -82,6 +83,7 @@ class DevWorkspaceServer {
     std::map<std::string, std::string> registeredAt_;
     std::map<std::string, Upload> uploads_;
     std::set<std::string> finalizedChannels_;
+    int refusedPresigns_ = 0;
     std::optional<std::chrono::system_clock::time_point> notesReadyAt_;
     // Last, so that it stops answering before the state its answers read goes away.
     LoopbackServer server_;
