@@ -100,9 +100,15 @@ opened_matching() {
   grep -q "$1" "$run/opened.log"
 }
 
-# The application's visible windows, newest last.
+# The application's visible windows, newest last. The tray icon an XEmbed tray holds is a window
+# of the application too, but not one of its cards or menus: it is left out.
 app_windows() {
-  xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+  local windows
+  windows=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true)
+  if [ -n "${tray_panel:-}" ] && [ -n "$windows" ]; then
+    windows=$(grep -vxF -f <(tray_held_windows) <<<"$windows" || true)
+  fi
+  [ -z "$windows" ] || echo "$windows"
 }
 
 app_window_shown() {
@@ -142,9 +148,10 @@ browser_sign_in() {
   echo "$url"
 }
 
-# A checksum of what a window shows, to tell when a card on it changed.
+# A checksum of what a window shows, to tell when a card on it changed. A window that went away
+# (the Halo hides its note as the status menu opens) shows nothing, which differs from any picture.
 window_picture() {
-  import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+  { import -window "$1" rgb:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
 }
 
 window_picture_changed() {
@@ -340,4 +347,175 @@ click_notification() {
   [ -n "$window" ] || fail "no notification on screen to click"
   read -r x y width height < <(window_geometry "$window")
   xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+}
+
+# The tray. ORVIK_E2E_TRAY chooses its kind: "xembed", a trayer panel that embeds the icon's window
+# (tray_panel is its window), or "sni", the StatusNotifierItem watcher on the session bus, where the
+# application's item is a D-Bus object (tray_item is its bus name).
+
+# The windows inside the trayer panel, in decimal as xdotool names them.
+tray_held_windows() {
+  local id
+  for id in $(xwininfo -tree -id "$tray_panel" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    printf '%d\n' "$id"
+  done
+}
+
+trayer_panel_shown() {
+  tray_panel=$(xdotool search --all --onlyvisible --pid "$1" --classname '^panel$' 2>/dev/null | head -n1) || true
+  [ -n "$tray_panel" ]
+}
+
+# The application's window that the panel holds, mapped and with a size: its icon in the tray.
+xembed_icon_embedded() {
+  local window
+  tray_icon=""
+  for window in $(xdotool search --pid "$1" 2>/dev/null || true); do
+    tray_held_windows | grep -qx "$window" || continue
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    tray_icon=$window
+    return 0
+  done
+  return 1
+}
+
+# The item the watcher keeps whose bus name belongs to the application's process.
+sni_item_registered() {
+  local item pid
+  tray_item=""
+  for item in $(gdbus call --session --dest org.kde.StatusNotifierWatcher \
+    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | tr -d "'"); do
+    # An item registers by its bus name, or by its object path under the caller's name.
+    item=${item%%/*}
+    pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$item" 2>/dev/null |
+      sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' || true)
+    if [ "$pid" = "$1" ]; then
+      tray_item=$item
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A property of the application's item, as gdbus prints it.
+sni_item_property() {
+  gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+
+# The item is shown: not passive, and with an icon of its own (a pixmap or a theme icon's name).
+sni_item_shown() {
+  local status pixmap name
+  status=$(sni_item_property Status 2>/dev/null) || return 1
+  case "$status" in *Passive*) return 1 ;; esac
+  pixmap=$(sni_item_property IconPixmap 2>/dev/null) || pixmap=""
+  name=$(sni_item_property IconName 2>/dev/null) || name=""
+  grep -q '[1-9]' <<<"$pixmap" || grep -q "<'[^']" <<<"$name"
+}
+
+# Clicks the icon as a person does: on its window in the trayer panel, or, on a StatusNotifierItem
+# desktop, as the panel passes on a click at the pointer's place (Activate with that position).
+click_tray_icon() {
+  local x y width height
+  case "$tray_kind" in
+    xembed)
+      read -r x y width height < <(window_geometry "$tray_icon")
+      xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+      ;;
+    sni)
+      xdotool mousemove 1420 12
+      gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 1420 12 >/dev/null
+      ;;
+  esac
+}
+
+# A visible window of the application that is not among the ones given (one a line).
+new_app_window() {
+  app_windows "$1" | grep -vxF -f <(printf '%s\n' "$2") | tail -n1
+}
+
+new_app_window_shown() {
+  [ -n "$(new_app_window "$1" "$2")" ]
+}
+
+# Reads a window's text: its picture four times as large, in grey and at full contrast, read as
+# sparse text (the rows' times stand apart from their titles), one thread at a time, as tesseract's
+# threads crawl on a busy machine. ocr_words prints each word with its box in the window's own
+# coordinates.
+window_for_ocr() {
+  import -window "$1" png:- 2>/dev/null | convert png:- -resize 400% -colorspace Gray -normalize png:-
+}
+
+ocr_text() {
+  window_for_ocr "$1" | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' '  '
+}
+
+ocr_words() {
+  window_for_ocr "$1" | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%d %d %d %d %s\n", $7 / 4, $8 / 4, $9 / 4, $10 / 4, $12 }'
+}
+
+# Clicks the middle of the first word of a window that starts with the text, as read on screen.
+click_word() {
+  local window=$1 word=$2 left top width height text x y wx wy
+  while read -r left top width height text; do
+    case "$text" in "$word"*) ;; *) continue ;; esac
+    read -r x y wx wy < <(window_geometry "$window")
+    xdotool mousemove "$((x + left + width / 2))" "$((y + top + height / 2))" click 1
+    return 0
+  done < <(ocr_words "$window")
+  return 1
+}
+
+settings_window() {
+  xdotool search --onlyvisible --pid "$1" --name '^Orvik Settings$' 2>/dev/null | tail -n1
+}
+
+settings_window_shown() {
+  [ -n "$(settings_window "$1")" ]
+}
+
+# The library shows the meeting: its title and the row's time range ("h:mm – h:mm AM", the start's
+# marker only when the ends differ in it). Sets library_text and library_range.
+library_lists() {
+  library_text=$(ocr_text "$1")
+  grep -qF "$2" <<<"$library_text" || return 1
+  # The dash between the times is often not read; the two times and the marker are.
+  library_range=$(grep -oE '[0-9]{1,2}:[0-9]{2}( ?[AP]M)?[ –—-]*[0-9]{1,2}:[0-9]{2} ?[AP]M' <<<"$library_text" | head -n1 || true)
+  [ -n "$library_range" ]
+}
+
+# Minutes since midnight of "h:mm" with its AM or PM marker, or of "HH:MM" without one.
+clock_minutes() {
+  awk -v t="$1" -v m="${2:-}" 'BEGIN {
+    split(t, p, ":"); h = p[1] + 0
+    if (m != "") { h = h % 12; if (m == "PM") h += 12 }
+    print h * 60 + p[2]
+  }'
+}
+
+# check_library_range RANGE STARTED: the range starts in the minute the recording started (or the one
+# before, as the start is seen in the log a moment late) and ends at most a minute later: a recording
+# of about twenty seconds. Sets library_minutes to the minutes between the ends.
+check_library_range() {
+  local range=$1 started=$2 times start end marker start_marker first last expected
+  read -r -a times < <(grep -oE '[0-9]{1,2}:[0-9]{2}|[AP]M' <<<"$range" | tr '\n' ' ')
+  start=${times[0]}
+  if [ "${#times[@]}" -eq 4 ]; then
+    start_marker=${times[1]} end=${times[2]} marker=${times[3]}
+  else
+    end=${times[1]} marker=${times[2]} start_marker=${times[2]}
+  fi
+  first=$(clock_minutes "$start" "$start_marker")
+  last=$(clock_minutes "$end" "$marker")
+  library_minutes=$(((last - first + 1440) % 1440))
+  [ "$library_minutes" -le 1 ] ||
+    fail "the library's row spans $library_minutes minutes ($range), not a recording of about 20 s"
+  for expected in "$(date -d "@${started%.*}" +%H:%M)" "$(date -d "@$((${started%.*} - 60))" +%H:%M)"; do
+    [ "$(clock_minutes "$expected")" = "$first" ] && return 0
+  done
+  fail "the library's row starts at $start $start_marker, not when the recording started ($(date -d "@${started%.*}" +%H:%M))"
 }
