@@ -471,7 +471,7 @@ click_word() {
 }
 
 settings_window() {
-  xdotool search --onlyvisible --pid "$1" --name '^Orvik Settings$' 2>/dev/null | tail -n1
+  xdotool search --all --onlyvisible --pid "$1" --name '^Orvik Settings$' 2>/dev/null | tail -n1
 }
 
 settings_window_shown() {
@@ -497,12 +497,12 @@ clock_minutes() {
   }'
 }
 
-# check_library_range RANGE STARTED: the range starts in the minute the recording started (or the one
-# before, as the start is seen in the log a moment late) and ends at most a minute later: a recording
-# of about twenty seconds. Sets library_minutes to the minutes between the ends.
+# check_library_range RANGE STARTED ENDED-AFTER ENDED-BEFORE (now_seconds values): the row starts in
+# the minute the recording started (or the one before, as the start is seen in the log a moment
+# late) and ends in a minute between the two others.
 check_library_range() {
-  local range=$1 started=$2 times start end marker start_marker first last expected
-  read -r -a times < <(grep -oE '[0-9]{1,2}:[0-9]{2}|[AP]M' <<<"$range" | tr '\n' ' ')
+  local range=$1 times start end marker start_marker first last earliest latest
+  mapfile -t times < <(grep -oE '[0-9]{1,2}:[0-9]{2}|[AP]M' <<<"$range")
   start=${times[0]}
   if [ "${#times[@]}" -eq 4 ]; then
     start_marker=${times[1]} end=${times[2]} marker=${times[3]}
@@ -511,11 +511,22 @@ check_library_range() {
   fi
   first=$(clock_minutes "$start" "$start_marker")
   last=$(clock_minutes "$end" "$marker")
-  library_minutes=$(((last - first + 1440) % 1440))
-  [ "$library_minutes" -le 1 ] ||
-    fail "the library's row spans $library_minutes minutes ($range), not a recording of about 20 s"
-  for expected in "$(date -d "@${started%.*}" +%H:%M)" "$(date -d "@$((${started%.*} - 60))" +%H:%M)"; do
-    [ "$(clock_minutes "$expected")" = "$first" ] && return 0
-  done
-  fail "the library's row starts at $start $start_marker, not when the recording started ($(date -d "@${started%.*}" +%H:%M))"
+  earliest=$(minute_of "$(("${2%.*}" - 60))")
+  latest=$(minute_of "${2%.*}")
+  minutes_between "$earliest" "$first" "$latest" ||
+    fail "the library's row starts at $start $start_marker, not when the recording started ($(date -d "@${2%.*}" +%H:%M))"
+  earliest=$(minute_of "${3%.*}")
+  latest=$(minute_of "$((${4%.*} + 1))")
+  minutes_between "$earliest" "$last" "$latest" ||
+    fail "the library's row ends at $end $marker, not between the call's end ($(date -d "@${3%.*}" +%H:%M)) and the auto-stop ($(date -d "@${4%.*}" +%H:%M))"
+}
+
+# The minute of the day of a time in seconds since the epoch.
+minute_of() {
+  clock_minutes "$(date -d "@$1" +%H:%M)"
+}
+
+# minutes_between LOW MINUTE HIGH: LOW <= MINUTE <= HIGH on the clock's face (across midnight too).
+minutes_between() {
+  [ $((($2 - $1 + 1440) % 1440)) -le $((($3 - $1 + 1440) % 1440)) ]
 }
