@@ -100,9 +100,15 @@ opened_matching() {
   grep -q "$1" "$run/opened.log"
 }
 
-# The application's visible windows, newest last.
+# The application's visible windows, newest last. The tray icon an XEmbed tray holds is a window
+# of the application too, but not one of its cards or menus: it is left out.
 app_windows() {
-  xdotool search --onlyvisible --pid "$1" 2>/dev/null || true
+  local windows
+  windows=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true)
+  if [ -n "${tray_panel:-}" ] && [ -n "$windows" ]; then
+    windows=$(grep -vxF -f <(tray_held_windows) <<<"$windows" || true)
+  fi
+  [ -z "$windows" ] || echo "$windows"
 }
 
 app_window_shown() {
@@ -142,9 +148,10 @@ browser_sign_in() {
   echo "$url"
 }
 
-# A checksum of what a window shows, to tell when a card on it changed. import holds the X server
-# while it waits for the window to be exposed, which a window that is going away never is; ended
-# after a while, it lets the server go and its empty picture counts as a different one.
+# A checksum of what a window shows, to tell when a card on it changed. A window that went away
+# (the Halo hides its note as the status menu opens) shows nothing, which differs from any picture.
+# import holds the X server while it waits for the window to be exposed, which a window that is
+# going away never is; ended after a while, it lets the server go.
 window_picture() {
   { timeout 10 import -window "$1" rgb:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
 }
@@ -282,11 +289,6 @@ capture_started_at() {
   date -u -d "${line%% *}" +%s.%N
 }
 
-# seconds_since START SECONDS: at least that many seconds passed since START (a now_seconds value).
-seconds_since() {
-  awk -v start="$1" -v now="$(now_seconds)" -v wanted="$2" 'BEGIN { exit !(now - start >= wanted) }'
-}
-
 # The call ends: the call's application stops, the far side's tone stops, and the microphone
 # hears silence from then on.
 call_ends() {
@@ -358,4 +360,186 @@ click_notification() {
   [ -n "$window" ] || fail "no notification on screen to click"
   read -r x y width height < <(window_geometry "$window")
   xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+}
+
+# The tray. ORVIK_E2E_TRAY chooses its kind: "xembed", a trayer panel that embeds the icon's window
+# (tray_panel is its window), or "sni", the StatusNotifierItem watcher on the session bus, where the
+# application's item is a D-Bus object (tray_item is its bus name).
+
+# The windows inside the trayer panel, in decimal as xdotool names them.
+tray_held_windows() {
+  local id
+  for id in $(xwininfo -tree -id "$tray_panel" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    printf '%d\n' "$id"
+  done
+}
+
+trayer_panel_shown() {
+  tray_panel=$(xdotool search --all --onlyvisible --pid "$1" --classname '^panel$' 2>/dev/null | head -n1) || true
+  [ -n "$tray_panel" ]
+}
+
+# The application's window that the panel holds, mapped and with a size: its icon in the tray.
+xembed_icon_embedded() {
+  local window
+  tray_icon=""
+  for window in $(xdotool search --pid "$1" 2>/dev/null || true); do
+    tray_held_windows | grep -qx "$window" || continue
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    tray_icon=$window
+    return 0
+  done
+  return 1
+}
+
+# The item the watcher keeps whose bus name belongs to the application's process.
+sni_item_registered() {
+  local item pid
+  tray_item=""
+  for item in $(gdbus call --session --dest org.kde.StatusNotifierWatcher \
+    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | tr -d "'"); do
+    # An item registers by its bus name, or by its object path under the caller's name.
+    item=${item%%/*}
+    pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$item" 2>/dev/null |
+      sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' || true)
+    if [ "$pid" = "$1" ]; then
+      tray_item=$item
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A property of the application's item, as gdbus prints it.
+sni_item_property() {
+  gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+
+# The item is shown: not passive, and with an icon of its own (a pixmap or a theme icon's name).
+sni_item_shown() {
+  local status pixmap name
+  status=$(sni_item_property Status 2>/dev/null) || return 1
+  case "$status" in *Passive*) return 1 ;; esac
+  pixmap=$(sni_item_property IconPixmap 2>/dev/null) || pixmap=""
+  name=$(sni_item_property IconName 2>/dev/null) || name=""
+  grep -q '[1-9]' <<<"$pixmap" || grep -q "<'[^']" <<<"$name"
+}
+
+# Clicks the icon as a person does: on its window in the trayer panel, or, on a StatusNotifierItem
+# desktop, as the panel passes on a click at the pointer's place (Activate with that position).
+click_tray_icon() {
+  local x y width height
+  case "$tray_kind" in
+    xembed)
+      read -r x y width height < <(window_geometry "$tray_icon")
+      xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+      ;;
+    sni)
+      xdotool mousemove 1420 12
+      gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 1420 12 >/dev/null
+      ;;
+  esac
+}
+
+# A visible window of the application that is not among the ones given (one a line).
+new_app_window() {
+  app_windows "$1" | grep -vxF -f <(printf '%s\n' "$2") | tail -n1
+}
+
+new_app_window_shown() {
+  [ -n "$(new_app_window "$1" "$2")" ]
+}
+
+# Reads a window's text: its picture four times as large, in grey and at full contrast, read as
+# sparse text (the rows' times stand apart from their titles), one thread at a time, as tesseract's
+# threads crawl on a busy machine. ocr_words prints each word with its box in the window's own
+# coordinates.
+window_for_ocr() {
+  import -window "$1" png:- 2>/dev/null | convert png:- -resize 400% -colorspace Gray -normalize png:-
+}
+
+ocr_text() {
+  window_for_ocr "$1" | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' '  '
+}
+
+ocr_words() {
+  window_for_ocr "$1" | OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%d %d %d %d %s\n", $7 / 4, $8 / 4, $9 / 4, $10 / 4, $12 }'
+}
+
+# Clicks the middle of the first word of a window that starts with the text, as read on screen.
+click_word() {
+  local window=$1 word=$2 left top width height text x y wx wy
+  while read -r left top width height text; do
+    case "$text" in "$word"*) ;; *) continue ;; esac
+    read -r x y wx wy < <(window_geometry "$window")
+    xdotool mousemove "$((x + left + width / 2))" "$((y + top + height / 2))" click 1
+    return 0
+  done < <(ocr_words "$window")
+  return 1
+}
+
+settings_window() {
+  xdotool search --all --onlyvisible --pid "$1" --name '^Orvik Settings$' 2>/dev/null | tail -n1
+}
+
+settings_window_shown() {
+  [ -n "$(settings_window "$1")" ]
+}
+
+# The library shows the meeting: its title and the row's time range ("h:mm – h:mm AM", the start's
+# marker only when the ends differ in it). Sets library_text and library_range.
+library_lists() {
+  library_text=$(ocr_text "$1")
+  grep -qF "$2" <<<"$library_text" || return 1
+  # The dash between the times is often not read; the two times and the marker are.
+  library_range=$(grep -oE '[0-9]{1,2}:[0-9]{2}( ?[AP]M)?[ –—-]*[0-9]{1,2}:[0-9]{2} ?[AP]M' <<<"$library_text" | head -n1 || true)
+  [ -n "$library_range" ]
+}
+
+# Minutes since midnight of "h:mm" with its AM or PM marker, or of "HH:MM" without one.
+clock_minutes() {
+  awk -v t="$1" -v m="${2:-}" 'BEGIN {
+    split(t, p, ":"); h = p[1] + 0
+    if (m != "") { h = h % 12; if (m == "PM") h += 12 }
+    print h * 60 + p[2]
+  }'
+}
+
+# check_library_range RANGE STARTED ENDED-AFTER ENDED-BEFORE (now_seconds values): the row starts in
+# the minute the recording started (or the one before, as the start is seen in the log a moment
+# late) and ends in a minute between the two others.
+check_library_range() {
+  local range=$1 times start end marker start_marker first last earliest latest
+  mapfile -t times < <(grep -oE '[0-9]{1,2}:[0-9]{2}|[AP]M' <<<"$range")
+  start=${times[0]}
+  if [ "${#times[@]}" -eq 4 ]; then
+    start_marker=${times[1]} end=${times[2]} marker=${times[3]}
+  else
+    end=${times[1]} marker=${times[2]} start_marker=${times[2]}
+  fi
+  first=$(clock_minutes "$start" "$start_marker")
+  last=$(clock_minutes "$end" "$marker")
+  earliest=$(minute_of "$(("${2%.*}" - 60))")
+  latest=$(minute_of "${2%.*}")
+  minutes_between "$earliest" "$first" "$latest" ||
+    fail "the library's row starts at $start $start_marker, not when the recording started ($(date -d "@${2%.*}" +%H:%M))"
+  earliest=$(minute_of "${3%.*}")
+  latest=$(minute_of "$((${4%.*} + 1))")
+  minutes_between "$earliest" "$last" "$latest" ||
+    fail "the library's row ends at $end $marker, not between the call's end ($(date -d "@${3%.*}" +%H:%M)) and the auto-stop ($(date -d "@${4%.*}" +%H:%M))"
+}
+
+# The minute of the day of a time in seconds since the epoch.
+minute_of() {
+  clock_minutes "$(date -d "@$1" +%H:%M)"
+}
+
+# minutes_between LOW MINUTE HIGH: LOW <= MINUTE <= HIGH on the clock's face (across midnight too).
+minutes_between() {
+  [ $((($2 - $1 + 1440) % 1440)) -le $((($3 - $1 + 1440) % 1440)) ]
 }

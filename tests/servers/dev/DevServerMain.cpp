@@ -14,9 +14,6 @@
 // 0600; see DevIssuedSecrets), for a harness that proves none of them leaks. Once both listen it prints one
 // line, "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
 // SIGTERM or SIGINT with status 0; a bad argument, scenario, folder or port gives status 1.
-#include <pthread.h>
-#include <signal.h>
-
 #include <exception>
 #include <iostream>
 #include <map>
@@ -26,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "servers/EndingSignals.h"
 #include "servers/LoopbackAuthority.h"
 #include "servers/LoopbackWebSocketServer.h"
 #include "servers/dev/DevAuthProvider.h"
@@ -114,7 +112,7 @@ LoopbackCertificate serverCertificate(const std::filesystem::path& folder) {
     return certificate;
 }
 
-int serve(const DevServerOptions& options, const sigset_t& endings) {
+int serve(const DevServerOptions& options, const EndingSignals& endings) {
     const auto scenario = DevScenario::load(options.scenario);
     const auto certificate = serverCertificate(options.tls);
 
@@ -137,8 +135,7 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
     devServerLog("workspace API on " + workspace.baseURL() + ", auth provider on " + auth.baseURL() +
                  "/, certificates in " + options.tls.string());
     std::cout << "orvik-dev-server: ready" << std::endl;
-    int signal = 0;
-    sigwait(&endings, &signal);
+    endings.wait();
     devServerLog("stopping");
     return 0;
 }
@@ -146,12 +143,8 @@ int serve(const DevServerOptions& options, const sigset_t& endings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Every thread the servers start inherits the mask, so the endings reach sigwait alone.
-    sigset_t endings;
-    sigemptyset(&endings);
-    sigaddset(&endings, SIGTERM);
-    sigaddset(&endings, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    // Every thread the servers start inherits the mask, so the endings reach the main thread alone.
+    const EndingSignals endings;
 
     const auto options = optionsOf(argc, argv);
     if (!options) {

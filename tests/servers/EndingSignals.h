@@ -1,0 +1,31 @@
+#pragma once
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace ruzovired::testing {
+
+// The signals that end a server program, SIGTERM and SIGINT, blocked from construction on in the
+// calling thread and in every thread it starts later, so that they reach wait() alone. Make it
+// first thing in main, before any thread.
+class EndingSignals {
+  public:
+    EndingSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    }
+
+    // Blocks until one of the signals arrives; returns it.
+    int wait() const {
+        int signal = 0;
+        sigwait(&set_, &signal);
+        return signal;
+    }
+
+  private:
+    sigset_t set_{};
+};
+
+}  // namespace ruzovired::testing
