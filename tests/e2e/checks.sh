@@ -59,7 +59,9 @@ checks_log_files() {
 
 # No line of the application's logs at error or fault level and no crash report, no request the
 # development server refused or failed, and no failure of the notification daemon: on the path a
-# person walks nothing goes wrong.
+# person walks nothing goes wrong. A fault run that makes the server refuse requests on purpose
+# names them in checks_expected_refusals (an extended regular expression of server log lines) and
+# counts them itself.
 check_logs_clean() {
   local found
   step_begin "check-logs"
@@ -68,7 +70,7 @@ check_logs_clean() {
   found=$(find "$XDG_STATE_HOME/$checks_bundle_id" -name 'crash*' -size +0 2>/dev/null | head -n1)
   [ -z "$found" ] || fail "the application left a crash report: $found"
   found=$(grep -nE '^orvik-dev-server: ((GET|POST|PUT|PATCH|DELETE) .* [45][0-9][0-9]|realtime join .* unknown-token)$' \
-    "$run/server.log" | head -n5 || true)
+    "$run/server.log" | grep -vE "${checks_expected_refusals:-^$}" | head -n5 || true)
   [ -z "$found" ] || fail "the development server refused or failed requests: $found"
   found=$(grep -nE '^(CRITICAL|ERROR)' "$run/dunst.log" | head -n5 || true)
   [ -z "$found" ] || fail "the notification daemon failed: $found"

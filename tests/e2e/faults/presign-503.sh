@@ -10,6 +10,9 @@
 # shellcheck source=tests/e2e/faults/common.sh
 . "$here/faults/common.sh"
 
+# The three refusals are this run's own; presign_refused_three_times counts them.
+checks_expected_refusals=' POST /api/ruzovired/audio/presign 503$'
+
 # The refusals and the waits after them hold the uploads back by up to half a minute.
 play_scenario_with '.faults = {"unavailablePresigns": {"channel": "me", "times": 3}} |
   .meeting.startsInSeconds += 30'
