@@ -235,24 +235,77 @@ window_shows_continue() {
   [ "$height" -gt 300 ]
 }
 
-# A visible window of the application other than the one given.
-other_window() {
-  app_windows "$1" | grep -vx "$2" | tail -n1
+# Whether the window manager leaves a window alone: the application's menus are such popups, the
+# Halo a panel it places.
+window_is_popup() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'
 }
 
-other_window_shown() {
-  [ -n "$(other_window "$1" "$2")" ]
+# The Halo: the application's visible window that is not a popup (the tray's icon is never among
+# its windows here). Nothing while the Halo hides.
+halo_window_of() {
+  local window
+  for window in $(app_windows "$1"); do
+    window_is_popup "$window" || echo "$window"
+  done | tail -n1
 }
 
-# meeting_on_screen PID HALO-WINDOW NOTE-PICTURE: another window (the status menu) is shown, or the
-# Halo shows something other than its note.
+# The status menu: the application's newest visible popup.
+status_menu_of() {
+  local window
+  for window in $(app_windows "$1"); do
+    if window_is_popup "$window"; then echo "$window"; fi
+  done | tail -n1
+}
+
+status_menu_shown() {
+  [ -n "$(status_menu_of "$1")" ]
+}
+
+# meeting_on_screen PID HALO-WINDOW NOTE-PICTURE: the status menu is shown, or the Halo shows
+# something other than its note.
 meeting_on_screen() {
-  other_window_shown "$1" "$2" || window_picture_changed "$2" "$3"
+  status_menu_shown "$1" || { [ -n "$2" ] && window_picture_changed "$2" "$3"; }
 }
 
-# The status menu's "Record this meeting": the first action under the meeting's lines.
-menu_record_meeting() {
-  click_in_window "$1" 70 104
+# Opens the status menu from the tray icon unless it is open; sets menu_window.
+open_status_menu() {
+  if ! status_menu_shown "$1"; then
+    click_tray_icon
+    wait_for "the status menu" 30 status_menu_shown "$1"
+  fi
+  menu_window=$(status_menu_of "$1")
+  wait_for "a still status menu" 30 window_settled "$menu_window"
+}
+
+# Clicks "Record this meeting" in the status menu, as read on screen.
+click_record_this_meeting() {
+  local left top width height text x y wx wy previous=""
+  while read -r left top width height text; do
+    if [ "$text" = this ] && [ -n "$previous" ]; then
+      read -r x y wx wy < <(window_geometry "$1")
+      xdotool mousemove "$((x + ${previous% *}))" "$((y + ${previous#* }))" click 1
+      return 0
+    fi
+    previous=""
+    [ "$text" = Record ] && previous="$((left + width / 2)) $((top + height / 2))"
+  done < <(ocr_words "$1")
+  return 1
+}
+
+# "Record this meeting" of the status menu, opened from the tray icon when it is not open. The
+# entry is there once the meeting is about to start: until then the menu is closed and, a little
+# later, opened again.
+record_from_status_menu() {
+  local deadline=$((SECONDS + 180))
+  while :; do
+    open_status_menu "$1"
+    click_record_this_meeting "$menu_window" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "the status menu never offered \"Record this meeting\""
+    xdotool key Escape
+    wait_for "the status menu to close" 30 window_gone "$1" "$menu_window"
+    sleep 5
+  done
 }
 
 # window_gone PID WINDOW: the window is no longer among the application's visible ones.
@@ -432,6 +485,11 @@ sni_item_shown() {
 # desktop, as the panel passes on a click at the pointer's place (Activate with that position).
 click_tray_icon() {
   local x y width height
+  # The icon is found anew each time: the application may have been started again since.
+  case "$tray_kind" in
+    xembed) wait_for "the application's icon in the tray" 30 xembed_icon_embedded "$app_pid" ;;
+    sni) wait_for "the application's item with the watcher" 30 sni_item_registered "$app_pid" ;;
+  esac
   case "$tray_kind" in
     xembed)
       read -r x y width height < <(window_geometry "$tray_icon")
