@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,14 +23,15 @@ extern char** environ;
 namespace ruzovired::testing {
 
 // The development server started as scripts/run starts it, on two free ports, with its certificate
-// folder ("tls"), the uploads it keeps ("uploads"), the secrets it hands out ("secrets") and its
-// standard error ("server.log") in `folder`; stopped by its pid at the end.
+// folder ("tls", or the one given), the uploads it keeps ("uploads"), the secrets it hands out
+// ("secrets") and its standard error ("server.log") in `folder`; stopped by its pid at the end.
 // Throws std::runtime_error when it cannot be started.
 class DevServerProcess {
   public:
     DevServerProcess(const std::filesystem::path& folder, const std::string& executable,
-                     const std::string& scenario)
-        : tls(folder / "tls"),
+                     const std::string& scenario,
+                     std::optional<std::filesystem::path> tlsFolder = std::nullopt)
+        : tls(tlsFolder.value_or(folder / "tls")),
           uploads(folder / "uploads"),
           secrets(folder / "secrets"),
           log(folder / "server.log") {

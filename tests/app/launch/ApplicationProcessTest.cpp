@@ -8,8 +8,10 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -336,10 +338,11 @@ TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQ
 
 // The application against the development server as scripts/run starts it: the computer is signed in
 // and registered through the core's own clients, which leave the five keyring items the application
-// then finds. The sanitizer build configures no development authority, so the child checks the
-// realtime socket's certificate against the system's authorities; the test names the server's
-// authority as those (OpenSSL's SSL_CERT_FILE) for the child alone. The workspace API is plain http
-// on the loopback, as in the development run.
+// then finds. A build that configures a development authority checks the realtime socket's
+// certificate against it, so the server serves from that authority's folder; a build without one
+// checks it against the system's authorities, and the test names the server's authority as those
+// (OpenSSL's SSL_CERT_FILE) for the child alone. The workspace API is plain http on the loopback, as
+// in the development run.
 class DevServerApplicationProcess : public KeyringApplicationProcess {
   protected:
     void SetUp() override {
@@ -356,8 +359,14 @@ class DevServerApplicationProcess : public KeyringApplicationProcess {
                                       std::chrono::seconds(60));
     }
 
+    static std::optional<std::filesystem::path> configuredAuthorityFolder() {
+        const std::filesystem::path configured = ORVIK_CONFIGURED_DEV_TRUSTED_CA;
+        return configured.empty() ? std::nullopt : std::optional(configured.parent_path());
+    }
+
     testing::TempDir serverFolder;
-    testing::DevServerProcess server{serverFolder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    testing::DevServerProcess server{serverFolder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO,
+                                     configuredAuthorityFolder()};
     testing::DevServerPairing paired;
 };
 

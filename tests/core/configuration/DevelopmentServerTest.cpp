@@ -154,6 +154,13 @@ std::string notACertificate() {
     return "not a certificate";
 }
 
+std::string anotherAuthority() {
+    const auto key = testing::x509::newKey();
+    const auto certificate =
+        testing::x509::newCertificate(key.get(), "Another authority", {}, std::chrono::hours(24 * 7));
+    return testing::x509::certificatePem(certificate.get());
+}
+
 class DevelopmentServerDamagedFolder : public DevelopmentServerRun,
                                        public ::testing::WithParamInterface<DamagedFolderCase> {};
 
@@ -177,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Damage, DevelopmentServerDamagedFolder,
                                            DamagedFolderCase{"noServerKey", "server-key.pem", nullptr},
                                            DamagedFolderCase{"unreadableCertificate", "server.pem",
                                                              notACertificate},
-                                           DamagedFolderCase{"anotherKey", "server-key.pem", anotherKey}),
+                                           DamagedFolderCase{"anotherKey", "server-key.pem", anotherKey},
+                                           DamagedFolderCase{"anotherAuthority", "ca.pem", anotherAuthority}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevelopmentServerRun, itsCertificateIsRefusedWithoutTheDevelopmentAuthority) {

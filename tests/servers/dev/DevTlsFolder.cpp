@@ -49,16 +49,21 @@ std::unique_ptr<BIO, BioFree> memoryBio(const std::string& text) {
     return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
 }
 
-// Whether the key is the certificate's and the certificate runs for at least another day.
-bool stillServes(const std::string& certificatePem, const std::string& keyPem) {
-    const auto certificateBio = memoryBio(certificatePem);
+x509::Certificate readCertificate(const std::string& pem) {
+    const auto bio = memoryBio(pem);
+    return x509::Certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+// Whether the key is the certificate's, the authority signed the certificate, and the certificate
+// runs for at least another day.
+bool stillServes(const std::string& authorityPem, const std::string& certificatePem,
+                 const std::string& keyPem) {
     const auto keyBio = memoryBio(keyPem);
-    if (!certificateBio || !keyBio) {
-        return false;
-    }
-    const x509::Certificate certificate(PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr));
-    const x509::Key key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
-    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1) {
+    const auto authority = readCertificate(authorityPem);
+    const auto certificate = readCertificate(certificatePem);
+    const x509::Key key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!authority || !certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1 ||
+        X509_verify(certificate.get(), X509_get0_pubkey(authority.get())) != 1) {
         return false;
     }
     std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
@@ -71,7 +76,7 @@ std::optional<LoopbackCertificate> DevTlsFolder::reuse(const std::filesystem::pa
     const auto authority = readText(folder / authorityFile);
     auto certificate = readText(folder / certificateFile);
     auto key = readText(folder / keyFile);
-    if (!authority || authority->empty() || !certificate || !key || !stillServes(*certificate, *key)) {
+    if (!authority || !certificate || !key || !stillServes(*authority, *certificate, *key)) {
         return std::nullopt;
     }
     return LoopbackCertificate{std::move(*certificate), std::move(*key)};

@@ -24,7 +24,7 @@ struct DevTlsFolder {
     // The server certificate and key a run before this one left in the folder, so that servers
     // started side by side, and the clients built to trust the folder's authority, share it; nothing
     // when any of the three files is missing or unreadable, when the key is not the certificate's,
-    // or when the certificate has less than a day to run.
+    // when the folder's authority did not sign it, or when it has less than a day to run.
     static std::optional<LoopbackCertificate> reuse(const std::filesystem::path& folder);
 };
 
