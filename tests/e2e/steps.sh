@@ -503,15 +503,6 @@ click_tray_icon() {
   esac
 }
 
-# A visible window of the application that is not among the ones given (one a line).
-new_app_window() {
-  app_windows "$1" | grep -vxF -f <(printf '%s\n' "$2") | tail -n1
-}
-
-new_app_window_shown() {
-  [ -n "$(new_app_window "$1" "$2")" ]
-}
-
 # Reads a window's text: its picture four times as large, in grey and at full contrast, read as
 # sparse text (the rows' times stand apart from their titles), one thread at a time, as tesseract's
 # threads crawl on a busy machine. ocr_words prints each word with its box in the window's own
