@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/APIError.h"
 #include "auth/PKCEPairing.h"
 #include "auth/RuzoviredRequest.h"
 #include "auth/TransportError.h"
@@ -30,6 +31,7 @@
 #include "servers/LoopbackServer.h"
 #include "servers/X509Certificates.h"
 #include "support/RawValue.h"
+#include "transcripts/TranscriptDeliveryLoop.h"
 #include "upload/AudioUploader.h"
 #include "upload/PollSnapshot.h"
 #include "upload/UploadFailure.h"
@@ -310,6 +312,26 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(snapshot.notes[0].meetingId, authorization.meetingId);
     EXPECT_EQ(snapshot.notes[0].url, "/meetings/" + authorization.meetingId)
         << "a path on the web app's origin, the only form the application opens";
+
+    // The transcript comes with the notes and is offered until it is acknowledged.
+    const auto deliveries = [&] {
+        return TranscriptDeliveryLoop::WireDeliveriesPage::decode(
+                   api->send(RuzoviredRequest(RuzoviredEndpoint::transcriptDeliveries)).body)
+            .deliveries;
+    };
+    const auto offered = deliveries();
+    ASSERT_EQ(offered.size(), 1U);
+    EXPECT_EQ(offered[0].meetingId, authorization.meetingId);
+    EXPECT_EQ(offered[0].transcriptText, devScenario()["notes"]["transcript"].get<std::string>());
+    EXPECT_EQ(deliveries(), offered) << "not acknowledged yet";
+    const auto acknowledge = [&](const std::string& deliveryId) {
+        return api->send(RuzoviredRequest(RuzoviredEndpoint::ackTranscriptDelivery, std::nullopt,
+                                          nlohmann::json{{"deliveryId", deliveryId}}.dump()));
+    };
+    EXPECT_THROW(acknowledge("another-delivery"), APIError);
+    EXPECT_EQ(TranscriptDeliveryLoop::WireAck::decode(acknowledge(offered[0].deliveryId).body).status,
+              "acknowledged");
+    EXPECT_TRUE(deliveries().empty());
 }
 
 class DevelopmentServerFaultRun : public DevelopmentServerRun {

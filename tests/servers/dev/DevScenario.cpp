@@ -51,6 +51,21 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
     return read;
 }
 
+DevScenario::Notes notesOf(const nlohmann::json& notes) {
+    const auto& hasSummary = scenarioMember(notes, "hasSummary", "notes");
+    if (!hasSummary.is_boolean()) {
+        throw std::runtime_error("notes: \"hasSummary\" must be true or false");
+    }
+    DevScenario::Notes read{static_cast<int>(scenarioCount(notes, "decisions", "notes")),
+                            static_cast<int>(scenarioCount(notes, "followUps", "notes")),
+                            hasSummary.get<bool>(),
+                            {}};
+    if (notes.contains("transcript")) {
+        read.transcript = scenarioText(notes, "transcript", "notes");
+    }
+    return read;
+}
+
 DevScenario::Faults faultsOf(const nlohmann::json& scenario) {
     DevScenario::Faults read;
     const auto faults = scenario.find("faults");
@@ -84,11 +99,6 @@ DevScenario DevScenario::load(const std::filesystem::path& file) {
     try {
         const auto& user = scenarioMember(json, "user", "scenario");
         const auto& workspace = scenarioMember(json, "workspace", "scenario");
-        const auto& notes = scenarioMember(json, "notes", "scenario");
-        const auto& hasSummary = scenarioMember(notes, "hasSummary", "notes");
-        if (!hasSummary.is_boolean()) {
-            throw std::runtime_error("notes: \"hasSummary\" must be true or false");
-        }
         return DevScenario{
             {scenarioText(user, "id", "user"), scenarioText(user, "email", "user"),
              scenarioText(user, "displayName", "user")},
@@ -96,8 +106,7 @@ DevScenario DevScenario::load(const std::filesystem::path& file) {
              scenarioText(workspace, "role", "workspace")},
             meetingOf(scenarioMember(json, "meeting", "scenario")),
             scenarioText(scenarioMember(json, "election", "scenario"), "role", "election"),
-            {static_cast<int>(scenarioCount(notes, "decisions", "notes")),
-             static_cast<int>(scenarioCount(notes, "followUps", "notes")), hasSummary.get<bool>()},
+            notesOf(scenarioMember(json, "notes", "scenario")),
             faultsOf(json)};
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(file.string() + ": " + error.what());

@@ -20,7 +20,8 @@ namespace ruzovired::testing {
 //   election   {"role"}: what every availability report of the meeting gets ("recorder",
 //              "observer", "pending" or "stand-down").
 //   notes      {"decisions", "followUps", "hasSummary"}: the notes announced for the meeting once
-//              both of its channels were uploaded and finalized.
+//              both of its channels were uploaded and finalized; with "transcript", a text, the
+//              transcript feed then also delivers that text as the meeting's transcript.
 //   faults     optional, {"unavailablePresigns": {"channel", "times"}}: the first "times" presign
 //              requests of that channel ("me" or "them") are answered 503, as a server that is
 //              briefly overloaded answers them.
@@ -49,6 +50,8 @@ struct DevScenario {
         int decisions = 0;
         int followUps = 0;
         bool hasSummary = false;
+        // Empty: no transcript is delivered.
+        std::string transcript;
     };
     struct Faults {
         std::string unavailablePresignChannel;

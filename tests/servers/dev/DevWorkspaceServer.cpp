@@ -80,6 +80,7 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
     : scenario_(std::move(scenario)),
       uploadsFolder_(std::move(uploads)),
       secrets_(std::move(secrets)),
+      transcriptDeliveryId_(Uuid::random().string()),
       server_(port) {
     if (!scenario_.meeting.fromFirstPoll) {
         meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
@@ -106,7 +107,9 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
     route("GET", "/api/ruzovired/transcripts", Caller::device,
-          [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"deliveries":[]})"); });
+          call(&DevWorkspaceServer::transcriptDeliveries));
+    route("POST", "/api/ruzovired/transcripts", Caller::device,
+          [this](const RecordedRequest& request) { return acknowledgeTranscript(request); });
 }
 
 void DevWorkspaceServer::route(const std::string& method, const std::string& path, Caller caller,
@@ -363,6 +366,29 @@ LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const 
                                                     {"abandoned", nlohmann::json::array()},
                                                     {"notes", notes}}
                                          .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::transcriptDeliveries(const RecordedRequest&) const {
+    nlohmann::json deliveries = nlohmann::json::array();
+    std::lock_guard lock(mutex_);
+    if (notesReadyAt_ && !scenario_.notes.transcript.empty() && !transcriptAcknowledged_) {
+        deliveries.push_back({{"deliveryId", transcriptDeliveryId_},
+                              {"callId", "dev-call-" + scenario_.meeting.serverId},
+                              {"meetingId", scenario_.meeting.serverId},
+                              {"createdAt", instantText(*notesReadyAt_)},
+                              {"transcriptText", scenario_.notes.transcript}});
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"deliveries", deliveries}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::acknowledgeTranscript(const RecordedRequest& request) {
+    const std::string deliveryId = textIn(jsonBodyOf(request), "deliveryId");
+    std::lock_guard lock(mutex_);
+    if (deliveryId != transcriptDeliveryId_ || !notesReadyAt_ || scenario_.notes.transcript.empty()) {
+        return workspaceError(404, "delivery_not_found");
+    }
+    transcriptAcknowledged_ = true;
+    return LoopbackAnswer::json(200, R"({"status":"acknowledged"})");
 }
 
 }  // namespace ruzovired::testing

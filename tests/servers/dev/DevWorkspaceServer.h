@@ -21,8 +21,9 @@ namespace ruzovired::testing {
 // status, the meetings feed with the scenario's meeting, recording authorizations, the election,
 // presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
 // URL carries a signature, and only a PUT that presents it counts), finalize,
-// and the empty revocation and transcript feeds; the recordings poll announces the scenario's notes,
-// at their web path "/meetings/<serverId>", once both channels of the meeting were finalized. The
+// and the empty revocation feed; once both channels of the meeting were finalized, the recordings
+// poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript
+// feed offers the scenario's transcript, if it has one, until it is acknowledged. The
 // scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
@@ -64,6 +65,8 @@ class DevWorkspaceServer {
     LoopbackAnswer presign(const RecordedRequest& request);
     LoopbackAnswer finalize(const RecordedRequest& request);
     LoopbackAnswer recordingsPoll(const RecordedRequest& request) const;
+    LoopbackAnswer transcriptDeliveries(const RecordedRequest& request) const;
+    LoopbackAnswer acknowledgeTranscript(const RecordedRequest& request);
 
     bool isScenarioMeeting(const std::string& meetingId) const;
 
@@ -85,6 +88,8 @@ class DevWorkspaceServer {
     std::set<std::string> finalizedChannels_;
     int refusedPresigns_ = 0;
     std::optional<std::chrono::system_clock::time_point> notesReadyAt_;
+    const std::string transcriptDeliveryId_;
+    bool transcriptAcknowledged_ = false;
     // Last, so that it stops answering before the state its answers read goes away.
     LoopbackServer server_;
 };
