@@ -262,10 +262,17 @@ status_menu_shown() {
   [ -n "$(status_menu_of "$1")" ]
 }
 
-# meeting_on_screen PID HALO-WINDOW NOTE-PICTURE: the status menu is shown, or the Halo shows
-# something other than its note.
+# meeting_on_screen PID TITLE-WORD: the status menu is shown, or the Halo, in whichever window holds
+# it now, reads the meeting's title without its "Ready to record" note, which names the meeting too.
+# Read, not compared with an earlier picture: on a busy machine the Halo may have moved on to the
+# card, or changed windows, before the step began.
 meeting_on_screen() {
-  status_menu_shown "$1" || { [ -n "$2" ] && window_picture_changed "$2" "$3"; }
+  local halo text
+  status_menu_shown "$1" && return 0
+  halo=$(halo_window_of "$1")
+  [ -n "$halo" ] || return 1
+  text=$(ocr_text "$halo")
+  [[ "$text" == *"$2"* && "$text" != *Ready* ]]
 }
 
 # Opens the status menu from the tray icon unless it is open; sets menu_window.
@@ -332,10 +339,35 @@ sleep_until_since() {
     'BEGIN { left = start + wanted - now; printf "%.3f", (left > 0 ? left : 0) }')"
 }
 
-# When capture started, in seconds since the epoch, by the application's own log of events (each
-# line begins with its instant): noticing the start from outside takes a busy machine a second or
-# more, which the recording's length must not count.
+# Stamps each recording stream the sound server makes from now on with the instant it was made
+# (seconds since the epoch), one a line of $run/source-outputs.log.
+# The stamping reads the sound server's events through a pipe of its own, so that ending the
+# subscription (its pid is among the run's) ends the stamping too.
+watch_recording_streams() {
+  : >"$run/source-outputs.log"
+  pactl subscribe 2>/dev/null > >(stamp_new_streams >>"$run/source-outputs.log") &
+  pids+=($!)
+}
+
+stamp_new_streams() {
+  local line
+  while read -r line; do
+    case $line in *"'new' on source-output"*) echo "$(now_seconds) $line" ;; esac
+  done
+}
+
+# capture_started_at AFTER: when the capture's sound began to flow, in seconds since the epoch: the
+# first recording stream made at or after AFTER. The application's own log of events says when its
+# capture was set up, which a busy machine puts off by up to two seconds while the sound already
+# flows into the recording; noticing either from outside takes as long again.
 capture_started_at() {
+  awk -v after="$1" '$1 >= after { print $1; found = 1; exit } END { exit !found }' \
+    "$run/source-outputs.log"
+}
+
+# When the application's log of events says its capture was set up (each line begins with its
+# instant).
+capture_logged_at() {
   local line
   line=$(grep -m1 ' captureStarted' "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null) ||
     return 1
