@@ -17,6 +17,8 @@
 #include "auth/URLRequest.h"
 #include "auth/URLSessionTransport.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
+#include "calendars/CalendarSelectionsClient.h"
+#include "calendars/CalendarSelectionsError.h"
 #include "common/DevServerPairing.h"
 #include "common/DevServerProcess.h"
 #include "common/TempDir.h"
@@ -332,6 +334,27 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(TranscriptDeliveryLoop::WireAck::decode(acknowledge(offered[0].deliveryId).body).status,
               "acknowledged");
     EXPECT_TRUE(deliveries().empty());
+}
+
+TEST_F(DevelopmentServerRun, listsTheUsersCalendarAndKeepsItsSwitchesUntilReset) {
+    const CalendarSelectionsClient calendars(apiClient(signInAndRegister()));
+    const auto listed = calendars.list();
+    ASSERT_EQ(listed.size(), 1U);
+    const auto& calendar = listed[0];
+    EXPECT_EQ(calendar.name, devScenario()["user"]["email"]);
+    EXPECT_TRUE(calendar.primary && calendar.selectable);
+    EXPECT_TRUE(calendar.selected && calendar.visibleToTeam);
+
+    EXPECT_FALSE(calendars.update(calendar.id, false, std::nullopt).selected);
+    const auto hidden = calendars.update(calendar.id, std::nullopt, false);
+    EXPECT_FALSE(hidden.selected || hidden.visibleToTeam) << "each change keeps the other switch";
+    EXPECT_EQ(calendars.list(), std::vector{hidden});
+    EXPECT_EQ(calendars.visibilityImpact(calendar.id), (CalendarVisibilityImpact{1, 1}));
+    EXPECT_EQ(calendars.reset(), listed);
+
+    EXPECT_THROW(calendars.update(calendar.id, std::nullopt, std::nullopt), CalendarSelectionsError)
+        << "a change that names nothing";
+    EXPECT_THROW(calendars.update("another-calendar", true, std::nullopt), CalendarSelectionsError);
 }
 
 class DevelopmentServerFaultRun : public DevelopmentServerRun {

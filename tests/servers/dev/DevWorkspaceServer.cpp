@@ -68,6 +68,9 @@ std::string presentedId(const std::string& text) {
     return id ? text : text.empty() ? "(none)" : "(other)";
 }
 
+// The id of the user's one calendar.
+constexpr std::string_view kCalendarId = "primary";
+
 void logRequest(const RecordedRequest& request, int status) {
     devServerLog(request.method + ' ' + std::string(request.path()) + ' ' + std::to_string(status));
 }
@@ -104,6 +107,15 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
           [this](const RecordedRequest& request) { return presign(request); });
     route("POST", "/api/ruzovired/audio/finalize", Caller::device,
           [this](const RecordedRequest& request) { return finalize(request); });
+    const std::string calendar = "/api/ruzovired/calendars/" + std::string(kCalendarId);
+    route("GET", "/api/ruzovired/calendars", Caller::device, call(&DevWorkspaceServer::calendars));
+    route("PUT", calendar, Caller::device,
+          [this](const RecordedRequest& request) { return updateCalendar(request); });
+    route("POST", "/api/ruzovired/calendars/reset", Caller::device,
+          [this](const RecordedRequest& request) { return resetCalendars(request); });
+    // The scenario's meeting is the calendar's one meeting, upcoming until it ends.
+    route("GET", calendar + "/visibility-impact", Caller::device,
+          [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"upcoming":1,"meetings":1})"); });
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
     route("GET", "/api/ruzovired/transcripts", Caller::device,
@@ -389,6 +401,51 @@ LoopbackAnswer DevWorkspaceServer::acknowledgeTranscript(const RecordedRequest& 
     }
     transcriptAcknowledged_ = true;
     return LoopbackAnswer::json(200, R"({"status":"acknowledged"})");
+}
+
+nlohmann::json DevWorkspaceServer::calendarLocked() const {
+    return {{"id", kCalendarId},
+            {"name", scenario_.user.email},
+            {"color", "#4285F4"},
+            {"accessRole", "owner"},
+            {"primary", true},
+            {"selected", calendarSelected_},
+            {"visible_to_team", calendarVisibleToTeam_},
+            {"selectable", true}};
+}
+
+LoopbackAnswer DevWorkspaceServer::calendars(const RecordedRequest&) const {
+    std::lock_guard lock(mutex_);
+    return LoopbackAnswer::json(200, nlohmann::json::array({calendarLocked()}).dump());
+}
+
+// A change names "selected", "visible_to_team" or both, each true or false.
+LoopbackAnswer DevWorkspaceServer::updateCalendar(const RecordedRequest& request) {
+    const auto change = jsonBodyOf(request);
+    const auto flag = [&](const char* key) -> std::optional<bool> {
+        const auto found = change.find(key);
+        if (found == change.end() || !found->is_boolean()) {
+            return std::nullopt;
+        }
+        return found->get<bool>();
+    };
+    const auto selected = flag("selected");
+    const auto visibleToTeam = flag("visible_to_team");
+    const std::size_t understood = (selected ? 1U : 0U) + (visibleToTeam ? 1U : 0U);
+    if (understood == 0 || understood != change.size()) {
+        return workspaceError(400, "invalid_params");
+    }
+    std::lock_guard lock(mutex_);
+    calendarSelected_ = selected.value_or(calendarSelected_);
+    calendarVisibleToTeam_ = visibleToTeam.value_or(calendarVisibleToTeam_);
+    return LoopbackAnswer::json(200, calendarLocked().dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::resetCalendars(const RecordedRequest&) {
+    std::lock_guard lock(mutex_);
+    calendarSelected_ = true;
+    calendarVisibleToTeam_ = true;
+    return LoopbackAnswer::json(200, nlohmann::json::array({calendarLocked()}).dump());
 }
 
 }  // namespace ruzovired::testing

@@ -21,7 +21,8 @@ namespace ruzovired::testing {
 // status, the meetings feed with the scenario's meeting, recording authorizations, the election,
 // presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
 // URL carries a signature, and only a PUT that presents it counts), finalize,
-// and the empty revocation feed; once both channels of the meeting were finalized, the recordings
+// the user's one calendar (the visible-calendars list: it can be switched off and on, shared or not,
+// and reset), and the empty revocation feed; once both channels of the meeting were finalized, the recordings
 // poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript
 // feed offers the scenario's transcript, if it has one, until it is acknowledged. The
 // scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
@@ -67,6 +68,11 @@ class DevWorkspaceServer {
     LoopbackAnswer recordingsPoll(const RecordedRequest& request) const;
     LoopbackAnswer transcriptDeliveries(const RecordedRequest& request) const;
     LoopbackAnswer acknowledgeTranscript(const RecordedRequest& request);
+    LoopbackAnswer calendars(const RecordedRequest& request) const;
+    LoopbackAnswer updateCalendar(const RecordedRequest& request);
+    LoopbackAnswer resetCalendars(const RecordedRequest& request);
+    // The calendar as the list shows it; with the mutex held.
+    nlohmann::json calendarLocked() const;
 
     bool isScenarioMeeting(const std::string& meetingId) const;
 
@@ -90,6 +96,8 @@ class DevWorkspaceServer {
     std::optional<std::chrono::system_clock::time_point> notesReadyAt_;
     const std::string transcriptDeliveryId_;
     bool transcriptAcknowledged_ = false;
+    bool calendarSelected_ = true;
+    bool calendarVisibleToTeam_ = true;
     // Last, so that it stops answering before the state its answers read goes away.
     LoopbackServer server_;
 };
