@@ -241,21 +241,24 @@ window_is_popup() {
   xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'
 }
 
+# newest_window_of PID popup|placed: the application's newest visible window of that kind.
+newest_window_of() {
+  local window kind
+  for window in $(app_windows "$1"); do
+    if window_is_popup "$window"; then kind=popup; else kind=placed; fi
+    if [ "$kind" = "$2" ]; then echo "$window"; fi
+  done | tail -n1
+}
+
 # The Halo: the application's visible window that is not a popup (the tray's icon is never among
 # its windows here). Nothing while the Halo hides.
 halo_window_of() {
-  local window
-  for window in $(app_windows "$1"); do
-    window_is_popup "$window" || echo "$window"
-  done | tail -n1
+  newest_window_of "$1" placed
 }
 
 # The status menu: the application's newest visible popup.
 status_menu_of() {
-  local window
-  for window in $(app_windows "$1"); do
-    if window_is_popup "$window"; then echo "$window"; fi
-  done | tail -n1
+  newest_window_of "$1" popup
 }
 
 status_menu_shown() {
@@ -287,11 +290,11 @@ open_status_menu() {
 
 # Clicks "Record this meeting" in the status menu, as read on screen.
 click_record_this_meeting() {
-  local left top width height text x y wx wy previous=""
+  local left top width height text previous=""
   while read -r left top width height text; do
     if [ "$text" = this ] && [ -n "$previous" ]; then
-      read -r x y wx wy < <(window_geometry "$1")
-      xdotool mousemove "$((x + ${previous% *}))" "$((y + ${previous#* }))" click 1
+      # shellcheck disable=SC2086 # the word's middle, "X Y"
+      click_in_window "$1" $previous
       return 0
     fi
     previous=""
@@ -519,15 +522,13 @@ click_tray_icon() {
   local x y width height
   # The icon is found anew each time: the application may have been started again since.
   case "$tray_kind" in
-    xembed) wait_for "the application's icon in the tray" 30 xembed_icon_embedded "$app_pid" ;;
-    sni) wait_for "the application's item with the watcher" 30 sni_item_registered "$app_pid" ;;
-  esac
-  case "$tray_kind" in
     xembed)
+      wait_for "the application's icon in the tray" 30 xembed_icon_embedded "$app_pid"
       read -r x y width height < <(window_geometry "$tray_icon")
       xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
       ;;
     sni)
+      wait_for "the application's item with the watcher" 30 sni_item_registered "$app_pid"
       xdotool mousemove 1420 12
       gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
         --method org.kde.StatusNotifierItem.Activate 1420 12 >/dev/null
@@ -554,11 +555,10 @@ ocr_words() {
 
 # Clicks the middle of the first word of a window that starts with the text, as read on screen.
 click_word() {
-  local window=$1 word=$2 left top width height text x y wx wy
+  local window=$1 word=$2 left top width height text
   while read -r left top width height text; do
     case "$text" in "$word"*) ;; *) continue ;; esac
-    read -r x y wx wy < <(window_geometry "$window")
-    xdotool mousemove "$((x + left + width / 2))" "$((y + top + height / 2))" click 1
+    click_in_window "$window" "$((left + width / 2))" "$((top + height / 2))"
     return 0
   done < <(ocr_words "$window")
   return 1
@@ -592,8 +592,8 @@ clock_minutes() {
 }
 
 # check_library_range RANGE STARTED ENDED-AFTER ENDED-BEFORE (now_seconds values): the row starts in
-# the minute the recording started (or the one before, as the start is seen in the log a moment
-# late) and ends in a minute between the two others.
+# the minute the recording's sound began (or the one before: the recording is made a moment before
+# its sound streams) and ends in a minute between the two others.
 check_library_range() {
   local range=$1 times start end marker start_marker first last earliest latest
   mapfile -t times < <(grep -oE '[0-9]{1,2}:[0-9]{2}|[AP]M' <<<"$range")

@@ -380,10 +380,14 @@ LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const 
                                          .dump());
 }
 
+bool DevWorkspaceServer::transcriptDeliveredLocked() const {
+    return notesReadyAt_ && !scenario_.notes.transcript.empty();
+}
+
 LoopbackAnswer DevWorkspaceServer::transcriptDeliveries(const RecordedRequest&) const {
     nlohmann::json deliveries = nlohmann::json::array();
     std::lock_guard lock(mutex_);
-    if (notesReadyAt_ && !scenario_.notes.transcript.empty() && !transcriptAcknowledged_) {
+    if (transcriptDeliveredLocked() && !transcriptAcknowledged_) {
         deliveries.push_back({{"deliveryId", transcriptDeliveryId_},
                               {"callId", "dev-call-" + scenario_.meeting.serverId},
                               {"meetingId", scenario_.meeting.serverId},
@@ -396,7 +400,7 @@ LoopbackAnswer DevWorkspaceServer::transcriptDeliveries(const RecordedRequest&) 
 LoopbackAnswer DevWorkspaceServer::acknowledgeTranscript(const RecordedRequest& request) {
     const std::string deliveryId = textIn(jsonBodyOf(request), "deliveryId");
     std::lock_guard lock(mutex_);
-    if (deliveryId != transcriptDeliveryId_ || !notesReadyAt_ || scenario_.notes.transcript.empty()) {
+    if (deliveryId != transcriptDeliveryId_ || !transcriptDeliveredLocked()) {
         return workspaceError(404, "delivery_not_found");
     }
     transcriptAcknowledged_ = true;

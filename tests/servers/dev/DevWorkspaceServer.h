@@ -66,6 +66,9 @@ class DevWorkspaceServer {
     LoopbackAnswer presign(const RecordedRequest& request);
     LoopbackAnswer finalize(const RecordedRequest& request);
     LoopbackAnswer recordingsPoll(const RecordedRequest& request) const;
+    // Whether the transcript feed carries the scenario's transcript, acknowledged or not; with the
+    // mutex held.
+    bool transcriptDeliveredLocked() const;
     LoopbackAnswer transcriptDeliveries(const RecordedRequest& request) const;
     LoopbackAnswer acknowledgeTranscript(const RecordedRequest& request);
     LoopbackAnswer calendars(const RecordedRequest& request) const;
