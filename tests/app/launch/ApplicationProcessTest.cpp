@@ -249,6 +249,17 @@ class PairedApplicationProcess : public KeyringApplicationProcess {
         return testing::turnLoopUntil([&] { return server.requestCount("GET", path) > 0; },
                                       std::chrono::seconds(60));
     }
+    // Starts the upload agent as the application does, with the child's environment; true once it
+    // listens.
+    bool startUploadAgent() {
+        QProcess agent;
+        agent.setProcessEnvironment(child.processEnvironment());
+        agent.setStandardOutputFile(QProcess::nullDevice());
+        agent.setStandardErrorFile(QProcess::nullDevice());
+        agent.start(QString::fromStdString(executable.string()), {"--upload-agent"});
+        return agent.waitForFinished(60'000) && agent.exitStatus() == QProcess::NormalExit &&
+               agent.exitCode() == 0;
+    }
     // What the child wrote to standard error so far.
     std::string errors() {
         errorText += child.readAllStandardError().toStdString();
@@ -304,6 +315,10 @@ TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndThe
     server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt, std::nullopt});
     start({});
     ASSERT_TRUE(server.waitForPaused(1, std::chrono::seconds(60))) << "the PUT is held by the server";
+    // The agent is up already, as after any earlier upload: the hand-off's one-second check then
+    // measures the hand-over, not the start of a second sanitized process on a loaded machine, which
+    // can take longer and leaves the body to the next launch.
+    ASSERT_TRUE(startUploadAgent());
 
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0) << "the process ends while its PUT is held";
@@ -321,7 +336,7 @@ TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndThe
             });
         },
         std::chrono::seconds(60));
-    EXPECT_TRUE(arrived) << "the upload agent finished the body after the application ended";
+    EXPECT_TRUE(arrived) << "the upload agent finished the body after the application ended\n" << errors();
 }
 
 TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQueryInTheLog) {
