@@ -57,6 +57,23 @@ fail() {
   exit 1
 }
 
+# processes_under PID: the process and every one descended from it, with their elapsed seconds.
+processes_under() {
+  echo "  PID SECONDS COMMAND"
+  ps -eo pid=,ppid=,etimes=,args= | awk -v top="$1" '
+    { pid[NR] = $1; parent[NR] = $2; $2 = ""; line[NR] = $0 }
+    END {
+      ours[top] = 1
+      do {
+        grew = 0
+        for (i = 1; i <= NR; i++) {
+          if ((parent[i] in ours) && !(pid[i] in ours)) { ours[pid[i]] = 1; grew = 1 }
+        }
+      } while (grew)
+      for (i = 1; i <= NR; i++) if (pid[i] in ours) print "  " line[i]
+    }'
+}
+
 # wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline.
 wait_for() {
   local what=$1 seconds=$2
@@ -148,12 +165,17 @@ browser_sign_in() {
   echo "$url"
 }
 
+# window_image WINDOW FORMAT: what a window shows, on standard output; nothing for a window that went
+# away. import holds the X server while it waits for the window to be exposed, which a window that
+# is going away never is; ended after a while, it lets the server go.
+window_image() {
+  timeout 10 import -window "$1" "$2:-" 2>/dev/null || true
+}
+
 # A checksum of what a window shows, to tell when a card on it changed. A window that went away
 # (the Halo hides its note as the status menu opens) shows nothing, which differs from any picture.
-# import holds the X server while it waits for the window to be exposed, which a window that is
-# going away never is; ended after a while, it lets the server go.
 window_picture() {
-  { timeout 10 import -window "$1" rgb:- 2>/dev/null || true; } | md5sum | cut -d' ' -f1
+  window_image "$1" rgb | md5sum | cut -d' ' -f1
 }
 
 window_picture_changed() {
@@ -541,7 +563,7 @@ click_tray_icon() {
 # threads crawl on a busy machine. ocr_words prints each word with its box in the window's own
 # coordinates.
 window_for_ocr() {
-  import -window "$1" png:- 2>/dev/null | convert png:- -resize 400% -colorspace Gray -normalize png:-
+  window_image "$1" png | convert png:- -resize 400% -colorspace Gray -normalize png:- 2>/dev/null
 }
 
 ocr_text() {
