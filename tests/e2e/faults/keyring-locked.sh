@@ -42,7 +42,8 @@ decline_unlock_prompt() {
   local prompt
   prompt=$(unlock_prompts | tail -n1)
   [ -n "$prompt" ] || return 0
-  xdotool windowactivate --sync "$prompt" key Escape 2>/dev/null || true
+  # A prompt closing meanwhile is never activated: the wait for it is bounded.
+  timeout 10 xdotool windowactivate --sync "$prompt" key Escape 2>/dev/null || true
 }
 
 keyring_is_locked() {
