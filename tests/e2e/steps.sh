@@ -48,10 +48,23 @@ report_summary() {
   echo "e2e: every step passed; screenshots and logs in $output"
 }
 
-# Ends the run naming the step and what it waited for, with a last screenshot of the screen.
+# A process that ended (a child of the path's shell stays a zombie until waited for).
+process_ended() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+  [[ "$state" == Z* ]]
+}
+
+# Ends the run naming the step and what it waited for, with a last screenshot of the screen. An
+# application that ended on its own is named with its status, which no later wait would reveal.
 fail() {
-  echo "e2e: FAILED at ${current_step:-start}: $1" >&2
-  summary_lines+=("FAILED ${current_step:-start}: $1")
+  local reason=$1 status=0
+  if [ -n "${app_pid:-}" ] && process_ended "$app_pid"; then
+    wait "$app_pid" 2>/dev/null || status=$?
+    reason+="; the application had ended, with status $status"
+  fi
+  echo "e2e: FAILED at ${current_step:-start}: $reason" >&2
+  summary_lines+=("FAILED ${current_step:-start}: $reason")
   printf '%s\n' "${summary_lines[@]}" >"$output/summary.txt"
   shoot "failed-${current_step:-start}" || true
   exit 1
@@ -81,7 +94,7 @@ wait_for() {
   local deadline=$((SECONDS + seconds))
   until "$@"; do
     if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "no $what within $seconds s"
+      fail "waited $seconds s for $what"
     fi
     sleep 0.2
   done

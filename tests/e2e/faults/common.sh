@@ -1,12 +1,5 @@
 # Helpers the fault runs share; each fault's hook file sources this one.
 
-# A process that ended (a child of the path's shell stays a zombie until waited for).
-process_ended() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-  [[ "$state" == Z* ]]
-}
-
 # Starts the application again as the desktop starts it, its log continuing the first one's.
 start_app_again() {
   "$app" >>"$run/app.log" 2>&1 &
