@@ -100,6 +100,17 @@ wait_for() {
   done
 }
 
+# holds_within SECONDS COMMAND...: whether the command succeeds within the time, polled as wait_for
+# polls; for a wait whose miss the step makes good.
+holds_within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
 bus_name_owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'

@@ -8,12 +8,14 @@
 // authority that lives in this process alone and writes its certificate and a server certificate
 // for 127.0.0.1 signed by it into FOLDER (see DevTlsFolder). Then it serves the
 // workspace API over http on P1 and the auth provider with its realtime websocket over https on
-// P2, playing the scenario FILE (see DevScenario). With --uploads, the last upload of each channel
-// is also kept in that folder (made when missing) as "me.aac" and "them.aac". With --secrets, every
-// token, device secret and upload signature it hands out is written down in FILE (made afresh, mode
-// 0600; see DevIssuedSecrets), for a harness that proves none of them leaks. Once both listen it prints one
-// line, "orvik-dev-server: ready", on standard output; everything else goes to standard error. Ends on
-// SIGTERM or SIGINT with status 0; a bad argument, scenario, folder or port gives status 1.
+// P2, playing the scenario FILE (see DevScenario); once the meeting's notes are ready it pings the
+// joined meetings channel until they are collected (see DevMeetingsBroadcaster). With --uploads,
+// the last upload of each channel is also kept in that folder (made when missing) as "me.aac" and
+// "them.aac". With --secrets, every token, device secret and upload signature it hands out is
+// written down in FILE (made afresh, mode 0600; see DevIssuedSecrets), for a harness that proves
+// none of them leaks. Once both listen it prints one line, "orvik-dev-server: ready", on standard
+// output; everything else goes to standard error. Ends on SIGTERM or SIGINT with status 0; a bad
+// argument, scenario, folder or port gives status 1.
 #include <exception>
 #include <iostream>
 #include <map>
@@ -21,12 +23,14 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "servers/EndingSignals.h"
 #include "servers/LoopbackAuthority.h"
 #include "servers/LoopbackWebSocketServer.h"
 #include "servers/dev/DevAuthProvider.h"
+#include "servers/dev/DevMeetingsBroadcaster.h"
 #include "servers/dev/DevScenario.h"
 #include "servers/dev/DevServerLog.h"
 #include "servers/dev/DevTlsFolder.h"
@@ -85,8 +89,9 @@ std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
 }
 
 // A channel join, by its topic and whether it carries an access token of the scenario's user; the
-// token itself stays out of the log.
-void logChannelJoin(const std::string& frame, const DevScenario::User& user) {
+// token itself stays out of the log. A signed-in join's topic is where the meetings pings go.
+void noteChannelJoin(const std::string& frame, const DevScenario::User& user,
+                     DevMeetingsBroadcaster& broadcaster) {
     const auto text = [](const nlohmann::json& object, const char* key) {
         const auto found = object.is_object() ? object.find(key) : object.end();
         return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -97,8 +102,10 @@ void logChannelJoin(const std::string& frame, const DevScenario::User& user) {
     }
     const auto payload = parsed.find("payload");
     const std::string token = payload != parsed.end() ? text(*payload, "access_token") : std::string();
-    devServerLog("realtime join " + text(parsed, "topic") + ' ' +
-                 (DevAuthProvider::isAccessTokenOf(token, user) ? "signed-in" : "unknown-token"));
+    const bool signedIn = DevAuthProvider::isAccessTokenOf(token, user);
+    devServerLog("realtime join " + text(parsed, "topic") + ' ' + (signedIn ? "signed-in" : "unknown-token"));
+    if (signedIn)
+        broadcaster.joined(text(parsed, "topic"));
 }
 
 // The certificate a server before this one left in the folder, or a new authority's.
@@ -120,7 +127,10 @@ int serve(const DevServerOptions& options, const EndingSignals& endings) {
         std::filesystem::create_directories(*options.uploads);
     const auto secrets = options.secrets ? std::make_shared<DevIssuedSecrets>(*options.secrets)
                                          : std::shared_ptr<DevIssuedSecrets>();
-    DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads, secrets);
+    DevMeetingsBroadcaster broadcaster;
+    DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads, secrets,
+                                 {.ready = [&broadcaster] { broadcaster.notesReady(); },
+                                  .collected = [&broadcaster] { broadcaster.notesCollected(); }});
     DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback", secrets);
     LoopbackWebSocketServer auth(certificate, options.authPort);
     auth.setHeartbeatReplies(true);
@@ -130,7 +140,14 @@ int serve(const DevServerOptions& options, const EndingSignals& endings) {
                      std::to_string(answer.status));
         return answer;
     });
-    auth.observeFrames([&scenario](const std::string& frame) { logChannelJoin(frame, scenario.user); });
+
+    auth.observeFrames([&scenario, &broadcaster](const std::string& frame) {
+        noteChannelJoin(frame, scenario.user, broadcaster);
+    });
+    // Declared last, so that it stops first: it sends through the auth provider's socket.
+    const std::jthread pings([&broadcaster, &auth](std::stop_token stop) {
+        broadcaster.run(stop, [&auth](const std::string& frame) { auth.sendText(frame); });
+    });
 
     devServerLog("workspace API on " + workspace.baseURL() + ", auth provider on " + auth.baseURL() +
                  "/, certificates in " + options.tls.string());

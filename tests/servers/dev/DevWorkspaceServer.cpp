@@ -79,10 +79,11 @@ void logRequest(const RecordedRequest& request, int status) {
 
 DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
                                        std::optional<std::filesystem::path> uploads,
-                                       std::shared_ptr<DevIssuedSecrets> secrets)
+                                       std::shared_ptr<DevIssuedSecrets> secrets, NotesHooks notesHooks)
     : scenario_(std::move(scenario)),
       uploadsFolder_(std::move(uploads)),
       secrets_(std::move(secrets)),
+      notesHooks_(std::move(notesHooks)),
       transcriptDeliveryId_(Uuid::random().string()),
       server_(port) {
     if (!scenario_.meeting.fromFirstPoll) {
@@ -352,28 +353,36 @@ LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
     if (!received) {
         return workspaceError(409, "upload_incomplete");
     }
+    bool notesBecameReady = false;
     {
         std::lock_guard lock(mutex_);
         finalizedChannels_.insert(upload->channel);
         if (finalizedChannels_.size() == 2 && !notesReadyAt_) {
             notesReadyAt_ = std::chrono::system_clock::now();
+            notesBecameReady = true;
         }
     }
+    if (notesBecameReady && notesHooks_.ready)
+        notesHooks_.ready();
     return LoopbackAnswer::json(200,
                                 nlohmann::json{{"uploadId", uploadId}, {"bytesUploaded", *received}}.dump());
 }
 
 LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const {
     nlohmann::json notes = nlohmann::json::array();
-    std::lock_guard lock(mutex_);
-    if (notesReadyAt_) {
-        notes.push_back({{"meetingId", scenario_.meeting.serverId},
-                         {"readyAt", instantText(*notesReadyAt_)},
-                         {"decisions", scenario_.notes.decisions},
-                         {"followUps", scenario_.notes.followUps},
-                         {"hasSummary", scenario_.notes.hasSummary},
-                         {"url", "/meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
+    {
+        std::lock_guard lock(mutex_);
+        if (notesReadyAt_) {
+            notes.push_back({{"meetingId", scenario_.meeting.serverId},
+                             {"readyAt", instantText(*notesReadyAt_)},
+                             {"decisions", scenario_.notes.decisions},
+                             {"followUps", scenario_.notes.followUps},
+                             {"hasSummary", scenario_.notes.hasSummary},
+                             {"url", "/meetings/" + percentEncodePathSegment(scenario_.meeting.serverId)}});
+        }
     }
+    if (!notes.empty() && notesHooks_.collected)
+        notesHooks_.collected();
     return LoopbackAnswer::json(200, nlohmann::json{{"reuploads", nlohmann::json::array()},
                                                     {"abandoned", nlohmann::json::array()},
                                                     {"notes", notes}}

@@ -26,6 +26,7 @@ namespace ruzovired::testing {
 // poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript
 // feed offers the scenario's transcript, if it has one, until it is acknowledged. The
 // scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
+// The notes' hooks hear when the notes become ready and each time a recordings poll carries them.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
@@ -36,11 +37,17 @@ namespace ruzovired::testing {
 // hands out is also written down there. Safe from any thread.
 class DevWorkspaceServer {
   public:
+    // Called outside the server's lock, on the thread of the request that caused them.
+    struct NotesHooks {
+        std::function<void()> ready;
+        std::function<void()> collected;
+    };
+
     // Listens on that port of 127.0.0.1; throws std::runtime_error when it is taken. With
     // `uploads`, each channel's last upload is also kept there as "me.aac" or "them.aac".
     DevWorkspaceServer(DevScenario scenario, int port,
                        std::optional<std::filesystem::path> uploads = std::nullopt,
-                       std::shared_ptr<DevIssuedSecrets> secrets = nullptr);
+                       std::shared_ptr<DevIssuedSecrets> secrets = nullptr, NotesHooks notesHooks = {});
 
     // "http://127.0.0.1:<port>/".
     const std::string& baseURL() const { return base_; }
@@ -88,6 +95,7 @@ class DevWorkspaceServer {
     DevScenario scenario_;
     std::optional<std::filesystem::path> uploadsFolder_;
     std::shared_ptr<DevIssuedSecrets> secrets_;
+    NotesHooks notesHooks_;
     std::string base_;
 
     mutable std::mutex mutex_;
