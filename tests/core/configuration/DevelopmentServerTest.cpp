@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +65,27 @@ const std::string& scenarioRefusingPresigns() {
         return file.string();
     }();
     return path;
+}
+
+// The first meetings broadcast the socket receives, read for at most 30 s; nothing when none came.
+std::optional<std::string> meetingsBroadcastOn(RealtimeSocket& socket) {
+    const std::jthread deadline([&socket](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; });
+        if (!stop.stop_requested())
+            socket.close();
+    });
+    try {
+        for (;;) {
+            auto frame = socket.receive();
+            if (RealtimeWakeSignal::classify(frame) == RealtimeWakeSignal::Incoming::meetingsBroadcast)
+                return frame;
+        }
+    } catch (const RealtimeSocketError&) {
+        return std::nullopt;
+    }
 }
 
 class DevelopmentServerRun : public ::testing::Test {
@@ -251,6 +277,12 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(election.kind(), AvailabilityReporter::Outcome::Kind::recorder);
     EXPECT_EQ(election.electedDeviceId(), paired.deviceId);
 
+    // The computer listens on its workspace's meetings channel, as the application does.
+    const auto socketURL = RealtimeWakeSignal::socketURL(server.authBase(), testing::LoopbackClient::anonKey);
+    ASSERT_TRUE(socketURL);
+    const auto socket = BeastRealtimeSocket::connect(*socketURL, {}, DevelopmentTrust(authority()));
+    socket->send(RealtimeWakeSignal::joinFrame(paired.tokens.accessToken, paired.orgId));
+
     // Each channel: presign, the PUT to the signed URL, finalize with the byte count the server took.
     std::vector<std::string> signatures;
     for (const auto channel : {RecordingChannel::me, RecordingChannel::them}) {
@@ -281,6 +313,14 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), audio)
             << "the server keeps what arrived, for the end-to-end checks";
     }
+
+    // With both channels in, the notes are ready: the server pings the meetings channel, so that a
+    // meeting already begun, polled only every five minutes, has its notes read at once.
+    const auto ping = meetingsBroadcastOn(*socket);
+    ASSERT_TRUE(ping) << "no meetings broadcast after the uploads:\n" << server.logText();
+    const std::string topic = "realtime:org:" + paired.orgId + ":meetings";
+    EXPECT_EQ(nlohmann::json::parse(*ping)["topic"], topic);
+    socket->close();
 
     // The log names the authorization minted and the one each upload call presented, for the
     // end-to-end checks; the secrets handed out are written down apart, and never logged.
