@@ -91,17 +91,11 @@ processes_under() {
 wait_for() {
   local what=$1 seconds=$2
   shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "waited $seconds s for $what"
-    fi
-    sleep 0.2
-  done
+  holds_within "$seconds" "$@" || fail "waited $seconds s for $what"
 }
 
-# holds_within SECONDS COMMAND...: whether the command succeeds within the time, polled as wait_for
-# polls; for a wait whose miss the step makes good.
+# holds_within SECONDS COMMAND...: whether the command succeeds within the time, polled every
+# 0.2 s; for a wait whose miss the step makes good.
 holds_within() {
   local deadline=$((SECONDS + $1))
   shift
