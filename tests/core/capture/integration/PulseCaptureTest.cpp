@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <numeric>
 
@@ -46,6 +47,35 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// The statuses one source has reported. The observers share it, so a status published by a tick
+// already running when the test stops listening lands here rather than in a finished fixture.
+class StatusRecord {
+  public:
+    void note(const CaptureStatus& status) {
+        {
+            std::lock_guard lock(mutex_);
+            statuses_.push_back(status);
+        }
+        changed_.notify_all();
+    }
+    bool waitUntil(const std::function<bool(const std::vector<CaptureStatus>&)>& holds) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return holds(statuses_); });
+    }
+    bool waitFor(const std::vector<CaptureStatus>& expected) {
+        return waitUntil([&](const auto& statuses) { return statuses == expected; });
+    }
+    std::vector<CaptureStatus> statuses() const {
+        std::lock_guard lock(mutex_);
+        return statuses_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<CaptureStatus> statuses_;
+};
+
 class PulseCaptureTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -71,30 +101,16 @@ class PulseCaptureTest : public ::testing::Test {
         engine = std::make_shared<CaptureEngine>(mic, tap);
         mic->attach(engine);
         tap->attach(engine);
-        mic->observeStatus([this](const CaptureStatus& status) { note(micStatuses, status); });
+        mic->observeStatus([record = micStatuses](const CaptureStatus& status) { record->note(status); });
         drain.emplace(engine);
         startedAt = std::chrono::steady_clock::now();
         drain->start();
         watcher = AudioDeviceWatcher::makeSystem(tap, events);
-        watcher->observeStatus([this](const CaptureStatus& status) { note(watcherStatuses, status); });
+        watcher->observeStatus(
+            [record = watcherStatuses](const CaptureStatus& status) { record->note(status); });
         watcher->startListening();
     }
 
-    void note(std::vector<CaptureStatus>& into, const CaptureStatus& status) {
-        {
-            std::lock_guard lock(mutex);
-            into.push_back(status);
-        }
-        changed.notify_all();
-    }
-    bool waitForStatuses(const std::vector<CaptureStatus>& of, const std::vector<CaptureStatus>& expected) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 20s, [&] { return of == expected; });
-    }
-    std::vector<CaptureStatus> statusesOf(const std::vector<CaptureStatus>& of) {
-        std::lock_guard lock(mutex);
-        return of;
-    }
     bool waitForFrames(double meSeconds, double themSeconds) {
         return drain->waitFor(
             [&](const auto& me, const auto& them) {
@@ -120,10 +136,8 @@ class PulseCaptureTest : public ::testing::Test {
     std::shared_ptr<AudioDeviceWatcher> watcher;
     std::optional<EngineDrain> drain;
     std::chrono::steady_clock::time_point startedAt;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<CaptureStatus> micStatuses;
-    std::vector<CaptureStatus> watcherStatuses;
+    std::shared_ptr<StatusRecord> micStatuses = std::make_shared<StatusRecord>();
+    std::shared_ptr<StatusRecord> watcherStatuses = std::make_shared<StatusRecord>();
 };
 
 TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
@@ -151,7 +165,7 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
     EXPECT_GT(peakOf(me), 0.1F);
     EXPECT_NEAR(dominantFrequency(me), 1000, 10);
     EXPECT_LT(powerAt(me, 440), powerAt(me, 1000) / 1000);
-    EXPECT_TRUE(statusesOf(watcherStatuses).empty());
+    EXPECT_TRUE(watcherStatuses->statuses().empty());
 }
 
 TEST_F(PulseCaptureTest, TapFormatIsFloatMono48k) {
@@ -173,7 +187,7 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
         trimmed(run({"pactl", "load-module", "module-null-sink", "sink_name=call_alt"}));
     run({"pactl", "set-default-sink", "call_alt"});
     const bool retapped =
-        waitForStatuses(watcherStatuses, {CaptureStatus::retappingOutputDevice(), CaptureStatus::running()});
+        watcherStatuses->waitFor({CaptureStatus::retappingOutputDevice(), CaptureStatus::running()});
     const auto themBeforeTone = drain->them().size();
     std::optional<testing::ChildProcess> player;
     if (retapped) {
@@ -187,7 +201,7 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
     run({"pactl", "set-default-sink", "call_out"});
     run({"pactl", "unload-module", module});
 
-    ASSERT_TRUE(retapped) << "statuses: " << statusesOf(watcherStatuses).size();
+    ASSERT_TRUE(retapped) << "statuses: " << watcherStatuses->statuses().size();
     EXPECT_EQ(watcher->rebuildCount(), 1);
     EXPECT_EQ(watcher->lastUID(), "call_alt");
     EXPECT_EQ(eventCount(LogEvent::DeviceKind::output), 1);
@@ -222,8 +236,8 @@ TEST_F(PulseCaptureTest, MicrophoneThatGoesAwayIsFilledAndNeverReplacedByAMonito
     ASSERT_FALSE(module.empty());
     run({"pactl", "unload-module", module});
     const bool unavailable =
-        waitForStatuses(micStatuses, {CaptureStatus::running(), CaptureStatus::reattachingMicrophone(),
-                                      CaptureStatus::microphoneUnavailable()});
+        micStatuses->waitFor({CaptureStatus::running(), CaptureStatus::reattachingMicrophone(),
+                              CaptureStatus::microphoneUnavailable()});
     const int inputEventsWhileAway = eventCount(LogEvent::DeviceKind::input);
     const auto filledBefore = mic->silenceFramesFilled();
     drain->waitFor(
@@ -232,10 +246,9 @@ TEST_F(PulseCaptureTest, MicrophoneThatGoesAwayIsFilledAndNeverReplacedByAMonito
     run({"pactl", "load-module", "module-pipe-source", "source_name=mic", "file=" + server->fifo.string(),
          "format=s16le", "rate=48000", "channels=1"});
     run({"pactl", "set-default-source", "mic"});
-    std::unique_lock lock(mutex);
-    const bool back =
-        changed.wait_for(lock, 20s, [&] { return micStatuses.back() == CaptureStatus::running(); });
-    lock.unlock();
+    const bool back = micStatuses->waitUntil([](const auto& statuses) {
+        return !statuses.empty() && statuses.back() == CaptureStatus::running();
+    });
     const auto meBeforeTone = drain->me().size();
     drain->waitFor([&](const auto& me, const auto&) { return me.size() >= meBeforeTone + 20; }, 20s);
     drain->finish();
