@@ -110,13 +110,19 @@ bus_name_owned() {
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
-# A loopback port nobody listens on, other than the ones given.
+# A loopback port no socket holds, other than the ones given. Where there is room it lies below
+# the kernel's range of ports for outgoing connections: a port from that range can be taken by any
+# connection between the check and the server's bind.
 free_port() {
-  local port
+  local port first=20000 last=59999 outgoing
+  read -r outgoing _ </proc/sys/net/ipv4/ip_local_port_range
+  if ((outgoing > first + 1000)); then
+    last=$((outgoing - 1))
+  fi
   while :; do
-    port=$((20000 + RANDOM % 40000))
+    port=$((first + RANDOM % (last - first + 1)))
     case " $* " in *" $port "*) continue ;; esac
-    ss -Htln "sport = :$port" | grep -q . || break
+    ss -Htan "sport = :$port" | grep -q . || break
   done
   echo "$port"
 }
