@@ -190,6 +190,8 @@ TEST_F(RecordingPaneTest, permissionRowsShowTheirGrantsAndRunTheLatestActions) {
 
 TEST_F(RecordingPaneTest, theSoundServersPipeSourceIsListedAndItsMonitorsAreNot) {
     ORVIK_REQUIRE_PULSE_SERVER(server);
+    // The capture tests unload and load the pipe source while they hold this lock.
+    testing::PulseServerLock lock(server);
     PulseInputDevices sources;
     RecordingPane pane(store, true, {}, [&sources] { return sources.inputDevices(); });
     pane.readInputDevices();
