@@ -10,6 +10,7 @@
 #include "storage/BackupExclusion.h"
 #include "support/AtomicFile.h"
 #include "support/FileError.h"
+#include "support/JsonNesting.h"
 #include "support/SetAside.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
@@ -62,7 +63,7 @@ LoadedDecisions loadDecisions(const std::filesystem::path& file) {
     if (!text) {
         return {};
     }
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    const auto json = parseBoundedJson(*text);
     if (json.is_discarded() || !json.is_object()) {
         decisionsLog().error("[ruzovired.notifications] the meeting decisions file is not a JSON object");
         return {.unreadable = true};

@@ -13,6 +13,7 @@
 
 #include "auth/DeploymentProtection.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/DeepJson.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
@@ -196,6 +197,21 @@ TEST_F(MeetingPollerTest, WithTheServerDownTheOfflineCopyStandsInOnceBeforeAnyFe
             EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(first.value)) << c.name;
         }
         EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(pollLater().value)) << c.name;
+    }
+}
+
+TEST_F(MeetingPollerTest, AFeedOrOfflineCopyNestedTooDeepIsAFailure) {
+    for (const auto& c : testing::tooDeepVersionsOf(runningFeed(2))) {
+        poller = makePoller();
+        answerFeed(c.text);
+        EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(pollLater().value)) << "feed: " << c.name;
+        EXPECT_TRUE(poller->meetings().empty()) << "feed: " << c.name;
+
+        testing::writeText(cacheFile, c.text);
+        poller = makePoller();
+        answerWith(LoopbackAnswer::dropped());
+        EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(pollLater().value)) << "offline copy: " << c.name;
+        EXPECT_TRUE(poller->meetings().empty()) << "offline copy: " << c.name;
     }
 }
 
