@@ -67,12 +67,13 @@ void BaselineModelFlows::syncHaloClassify() {
         model_->syncHaloClassify();
 }
 
+// The coordinator is always there; its prompts reach a server once the notices started with one.
 bool BaselineModelFlows::hasNotificationCoordinator() const {
-    return model_ && model_->notificationCoordinator();
+    return model_ && model_->notificationDelegate();
 }
 
 void BaselineModelFlows::withdrawAllMeetingNotifications() {
-    if (model_ && model_->notificationCoordinator())
+    if (model_)
         model_->notificationCoordinator()->withdrawAll();
 }
 

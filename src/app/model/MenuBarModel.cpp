@@ -31,6 +31,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
     notesReadyRoute_->withdraw = deps_.withdrawNotification;
+    buildMeetingNotificationCoordinator();
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());

@@ -106,6 +106,7 @@ class NotesReadyAnnouncer;
 class NotesReadyGate;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
+class MeetingPromptRoute;
 class NotificationPlacing;
 
 // The application's central model: publishes the state every view reads (one change signal per
@@ -465,9 +466,11 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return notices_; }
+    // Never null: built with the model.
     const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const {
         return notificationCoordinator_;
     }
+    // Null until the notices start with a server that answers.
     const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
         return notificationDelegate_;
     }
@@ -1121,7 +1124,16 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Notices, health and the store's mirrors.
     void installHealthHooks();
     void buildNotificationPipeline(const NotificationHooks& hooks);
+    // The coordinator is built with the model; its prompts reach the server once the notices start.
+    void buildMeetingNotificationCoordinator();
+    // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
+    // main thread.
+    void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
+                                 std::function<void(MenuBarModel&)> then);
+    void skipWithCoordinatorThen(const std::string& meetingExternalId,
+                                 std::function<void(MenuBarModel&)> then);
     NotificationHooks notices_;
+    std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
     std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
     bool asksMicrophoneAhead_ = false;

@@ -110,6 +110,20 @@ TEST_F(MeetingDecisionStoreTest, DeleteAllRemovesTheFileAndTwiceIsSilent) {
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+// No data folder gives the store no location: nothing may land in the working folder instead.
+TEST_F(MeetingDecisionStoreTest, WithoutALocationNothingIsKeptAndNothingIsWrittenInTheWorkingFolder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp_.path());
+    const MeetingDecisionStore nowhere{std::filesystem::path()};
+    EXPECT_THROW(nowhere.record(MeetingDecision::skipped, "m1", kDecisionT0), FileError);
+    nowhere.forget("m1");
+    nowhere.deleteAll();
+    EXPECT_TRUE(nowhere.answered(kDecisionT0).empty());
+    EXPECT_TRUE(nowhere.skipped(kDecisionT0).empty());
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
 TEST_F(MeetingDecisionStoreTest, BadRecordsAreSkippedAndLoggedWhileTheGoodOnesSurviveTheNextRecord) {
     std::filesystem::create_directories(folder());
     testing::writeText(file(), R"({"good":{"decision":"skipped","at":"2026-03-01T14:05:09Z"},)"

@@ -51,6 +51,9 @@ std::optional<MeetingDecisionRecord> decodeDecisionRecord(const nlohmann::json& 
 }
 
 LoadedDecisions loadDecisions(const std::filesystem::path& file) {
+    if (file.empty()) {
+        return {};
+    }
     std::optional<std::string> text{};
     try {
         text = readFileIfExists(file);
@@ -96,6 +99,9 @@ std::string encodeDecisions(const DecisionMap& map) {
 
 // Called with the lock held.
 void writeDecisionsUnlocked(const std::filesystem::path& file, const LoadedDecisions& loaded) {
+    if (file.empty()) {
+        throw FileError(ENOENT, "write the meeting decisions", "no data folder");
+    }
     const auto bytes = encodeDecisions(loaded.map);
     createPrivateDirectories(file.parent_path());
     if (loaded.unreadable) {
