@@ -1053,6 +1053,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
     bool notifyStuck_ = true;
+    // The pill's pause switch, read once at construction.
+    bool haloPauseEnabled_ = false;
 
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;
