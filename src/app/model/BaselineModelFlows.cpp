@@ -77,6 +77,11 @@ void BaselineModelFlows::withdrawAllMeetingNotifications() {
         model_->notificationCoordinator()->withdrawAll();
 }
 
+void BaselineModelFlows::withdrawNotesReadyNotifications() {
+    if (model_)
+        model_->withdrawNotesReadyNotifications();
+}
+
 void BaselineModelFlows::startNotifications() {
     if (model_)
         model_->startSystemNotifications();

@@ -38,7 +38,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void completePairing(const std::string& url) override;
     bool hasNotificationCoordinator() const override;
     void withdrawAllMeetingNotifications() override;
-    void withdrawNotesReadyNotifications() override {}
+    void withdrawNotesReadyNotifications() override;
     void startNotifications() override;
     void startHaloCallDetection() override;
     void startCallEndWatching() override;

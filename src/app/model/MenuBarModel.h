@@ -208,6 +208,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<bool(const SignOutAlert&)> signOutAlertPresenter;
     void requestSignOutFromMenu();
     void confirmSignOut();
+    // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
+    void withdrawNotesReadyNotifications();
     // The URL the browser hands back; true when a completion was started.
     bool handleOpenURL(const std::string& url);
 
@@ -946,6 +948,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
+    void removeAvatars();
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                           const std::shared_ptr<RecordingStore>& store);
     void clearServerClients();
@@ -1056,6 +1059,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
     bool notifyStuck_ = true;
+    // The pill's pause switch, read once at construction.
+    bool haloPauseEnabled_ = false;
 
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;

@@ -106,6 +106,9 @@ struct ModelDependencies {
     std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
+    // Empties the avatar cache, its images and its files, at sign-out; nothing: the process's shared
+    // cache.
+    std::function<void()> removeAvatars;
 
     // Sign-in completion: the transport of the workspace list and the device registration (nothing:
     // a plain one), this computer's name and the application's version (nothing: unknown).

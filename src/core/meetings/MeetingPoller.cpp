@@ -154,6 +154,12 @@ void MeetingPoller::stop() {
     pollsEnded_.wait(lock, [this] { return pollsInFlight_ == 0; });
 }
 
+// Every use of the copy happens under the lock, so taking it here waits out a write under way.
+void MeetingPoller::dropCache() {
+    std::lock_guard lock(mutex_);
+    cache_.reset();
+}
+
 void MeetingPoller::run(std::stop_token stop) {
     for (;;) {
         auto outcome = pollOnce(stop);

@@ -15,6 +15,7 @@
 #include "auth/URLSessionTransport.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "halo/avatar/AvatarImageCache.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/ModelFakes.h"
@@ -119,6 +120,7 @@ class ModelTestFixture : public ::testing::Test {
         deps.makePoller = FakeMeetingPolling::factory(pollers);
         deps.makeRealtime = FakeRealtimeWaking::factory(wakeSignals);
         deps.callSilence = [this] { return silence; };
+        deps.removeAvatars = [this] { avatars.removeAll(); };
         return deps;
     }
 
@@ -154,6 +156,9 @@ class ModelTestFixture : public ::testing::Test {
     }
 
     TempDir dataHome;
+    // Never fetches: only the files a test puts in its folder are there.
+    AvatarImageCache avatars{dataHome / "avatars", AvatarImageCache::httpsLoader(),
+                             &AvatarImageCache::diskReader};
     LogCapture logs;
     bool withEnvironment = true;
     bool clientsFail = false;

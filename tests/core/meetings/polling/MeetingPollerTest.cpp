@@ -375,5 +375,38 @@ TEST_F(MeetingPollerTest, StoppingAbortsARequestInFlightAndLaterPollsSendNothing
     EXPECT_FALSE(std::filesystem::exists(cacheFile)) << "the aborted poll wrote nothing";
 }
 
+TEST_F(MeetingPollerTest, APollAnsweredAfterTheCopyWasLetGoNeitherWritesNorReadsIt) {
+    struct Case {
+        const char* name;
+        LoopbackAnswer answer;
+        bool polled;
+    };
+    const Case cases[] = {
+        {"a feed", LoopbackAnswer::json(200, runningFeed(2)), true},
+        {"the server down", LoopbackAnswer::dropped(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cacheFile);
+        testing::writeText(cacheFile, runningFeed(1));
+        poller = makePoller();
+        auto held = c.answer;
+        answerWith(held.heldUntilReleased());
+        auto first = std::async(std::launch::async, [this] { return poller->pollOnce(); });
+        ASSERT_TRUE(server.waitForHeld(1));
+
+        poller->dropCache();
+        const auto kept = testing::readText(cacheFile);
+        server.releaseHeld();
+        const auto outcome = first.get();
+
+        EXPECT_EQ(std::holds_alternative<Outcome::Polled>(outcome.value), c.polled);
+        EXPECT_TRUE(std::holds_alternative<Outcome::Polled>(outcome.value) ||
+                    std::holds_alternative<Outcome::Failed>(outcome.value))
+            << "the dropped copy never stands in";
+        EXPECT_EQ(testing::readText(cacheFile), kept) << "the copy is as it was when let go";
+    }
+}
+
 }  // namespace
 }  // namespace ruzovired
