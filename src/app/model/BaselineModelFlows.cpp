@@ -49,6 +49,11 @@ void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
         model_->stopRecordingAndKeep(reason);
 }
 
+void BaselineModelFlows::showHaloStopCard() {
+    if (model_)
+        model_->showHaloStopCard();
+}
+
 void BaselineModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
     if (model_) {
         model_->kickAdhocOwedDrain(scope);

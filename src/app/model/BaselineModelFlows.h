@@ -28,7 +28,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void autoStopRecording(AutoStopReason reason) override;
     void autoStopFullDiskRecording(WriteStopReason reason) override;
     void finishPendingAutoStop() override;
-    void showHaloStopCard() override {}
+    void showHaloStopCard() override;
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
     void resetPreMeetingReminders() override;
     void refreshRecordedMeetings() override;

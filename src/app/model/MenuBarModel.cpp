@@ -42,7 +42,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     offerUnplannedCall = [this](std::optional<ConferencingPlatform> platform, const Uuid& callId) {
         offerCall(platform, callId);
     };
-    installHaloMenuCardHandlers();
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);

@@ -38,7 +38,7 @@ void MenuBarModel::setHaloSettingsDidChange(std::function<void(const RuzoviredSe
 }
 
 void MenuBarModel::setShowHaloStopCard(std::function<void()> hook) {
-    haloMenu.showHaloStopCard = std::move(hook);
+    haloShowStopCard_ = std::move(hook);
 }
 
 void MenuBarModel::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
