@@ -221,6 +221,10 @@ struct PollClockMove {
     double startsAtLocal;       // when the recording starts on the local clock, the meeting being at 90
 };
 
+void PrintTo(const PollClockMove& move, std::ostream* out) {
+    *out << move.name;
+}
+
 class MenuBarModelArmedStartOnAMovedPollClock : public MenuBarModelArmedStarts,
                                                 public ::testing::WithParamInterface<PollClockMove> {};
 

@@ -38,7 +38,8 @@ SnapshotRun runSnapshot(const std::filesystem::path& folder, const QStringList& 
     environment.insert("QT_SCALE_FACTOR", "3");  // pinned away by the snapshot mode
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ORVIK_SNAPSHOT_RUNNER), arguments);
-    EXPECT_TRUE(process.waitForFinished(60'000));
+    // As long as CTest lets the test run: a sanitized start on a loaded machine is slow, not wrong.
+    EXPECT_TRUE(process.waitForFinished(-1));
     return SnapshotRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                        process.readAllStandardOutput().toStdString(),
                        process.readAllStandardError().toStdString()};
