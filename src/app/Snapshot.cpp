@@ -184,6 +184,17 @@ void writeSnapshotFile(const std::filesystem::path& file, const QByteArray& byte
     }
 }
 
+// A check that needs one image names its surface in ORVIK_SNAPSHOT_SURFACE and waits for that one
+// alone: a whole sanitized run takes minutes on a busy machine. A name that matches nothing
+// renders nothing.
+std::vector<Surface> requestedSurfaces(std::vector<Surface> catalogue) {
+    const char* only = std::getenv("ORVIK_SNAPSHOT_SURFACE");
+    if (only != nullptr && *only != '\0') {
+        std::erase_if(catalogue, [only](const Surface& surface) { return surface.name != only; });
+    }
+    return catalogue;
+}
+
 [[noreturn]] void failSnapshot(const SnapshotError& error) {
     std::fprintf(stderr, "snapshot failed: %s\n", error.what());
     std::fflush(stderr);
@@ -310,7 +321,7 @@ bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {
         char* qtArgv[] = {program.data(), nullptr};
         QApplication application(qtArgc, qtArgv);
         configureSnapshotApplication();
-        write(folder, appearance, catalogue ? catalogue() : surfaces());
+        write(folder, appearance, requestedSurfaces(catalogue ? catalogue() : surfaces()));
     } catch (const SnapshotError& error) {
         failSnapshot(error);
     }
