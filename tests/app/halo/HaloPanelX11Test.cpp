@@ -387,14 +387,21 @@ void x11ExpectThePillPainted() {
     ASSERT_EQ(HaloX11::compositorPresent(), x11Composited());
     RecordingHaloModel model;
     const auto controller = x11Controller(model);
+    // A larger card first: the window shrinks to the pill, which stands at its top.
+    model.publish(HaloSurface(HaloNudge{.meetingExternalId = "meeting-1", .title = "Standup"}));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return x11IsAt(*controller->panel(), 1448 - controller->panel()->width(), 25); }));
     model.haloLive().update(761, VUMeterReadings{ChannelReading::level(0.6F), ChannelReading::level(0.3F)},
                             false);
     model.publish(x11Recording());
     const HaloPanel& panel = *controller->panel();
     auto* pill = dynamic_cast<HaloPillView*>(controller->shownCard());
     ASSERT_NE(pill, nullptr);
-    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(panel, x11CentredX(panel), 33); }))
-        << x11WindowInfo(panel).toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(panel, x11CentredX(panel), 33) &&
+               x11WindowInfo(panel).contains(QStringLiteral("Height: %1\n").arg(HaloPillView::kHeight));
+    })) << x11WindowInfo(panel).toStdString();
+    EXPECT_EQ(pill->mapToGlobal(QPoint(0, 0)), QPoint(x11CentredX(panel), 33));
     ASSERT_EQ(pill->clock().text(), QLatin1String("12:41"));
     struct Part {
         const char* name;

@@ -42,6 +42,9 @@ HaloPanel::HaloPanel(bool hideWhileSharing, std::function<bool()> compositorPres
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The controller sizes the window to each card; the previous card's minimum, still held by the
+    // layout until it runs again, must not keep a smaller card's window at the larger size.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     setGeometry(0, 0, 1, 1);
     installEventFilter(this);
 }
