@@ -128,9 +128,8 @@ void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
 void MenuBarModel::setSessionExpired(bool value) {
     publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
+// An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
-    if (pendingConsent_ == value)
-        return;
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
     pendingConsentDidChange();
 }
