@@ -13,6 +13,7 @@
 #include "model/Updater.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "support/Executor.h"
+#include "support/SerialQueue.h"
 
 namespace ruzovired {
 
@@ -27,6 +28,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    if (!deps_.noticeQueue)
+        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
