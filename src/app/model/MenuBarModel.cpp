@@ -28,8 +28,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
-    if (!deps_.noticeQueue)
-        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -131,6 +129,13 @@ void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
 void MenuBarModel::setSessionExpired(bool value) {
     publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
+// Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
+Executor& MenuBarModel::noticeQueue() {
+    if (!deps_.noticeQueue)
+        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
+    return *deps_.noticeQueue;
+}
+
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);

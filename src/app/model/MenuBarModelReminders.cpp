@@ -140,12 +140,11 @@ void MenuBarModel::placeOrRemoveReminder(const std::string& identifier,
                                          std::optional<std::vector<std::string>> lines) {
     if (lines) {
         if (const auto place = notices_.placePreMeetingReminder)
-            deps_.noticeQueue->post(
-                [place, identifier, lines = std::move(*lines)] { place(identifier, lines); });
+            noticeQueue().post([place, identifier, lines = std::move(*lines)] { place(identifier, lines); });
         return;
     }
     if (const auto remove = notices_.removePreMeetingReminder)
-        deps_.noticeQueue->post([remove, identifier] { remove(identifier); });
+        noticeQueue().post([remove, identifier] { remove(identifier); });
 }
 
 }  // namespace ruzovired
