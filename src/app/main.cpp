@@ -6,22 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "QtEventLoopExecutor.h"
 #include "QtLeakSuppressions.h"
 #include "Snapshot.h"
 #include "configuration/DevelopmentTrust.h"
-#include "diagnostics/DiagnosticsInstaller.h"
-#include "halo/HaloController.h"
+#include "launch/ApplicationGraph.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
-#include "launch/ModelShellBinding.h"
-#include "menubar/StatusItemLaunch.h"
-#include "model/BaselineModelFlows.h"
-#include "model/MenuBarModel.h"
-#include "model/ModelDependencies.h"
-#include "model/ThreadPerTaskExecutor.h"
-#include "settings/SettingsSplitWindowController.h"
-#include "settings/window/SettingsHostWiring.h"
+#include "launch/XdgOpenURL.h"
 #include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 
@@ -45,54 +36,19 @@ int main(int argc, char** argv) {
     shell.start();
     ruzovired::Updater::startAtLaunch([&shell] { shell.requestQuit(); });
 
-    // Declared before the model: the background closures still running are waited for after it.
-    const auto background = std::make_shared<ruzovired::ThreadPerTaskExecutor>();
-    const auto flows = std::make_shared<ruzovired::BaselineModelFlows>();
-    std::unique_ptr<ruzovired::MenuBarModel> model;
-    std::unique_ptr<ruzovired::ModelShellBinding> binding;
-    std::unique_ptr<ruzovired::HaloController> halo;
-    std::unique_ptr<ruzovired::StatusItemLaunch> statusItem;
-    // The model is built on the loop's first turn, as the launch finishes.
+    std::unique_ptr<ruzovired::ApplicationGraph> graph;
+    // The application is built on the loop's first turn, as the launch finishes.
     QTimer::singleShot(0, &application, [&] {
-        const std::shared_ptr<ruzovired::Executor> mainExecutor(std::shared_ptr<ruzovired::Executor>(),
-                                                                &ruzovired::QtEventLoopExecutor::main());
-        auto dependencies = ruzovired::ModelDependencies::production(
-            mainExecutor, background, flows, launch.environment, ruzovired::DevelopmentTrust::ofThisBuild());
-        const auto defaults = dependencies.defaults;
-        model = std::make_unique<ruzovired::MenuBarModel>(std::move(dependencies));
-        flows->attach(*model);
-        binding = std::make_unique<ruzovired::ModelShellBinding>(*model);
-        shell.setHooks(binding->hooks());
-        statusItem = ruzovired::StatusItemLaunch::start(*model, mainExecutor);
-        // Settings opens from here on through the one shared window host.
-        ruzovired::SettingsSplitWindowController::setShared(std::make_shared<ruzovired::SettingsWindowHost>(
-            ruzovired::SettingsHostWiring::production(*model, defaults)));
-        // As launching finishes: the event log's file, notices and their answers, then onboarding on
-        // a first run.
-        model->attachEventLogFile(ruzovired::DiagnosticsInstaller::diagnosticsLog());
-        flows->startNotifications();
-        flows->presentFirstRunIfNeeded();
-        // The panel keeps its place and preferences in the settings file; without one it stays out.
-        if (defaults) {
-            halo = std::make_unique<ruzovired::HaloController>(
-                *model, ruzovired::HaloController::Environment::production(defaults));
-            halo->start();
-        }
-        flows->startHaloCallDetection();
-        // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook above.
-        flows->startCallEndWatching();
+        graph = std::make_unique<ruzovired::ApplicationGraph>(ruzovired::ApplicationGraph::World{
+            launch.environment, ruzovired::DevelopmentTrust::ofThisBuild(),
+            [](const std::string& url) { ruzovired::XdgOpenURL::open(url); },
+            [&shell] { shell.requestQuit(); }});
+        // Sleep, wake, the quit's first steps and opened URLs reach the model from here on.
+        shell.setHooks(graph->shellHooks());
     });
     const int status = QApplication::exec();
     shell.setHooks({});
-    binding.reset();
-    // The panel, the status item and the Settings window hold the model: they go first.
-    ruzovired::SettingsSplitWindowController::setShared(nullptr);
-    halo.reset();
-    statusItem.reset();
-    if (model) {
-        model->stopCapturePipeline();
-    }
-    model.reset();
+    graph.reset();
     ruzovired::Updater::relaunchIfInstalled();
     return status;
 }

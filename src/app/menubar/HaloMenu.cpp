@@ -82,7 +82,15 @@ void haloMenuAppendRows(std::vector<HaloMenuItem>& items, const std::optional<Ha
 }  // namespace
 
 std::vector<HaloMenuItem> HaloMenu::items() const {
-    return items(identity, workspaceName, notice, block, meetings, testBuild);
+    auto entries = items(identity, workspaceName, notice, block, meetings, testBuild);
+    if (recordNowNote) {
+        const std::string key(rawValue(Row::recordNow));
+        for (auto& entry : entries) {
+            if (entry.key == key)
+                entry.subtitle = recordNowNote;
+        }
+    }
+    return entries;
 }
 
 std::vector<HaloMenuItem> HaloMenu::items(const std::optional<RuzoviredIdentity>& identity,

@@ -30,6 +30,8 @@ struct HaloMenu {
     HaloMenuClock clock;
     HaloMenuMeetings::Sections meetings;
     bool testBuild = false;
+    // Drawn under the record-now row when the global chord cannot work; nothing: none.
+    std::optional<std::string> recordNowNote;
 
     static HaloMenu menu(std::optional<RuzoviredIdentity> identity, std::optional<std::string> workspaceName,
                          HaloMenuActions actions, std::optional<std::string> notice,
@@ -44,7 +46,8 @@ struct HaloMenu {
                         std::move(block),
                         clock,
                         std::move(meetings),
-                        testBuild};
+                        testBuild,
+                        std::nullopt};
     }
 
     // The entries in menu order: header, notice, status block and its actions, the meetings, the

@@ -13,6 +13,8 @@ class HotKeyRegistrar {
 
     // False when the chord could not be registered (another application holds it).
     virtual bool registerChord(const std::string& chord, std::function<void()> handler) = 0;
+    // False when this desktop session passes no global chord to the application at all.
+    virtual bool isAvailable() const = 0;
 };
 
 }  // namespace ruzovired

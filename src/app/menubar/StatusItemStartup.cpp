@@ -69,13 +69,20 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     // The menu builder is handed the controller only once it exists; until then it opens nothing.
     auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();
     const bool testBuild = parts.testBuild && parts.testBuild();
+    const bool chordUnavailable = parts.hotKeys && !parts.hotKeys->isAvailable();
     auto controller =
         parts.makeController([self] { return self ? self->state() : MenuBarState::idle; },
-                             [self, weakController, main = parts.mainExecutor, testBuild] {
+                             [self, weakController, main = parts.mainExecutor, testBuild, chordUnavailable] {
                                  if (!self)
                                      return HaloMenu{};
-                                 return buildMenu(*self, queuedMenuOpening(*weakController, main),
-                                                  std::chrono::system_clock::now(), testBuild);
+                                 // A tray application is rarely made active: the click on its
+                                 // item is the moment the user comes back to it.
+                                 self->applicationBecameActive();
+                                 auto menu = buildMenu(*self, queuedMenuOpening(*weakController, main),
+                                                       std::chrono::system_clock::now(), testBuild);
+                                 if (chordUnavailable)
+                                     menu.recordNowNote = std::string(RecordNowHotKey::unavailableNote);
+                                 return menu;
                              });
     if (!controller)
         return nullptr;

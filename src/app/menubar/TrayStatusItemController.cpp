@@ -3,6 +3,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 
+#include "PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/MenuBarStateLook.h"
 
@@ -29,6 +30,10 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
     showIcon(true);
 }
 
+TrayStatusItemController::~TrayStatusItemController() {
+    delete popup_.data();
+}
+
 StatusItemController::Factory TrayStatusItemController::factory(Environment environment) {
     return [environment](StateSource state, MakeMenu makeMenu) -> std::shared_ptr<StatusItemController> {
         return std::make_shared<TrayStatusItemController>(std::move(state), std::move(makeMenu), environment);
@@ -44,8 +49,13 @@ void TrayStatusItemController::openMenu() {
         return;
     if (popup_)
         popup_->close();
+    PerfSignposts::Interval building(PerfSignposts::kMenuBuild);
     const HaloMenu menu = makeMenu_();
+    building.end();
+    // The open interval lasts as long as the popup: it ends when the closed popup is deleted.
+    auto opened = std::make_shared<PerfSignposts::Interval>(PerfSignposts::kMenuOpen);
     popup_ = new HaloMenuPopup(menu, environment_.avatars, environment_.clock);
+    connect(popup_, &QObject::destroyed, this, [opened] { opened->end(); });
     popup_->popUp(QCursor::pos(),
                   environment_.host ? environment_.host->anchorGeometry() : std::optional<QRect>());
 }

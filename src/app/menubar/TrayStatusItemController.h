@@ -35,6 +35,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
     };
 
     TrayStatusItemController(StateSource state, MakeMenu makeMenu, Environment environment);
+    // An open menu goes with the item: its actions reach the model the item was built over.
+    ~TrayStatusItemController() override;
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;

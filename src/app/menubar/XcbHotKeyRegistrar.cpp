@@ -84,12 +84,31 @@ xcb_window_t hotKeyRoot(xcb_connection_t* connection) {
 
 }  // namespace
 
+XcbHotKeyRegistrar::XcbHotKeyRegistrar(Environment environment) : environment_(std::move(environment)) {}
+
+XcbHotKeyRegistrar::Environment XcbHotKeyRegistrar::processEnvironment() {
+    return [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+}
+
+bool XcbHotKeyRegistrar::isAvailable() const {
+    if (!environment_)
+        return true;
+    const auto sessionType = environment_("XDG_SESSION_TYPE");
+    const auto waylandDisplay = environment_("WAYLAND_DISPLAY");
+    return sessionType != "wayland" && (!waylandDisplay || waylandDisplay->empty());
+}
+
 XcbHotKeyRegistrar::~XcbHotKeyRegistrar() {
     if (filterInstalled_ && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool XcbHotKeyRegistrar::registerChord(const std::string& chord, std::function<void()> handler) {
+    if (!isAvailable())
+        return false;
     const auto parsed = hotKeyParse(chord);
     xcb_connection_t* connection = hotKeyConnection();
     if (!parsed || !connection)

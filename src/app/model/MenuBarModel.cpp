@@ -13,6 +13,7 @@
 #include "model/Updater.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "support/Executor.h"
+#include "support/SerialQueue.h"
 
 namespace ruzovired {
 
@@ -128,9 +129,15 @@ void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
 void MenuBarModel::setSessionExpired(bool value) {
     publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
+// Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
+Executor& MenuBarModel::noticeQueue() {
+    if (!deps_.noticeQueue)
+        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
+    return *deps_.noticeQueue;
+}
+
+// An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
-    if (pendingConsent_ == value)
-        return;
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
     pendingConsentDidChange();
 }

@@ -962,6 +962,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
+    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
+    Executor& noticeQueue();
     void scheduleCredentialRetry();
     void tellUpdaterWhetherRecording() const;
     void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);

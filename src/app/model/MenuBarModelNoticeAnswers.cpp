@@ -41,7 +41,7 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
     asksMicrophoneAhead_ = true;
     auto swept = std::make_shared<std::promise<void>>();
     stuckBannerLaunchSweep_ = swept->get_future().share();
-    deps_.background->post([withdraw = hooks.withdrawStuckUploadNotice, swept] {
+    noticeQueue().post([withdraw = hooks.withdrawStuckUploadNotice, swept] {
         if (withdraw)
             withdraw();
         swept->set_value();

@@ -134,17 +134,17 @@ void MenuBarModel::resetPreMeetingReminders() {
     reminderPostedLines_.clear();
 }
 
-// The notice hooks block on the notification server: a worker runs them, in the order asked.
+// The notice hooks block on the notification server: the notices' queue runs them, in the order
+// asked, so a withdrawal never overtakes the placement it answers.
 void MenuBarModel::placeOrRemoveReminder(const std::string& identifier,
                                          std::optional<std::vector<std::string>> lines) {
     if (lines) {
         if (const auto place = notices_.placePreMeetingReminder)
-            deps_.background->post(
-                [place, identifier, lines = std::move(*lines)] { place(identifier, lines); });
+            noticeQueue().post([place, identifier, lines = std::move(*lines)] { place(identifier, lines); });
         return;
     }
     if (const auto remove = notices_.removePreMeetingReminder)
-        deps_.background->post([remove, identifier] { remove(identifier); });
+        noticeQueue().post([remove, identifier] { remove(identifier); });
 }
 
 }  // namespace ruzovired

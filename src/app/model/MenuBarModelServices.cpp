@@ -92,9 +92,11 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
             return std::nullopt;
         return folder.audioRoot();
     };
-    transcriptDeliveryLoop_ =
-        std::make_shared<TranscriptDeliveryLoop>(store, apiClient_, transcriptUnmatchedGraceSeconds,
-                                                 TranscriptDeliveryLoop::Clock{}, std::move(audioRootNow));
+    // A recording on its way between folders (the launch's reconcile, a folder changed in the
+    // Settings) is absent from both listings for a moment: no absence is proven meanwhile.
+    transcriptDeliveryLoop_ = std::make_shared<TranscriptDeliveryLoop>(
+        store, apiClient_, transcriptUnmatchedGraceSeconds, TranscriptDeliveryLoop::Clock{},
+        std::move(audioRootNow), &RecordingsFolderMover::anyMoveInProgress);
     uploadOutcomeSweep_ =
         std::make_shared<UploadOutcomeSweep>(store, UploadOutcomeSweep::recordingsPoll(apiClient_),
                                              UploadOutcomeSweep::Clock{}, notesReadyAnnouncer(store));

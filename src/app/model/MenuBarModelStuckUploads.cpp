@@ -60,9 +60,10 @@ void MenuBarModel::announceStuckUploadIfNeeded() {
     }
 }
 
-// Every placement and withdrawal waits for the launch sweep to have taken the last run's notice away.
+// Every placement and withdrawal waits for the launch sweep to have taken the last run's notice away;
+// the notices' queue keeps them in the order asked.
 void MenuBarModel::placeStuckNoticeAfterSweep(std::function<void()> place) {
-    deps_.background->post([sweep = stuckBannerLaunchSweep_, place = std::move(place)] {
+    noticeQueue().post([sweep = stuckBannerLaunchSweep_, place = std::move(place)] {
         if (sweep.valid())
             sweep.wait();
         place();

@@ -66,6 +66,10 @@ struct ModelDependencies {
     std::shared_ptr<Executor> mainExecutor;
     std::shared_ptr<Executor> background;
     std::shared_ptr<CentralModelFlows> flows;
+    // Places and withdraws the reminder and stuck-upload notices, which block on the notification
+    // server, one after another in the order asked; nothing: a serial queue of the model's own, made at the
+    // first notice.
+    std::shared_ptr<Executor> noticeQueue;
 
     // Nothing: no configuration (an invalid Info.plist), so no sign-in and no stack.
     std::optional<AppEnvironment> env;

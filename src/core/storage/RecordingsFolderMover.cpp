@@ -1,6 +1,7 @@
 #include "storage/RecordingsFolderMover.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 
@@ -101,6 +102,16 @@ Step handle(const Path& folder, const Path& to, const FileSystem& fs) {
     return Step::conflicting;
 }
 
+std::atomic<int> movesUnderWay{0};
+
+// Counts one move for its whole run, every way out included.
+struct MoveUnderWay {
+    MoveUnderWay() { movesUnderWay.fetch_add(1); }
+    ~MoveUnderWay() { movesUnderWay.fetch_sub(1); }
+    MoveUnderWay(const MoveUnderWay&) = delete;
+    MoveUnderWay& operator=(const MoveUnderWay&) = delete;
+};
+
 void report(const MoveCallbacks& callbacks, const std::exception& error) {
     if (callbacks.onFailure) {
         callbacks.onFailure(error);
@@ -108,6 +119,10 @@ void report(const MoveCallbacks& callbacks, const std::exception& error) {
 }
 
 }  // namespace
+
+bool anyMoveInProgress() {
+    return movesUnderWay.load() > 0;
+}
 
 LogEvent Outcome::logEvent() const {
     const auto outcome = kind == Kind::moved          ? LogEvent::ReconcileOutcome::moved
@@ -126,6 +141,7 @@ ConflictingCopies::ConflictingCopies(std::vector<std::string> names)
 Outcome moveFinishedItems(const Path& from, const Path& to, const std::function<bool()>& isLive,
                           const std::optional<std::set<std::string>>& only, const MoveCallbacks& callbacks,
                           const FileSystem& fs) {
+    const MoveUnderWay underWay;
     std::vector<Path> folders;
     try {
         folders = sortedByName(fs.itemDirectories(from));

@@ -81,6 +81,10 @@ Outcome moveFinishedItems(const std::filesystem::path& from, const std::filesyst
 std::vector<FinishedItem> finishedItems(const std::filesystem::path& root,
                                         const FileSystem& fileSystem = FileSystem::live());
 
+// Whether a move of this process is under way, on any thread: until it ends, a recording missing
+// from either folder may only be on its way.
+bool anyMoveInProgress();
+
 // Whether the folder's "meta.json" says the recording is finalized; no when it is missing, unreadable
 // or does not decode.
 bool metaSaysFinalized(const std::filesystem::path& folder);

@@ -6,8 +6,8 @@
 
 #include "ManualHaloClock.h"
 #include "halo/HaloController.h"
-#include "halo/cards/StandInCardFactory.h"
 #include "halo/doubles/RecordingHaloModel.h"
+#include "halo/doubles/StandInCardFactory.h"
 #include "halo/placement/HaloScreen.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "settings/doubles/InMemoryUserDefaults.h"

@@ -9,7 +9,7 @@
 #include "PerfSignposts.h"
 #include "common/LogCapture.h"
 #include "halo/cards/HaloViewValues.h"
-#include "halo/cards/StandInCard.h"
+#include "halo/doubles/StandInCard.h"
 #include "halo/window/HaloPanel.h"
 #include "settings/RuzoviredSettings.h"
 

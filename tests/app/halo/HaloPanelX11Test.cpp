@@ -13,7 +13,6 @@
 #include "common/EventLoopWait.h"
 
 #include "halo/HaloController.h"
-#include "halo/cards/StandInCard.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "halo/cards/classify/ClassifyCardView.h"
 #include "halo/cards/classify/ClassifySunkenField.h"
@@ -22,6 +21,7 @@
 #include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/chrome/HaloButton.h"
 #include "halo/doubles/RecordingHaloModel.h"
+#include "halo/doubles/StandInCard.h"
 #include "halo/live/HaloObservedLevelBars.h"
 #include "halo/window/HaloPanel.h"
 #include "halo/window/HaloX11.h"

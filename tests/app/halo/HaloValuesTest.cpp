@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "PendingConsent.h"
 #include "SignInView.h"
 #include "halo/HaloSignIn.h"
 #include "halo/onboarding/HaloOnboarding.h"
@@ -126,25 +125,6 @@ TEST(OnboardingGrantsFromTheModel, TheCallAudioRowFollowsOnlyTheAuthorization) {
     }
     // The model's separate call-audio "granted" flag is not an input at all, so a denied
     // authorization offers the settings whatever that flag says.
-}
-
-RuzoviredMeeting pendingMeeting(std::string title) {
-    RuzoviredMeeting meeting;
-    meeting.externalId = "evt-42";
-    meeting.title = std::move(title);
-    return meeting;
-}
-
-TEST(PendingConsentValue, ComparesTheWholeMeetingWhileReadersMatchByExternalId) {
-    const PendingConsent first(pendingMeeting("Weekly sync"));
-    const PendingConsent renamed(pendingMeeting("Weekly sync (moved)"));
-    EXPECT_EQ(first, PendingConsent(pendingMeeting("Weekly sync")));
-    EXPECT_NE(first, renamed);
-    EXPECT_EQ(first.meeting().externalId, renamed.meeting().externalId);
-
-    auto withItems = pendingMeeting("Weekly sync");
-    withItems.openItemCount = 3;
-    EXPECT_NE(first, PendingConsent(withItems));
 }
 
 }  // namespace

@@ -204,16 +204,27 @@ TEST_F(GlassSurfaces, TheFollowerKeepsTheWindowOpaqueExactlyWhereTheTableSays) {
     }
 }
 
-TEST_F(GlassSurfaces, AFollowerWhoseWindowIsGoneDoesNothing) {
+TEST_F(GlassSurfaces, AFollowerWhoseWindowIsGoneDoesNothingWhileTheOthersStillFollow) {
     storeLook(false, 0.5);
-    auto window = std::make_unique<QWidget>();
-    GlassWindowFollower follower(window.get());
-    window.reset();
+    auto gone = std::make_unique<QWidget>();
+    GlassWindowFollower goneFollower(gone.get());
+    QWidget shown;
+    GlassWindowFollower shownFollower(&shown);
+    gone.reset();
+
     HaloMaterial::setReduceTransparencyOverride(true);
+    HaloMaterial::displayOptionsChanged();
+    drainPostedEvents();
+    EXPECT_TRUE(GlassWindowFollower::isOpaque(shown)) << "reduced transparency reaches the living window";
+
+    HaloMaterial::setReduceTransparencyOverride(false);
     HaloMaterial::displayOptionsChanged();
     storeLook(false, 0.2);
     drainPostedEvents();
-    SUCCEED() << "nothing touched the destroyed window (AddressSanitizer would say)";
+    EXPECT_FALSE(GlassWindowFollower::isOpaque(shown)) << "a tinted look makes it transparent again";
+    storeLook(false, 1.0);
+    drainPostedEvents();
+    EXPECT_TRUE(GlassWindowFollower::isOpaque(shown)) << "and a solid one opaque";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <QtCore/QProcess>
@@ -60,6 +64,43 @@ class OtherGrabber {
   private:
     xcb_connection_t* connection_;
 };
+
+// A session's environment as the registrar reads it.
+XcbHotKeyRegistrar::Environment sessionEnvironment(std::map<std::string, std::string> variables) {
+    return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        return found != variables.end() ? std::optional(found->second) : std::nullopt;
+    };
+}
+
+TEST(XcbHotKeyRegistrar, AWaylandSessionIsKnownByItsTypeOrByItsDisplay) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        bool available;
+    };
+    const std::vector<Case> cases = {
+        {"X11 session", {{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, true},
+        {"nothing said", {}, true},
+        {"Wayland session", {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}, false},
+        {"Wayland display without a session type", {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        {"empty Wayland display", {{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", ""}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(XcbHotKeyRegistrar(sessionEnvironment(c.variables)).isAvailable(), c.available);
+    }
+}
+
+TEST(XcbHotKeyX11, UnderAWaylandSessionAFreeChordIsNotGrabbed) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    XcbHotKeyRegistrar wayland(sessionEnvironment({{"XDG_SESSION_TYPE", "wayland"}}));
+    EXPECT_FALSE(wayland.registerChord("Ctrl+Alt+W", [] {}));
+    EXPECT_EQ(wayland.nextID(), 1u);
+    OtherGrabber other;
+    EXPECT_TRUE(other.grab('w')) << "the chord was left free for others";
+}
 
 TEST(XcbHotKeyX11, ATakenChordIsRefusedAndLoggedThenTheFreeChordRecordsOnceEvenWithNumLock) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

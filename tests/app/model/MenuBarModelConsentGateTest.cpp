@@ -155,6 +155,33 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     EXPECT_FALSE(model->reopenHaloConsentGate("m-1"));
 }
 
+TEST_F(MenuBarModelConsentGate, EveryAssignmentOfThePendingMeetingShowsTheGateAgain) {
+    struct Case {
+        const char* name;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"the same meeting again", "Planning"},
+        {"a later copy with a new title", "Moved planning"},
+    };
+    buildGate();
+    auto planned = askAtTheGate();
+    ASSERT_TRUE(shownAs<HaloConsent>());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setHaloSurface(std::nullopt);
+
+        planned.title = c.title;
+        model->setPendingConsent(planned);
+
+        const auto* gate = shownAs<HaloConsent>();
+        ASSERT_TRUE(gate) << "the card closed meanwhile comes back";
+        EXPECT_EQ(gate->meetingExternalId, "m-1");
+        EXPECT_EQ(gate->title, c.title);
+        EXPECT_EQ(model->pendingConsent(), planned);
+    }
+}
+
 TEST_F(MenuBarModelConsentGate, AGateWithdrawnElsewhereClosesAndARecordOnItOnlyClears) {
     buildGate();
     const auto planned = askAtTheGate();

@@ -77,6 +77,20 @@ TEST_F(MenuBarModelReminders, AProblemIsPlacedOnceAndWithdrawnWhenFixed) {
     EXPECT_EQ(reminderCalls.size(), 2u);
 }
 
+TEST_F(MenuBarModelReminders, APlacementAndItsWithdrawalWaitInOrderOnTheNoticesQueue) {
+    noticeQueue = std::make_shared<ManualExecutor>();
+    buildReminders();
+    pass("m1", 300, {HealthReason::micPermissionMissing});
+    pass("m1", 300, {});
+    EXPECT_TRUE(reminderCalls.empty()) << "no worker of the background ran either";
+
+    noticeQueue->drain();
+
+    EXPECT_EQ(reminderCalls,
+              (std::vector<std::string>{"place orvik.pre-meeting-reminder.m1: [" + micLine() + "]",
+                                        "remove orvik.pre-meeting-reminder.m1"}));
+}
+
 TEST_F(MenuBarModelReminders, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTheReminder) {
     const struct {
         const char* name;

@@ -76,6 +76,7 @@ class ModelTestFixture : public ::testing::Test {
         ModelDependencies deps;
         deps.mainExecutor = main;
         deps.background = background;
+        deps.noticeQueue = noticeQueue;
         deps.flows = flows;
         if (withEnvironment)
             deps.env = testEnvironment();
@@ -169,6 +170,8 @@ class ModelTestFixture : public ::testing::Test {
     ModelJournal journal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
+    // The notices' queue; the background unless a test watches it on its own.
+    std::shared_ptr<ManualExecutor> noticeQueue = background;
     std::shared_ptr<RecordingModelFlows> flows = std::make_shared<RecordingModelFlows>();
     std::shared_ptr<ScriptedCredentialStore> store = std::make_shared<ScriptedCredentialStore>();
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();

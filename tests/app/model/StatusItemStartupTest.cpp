@@ -67,6 +67,18 @@ TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMen
     EXPECT_TRUE(logs.contains(" rows=1"));
 }
 
+TEST_F(StatusItemStartupTest, OpeningTheMenuReadsTheGrantsAgainAsBecomingActiveDoes) {
+    auto& built = build();
+    const auto controller = start(built);
+    flows->calls.clear();
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        controller->makeMenu();
+        EXPECT_EQ(flows->count("refreshNotificationAuthorization"), static_cast<std::size_t>(opening));
+        EXPECT_EQ(flows->count("refreshPermissionGrants"), static_cast<std::size_t>(opening));
+    }
+}
+
 TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNextLoopTurn) {
     auto& built = build();
     const auto controller = start(built);
@@ -110,6 +122,41 @@ TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndA
     taken.taken = {std::string(RecordNowHotKey::chord)};
     EXPECT_FALSE(RecordNowHotKey::install(taken, {}));
     EXPECT_TRUE(logs.contains("Ctrl+Alt+R could not be registered; another app may own the chord"));
+}
+
+TEST_F(StatusItemStartupTest, ASessionWithoutGlobalChordsGrabsNothingLogsItOnceAndNotesItOnTheRow) {
+    struct Case {
+        const char* name;
+        bool available;
+        bool grabbed;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {"X11 session", true, true, std::nullopt},
+        {"Wayland session", false, false, std::string(RecordNowHotKey::unavailableNote)},
+    };
+    const std::string unavailableLine =
+        "Ctrl+Alt+R is unavailable: a Wayland session passes no global key to applications";
+    auto& built = buildPairedAndSettled();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        hotKeys = std::make_shared<RecordingHotKeyRegistrar>();
+        hotKeys->available = c.available;
+        controllers->clear();
+        const auto controller = start(built);
+
+        EXPECT_EQ(hotKeys->handlers.contains(std::string(RecordNowHotKey::chord)), c.grabbed);
+        EXPECT_EQ(logs.count(unavailableLine), c.available ? 0 : 1);
+        EXPECT_FALSE(logs.contains("could not be registered")) << "nobody else owns the chord";
+        const auto items = controller->makeMenu().items();
+        const auto row = std::find_if(items.begin(), items.end(), [](const HaloMenuItem& item) {
+            return item.key == rawValue(HaloMenuStatus::Row::recordNow);
+        });
+        ASSERT_NE(row, items.end());
+        EXPECT_EQ(row->shortcut, RecordNowHotKey::chord) << "the chord still acts inside the open menu";
+        EXPECT_EQ(row->subtitle, c.note);
+    }
 }
 
 TEST_F(StatusItemStartupTest, AnItemGoneBeforeItsQueuedOpeningIsNotOpened) {

@@ -26,6 +26,14 @@ class AccountPaneFromTheModel : public ModelTestFixture {
         return qobject_cast<AccountPane*>(host->window()->split().paneView(SettingsPane::account));
     }
 
+    // Runs the model's queued tasks until none is left.
+    void settleModel() {
+        for (int round = 0; round < 100; ++round) {
+            if (background->drain() + main->drain() == 0)
+                return;
+        }
+    }
+
     std::unique_ptr<SettingsWindowHost> host;
 };
 
@@ -52,6 +60,27 @@ TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegi
 
     pane->signOutButton().click();
     EXPECT_EQ(alertsShown, 1) << "the model asks before signing out";
+}
+
+TEST_F(AccountPaneFromTheModel, theShownPaneFollowsTheSignInAndTheSignOut) {
+    auto& built = build();
+    built.signOutAlertPresenter = [](const SignOutAlert&) { return true; };
+    auto* pane = presentAccountPane(built);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->info().identity, std::nullopt);
+
+    pairKeyring();
+    RuzoviredIdentity{"Dana Ruiz", "dana@example.org", std::nullopt}.save(*store);
+    built.refreshCredentialPresence();
+    settleModel();
+    ASSERT_TRUE(built.isPaired());
+    ASSERT_TRUE(pane->info().identity.has_value()) << "the pane shows who signed in";
+    EXPECT_EQ(pane->info().identity->displayName, "Dana Ruiz");
+
+    built.confirmSignOut();
+    settleModel();
+    ASSERT_FALSE(built.isPaired());
+    EXPECT_EQ(pane->info().identity, std::nullopt) << "the pane no longer shows who signed out";
 }
 
 TEST_F(AccountPaneFromTheModel, withoutAConfigurationTheRegistryLinkDoesNothing) {

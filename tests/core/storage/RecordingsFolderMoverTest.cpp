@@ -105,6 +105,22 @@ TEST_F(MoverTest, SameVolumeRenamesWithoutCopying) {
     EXPECT_THAT(moved, ElementsAre(uuidName(1)));
 }
 
+TEST_F(MoverTest, AMoveIsInProgressForItsWholeRunAndNoLonger) {
+    makeRecording(from, uuidName(1));
+    makeRecording(from, uuidName(2));
+    EXPECT_FALSE(RecordingsFolderMover::anyMoveInProgress());
+    std::vector<bool> seenDuring;
+
+    EXPECT_EQ(move([&] { return seenDuring.push_back(RecordingsFolderMover::anyMoveInProgress()), false; }),
+              (Outcome{Kind::moved, 2}));
+
+    EXPECT_EQ(seenDuring, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(RecordingsFolderMover::anyMoveInProgress());
+    makeRecording(from, uuidName(3));
+    EXPECT_EQ(move([] { return true; }), (Outcome{Kind::deferredLive, 0}));
+    EXPECT_FALSE(RecordingsFolderMover::anyMoveInProgress()) << "a move that stops early ends too";
+}
+
 TEST_F(MoverTest, AcrossVolumesCopiesVerifiesPublishesThenRemovesTheSource) {
     fs.setSameVolume(false);
     const auto content = makeRecording(from, uuidName(1));

@@ -1,6 +1,8 @@
 #include "halo/cards/HaloCardViewFactory.h"
 
-#include "halo/cards/StandInCard.h"
+#include <stdexcept>
+#include <string>
+
 // Meeting cards.
 #include "halo/cards/meeting/HaloConsentView.h"
 #include "halo/cards/meeting/HaloCountdownView.h"
@@ -68,7 +70,8 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
         case HaloRootKind::onboarding:
             return std::make_unique<HaloOnboardingHost>();
     }
-    return std::make_unique<StandInCard>(kind);
+    // Only a value cast from outside the enumeration lands here.
+    throw std::invalid_argument("no Halo card for kind " + std::to_string(static_cast<int>(kind)));
 }
 
 }  // namespace ruzovired

@@ -25,7 +25,7 @@ StatusItemController::Factory RecordingStatusItemController::factory(
 }
 
 bool RecordingHotKeyRegistrar::registerChord(const std::string& chord, std::function<void()> handler) {
-    if (std::find(taken.begin(), taken.end(), chord) != taken.end())
+    if (!available || std::find(taken.begin(), taken.end(), chord) != taken.end())
         return false;
     handlers[chord] = std::move(handler);
     return true;

@@ -33,12 +33,15 @@ class RecordingStatusItemController final : public StatusItemController {
 };
 
 // Test double of the desktop's chord registration: keeps each handler by chord; refuses the chords
-// in `taken`.
+// in `taken`, and every chord when it is not `available`.
 class RecordingHotKeyRegistrar final : public HotKeyRegistrar {
   public:
     bool registerChord(const std::string& chord, std::function<void()> handler) override;
+    bool isAvailable() const override { return available; }
 
     std::vector<std::string> taken;
+    // False: plays a session that passes no global chord.
+    bool available = true;
     std::map<std::string, std::function<void()>> handlers;
 };
 

@@ -203,7 +203,9 @@ void SettingsWindowHost::openPane(SettingsPane pane) {
     emit paneChosen(pane);
 }
 
+// The account is read again whenever the computer is paired or signed out, so an open pane follows.
 void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
+    connect(&model, &MenuBarModel::isPairedChanged, this, &SettingsWindowHost::refreshAccount);
     if (!dependencies_.accountInfo) {
         dependencies_.accountInfo = [&model, deviceName = AccountInfo::thisDeviceName()] {
             const auto store = model.credentialStore();
@@ -220,6 +222,13 @@ void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
     if (!dependencies_.signOut) {
         dependencies_.signOut = [&model] { model.requestSignOutFromMenu(); };
     }
+}
+
+void SettingsWindowHost::refreshAccount() {
+    if (!window_)
+        return;
+    if (auto* pane = qobject_cast<AccountPane*>(window_->split().paneView(SettingsPane::account)))
+        pane->refresh();
 }
 
 void SettingsWindowHost::placeAppearanceAndAccount() {

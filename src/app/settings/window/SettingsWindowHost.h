@@ -112,6 +112,7 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
     void build(const std::function<void(const RuzoviredSettings&)>& onSettingsChange);
     void fillPermissionsFrom(MenuBarModel& model);
     void fillAccountFrom(MenuBarModel& model);
+    void refreshAccount();
     void fillFolderChangerFrom(MenuBarModel& model);
     void fillCalendarsFrom(MenuBarModel& model);
     void placeAppearanceAndAccount();

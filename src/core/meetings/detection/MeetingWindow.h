@@ -6,14 +6,12 @@
 namespace ruzovired {
 
 // The time rules of a meeting: it is taken to run until five minutes after its scheduled end, or
-// four hours after its start when it has no end; an entry of a day or more is a day-long block (an
-// out-of-office or all-day marker) rather than a meeting. Pure functions, safe from any thread.
+// four hours after its start when it has no end. Pure functions, safe from any thread.
 struct MeetingWindow {
     using Instant = std::chrono::system_clock::time_point;
 
     static constexpr std::chrono::seconds endGrace{300};
     static constexpr std::chrono::seconds fallbackDuration{14'400};
-    static constexpr std::chrono::seconds dayLongSpan{86'400};
 
     static Instant effectiveEnd(Instant startsAt, std::optional<Instant> endsAt) {
         return endsAt ? *endsAt + endGrace : startsAt + fallbackDuration;
@@ -22,11 +20,6 @@ struct MeetingWindow {
     // At or after the effective end.
     static bool hasEnded(Instant startsAt, std::optional<Instant> endsAt, Instant now) {
         return now >= effectiveEnd(startsAt, endsAt);
-    }
-
-    // Only an entry with an end can be a day-long block.
-    static bool isDayLongBlock(Instant startsAt, std::optional<Instant> endsAt) {
-        return endsAt && *endsAt - startsAt >= dayLongSpan;
     }
 };
 

@@ -20,14 +20,12 @@
 #include "menubar/SystemTrayStatusItemHost.h"
 #include "menubar/TrayStatusItemController.h"
 #include "servers/dbus/FakeStatusNotifierWatcher.h"
+#include "servers/dbus/StatusNotifierItemCalls.h"
 
 namespace ruzovired::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString trayItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString trayItemPath = QStringLiteral("/StatusNotifierItem");
 
 // The item's tooltip title as a tray reads it: over a connection of its own on another thread, while
 // this thread's loop answers.
@@ -35,9 +33,10 @@ QString trayToolTip(const QString& service) {
     const QString address = QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     auto reading = std::async(std::launch::async, [service, address] {
         auto bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-reader"));
-        auto get = QDBusMessage::createMethodCall(
-            service, trayItemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << trayItemInterface << QStringLiteral("ToolTip");
+        auto get = QDBusMessage::createMethodCall(service, statusNotifierItemPath,
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"));
+        get << statusNotifierItemInterface << QStringLiteral("ToolTip");
         const QDBusMessage reply = bus.call(get, QDBus::Block, 10'000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return QStringLiteral("error: ") + reply.errorMessage();
@@ -64,13 +63,6 @@ QString trayToolTip(const QString& service) {
     });
     waitUntil([&] { return reading.wait_for(0s) == std::future_status::ready; }, 20'000);
     return reading.get();
-}
-
-void trayActivate(const QString& service) {
-    auto activate =
-        QDBusMessage::createMethodCall(service, trayItemPath, trayItemInterface, QStringLiteral("Activate"));
-    activate << 10 << 10;
-    QDBusConnection::sessionBus().asyncCall(activate);
 }
 
 // A tray manager as far as the selection goes: a window of a connection of its own holds the
@@ -156,14 +148,14 @@ TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshM
     })) << trayToolTip(service).toStdString();
 
     QCursor::setPos(400, 300);
-    trayActivate(service);
+    activateStatusNotifierItem(service);
     ASSERT_TRUE(waitUntil([&] { return controller.openPopup() && controller.openPopup()->isVisible(); }));
     EXPECT_EQ(builds, 1);
     const QPointer<HaloMenuPopup> first = controller.openPopup();
     EXPECT_LE((first->geometry().topLeft() - QCursor::pos()).manhattanLength(), 2);
     first->close();
     EXPECT_TRUE(waitUntil([&] { return first.isNull(); })) << "closing deletes the menu";
-    trayActivate(service);
+    activateStatusNotifierItem(service);
     ASSERT_TRUE(waitUntil([&] { return controller.openPopup() != nullptr; }));
     EXPECT_EQ(builds, 2) << "every opening builds the menu afresh";
     controller.openPopup()->close();

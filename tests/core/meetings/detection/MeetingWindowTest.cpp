@@ -41,23 +41,5 @@ TEST(MeetingWindow, EndsAtTheFifthMinuteAfterItsEndOrFourHoursAfterAStartWithout
     EXPECT_TRUE(MeetingWindow::hasEnded(ten, std::nullopt, ten + hours(4)));
 }
 
-TEST(MeetingWindow, AnEntryOfADayOrMoreIsADayLongBlock) {
-    struct Case {
-        const char* name;
-        std::optional<Instant> endsAt;
-        bool dayLong;
-    };
-    const Instant midnight = sys_days(year(2026) / 1 / 5);
-    const Case cases[] = {
-        {"midnight to midnight", midnight + hours(24), true},
-        {"longer than a day", midnight + hours(49), true},
-        {"23 hours 59 minutes", midnight + hours(23) + minutes(59), false},
-        {"without an end", std::nullopt, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(MeetingWindow::isDayLongBlock(midnight, c.endsAt), c.dayLong) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace ruzovired

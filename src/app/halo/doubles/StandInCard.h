@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace ruzovired {
 
-// A placeholder root until the real cards exist: a platter of a fixed size naming the case it
+// Test double of a Halo card: a platter of a fixed size naming the case it
 // stands for. The pill's grows while the controller's hover flag is up and reports the pointer's
 // crossings; the pill and the stop card can be dragged; the classify one holds a text field.
 class StandInCard : public HaloCard {

@@ -1,4 +1,4 @@
-#include "halo/cards/StandInCard.h"
+#include "halo/doubles/StandInCard.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -1,6 +1,6 @@
-#include "halo/cards/StandInCardFactory.h"
+#include "halo/doubles/StandInCardFactory.h"
 
-#include "halo/cards/StandInCard.h"
+#include "halo/doubles/StandInCard.h"
 
 namespace ruzovired {
 

@@ -1,0 +1,66 @@
+#include "launch/ApplicationGraph.h"
+
+#include "QtEventLoopExecutor.h"
+#include "diagnostics/DiagnosticsInstaller.h"
+#include "halo/HaloController.h"
+#include "launch/ModelShellBinding.h"
+#include "menubar/StatusItemLaunch.h"
+#include "model/BaselineModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "model/ModelDependencies.h"
+#include "model/ThreadPerTaskExecutor.h"
+#include "settings/SettingsSplitWindowController.h"
+#include "settings/window/SettingsHostWiring.h"
+
+namespace ruzovired {
+
+ApplicationGraph::ApplicationGraph(World world)
+    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<BaselineModelFlows>()) {
+    const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
+    auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
+                                                      std::move(world.environment), world.trust);
+    dependencies.openURL = std::move(world.openURL);
+    // The menu's Quit is the shell's quit: a running recording is stopped and sealed first.
+    dependencies.terminate = std::move(world.requestQuit);
+    const auto defaults = dependencies.defaults;
+    model_ = std::make_unique<MenuBarModel>(std::move(dependencies));
+    flows_->attach(*model_);
+    binding_ = std::make_unique<ModelShellBinding>(*model_);
+    statusItem_ = StatusItemLaunch::start(*model_, mainExecutor);
+    // Settings opens from here on through the one shared window host.
+    SettingsSplitWindowController::setShared(
+        std::make_shared<SettingsWindowHost>(SettingsHostWiring::production(*model_, defaults)));
+    startServices();
+    // The panel keeps its place and preferences in the settings file; without one it stays out.
+    if (defaults) {
+        halo_ = std::make_unique<HaloController>(*model_, HaloController::Environment::production(defaults));
+        halo_->start();
+    }
+    flows_->startHaloCallDetection();
+    // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.
+    flows_->startCallEndWatching();
+}
+
+// As launching finishes: the event log's file, notices and their answers, then onboarding on a first
+// run.
+void ApplicationGraph::startServices() {
+    model_->attachEventLogFile(DiagnosticsInstaller::diagnosticsLog());
+    flows_->startNotifications();
+    flows_->presentFirstRunIfNeeded();
+}
+
+ApplicationGraph::~ApplicationGraph() {
+    binding_.reset();
+    // The panel, the status item and the Settings window hold the model: they go first.
+    SettingsSplitWindowController::setShared(nullptr);
+    halo_.reset();
+    statusItem_.reset();
+    model_->stopCapturePipeline();
+    model_.reset();
+}
+
+ShellHooks ApplicationGraph::shellHooks() {
+    return binding_->hooks();
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "configuration/AppEnvironment.h"
+#include "configuration/DevelopmentTrust.h"
+#include "launch/ApplicationShell.h"
+
+namespace ruzovired {
+
+class BaselineModelFlows;
+class HaloController;
+class MenuBarModel;
+class ModelShellBinding;
+class StatusItemLaunch;
+class ThreadPerTaskExecutor;
+
+// What the running application is made of once the launch goes on: the central model and its flows,
+// the shell's binding, the status item with its menu and chord, the Settings window's shared host,
+// the notices and the Halo panel, started in that order. Only the outside world comes from the
+// caller: the configuration (its servers), the development authority, the browser and the one quit; the
+// keyring, the sound server, the session bus and the display are those of the process. Built and destroyed on
+// the main thread inside the event loop; destruction releases what holds the model first, stops capture, and
+// waits for the background work still running.
+class ApplicationGraph {
+  public:
+    struct World {
+        // Nothing: no configuration, so no sign-in and no server.
+        std::optional<AppEnvironment> environment;
+        DevelopmentTrust trust;
+        // Opens a web page (the sign-in) in the user's browser.
+        std::function<void(const std::string& url)> openURL;
+        // The application's one quit, as the menu's Quit asks for it.
+        std::function<void()> requestQuit;
+    };
+
+    explicit ApplicationGraph(World world);
+    ~ApplicationGraph();
+    ApplicationGraph(const ApplicationGraph&) = delete;
+    ApplicationGraph& operator=(const ApplicationGraph&) = delete;
+
+    // What the shell runs at sleep, wake, quit and for opened URLs while the graph lives.
+    ShellHooks shellHooks();
+
+    MenuBarModel& model() const { return *model_; }
+    // Nothing without a settings file.
+    const HaloController* halo() const { return halo_.get(); }
+
+  private:
+    void startServices();
+
+    // Declared before the model: the background closures still running are waited for after it.
+    std::shared_ptr<ThreadPerTaskExecutor> background_;
+    std::shared_ptr<BaselineModelFlows> flows_;
+    std::unique_ptr<MenuBarModel> model_;
+    std::unique_ptr<ModelShellBinding> binding_;
+    std::unique_ptr<HaloController> halo_;
+    std::unique_ptr<StatusItemLaunch> statusItem_;
+};
+
+}  // namespace ruzovired

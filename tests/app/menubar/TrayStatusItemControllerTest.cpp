@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PerfSignposts.h"
+#include "common/LogCapture.h"
+#include "menubar/HaloMenuPopup.h"
+#include "menubar/TrayStatusItemController.h"
+
+namespace ruzovired {
+namespace {
+
+using testing::LogCapture;
+
+// The signpost lines without their identifiers, in the order they were written.
+std::vector<std::string> signpostNames(const LogCapture& log) {
+    std::vector<std::string> names;
+    for (const auto& line : log.messagesIn("perf"))
+        names.push_back(line.substr(0, line.find(" id ")));
+    return names;
+}
+
+// A controller without a tray: every opening builds an empty menu at the pointer.
+class TrayStatusItemControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { QLoggingCategory::setFilterRules("ai.brenvale.ruzovired.perf.debug=true"); }
+    void TearDown() override { QLoggingCategory::setFilterRules(""); }
+
+    static void deleteClosedPopups() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    LogCapture log;
+    TrayStatusItemController controller{
+        [] { return MenuBarState::idle; },
+        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+        {nullptr, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
+         [] { return ColorScheme::light; }}};
+};
+
+TEST_F(TrayStatusItemControllerTest, EachOpeningTimesTheBuildAndTheOpenMenuUntilItIsClosed) {
+    controller.openMenu();
+    const QPointer<HaloMenuPopup> first = controller.openPopup();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(signpostNames(log),
+              (std::vector<std::string>{"begin \"menu build\"", "end \"menu build\"", "begin \"menu open\""}))
+        << "the menu is still open";
+
+    first->close();
+    deleteClosedPopups();
+    ASSERT_TRUE(first.isNull());
+    controller.openMenu();
+    controller.openPopup()->close();
+    deleteClosedPopups();
+
+    const std::vector<std::string> opening{"begin \"menu build\"", "end \"menu build\"",
+                                           "begin \"menu open\"", "end \"menu open\""};
+    std::vector<std::string> twice = opening;
+    twice.insert(twice.end(), opening.begin(), opening.end());
+    EXPECT_EQ(signpostNames(log), twice);
+    const auto lines = log.messagesIn("perf");
+    EXPECT_EQ(lines[2].substr(lines[2].find(" id ")), lines[3].substr(lines[3].find(" id ")))
+        << "the open interval ends with the identifier it began with";
+}
+
+TEST(TrayStatusItemController, AnOpenMenuGoesWithTheItem) {
+    auto controller = std::make_unique<TrayStatusItemController>(
+        [] { return MenuBarState::idle; },
+        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+        TrayStatusItemController::Environment{nullptr, nullptr, nullptr,
+                                              [] { return std::chrono::system_clock::now(); },
+                                              [] { return ColorScheme::light; }});
+    controller->openMenu();
+    const QPointer<HaloMenuPopup> menu = controller->openPopup();
+    ASSERT_TRUE(menu);
+
+    controller.reset();
+
+    EXPECT_TRUE(menu.isNull()) << "no row of it can reach the model the item was built over";
+}
+
+}  // namespace
+}  // namespace ruzovired
