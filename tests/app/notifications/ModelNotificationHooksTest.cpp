@@ -35,6 +35,8 @@ class ModelNotificationHooks : public ::testing::Test {
         ModelDependencies deps;
         deps.mainExecutor = main;
         deps.background = background;
+        // The notices queue is drained with the rest, so a launch sweep is done once settled.
+        deps.noticeQueue = background;
         deps.flows = std::make_shared<RecordingModelFlows>();
         deps.healthRuntime = health;
         deps.supportDirOverride = test.temp / "support";
