@@ -57,8 +57,7 @@ class SnapshotFontFolder {
             (std::filesystem::temp_directory_path() / "orvik-snapshot-fonts-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             folder_ = pattern;
-            for (const auto* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                     "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"}) {
+            for (const auto* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
                 QFile::copy(QStringLiteral(":/kit/fonts/") + QString::fromLatin1(name),
                             QString::fromStdString((folder_ / name).string()));
             }
