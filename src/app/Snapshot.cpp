@@ -183,8 +183,8 @@ void writeSnapshotFile(const std::filesystem::path& file, const QByteArray& byte
     }
 }
 
-[[noreturn]] void failSnapshot(const SnapshotError& error) {
-    std::fprintf(stderr, "snapshot failed: %s\n", error.what());
+[[noreturn]] void failSnapshot(const char* reason) {
+    std::fprintf(stderr, "snapshot failed: %s\n", reason);
     std::fflush(stderr);
     std::fflush(stdout);
     std::exit(1);
@@ -310,8 +310,11 @@ bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {
         QApplication application(qtArgc, qtArgv);
         configureSnapshotApplication();
         write(folder, appearance, catalogue ? catalogue() : surfaces());
-    } catch (const SnapshotError& error) {
-        failSnapshot(error);
+    } catch (const std::exception& error) {
+        // A fault of a view or of the toolkit ends the run as a refused file does.
+        failSnapshot(error.what());
+    } catch (...) {
+        failSnapshot("an unknown error");
     }
     return true;
 }
