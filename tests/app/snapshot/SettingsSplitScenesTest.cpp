@@ -26,7 +26,8 @@ const char* const settingsSidebarLine =
     "sidebar: Meetings \u00b7 General \u00b7 Appearance \u00b7 Recording \u00b7 Notifications \u00b7 Storage "
     "\u00b7 Account \u00b7 Software Update";
 const char* const settingsFixedMicrophoneLine =
-    "microphone menu: Automatic (follows your computer) | \u2014 | MacBook Pro Microphone | AirPods Pro | "
+    "microphone menu: Automatic (follows your computer) | \u2014 | Built-in Audio Analog Stereo | AirPods "
+    "Pro | "
     "\u2014 | Microsoft Teams Audio";
 
 std::optional<Snapshot::Surface> settingsSurfaceNamed(const std::string& name) {
@@ -102,7 +103,7 @@ TEST(SettingsSplitScenes, WorkedScenesCarryTheirLinesAndTitles) {
          {"selected pane: General \u00b7 scheme: light",
           "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
           "open at login: needs approval in Settings \u00b7 call detection: on \u00b7 macOS 26: no"},
-         {"Meetings\u2026", "Open Login Items\u2026"}},
+         {"Meetings\u2026", "Open Startup Applications\u2026"}},
         {"settings-split-appearance-glass-reduce-transparency-dark",
          {"selected pane: Appearance \u00b7 scheme: dark",
           "glass: match mac false level 0.3 \u00b7 reduce transparency: on",
