@@ -188,7 +188,7 @@ TEST_F(VisibleCalendarsModelTest, ASecondLoadWhileOneIsInFlightSendsNothing) {
     EXPECT_TRUE(testing::waitUntil([&] { return server->callCount() == 2; })) << "the flag is cleared again";
 }
 
-TEST_F(VisibleCalendarsModelTest, WithoutAClientNeitherAShownListNorAFixedModelsStateChanges) {
+TEST_F(VisibleCalendarsModelTest, WithoutAClientOnlyLoadChangesAnythingAndOnlyWhenNoListShows) {
     loadList();
     available = false;
     const auto shown = model.state();
@@ -206,8 +206,8 @@ TEST_F(VisibleCalendarsModelTest, WithoutAClientNeitherAShownListNorAFixedModels
         Kind afterLoad;
     };
     const Case cases[] = {
-        {"loading", {.kind = Kind::loading}, Kind::loading},
-        {"not connected", {.kind = Kind::notConnected}, Kind::notConnected},
+        {"loading", {.kind = Kind::loading}, Kind::failed},
+        {"not connected", {.kind = Kind::notConnected}, Kind::failed},
         {"a list", VisibleCalendarsState::listOf({{.id = "a", .name = "Work", .visible = true}}), Kind::list},
     };
     for (const auto& c : cases) {

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QCoreApplication>
+
 #include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
+#include "appearance/AppearanceService.h"
 #include "common/TempDir.h"
 #include "halo/glass/HaloMaterial.h"
+#include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/scenes/SettingsSceneView.h"
 #include "settings/scenes/SettingsSplitScenes.h"
@@ -226,6 +230,35 @@ TEST(SettingsSplitScenes, OnlyTheLoginApprovalSceneNeedsApproval) {
         ASSERT_NE(login, nullptr) << name;
         EXPECT_EQ(login->needsApproval(), scene->loginStatus == LoginItemStatus::requiresApproval) << name;
         EXPECT_FALSE(login->isEnabled()) << name;
+    }
+}
+
+TEST(SettingsSplitScenes, ShownAsAPictureTheCalendarsCardKeepsTheStateItWasGiven) {
+    struct Case {
+        const char* name;
+        QWidget& (VisibleCalendarsCard::*body)() const;
+    };
+    const Case cases[] = {
+        {"settings-split-meetings-calendars-loading-light", &VisibleCalendarsCard::placeholder},
+        {"settings-split-meetings-calendars-loading-dark", &VisibleCalendarsCard::placeholder},
+        {"settings-split-meetings-calendars-not-connected-light", &VisibleCalendarsCard::notConnectedRow},
+        {"settings-split-meetings-calendars-not-connected-dark", &VisibleCalendarsCard::notConnectedRow},
+    };
+    for (const auto& c : cases) {
+        const auto surface = settingsSurfaceNamed(c.name);
+        ASSERT_TRUE(surface.has_value()) << c.name;
+        // Shown as the writer shows a picture: the window's load on showing must not run.
+        const auto view = surface->view();
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        AppearanceService::setSnapshotRendering(view.get(), true);
+        view->show();
+        QCoreApplication::sendPostedEvents();
+        const auto* card = view->findChild<VisibleCalendarsCard*>();
+        ASSERT_NE(card, nullptr) << c.name;
+        for (QWidget* body : {&card->placeholder(), &card->notConnectedRow(), &card->failedRow()}) {
+            EXPECT_EQ(!body->isHidden(), body == &(card->*c.body)()) << c.name;
+        }
+        view->hide();
     }
 }
 

@@ -37,7 +37,7 @@ VisibleCalendarsModel::VisibleCalendarsModel(ClientSource client, QObject* paren
 
 VisibleCalendarsModel::VisibleCalendarsModel(VisibleCalendarsState fixed,
                                              std::optional<TeamConfirm> confirming, QObject* parent)
-    : QObject(parent), state_(std::move(fixed)), confirming_(std::move(confirming)), fixed_(true) {}
+    : QObject(parent), state_(std::move(fixed)), confirming_(std::move(confirming)) {}
 
 VisibleCalendarsModel::~VisibleCalendarsModel() {
     stop_.request_stop();
@@ -72,9 +72,7 @@ void VisibleCalendarsModel::ask(std::shared_ptr<const CalendarSelecting> client,
 }
 
 void VisibleCalendarsModel::load() {
-    // A fixed model has no client to ask: showing the window must not turn what it was given (still
-    // loading, not connected) into a failure.
-    if (loading_ || fixed_) {
+    if (loading_) {
         return;
     }
     auto client = currentClient();

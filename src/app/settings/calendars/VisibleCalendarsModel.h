@@ -48,8 +48,7 @@ class VisibleCalendarsModel : public QObject {
 
     // The live model: starts loading, asks `client` afresh at the start of every operation.
     explicit VisibleCalendarsModel(ClientSource client, QObject* parent = nullptr);
-    // The fixed model: shows what it is given; its provider never gives a client and loading
-    // leaves it as it is.
+    // The fixed model: shows what it is given; its provider never gives a client.
     VisibleCalendarsModel(VisibleCalendarsState fixed, std::optional<TeamConfirm> confirming,
                           QObject* parent = nullptr);
     ~VisibleCalendarsModel() override;
@@ -97,7 +96,6 @@ class VisibleCalendarsModel : public QObject {
     std::optional<TeamConfirm> confirming_;
     std::optional<std::string> errorLine_;
     bool loading_ = false;
-    bool fixed_ = false;
     // The number of the latest save of each calendar.
     std::map<std::string, std::uint64_t> saveNumbers_;
     std::stop_source stop_;
