@@ -13,6 +13,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -183,6 +184,27 @@ void writeSnapshotFile(const std::filesystem::path& file, const QByteArray& byte
     }
 }
 
+// Keeps the hidden window of a picture from painting its own backing store, at a ratio of 1, when
+// its update request arrives: the picture is painted once, by the render at the picture's ratio. A
+// glyph too large for the glyph cache at that ratio is filled from its outline, and the toolkit
+// places that outline a fraction of a pixel apart once the same glyph has been rasterised for the
+// cache, so the wasted paint made a view's first picture differ from every later one.
+class SnapshotPaintHold final : public QObject {
+  public:
+    explicit SnapshotPaintHold(QWidget& view) : view_(view) { view_.installEventFilter(this); }
+    ~SnapshotPaintHold() override { view_.removeEventFilter(this); }
+    SnapshotPaintHold(const SnapshotPaintHold&) = delete;
+    SnapshotPaintHold& operator=(const SnapshotPaintHold&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == &view_ && event->type() == QEvent::UpdateRequest;
+    }
+
+  private:
+    QWidget& view_;
+};
+
 [[noreturn]] void failSnapshot(const char* reason) {
     std::fprintf(stderr, "snapshot failed: %s\n", reason);
     std::fflush(stderr);
@@ -220,6 +242,7 @@ std::optional<QByteArray> pngData(const Surface& surface) {
         return std::nullopt;
     }
     view->resize(width, height);
+    const SnapshotPaintHold hold(*view);
     view->show();
     QCoreApplication::sendPostedEvents();
 
