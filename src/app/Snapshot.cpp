@@ -205,6 +205,17 @@ class SnapshotPaintHold final : public QObject {
     QWidget& view_;
 };
 
+// A check that needs one image names its surface in ORVIK_SNAPSHOT_SURFACE and waits for that one
+// alone: a whole sanitized run takes minutes on a busy machine. A name that matches nothing
+// renders nothing.
+std::vector<Surface> requestedSurfaces(std::vector<Surface> catalogue) {
+    const char* only = std::getenv("ORVIK_SNAPSHOT_SURFACE");
+    if (only != nullptr && *only != '\0') {
+        std::erase_if(catalogue, [only](const Surface& surface) { return surface.name != only; });
+    }
+    return catalogue;
+}
+
 [[noreturn]] void failSnapshot(const char* reason) {
     std::fprintf(stderr, "snapshot failed: %s\n", reason);
     std::fflush(stderr);
@@ -332,7 +343,7 @@ bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {
         char* qtArgv[] = {program.data(), nullptr};
         QApplication application(qtArgc, qtArgv);
         configureSnapshotApplication();
-        write(folder, appearance, catalogue ? catalogue() : surfaces());
+        write(folder, appearance, requestedSurfaces(catalogue ? catalogue() : surfaces()));
     } catch (const std::exception& error) {
         // A fault of a view or of the toolkit ends the run as a refused file does.
         failSnapshot(error.what());

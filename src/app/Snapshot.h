@@ -37,7 +37,8 @@ inline constexpr double kDevicePixelRatio = 2;
 // False at once without "--snapshot" (nothing else happens). Otherwise pins the rendering
 // environment, renders the catalogue into the folder after "--snapshot" (the current folder when it
 // is the last argument), and returns true; a failure prints "snapshot failed: " and its reason to
-// standard error and ends the process with status 1.
+// standard error and ends the process with status 1. ORVIK_SNAPSHOT_SURFACE, when set, keeps only
+// the surface of that name.
 bool runIfRequested(int argc, char** argv, const Catalogue& catalogue = Catalogue());
 
 // The scheme "--halo-appearance" asks for; nothing without it; throws SnapshotError on another value.

@@ -670,3 +670,40 @@ minute_of() {
 minutes_between() {
   [ $((($2 - $1 + 1440) % 1440)) -le $((($3 - $1 + 1440) % 1440)) ]
 }
+
+# What the screen shows over a window's rectangle, as the person sees it (a window's own picture
+# would also hold what its shape cuts away), in PNG.
+screen_over_window() {
+  local x y width height
+  read -r x y width height < <(window_geometry "$1")
+  import -window root -crop "${width}x${height}+${x}+${y}" +repage png:-
+}
+
+# The rows of a window's rectangle on screen that are black for more than half their width, as
+# "ROW PERCENT" lines: where the window paints nothing and no compositor shows what lies behind.
+black_rows() {
+  local height
+  height=$(window_geometry "$1" | cut -d' ' -f4)
+  screen_over_window "$1" | convert png:- -colorspace Gray -threshold 1% -negate -scale "1x${height}!" \
+    -depth 8 txt:- 2>/dev/null | sed -n 's/^0,\([0-9]*\):.*gray(\([0-9.]*\)).*/\1 \2/p' |
+    awk '$2 > 255 / 2 { printf "%d %d%%\n", $1, $2 * 100 / 255 }'
+}
+
+# Fails the step when any row of the window on screen is black: the card painted nothing there.
+check_no_black_rows() {
+  local rows
+  rows=$(black_rows "$1")
+  [ -z "$rows" ] || fail "$2 shows black rows (row, black share): $(head -n3 <<<"$rows" | tr '\n' ' ')"
+}
+
+# The recording pill, as read on screen, shows the elapsed time (m:ss) and its Stop button (read
+# in either case). Sets pill_text to what was read, with the window's place.
+pill_shows_elapsed_time() {
+  local window text
+  window=$(halo_window_of "$1")
+  [ -n "$window" ] || return 1
+  text=$(screen_over_window "$window" | convert png:- -resize 400% -colorspace Gray -normalize png:- |
+    OMP_THREAD_LIMIT=1 tesseract stdin stdout --psm 11 2>/dev/null | tr -s '\n ' '  ')
+  pill_text="\"$text\" in window $window at $(window_geometry "$window")"
+  [[ "$text" =~ [0-9]:[0-5][0-9] && "${text,,}" == *stop* ]]
+}

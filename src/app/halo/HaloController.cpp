@@ -178,7 +178,7 @@ void HaloController::show(HaloCardInput input) {
         shownKind_ = input.kind;
     }
     applyFrame(QSizeF(panel.content()->sizeHint()), false, std::nullopt);
-    panel.orderFront(env_.compositorPresent());
+    panel.orderFront();
 }
 
 HaloCard* HaloController::shownCard() const {
@@ -187,7 +187,7 @@ HaloCard* HaloController::shownCard() const {
 
 HaloPanel& HaloController::existingPanel() {
     if (!panel_) {
-        panel_ = std::make_unique<HaloPanel>(env_.loadSettings().hideWhileSharing);
+        panel_ = std::make_unique<HaloPanel>(env_.loadSettings().hideWhileSharing, env_.compositorPresent);
         QPointer<HaloController> weak(this);
         panel_->onCancel = [weak] {
             if (weak) {

@@ -8,6 +8,7 @@
 #include "appearance/AppearanceService.h"
 #include "halo/HaloController.h"
 #include "halo/cards/HaloCardViewFactory.h"
+#include "halo/glass/HaloMaterial.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "halo/window/HaloPanel.h"
 #include "halo/window/HaloX11.h"
@@ -68,6 +69,7 @@ HaloController::Environment HaloController::Environment::production(std::shared_
     };
     env.primaryGeometry = &haloPrimaryGeometry;
     env.compositorPresent = &HaloX11::compositorPresent;
+    HaloMaterial::setCompositorAbsentProbe(&HaloX11::compositorAbsent);
     env.cards = std::make_shared<HaloCardViewFactory>(HaloCardEnvironment::production());
     return env;
 }

@@ -49,6 +49,11 @@ void BaselineModelFlows::stopRecording(CaptureStopReason reason) {
         model_->stopRecordingAndKeep(reason);
 }
 
+void BaselineModelFlows::showHaloStopCard() {
+    if (model_)
+        model_->showHaloStopCard();
+}
+
 void BaselineModelFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
     if (model_) {
         model_->kickAdhocOwedDrain(scope);
@@ -67,13 +72,19 @@ void BaselineModelFlows::syncHaloClassify() {
         model_->syncHaloClassify();
 }
 
+// The coordinator is always there; its prompts reach a server once the notices started with one.
 bool BaselineModelFlows::hasNotificationCoordinator() const {
-    return model_ && model_->notificationCoordinator();
+    return model_ && model_->notificationDelegate();
 }
 
 void BaselineModelFlows::withdrawAllMeetingNotifications() {
-    if (model_ && model_->notificationCoordinator())
+    if (model_)
         model_->notificationCoordinator()->withdrawAll();
+}
+
+void BaselineModelFlows::withdrawNotesReadyNotifications() {
+    if (model_)
+        model_->withdrawNotesReadyNotifications();
 }
 
 void BaselineModelFlows::startNotifications() {

@@ -28,7 +28,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void autoStopRecording(AutoStopReason reason) override;
     void autoStopFullDiskRecording(WriteStopReason reason) override;
     void finishPendingAutoStop() override;
-    void showHaloStopCard() override {}
+    void showHaloStopCard() override;
     void kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) override;
     void resetPreMeetingReminders() override;
     void refreshRecordedMeetings() override;
@@ -38,7 +38,7 @@ class BaselineModelFlows final : public CentralModelFlows {
     void completePairing(const std::string& url) override;
     bool hasNotificationCoordinator() const override;
     void withdrawAllMeetingNotifications() override;
-    void withdrawNotesReadyNotifications() override {}
+    void withdrawNotesReadyNotifications() override;
     void startNotifications() override;
     void startHaloCallDetection() override;
     void startCallEndWatching() override;

@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "model/CentralModelFlows.h"
-#include "model/MenuBarModel.h"
+#include "model/HaloMenuHandlers.h"
 
 namespace ruzovired {
 namespace {
@@ -12,86 +11,65 @@ constexpr const char* menuDidNotStart = "Orvik didn't start recording";
 constexpr const char* menuDidNotSkip = "Orvik didn't skip the meeting";
 
 struct MenuTableContext {
-    MenuBarModel& model;
+    HaloMenuHandlers& handlers;
     std::function<void()> openMenu;
 
     void reportRefusal(const std::string& title) const {
-        if (!model.lastError())
+        if (!handlers.lastError())
             return;
-        if (model.notificationsGranted()) {
-            if (model.placeRefusedPressNotice)
-                model.placeRefusedPressNotice(title, *model.lastError());
+        if (handlers.notificationsGranted()) {
+            handlers.placeRefusedPressNoticeFromMenu(title, *handlers.lastError());
             return;
         }
         if (openMenu)
             openMenu();
     }
-    bool showMenuRefusal() const {
-        return model.haloMenu.showHaloMenuRefusal && model.haloMenu.showHaloMenuRefusal();
-    }
     // A refused meeting action first tries the Halo's consent card, then reports.
     void refused(const std::string& title) const {
-        if (!showMenuRefusal())
+        if (!handlers.showHaloMenuRefusal())
             reportRefusal(title);
-    }
-    bool attempt(const HaloMenuHandlers::ExpectingMeeting& handler, const std::string& id) const {
-        return handler && handler(id);
     }
 };
 
-void fillMenuAccountActions(HaloMenuActions& actions, const std::shared_ptr<MenuTableContext>& context) {
-    MenuBarModel& model = context->model;
-    actions.onSignOut = [&model] { model.requestSignOutFromMenu(); };
-    actions.onStartOver = [&model] { model.confirmSignOut(); };
-    actions.onQuit = [&model] { model.terminate(); };
-    const auto signIn = [&model] {
-        model.beginSignIn();
-        model.reopenHaloSignInCard();
+void fillMenuAccountActions(HaloMenuActions& actions, HaloMenuHandlers& handlers) {
+    actions.onSignOut = [&handlers] { handlers.requestSignOutFromMenu(); };
+    actions.onStartOver = [&handlers] { handlers.startOverFromHalo(); };
+    actions.onQuit = [&handlers] { handlers.quitFromHalo(); };
+    const auto signIn = [&handlers] {
+        handlers.beginSignInFromHalo();
+        handlers.reopenHaloSignInCard();
     };
     actions.onSignIn = signIn;
     actions.onSignInAgain = signIn;
-    actions.onFinishSigningIn = [&model] { model.reopenHaloSignInCard(); };
-    actions.onReopenSignIn = [&model] { model.reopenSignIn(); };
-    actions.onCancelSignIn = [&model] { model.cancelSignIn(); };
-    actions.onCheckForUpdates = [&model] {
-        if (model.haloMenu.checkForUpdates)
-            model.haloMenu.checkForUpdates();
+    actions.onFinishSigningIn = [&handlers] { handlers.reopenHaloSignInCard(); };
+    actions.onReopenSignIn = [&handlers] { handlers.reopenSignInFromHalo(); };
+    actions.onCancelSignIn = [&handlers] { handlers.cancelSignInFromHalo(); };
+    actions.onCheckForUpdates = [&handlers] { handlers.checkForUpdatesFromMenu(); };
+    actions.onOpenOrvik = [&handlers] {
+        if (const auto root = handlers.apiBaseURL())
+            handlers.openURL(*root);
     };
-    actions.onOpenOrvik = [&model] {
-        if (model.env())
-            model.openURL(model.env()->apiBaseURL().string());
-    };
-    actions.onOpenMeetings = [&model] { model.openSettingsPane(SettingsPane::meetings); };
-    actions.onOpenSettings = [&model] { model.openSettingsPane(SettingsPane::general); };
-    actions.onOpenSettingsPane = [&model](SettingsPane pane) { model.openSettingsPane(pane); };
-    actions.onDismissError = [&model] { model.setLastError(std::nullopt); };
+    actions.onOpenMeetings = [&handlers] { handlers.openSettingsPane(SettingsPane::meetings); };
+    actions.onOpenSettings = [&handlers] { handlers.openSettingsPane(SettingsPane::general); };
+    actions.onOpenSettingsPane = [&handlers](SettingsPane pane) { handlers.openSettingsPane(pane); };
+    actions.onDismissError = [&handlers] { handlers.setLastError(std::nullopt); };
 }
 
-void fillMenuHaloActions(HaloMenuActions& actions, MenuBarModel& model) {
-    const auto call = [&model](std::function<void()> HaloMenuHandlers::*member) {
-        return [&model, member] {
-            if (model.haloMenu.*member)
-                (model.haloMenu.*member)();
-        };
-    };
-    actions.onStopRecording = call(&HaloMenuHandlers::showHaloStopCard);
-    actions.onRetryUploads = call(&HaloMenuHandlers::retryFailedUploadsFromHaloMenu);
-    actions.onCardPrimary = call(&HaloMenuHandlers::cardPrimaryFromHaloMenu);
-    actions.onRecordWithoutJoining = call(&HaloMenuHandlers::recordWithoutJoiningFromHaloMenu);
-    actions.onShowCardAgain = call(&HaloMenuHandlers::showHaloCardAgain);
-    actions.onUndoAutoStop = call(&HaloMenuHandlers::undoAutoStopFromHalo);
-    actions.onOpenSystemSettings = [&model] {
-        const auto reasons = model.panel().reasons();
+void fillMenuHaloActions(HaloMenuActions& actions, HaloMenuHandlers& handlers) {
+    actions.onStopRecording = [&handlers] { handlers.showHaloStopCard(); };
+    actions.onRetryUploads = [&handlers] { handlers.retryFailedUploadsFromHaloMenu(); };
+    actions.onCardPrimary = [&handlers] { handlers.cardPrimaryFromHaloMenu(); };
+    actions.onRecordWithoutJoining = [&handlers] { handlers.recordWithoutJoiningFromHaloMenu(); };
+    actions.onShowCardAgain = [&handlers] { handlers.showHaloCardAgain(); };
+    actions.onUndoAutoStop = [&handlers] { (void)handlers.undoAutoStopFromHalo(); };
+    actions.onOpenSystemSettings = [&handlers] {
+        const auto reasons = handlers.panel().reasons();
         if (!reasons.empty())
-            model.openPermissionSettingsFromHalo(reasons.front());
+            handlers.openPermissionSettingsFromHalo(reasons.front());
     };
-    actions.onUnskipChosenMeeting = [&model](const std::string& id) {
-        if (model.haloMenu.unskipMeeting)
-            model.haloMenu.unskipMeeting(id);
-    };
-    actions.onHideChosenMeeting = [&model](const std::string& id) {
-        if (model.haloMenu.hideMeetingFromHaloMenu)
-            model.haloMenu.hideMeetingFromHaloMenu(id);
+    actions.onUnskipChosenMeeting = [&handlers](const std::string& id) { handlers.unskipMeeting(id); };
+    actions.onHideChosenMeeting = [&handlers](const std::string& id) {
+        handlers.hideMeetingFromHaloMenu(id);
     };
 }
 
@@ -100,67 +78,51 @@ void fillMenuMeetingActions(HaloMenuActions& actions, const std::shared_ptr<Menu
                             const std::optional<std::string>& skipped,
                             const std::optional<std::string>& gate) {
     actions.onRecordNow = [context] {
-        if (!context->model.recordNowFromHaloShowingRefusal(std::chrono::system_clock::now()))
+        if (!context->handlers.recordNowFromHaloShowingRefusal(std::chrono::system_clock::now()))
             context->reportRefusal(menuDidNotStart);
     };
     actions.onRecordMeeting = [context, armed] {
-        if (armed && !context->attempt(context->model.haloMenu.recordMeetingFromHaloMenu, *armed))
+        if (armed && !context->handlers.recordMeetingFromHaloMenu(*armed))
             context->refused(menuDidNotStart);
     };
     actions.onSkipMeeting = [context, armed] {
-        if (armed && !context->attempt(context->model.haloMenu.skipMeetingFromHaloMenu, *armed))
+        if (armed && !context->handlers.skipMeetingFromHaloMenu(*armed))
             context->refused(menuDidNotSkip);
     };
     actions.onRecordChosenMeeting = [context](const std::string& id) {
-        if (!context->attempt(context->model.haloMenu.recordChosenMeetingFromHaloMenu, id))
+        if (!context->handlers.recordChosenMeetingFromHaloMenu(id))
             context->refused(menuDidNotStart);
     };
     actions.onUnskipMeeting = [context, skipped] {
-        if (skipped && context->model.haloMenu.unskipMeeting)
-            context->model.haloMenu.unskipMeeting(*skipped);
+        if (skipped)
+            context->handlers.unskipMeeting(*skipped);
     };
     actions.onAnswerConsentGate = [context, gate] {
-        if (!gate || context->attempt(context->model.haloMenu.reopenHaloConsentGate, *gate))
+        HaloMenuHandlers& handlers = context->handlers;
+        if (!gate || handlers.reopenHaloConsentGate(*gate))
             return;
-        MenuBarModel& model = context->model;
-        if (model.pendingConsent() && model.pendingConsent()->externalId == *gate) {
-            model.setLastError("Orvik will ask again when this card closes.");
+        if (handlers.pendingConsent() && handlers.pendingConsent()->externalId == *gate) {
+            handlers.setLastError("Orvik will ask again when this card closes.");
             context->reportRefusal(menuDidNotStart);
             return;
         }
-        model.setLastError(menuChangedSentence);
+        handlers.setLastError(menuChangedSentence);
         context->refused(menuDidNotStart);
     };
 }
 
 }  // namespace
 
-HaloMenuActions haloMenuActions(MenuBarModel& model, std::function<void()> openMenu,
+HaloMenuActions haloMenuActions(HaloMenuHandlers& handlers, std::function<void()> openMenu,
                                 std::optional<std::string> armedMeetingId,
                                 std::optional<std::string> skippedMeetingId,
                                 std::optional<std::string> consentGateMeetingId) {
-    const auto context = std::make_shared<MenuTableContext>(MenuTableContext{model, std::move(openMenu)});
+    const auto context = std::make_shared<MenuTableContext>(MenuTableContext{handlers, std::move(openMenu)});
     HaloMenuActions actions;
-    fillMenuAccountActions(actions, context);
-    fillMenuHaloActions(actions, model);
+    fillMenuAccountActions(actions, handlers);
+    fillMenuHaloActions(actions, handlers);
     fillMenuMeetingActions(actions, context, armedMeetingId, skippedMeetingId, consentGateMeetingId);
     return actions;
-}
-
-void MenuBarModel::openURL(const std::string& url) const {
-    if (deps_.openURL)
-        deps_.openURL(url);
-}
-
-void MenuBarModel::terminate() const {
-    if (deps_.terminate)
-        deps_.terminate();
-}
-
-void MenuBarModel::reopenHaloSignInCard() {
-    haloSignInAttempted_ = true;
-    haloSignInClosedByUser = false;
-    deps_.flows->syncHaloSignIn();
 }
 
 }  // namespace ruzovired

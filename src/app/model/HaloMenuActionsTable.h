@@ -8,14 +8,14 @@
 
 namespace ruzovired {
 
-class MenuBarModel;
+class HaloMenuHandlers;
 
-// The status menu's table for one opening, over the model and the meeting ids its status inputs
-// named then; the chord's table has no ids. A refused action reports the model's `lastError`: as a
+// The status menu's table for one opening, over the handlers (the model) and the meeting ids its
+// status inputs named then; the chord's table has no ids. A refused action reports `lastError`: as a
 // press notice while notifications are allowed, else by opening the menu again (`openMenu` queues
-// that, so the action returns first). The closures hold the model by reference: the model outlives
-// every menu. Main thread only.
-HaloMenuActions haloMenuActions(MenuBarModel& model, std::function<void()> openMenu,
+// that, so the action returns first). The closures hold the handlers by reference: the model
+// outlives every menu. Main thread only.
+HaloMenuActions haloMenuActions(HaloMenuHandlers& handlers, std::function<void()> openMenu,
                                 std::optional<std::string> armedMeetingId,
                                 std::optional<std::string> skippedMeetingId,
                                 std::optional<std::string> consentGateMeetingId);

@@ -16,6 +16,7 @@ class MeetingPollerPolling final : public MeetingPolling {
 
     void start() override { poller_->start(); }
     void stop() override { poller_->stop(); }
+    void dropCache() override { poller_->dropCache(); }
     MeetingPoller::PollOutcome handleWake() override { return poller_->handleWake(); }
     MeetingPoller::PollSnapshot pollSnapshot() const override { return poller_->pollSnapshot(); }
 

@@ -23,6 +23,8 @@ class MeetingPolling {
     virtual void start() = 0;
     // Ends the loop and waits for the poll in flight.
     virtual void stop() = 0;
+    // Returns at once; from then on no poll touches the offline copy, so the caller may delete it.
+    virtual void dropCache() = 0;
     virtual MeetingPoller::PollOutcome handleWake() = 0;
     virtual MeetingPoller::PollSnapshot pollSnapshot() const = 0;
 };

@@ -31,6 +31,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
     notesReadyRoute_->withdraw = deps_.withdrawNotification;
+    buildMeetingNotificationCoordinator();
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
@@ -41,7 +42,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     offerUnplannedCall = [this](std::optional<ConferencingPlatform> platform, const Uuid& callId) {
         offerCall(platform, callId);
     };
-    installHaloMenuCardHandlers();
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);

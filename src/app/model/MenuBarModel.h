@@ -70,6 +70,7 @@
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderMover.h"
+#include "transcripts/RevocationSyncLoop.h"
 #include "upload/PendingUploadSummary.h"
 
 namespace ruzovired {
@@ -106,6 +107,7 @@ class NotesReadyAnnouncer;
 class NotesReadyGate;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
+class MeetingPromptRoute;
 class NotificationPlacing;
 
 // The application's central model: publishes the state every view reads (one change signal per
@@ -113,8 +115,9 @@ class NotificationPlacing;
 // services once the computer is paired, and tears them down in order at sign-out. Lives on the
 // main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Never throws: failures are
-// logged or become `lastError`. It is also what the Halo panel reads and calls.
-class MenuBarModel final : public QObject, public HaloModel {
+// logged or become `lastError`. It is also what the Halo panel reads and calls, and what the status
+// menu's table reaches.
+class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
     Q_OBJECT
 
   public:
@@ -146,7 +149,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     const std::optional<VUMeterReadings>& meters() const { return meters_; }
     const SignInPhase& signInPhase() const { return signInPhase_; }
     bool isPaired() const { return isPaired_; }
-    const std::optional<std::string>& lastError() const { return lastError_; }
+    const std::optional<std::string>& lastError() const override { return lastError_; }
     bool signOutConfirmShown() const { return signOutConfirmShown_; }
     const MeetingListState& meetings() const { return meetings_; }
     const std::optional<std::string>& promotedMeetingId() const { return promotedMeetingId_; }
@@ -158,11 +161,11 @@ class MenuBarModel final : public QObject, public HaloModel {
     const std::shared_ptr<ClassifyCard>& pendingClassification() const { return pendingClassification_; }
     const std::optional<int>& signOutPendingCount() const { return signOutPendingCount_; }
     bool sessionExpired() const { return sessionExpired_; }
-    const std::optional<RuzoviredMeeting>& pendingConsent() const { return pendingConsent_; }
+    const std::optional<RuzoviredMeeting>& pendingConsent() const override { return pendingConsent_; }
     bool microphoneGranted() const { return microphoneGranted_; }
     bool systemAudioGranted() const { return systemAudioGranted_; }
     AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
-    bool notificationsGranted() const { return notificationsGranted_; }
+    bool notificationsGranted() const override { return notificationsGranted_; }
     // True while the keyring could not be read: pairing is then neither known nor denied.
     bool credentialsUnreadable() const { return credentialsUnreadable_; }
 
@@ -170,7 +173,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void setPanel(PanelState value);
     void setMeters(std::optional<VUMeterReadings> value);
     void setSignInPhase(SignInPhase value);
-    void setLastError(std::optional<std::string> value);
+    void setLastError(std::optional<std::string> value) override;
     void setSignOutConfirmShown(bool value);
     void setMeetings(MeetingListState value);
     void setPromotedMeetingId(std::optional<std::string> value);
@@ -205,8 +208,10 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // Sign-out.
     std::function<bool(const SignOutAlert&)> signOutAlertPresenter;
-    void requestSignOutFromMenu();
+    void requestSignOutFromMenu() override;
     void confirmSignOut();
+    // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
+    void withdrawNotesReadyNotifications();
     // The URL the browser hands back; true when a completion was started.
     bool handleOpenURL(const std::string& url);
 
@@ -366,14 +371,30 @@ class MenuBarModel final : public QObject, public HaloModel {
     void setSettingsPane(std::optional<SettingsPane> value);
     // Opens or raises the Settings window; answers whether it opened one.
     std::function<bool()> settingsWindowOpener;
-    void openSettingsPane(SettingsPane pane);
+    void openSettingsPane(SettingsPane pane) override;
 
-    // The status menu's operations that other owners install.
-    HaloMenuHandlers haloMenu;
+    // The status menu's operations that reach past the model: the updater (nothing while none
+    // runs), the Halo's stop card (nothing while no Halo installed one), the press notice (nothing
+    // before the notices start); each skipped one is logged. Retry and hide run as jobs of their own.
     void openURL(const std::string& url) const;
     void terminate() const;
     // The sign-in card comes back in the current phase.
-    void reopenHaloSignInCard();
+    void reopenHaloSignInCard() override;
+    void placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) override;
+    void checkForUpdatesFromMenu() override;
+    void showHaloStopCard() override;
+    // Re-drives every failed upload that may be retried, one after the other; a second call while
+    // one runs does nothing. Refusals put the first sentence in `lastError` and open the meetings
+    // pane, as an unreadable library does.
+    void retryFailedUploadsFromHaloMenu() override;
+    bool haloMenuRetryInFlight() const { return haloMenuRetryInFlight_; }
+    // Hides the meeting for the workspace; a meeting the server no longer knows counts as hidden.
+    // Either way an immediate poll drops it from the list; any other failure sets "Couldn’t hide
+    // that meeting.".
+    void hideMeetingFromHaloMenu(const std::string& meetingExternalId) override;
+    // Tells the user a participant's revocation deleted a meeting's transcript; nothing but a log
+    // line before the notices start.
+    void announceTranscriptRevoked(const RevocationSyncLoop::Notice& notice);
 
     // Notices: installed with the notifications, empty before.
     std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
@@ -394,6 +415,7 @@ class MenuBarModel final : public QObject, public HaloModel {
         std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice{};
         std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice{};
         PlaceFolderNotice placeRecordingsFolderNotice{};
+        std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice{};
         std::function<void(const std::string& sentence)> placeRecordingRefusedNotice{};
         std::function<void(const std::string& identifier, const std::vector<std::string>& lines)>
             placePreMeetingReminder{};
@@ -465,9 +487,11 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return notices_; }
+    // Never null: built with the model.
     const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const {
         return notificationCoordinator_;
     }
+    // Null until the notices start with a server that answers.
     const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
         return notificationDelegate_;
     }
@@ -538,7 +562,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     HaloMenuMeetings::Sections haloMenuMeetings(Instant now) const;
     // The menu's meeting sections; nothing installed: none.
     HaloMenuMeetings::Build haloMenuSections;
-    bool recordNowFromHaloShowingRefusal(Instant now);
+    bool recordNowFromHaloShowingRefusal(Instant now) override;
 
     // What the Halo panel reads and calls.
     QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
@@ -672,7 +696,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt);
     void skipMeeting(const RuzoviredMeeting& meeting);
     void skipConsent();
-    void unskipMeeting(const std::string& meetingExternalId);
+    void unskipMeeting(const std::string& meetingExternalId) override;
     void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
     void reshapeRowsFromLastSnapshot();
     // The start task of a record request for a meeting whose recording is already decided.
@@ -767,7 +791,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     HaloConsent haloConsentCard(const RuzoviredMeeting& pending) const;
     std::optional<HaloConsent> haloConsent(const UpcomingMeetingRow& row) const;
     void syncHaloConsentGate();
-    bool reopenHaloConsentGate(const std::string& expecting);
+    bool reopenHaloConsentGate(const std::string& expecting) override;
     void confirmConsent(const std::optional<std::string>& expecting);
     void tickHaloPreRoll();
     bool haloPreRollRunning() const { return static_cast<bool>(cancelHaloPreRoll_); }
@@ -831,14 +855,14 @@ class MenuBarModel final : public QObject, public HaloModel {
     }
     std::set<Uuid> haloCallAnsweredIds;
 
-    // The status menu's meeting actions on the Halo's cards, installed in `haloMenu` at construction.
-    bool recordMeetingFromHaloMenu(const std::string& expecting);
-    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId);
-    bool showHaloMenuRefusal();
-    bool skipMeetingFromHaloMenu(const std::string& expecting);
-    void showHaloCardAgain();
-    void cardPrimaryFromHaloMenu();
-    void recordWithoutJoiningFromHaloMenu();
+    // The status menu's meeting actions on the Halo's cards.
+    bool recordMeetingFromHaloMenu(const std::string& expecting) override;
+    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId) override;
+    bool showHaloMenuRefusal() override;
+    bool skipMeetingFromHaloMenu(const std::string& expecting) override;
+    void showHaloCardAgain() override;
+    void cardPrimaryFromHaloMenu() override;
+    void recordWithoutJoiningFromHaloMenu() override;
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
     // Runs the end of the undo window after the given seconds unless cancelled; nothing installed:
@@ -943,6 +967,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
+    void removeAvatars();
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                           const std::shared_ptr<RecordingStore>& store);
     void clearServerClients();
@@ -1053,6 +1078,8 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
     bool notifyStuck_ = true;
+    // The pill's pause switch, read once at construction.
+    bool haloPauseEnabled_ = false;
 
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;
@@ -1067,6 +1094,9 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
     std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
+    std::function<void()> haloShowStopCard_;
+    bool haloMenuRetryInFlight_ = false;
+    void retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next, std::vector<std::string> refusals);
 
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
@@ -1121,7 +1151,16 @@ class MenuBarModel final : public QObject, public HaloModel {
     // Notices, health and the store's mirrors.
     void installHealthHooks();
     void buildNotificationPipeline(const NotificationHooks& hooks);
+    // The coordinator is built with the model; its prompts reach the server once the notices start.
+    void buildMeetingNotificationCoordinator();
+    // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
+    // main thread.
+    void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
+                                 std::function<void(MenuBarModel&)> then);
+    void skipWithCoordinatorThen(const std::string& meetingExternalId,
+                                 std::function<void(MenuBarModel&)> then);
     NotificationHooks notices_;
+    std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
     std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
     bool asksMicrophoneAhead_ = false;
@@ -1135,7 +1174,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     std::function<void()> cancelPendingSignInTimeout_;
 
     // ---- Halo flows. ----
-    void installHaloMenuCardHandlers();
     void pendingConsentDidChange();
     void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();

@@ -86,10 +86,13 @@ void MenuBarModel::armedStartDue(const std::string& meetingExternalId) {
     if (!found)
         return;
     const RuzoviredMeeting meeting = *found;
-    // A timer that woke before the start on the poll clock starts nothing; the next arming pass
-    // sets it again with what remains.
-    if (meeting.startsAt && *meeting.startsAt > pollClockNow())
+    // A timer that woke before the start on the poll clock (the skew moved since it was set: every
+    // poll measures it anew) starts nothing yet. It is set again at once with what remains, since
+    // no other arming pass need come before the start, and after it the meeting is no longer armed.
+    if (meeting.startsAt && *meeting.startsAt > pollClockNow()) {
+        reconcileArmedStarts(pollClockNow());
         return;
+    }
     const auto decision = consentDecisions().decision(meetingExternalId);
     if (!decision || decision->outcome == ConsentOutcome::skip)
         return;

@@ -8,6 +8,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "notifications/rows/UpcomingMeetings.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
@@ -83,13 +84,16 @@ std::set<std::string> MenuBarModel::willRecordIds(Instant now) const {
     return willRecord;
 }
 
+// The prompts are settled on a worker, since the coordinator blocks on the notification server;
+// the rows read only the decisions file, so they are published at once and match what the settled
+// prompts leave.
 void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled) {
-    (void)recordingEnabled;  // only the notification coordinator would read it
     setLastPolledMeetings(std::move(meetings));
     pollClockSkew_ = std::chrono::duration<double>(now - deps_.now()).count();
     haloCallSnapshot_->setClockSkew(pollClockSkew_);
     refreshRecordedMeetings();
-    std::set<std::string> armed = willRecordIds(now);
+    const std::set<std::string> willRecord = willRecordIds(now);
+    std::set<std::string> armed = willRecord;
     if (recordingMeetingId_)
         armed.erase(*recordingMeetingId_);
     if (startingMeetingId_)
@@ -99,8 +103,13 @@ void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now
         if (!meeting.externalId.starts_with("adhoc-"))
             listed.push_back(meeting);
     }
-    auto rows = UpcomingMeetings::rows(listed, now, {}, recordedMeetingIds_, armed, ZoneCalendar::current(),
-                                       UpcomingMeetings::menuLimit);
+    std::set<std::string> settled = recordedMeetingIds_;
+    settled.insert(willRecord.begin(), willRecord.end());
+    deps_.background->post([coordinator = notificationCoordinator_, listed, now, recordingEnabled, settled] {
+        coordinator->refresh(listed, now, recordingEnabled, settled);
+    });
+    auto rows =
+        notificationCoordinator_->upcoming(listed, now, recordedMeetingIds_, armed, ZoneCalendar::current());
     setMeetings(MeetingListState::checked(std::move(rows)));
     updateArming(now);
 }

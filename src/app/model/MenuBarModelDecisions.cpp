@@ -2,6 +2,7 @@
 
 #include "consent/AuthorizationStore.h"
 #include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -64,12 +65,17 @@ void MenuBarModel::skipNextMeeting() {
         skipMeeting(*meeting);
 }
 
+// Without a poller there is no snapshot to reshape from, and nothing re-arms until the next poll.
 void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
     consentDecisions().tryForget(meetingExternalId);
-    postToMain([](MenuBarModel& model) {
-        if (model.meetingPoller_)
-            model.reshapeRowsFromLastSnapshot();
-    });
+    withCoordinatorOnWorker(
+        [meetingExternalId](MeetingNotificationCoordinator& coordinator) {
+            coordinator.forgetDecision(meetingExternalId);
+        },
+        [](MenuBarModel& model) {
+            if (model.meetingPoller_)
+                model.reshapeRowsFromLastSnapshot();
+        });
 }
 
 void MenuBarModel::commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt) {
@@ -79,10 +85,11 @@ void MenuBarModel::commitConfirmed(const RuzoviredMeeting& meeting, Instant deci
     });
 }
 
-// No notification coordinator settles meeting notifications yet: the skip only reshapes.
+// The rows read the skip back from the coordinator's decisions, so they are reshaped once it is
+// stored; the skip's outcome asks nothing of the model.
 void MenuBarModel::writeCoordinatorSkipAndReshape(const std::string& meetingExternalId) {
-    (void)meetingExternalId;
-    reshapeRowsFromLastSnapshot();
+    skipWithCoordinatorThen(meetingExternalId,
+                            [](MenuBarModel& model) { model.reshapeRowsFromLastSnapshot(); });
 }
 
 void MenuBarModel::reshapeRowsFromLastSnapshot() {

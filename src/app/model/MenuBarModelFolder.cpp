@@ -172,10 +172,13 @@ bool MenuBarModel::pauseCapturePipelineForMove() {
     return true;
 }
 
+// The poller stops on a worker, but lets go of the meetings' offline copy here: a poll answered
+// before the stop lands must not write it back after a sign-out deleted it.
 void MenuBarModel::stopCapturePipeline() {
     if (meetingPoller_) {
         auto poller = std::move(meetingPoller_);
         meetingPoller_.reset();
+        poller->dropCache();
         deps_.background->post([poller] { poller->stop(); });
     }
     if (realtimeWake_) {

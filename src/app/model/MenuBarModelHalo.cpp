@@ -13,12 +13,21 @@ QMetaObject::Connection MenuBarModel::observeHaloSurface(QObject* context, Surfa
                    [this, observer = std::move(observer)] { observer(haloSurface_); });
 }
 
-// The capture sessions cannot pause yet, so the pill offers no pause.
 bool MenuBarModel::haloPauseEnabled() const {
-    return false;
+    return haloPauseEnabled_;
 }
 
-void MenuBarModel::pauseRecordingSession() {}
+// The pill has one button for both ways: a press while paused resumes. A recording an automatic
+// stop holds paused is left to that stop's undo, which also ends its countdown.
+void MenuBarModel::pauseRecordingSession() {
+    if (!haloPauseEnabled_ || !recordingSession_)
+        return;
+    if (!recordingSession_->isPaused()) {
+        recordingSession_->pause();
+    } else if (!pendingAutoStop_) {
+        recordingSession_->resume();
+    }
+}
 
 void MenuBarModel::setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) {
     haloMayShowStuckCard_ = std::move(hook);
@@ -29,7 +38,7 @@ void MenuBarModel::setHaloSettingsDidChange(std::function<void(const RuzoviredSe
 }
 
 void MenuBarModel::setShowHaloStopCard(std::function<void()> hook) {
-    haloMenu.showHaloStopCard = std::move(hook);
+    haloShowStopCard_ = std::move(hook);
 }
 
 void MenuBarModel::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {

@@ -8,22 +8,6 @@ namespace ruzovired {
 
 // The status menu's meeting actions answer on the Halo's cards; each "expecting" one refuses when
 // the meeting moved while the menu was open.
-void MenuBarModel::installHaloMenuCardHandlers() {
-    haloMenu.recordMeetingFromHaloMenu = [this](const std::string& id) {
-        return recordMeetingFromHaloMenu(id);
-    };
-    haloMenu.recordChosenMeetingFromHaloMenu = [this](const std::string& id) {
-        return recordChosenMeetingFromHaloMenu(id);
-    };
-    haloMenu.reopenHaloConsentGate = [this](const std::string& id) { return reopenHaloConsentGate(id); };
-    haloMenu.skipMeetingFromHaloMenu = [this](const std::string& id) { return skipMeetingFromHaloMenu(id); };
-    haloMenu.showHaloMenuRefusal = [this] { return showHaloMenuRefusal(); };
-    haloMenu.unskipMeeting = [this](const std::string& id) { unskipMeeting(id); };
-    haloMenu.showHaloCardAgain = [this] { showHaloCardAgain(); };
-    haloMenu.cardPrimaryFromHaloMenu = [this] { cardPrimaryFromHaloMenu(); };
-    haloMenu.recordWithoutJoiningFromHaloMenu = [this] { recordWithoutJoiningFromHaloMenu(); };
-}
-
 bool MenuBarModel::recordMeetingFromHaloMenu(const std::string& expecting) {
     const auto next = nextMeetingRow();
     const auto card = next && next->meetingExternalId == expecting ? haloConsent(*next) : std::nullopt;

@@ -5,6 +5,7 @@
 #include "model/MenuBarModel.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "settings/UserDefaults.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 namespace {
@@ -135,7 +136,7 @@ std::set<std::string> MenuBarModel::unsendableMentionedIds() const {
     if (!deps_.defaults)
         return mentioned;
     const auto stored = deps_.defaults->stringValue(unsendableMentionedIdsKey);
-    const auto parsed = nlohmann::json::parse(stored.value_or(""), nullptr, false);
+    const auto parsed = parseBoundedJson(stored.value_or(""));
     if (parsed.is_array()) {
         for (const auto& entry : parsed) {
             if (entry.is_string())

@@ -4,11 +4,9 @@
 #include "consent/FirstRunState.h"
 #include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
+#include "model/MeetingPromptRoute.h"
 #include "model/MenuBarModel.h"
-#include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/delegate/MeetingNotificationDelegate.h"
-#include "notifications/prompts/MeetingNotificationCoordinator.h"
-#include "notifications/prompts/MeetingNotificationScheduler.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 
@@ -58,33 +56,15 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
 void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
     if (!hooks.placer || !hooks.routeAnswers)
         return;
-    std::filesystem::path decisions;
     try {
-        decisions = meetingDecisionsURL();
+        (void)meetingDecisionsURL();
     } catch (const std::exception&) {
         SystemLog("notifications").error("no decision store location — notifications not started");
         applyReason(HealthReason::notificationPermissionMissing, true);
         return;
     }
+    meetingPromptRoute_->attach(hooks.placer);
     QPointer<MenuBarModel> self(this);
-    auto onOutcome = [self, main = deps_.mainExecutor](const MeetingNotificationOutcome& outcome) {
-        const auto* requested = std::get_if<MeetingNotificationOutcome::RecordRequested>(&outcome.value);
-        if (!requested)
-            return;
-        main->post([self, id = requested->meetingExternalId] {
-            if (!self)
-                return;
-            const auto& polled = self->lastPolledMeetings();
-            const auto meeting =
-                std::find_if(polled.begin(), polled.end(),
-                             [&](const RuzoviredMeeting& each) { return each.externalId == id; });
-            if (meeting != polled.end())
-                self->recordRequested(*meeting, true);
-        });
-    };
-    notificationCoordinator_ = std::make_shared<MeetingNotificationCoordinator>(
-        std::make_shared<MeetingNotificationScheduler>(hooks.placer), MeetingDecisionStore(decisions),
-        std::move(onOutcome));
     MeetingNotificationDelegate::Callbacks callbacks;
     callbacks.onOpenNotes = [self](const std::string& path) {
         if (self)
@@ -107,7 +87,7 @@ void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
             self->keepRecordingFromBothSilentNotice(session);
     };
     notificationDelegate_ = std::make_shared<MeetingNotificationDelegate>(
-        notificationCoordinator_, deps_.mainExecutor, std::move(callbacks));
+        notificationCoordinator_, deps_.mainExecutor, std::move(callbacks), deps_.now);
     hooks.routeAnswers(
         [delegate = notificationDelegate_](const std::string& action, const std::string& category,
                                            const NoticeUserInfo& userInfo, const std::string& identifier) {

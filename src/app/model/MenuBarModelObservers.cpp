@@ -3,6 +3,7 @@
 #include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "settings/HaloFeatures.h"
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
 #include "upload/UploadOutcomeSweep.h"
@@ -19,6 +20,7 @@ void MenuBarModel::loadSettingsCopies() {
     stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     notifyUpcoming_ = settings.notifyUpcoming;
     notifyStuck_ = settings.notifyStuck;
+    haloPauseEnabled_ = deps_.defaults && HaloFeatures::isPauseEnabled(*deps_.defaults);
 }
 
 void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {

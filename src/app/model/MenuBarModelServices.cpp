@@ -70,10 +70,12 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
         [uploader](const Uuid& itemId) { uploader->cancelTransfers(itemId); }, ElectionLoop::Clock{}, nullptr,
         ledger);
     // The feed's thread only hands the notice over; placing it never holds the feed up.
-    auto onNotice = [main = deps_.mainExecutor,
-                     place = deps_.placeRevocationNotice](const RevocationSyncLoop::Notice& notice) {
-        if (place)
-            main->post([place, notice] { place(notice); });
+    auto onNotice = [self = QPointer<MenuBarModel>(this),
+                     main = deps_.mainExecutor](const RevocationSyncLoop::Notice& notice) {
+        main->post([self, notice] {
+            if (self)
+                self->announceTranscriptRevoked(notice);
+        });
     };
     revocationSyncLoop_ =
         std::make_shared<RevocationSyncLoop>(store, apiClient_, ledger, std::move(onNotice));

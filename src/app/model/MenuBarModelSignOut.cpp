@@ -7,11 +7,15 @@
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/FirstRunState.h"
 #include "consent/RevocationOwedStore.h"
+#include "halo/avatar/AvatarImageCache.h"
 #include "meetings/feed/MeetingCache.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "notifications/vocabulary/NotificationPlacing.h"
+#include "notifications/vocabulary/WithdrawNotesReady.h"
+#include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "support/Url.h"
 
@@ -83,6 +87,7 @@ void MenuBarModel::signOutTeardown() {
         }
         consentStore_.reset();
     }
+    removeAvatars();
     try {
         const auto root = stateRoot();
         AdhocOwedStore(root / "adhoc-owed.json").deleteAll();
@@ -99,6 +104,8 @@ void MenuBarModel::signOutTeardown() {
     setPendingClassification(nullptr);
     deps_.flows->syncHaloClassify();
     killSwitchDisabled_ = false;
+    killSwitch_ = KillSwitchState{};
+    killSwitchMirror_.reset();
     if (deps_.defaults)
         FirstRunState(*deps_.defaults).reset();
     setLastError(std::nullopt);
@@ -135,6 +142,22 @@ void MenuBarModel::signOutReset(bool signedOut) {
         pairing_->forgetPendingAttempt();
     pendingOrgId_ = env_ ? env_->defaultOrgId() : std::nullopt;
     refreshCredentialPresence();
+}
+
+// Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
+// until it answers, so they are asked on a worker.
+void MenuBarModel::withdrawNotesReadyNotifications() {
+    if (const auto placer = notices_.placer)
+        deps_.background->post([placer] { withdrawNotesReady(*placer); });
+}
+
+// The next user's avatar must not be drawn from the last one's files.
+void MenuBarModel::removeAvatars() {
+    if (deps_.removeAvatars) {
+        deps_.removeAvatars();
+    } else {
+        AvatarImageCache::shared().removeAll();
+    }
 }
 
 bool MenuBarModel::handleOpenURL(const std::string& url) {

@@ -230,7 +230,8 @@ void MenuBarModel::finishDiscard(const std::optional<Uuid>& itemId,
             decisions.trySave(ConsentDecision(*meetingId, ConsentOutcome::skip, hash, deps_.now(),
                                               currentDisclosureTextVersion));
         }
-        postToMain([](MenuBarModel& model) { model.updateArming(model.pollClockNow()); });
+        skipWithCoordinatorThen(*meetingId,
+                                [](MenuBarModel& model) { model.updateArming(model.pollClockNow()); });
     }
     bool deleted = !itemId;
     if (itemId) {

@@ -202,6 +202,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
         background->reconcileOrphanedTransfers();
     };
     deps.uploadsInFlight = [] { return !audio_transfer_routing::shared()->inFlight().empty(); };
+    deps.updater = []() -> std::shared_ptr<SoftwareUpdating> { return Updater::shared(); };
     deps.registrationTransport = transport;
     deps.deviceName = [] { return HostDeviceName::read(); };
     deps.appVersion = []() -> std::optional<std::string> {

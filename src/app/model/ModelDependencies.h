@@ -16,7 +16,6 @@
 #include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
 #include "storage/RecordingsFolderProbe.h"
-#include "transcripts/RevocationSyncLoop.h"
 
 namespace ruzovired {
 
@@ -34,6 +33,7 @@ class RecordingHealthRuntime;
 class RecordingKeyStore;
 class RecordingStore;
 class RuzoviredEventLog;
+class SoftwareUpdating;
 class TokenRefresher;
 class UserDefaults;
 
@@ -100,12 +100,17 @@ struct ModelDependencies {
     std::shared_ptr<AudioTransferring> audioTransfer;
     // Places a notes-ready notification on the desktop; nothing: every such notice fails.
     PlaceNotesReady placeNotesReady;
-    // Places the notice about a recording the server revoked; called on the main thread.
-    std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice;
     // Withdraws one notification by its identifier.
     std::function<void(const std::string& identifier)> withdrawNotification;
     // Whether a transfer is in flight on the upload transports.
     std::function<bool()> uploadsInFlight;
+    // Empties the avatar cache, its images and its files, at sign-out; nothing: the process's shared
+    // cache.
+    std::function<void()> removeAvatars;
+
+    // The updater running in this process; nothing answered: none runs (a test build, or one that
+    // failed to start).
+    std::function<std::shared_ptr<SoftwareUpdating>()> updater;
 
     // Sign-in completion: the transport of the workspace list and the device registration (nothing:
     // a plain one), this computer's name and the application's version (nothing: unknown).

@@ -9,6 +9,7 @@
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
 #include "notifications/notices/RecordingsFolderNoticeCenter.h"
+#include "notifications/notices/RevocationNoticeCenter.h"
 #include "notifications/notices/RunawayStopNoticeCenter.h"
 #include "notifications/notices/SilentChannelNoticeCenter.h"
 #include "notifications/notices/StuckUploadNoticeCenter.h"
@@ -46,6 +47,9 @@ void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
                                                  RecordingsFolder::Unavailable reason) {
         placer->add(RecordingsFolderNoticeCenter::request(folderName, reason),
                     "the recordings-folder notice");
+    };
+    hooks.placeRevocationNotice = [placer](const RevocationSyncLoop::Notice& notice) {
+        placer->add(RevocationNoticeCenter::request(notice), "a revocation notice");
     };
     hooks.placeRecordingRefusedNotice = [placer](const std::string& sentence) {
         placer->add(RecordingRefusedNoticeCenter::request(sentence, randomUuids()),

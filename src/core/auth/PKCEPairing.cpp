@@ -245,7 +245,9 @@ std::string PKCEPairing::callbackURI(std::string_view base, std::string_view sta
 
 PKCEPairing::CallbackResult PKCEPairing::handleCallback(std::string_view url, std::stop_token stop) {
     auto parsed = Url::parse(url);
-    if (!parsed || parsed->host() != "auth-callback") {
+    // Only the application's own scheme, as written, may finish a pairing: a web page must not be
+    // able to hand over a code through a link of another scheme.
+    if (!parsed || parsed->scheme() != "orvik" || parsed->host() != "auth-callback") {
         return PairingCallbackError::wrongCallbackHost();
     }
     auto state = firstValue(parsed->query(), "state");

@@ -62,7 +62,9 @@ class PKCEPairing {
     // PairingCallbackError: randomUnavailable (no attempt is stored) or notConfigured.
     std::string begin(const std::vector<QueryItem>& extraQuery = {});
 
-    // Never throws: every problem is a PairingCallbackError in the result.
+    // A URL of another scheme than "orvik" (as written) or another host than "auth-callback" is
+    // wrongCallbackHost and leaves the attempt pending. Never throws: every problem is a
+    // PairingCallbackError in the result.
     CallbackResult handleCallback(std::string_view url, std::stop_token stop = {});
 
     void forgetPendingAttempt();

@@ -36,6 +36,7 @@ OwedFile::State OwedFile::read(const DecodeRoot& decodeRoot) const {
 }
 
 OwedFile::State OwedFile::readBytes(const DecodeBytes& decodeBytes) const {
+    skippedEntries_ = false;
     std::optional<std::string> bytes;
     try {
         bytes = readFileIfExists(path_);
@@ -50,7 +51,7 @@ OwedFile::State OwedFile::readBytes(const DecodeBytes& decodeBytes) const {
     }
     try {
         decodeBytes(*bytes);
-        return State::read;
+        return decodedState();
     } catch (const strictjson::DecodingError& error) {
         logUnreadable(error.what());
         return State::unreadable;
@@ -68,7 +69,9 @@ void OwedFile::decodeEntries(const strictjson::ObjectReader& root, std::string_v
         try {
             decodeEntry(item.key(), members);
         } catch (const strictjson::DecodingError& error) {
-            logUnreadable(error.what());
+            skippedEntries_ = true;
+            log_.error(category_ + ": skipping the unreadable entry \"" + item.key() + "\" \u2014 " +
+                       error.what());
         }
     }
 }
@@ -84,6 +87,11 @@ void OwedFile::writeEncoded(std::string_view bytes, State readState) const {
     // Whatever stands there may still be recovered by hand; the new file must not destroy it.
     if (readState == State::unreadable) {
         setAsideUnreadableIfPresent(path_);
+    } else if (readState == State::partlyRead) {
+        if (const auto copy = setAsideUnreadableIfPresent(path_)) {
+            log_.error(category_ + ": set aside " + copy->filename().string() +
+                       ", which holds the entries that did not read");
+        }
     }
     writeFileAtomically(path_, bytes, 0600);
     excludeFromBackup(path_);

@@ -22,14 +22,16 @@ struct UnreadableFileLog {
 };
 
 // The file mechanics the owed-request stores and the consent store share: a tolerant read that keeps every
-// entry that decodes, and a whole-file write that never silently replaces a file it could not read. Callers
-// hold their store's lock around a read and the write that follows it.
+// entry that decodes, and a whole-file write that never silently replaces a file it could not read, nor
+// one holding an entry it could not read. One object serves one read and the write that follows it;
+// callers hold their store's lock around both.
 class OwedFile {
   public:
     // What a read found at the path.
     enum class State {
         absent,      // no file: empty contents
-        read,        // decoded; entries that did not decode were logged and skipped
+        read,        // decoded, every entry with it
+        partlyRead,  // decoded; entries that did not decode were logged and skipped: set aside on write
         unreadable,  // a file that could not be read or decoded: empty contents, set aside on write
     };
 
@@ -50,12 +52,14 @@ class OwedFile {
     // decode.
     State readBytes(const DecodeBytes& decodeBytes) const;
     // Decodes each member of the object under `key` (absent or null: nothing). A member that does
-    // not decode is logged and skipped, so one bad entry never costs the others; a value under
-    // `key` that is not an object fails the whole file.
+    // not decode is logged by its key and skipped, so one bad entry never costs the others, and the
+    // read that called this becomes partlyRead; a value under `key` that is not an object fails the
+    // whole file.
     void decodeEntries(const strictjson::ObjectReader& root, std::string_view key,
                        const DecodeEntry& decodeEntry) const;
 
-    // Encodes, creates the folder, moves an unreadable file aside (setAsideUnreadable), writes
+    // Encodes, creates the folder, moves an unreadable or partly read file aside (setAsideUnreadable,
+    // logged by the copy's name, so that the entries that did not read are kept), writes
     // atomically with mode 0600 and marks the file excluded from backups. Throws the error of any
     // step but the last; the file at the path is then unchanged.
     void write(const nlohmann::ordered_json& contents, State readState) const;
@@ -66,11 +70,15 @@ class OwedFile {
 
   private:
     void logUnreadable(std::string_view description) const;
+    // The state of a read whose document decoded.
+    State decodedState() const { return skippedEntries_ ? State::partlyRead : State::read; }
 
     std::filesystem::path path_;
     std::string category_;
     UnreadableFileLog unreadableLog_;
     SystemLog log_;
+    // Whether the last read skipped an entry; only ever touched under the caller's lock.
+    mutable bool skippedEntries_ = false;
 };
 
 }  // namespace ruzovired

@@ -12,6 +12,7 @@
 #include "meetings/polling/PollSchedule.h"
 #include "support/CancellationError.h"
 #include "support/MonotonicClock.h"
+#include "support/StrictJson.h"
 #include "support/SystemLog.h"
 #include "support/SystemSleeper.h"
 #include "support/UniformJitter.h"
@@ -153,6 +154,12 @@ void MeetingPoller::stop() {
     pollsEnded_.wait(lock, [this] { return pollsInFlight_ == 0; });
 }
 
+// Every use of the copy happens under the lock, so taking it here waits out a write under way.
+void MeetingPoller::dropCache() {
+    std::lock_guard lock(mutex_);
+    cache_.reset();
+}
+
 void MeetingPoller::run(std::stop_token stop) {
     for (;;) {
         auto outcome = pollOnce(stop);
@@ -241,7 +248,7 @@ MeetingPoller::PollOutcome MeetingPoller::accept(const std::string& body) {
     }
     MeetingsResponse response;
     try {
-        response = MeetingsResponse::decode(nlohmann::json::parse(body));
+        response = MeetingsResponse::decode(strictjson::parse(body));
     } catch (const std::exception& error) {
         return recordFailure(error.what());
     }
@@ -290,7 +297,7 @@ MeetingPoller::PollOutcome MeetingPoller::recordFailure(const std::string& messa
     if (!hasPolledSuccessfully_ && !usedCacheFallback_ && cache_) {
         if (const auto bytes = cache_->read()) {
             try {
-                auto cached = MeetingsResponse::decode(nlohmann::json::parse(*bytes));
+                auto cached = MeetingsResponse::decode(strictjson::parse(*bytes));
                 usedCacheFallback_ = true;
                 meetings_ = std::move(cached.meetings);
                 runDetector(meetings_.size() < truncationLimit);

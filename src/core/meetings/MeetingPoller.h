@@ -126,6 +126,9 @@ class MeetingPoller {
     // Ends the loop (a pause ends, a send in flight is aborted), waits for it and for every poll in
     // flight. Polls asked for afterwards send nothing. A second call does nothing.
     void stop();
+    // Lets go of the offline copy without waiting for anything: once it returns, no poll of this
+    // poller reads, writes or deletes it, not even one whose answer is already on its way.
+    void dropCache();
 
     // The poll loop: polls, reports the outcome, pauses, until the token is stopped.
     void run(std::stop_token stop);

@@ -68,7 +68,7 @@ std::string serialised(const Json& json, int indent = -1) {
 
 // What the file will hold for the value, so that a read before and after a restart agree.
 Json asStored(const UserDefaultsValue& value) {
-    return Json::parse(serialised(toJson(value)));
+    return parseBoundedJson(serialised(toJson(value)));
 }
 
 std::string describe(const FileError& error) {

@@ -243,8 +243,12 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
 
     struct ChannelProof {
         double seconds = 0;  // whole ADTS frames of the proven audio
-        // Where the box of the last frame starts, when that frame alone failed authentication.
+        // Where the box of the last frame starts, when that frame failed authentication after a frame
+        // that opened.
         std::optional<std::uint64_t> tornLastBox;
+        // Where the boxes of the other frames that failed to open start: gaps in the audio, passed
+        // over like frames the capture dropped.
+        std::vector<std::uint64_t> damagedBoxes;
     };
     struct RecoveryRun;
 

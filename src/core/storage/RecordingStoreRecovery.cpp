@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -172,20 +173,34 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
     // its audio only walked: nothing is copied out.
     std::vector<std::uint8_t> audio;
     RecordingBoxOpener opener(key, itemId, rawValue(channel));
-    std::size_t index = 0;
-    for (auto frame = reader.nextView(); frame; frame = reader.nextView(), ++index) {
+    std::size_t opened = 0;
+    // The latest frame that failed to open: whether it is a torn write or a gap shows only once it
+    // is known whether another frame follows.
+    std::optional<std::uint64_t> damaged;
+    bool damagedByAuthentication = false;
+    for (auto frame = reader.nextView(); frame; frame = reader.nextView()) {
+        if (damaged) {
+            proof.damagedBoxes.push_back(*std::exchange(damaged, std::nullopt));
+        }
         try {
             opener.openInto(frame->box, audio);
         } catch (const AesGcmError& error) {
-            // Only a last frame that alone fails authentication is a torn write; damage anywhere
-            // else leaves nothing of the channel proven.
-            if (!isAuthenticationFailure(error) || index == 0 || reader.next()) {
-                throw;
-            }
-            proof.tornLastBox = frame->boxOffset;
-            break;
+            damaged = frame->boxOffset;
+            damagedByAuthentication = isAuthenticationFailure(error);
+            continue;
         }
+        ++opened;
         parser.walk(audio);
+    }
+    if (opened == 0) {
+        throw RecordingStoreError::corruptItem("no frame of the channel opens");
+    }
+    // A last frame that fails authentication after one that opened is a write the crash tore; it
+    // is cut off. Any other damaged frame is a gap the rest of the channel plays across.
+    if (damaged && damagedByAuthentication) {
+        proof.tornLastBox = damaged;
+    } else if (damaged) {
+        proof.damagedBoxes.push_back(*damaged);
     }
     proof.seconds = parser.finish().sourceDuration;
     return proof;
@@ -290,7 +305,12 @@ std::vector<std::pair<RecordingChannel, RecordingStore::ChannelProof>> Recording
     std::vector<std::pair<RecordingChannel, ChannelProof>> proofs;
     for (auto channel : framed) {
         try {
-            proofs.emplace_back(channel, provenAudioSeconds(channelURL(id, channel), channel, id, key));
+            auto proof = provenAudioSeconds(channelURL(id, channel), channel, id, key);
+            if (!proof.damagedBoxes.empty()) {
+                log_.notice(fmt::format("recovery: item {} channel {} passes over {} damaged frame(s)",
+                                        id.string(), rawValue(channel), proof.damagedBoxes.size()));
+            }
+            proofs.emplace_back(channel, std::move(proof));
         } catch (const FileError& error) {
             deferUnreadable(channel, error);
         } catch (const std::exception& error) {

@@ -79,20 +79,30 @@ void prepareSpoolFolder(const std::filesystem::path& folder) {
     BackupExclusion::exclude(folder);
 }
 
-// Opens every frame from `first` on and hands each plaintext to `sink`, in file order.
-template <class Sink>
+// Opens every frame from `first` on and hands each plaintext to `sink`, in file order. A frame that
+// does not open is a gap: `onGap` hears of it and the next frame follows, so that one damaged frame
+// never costs the rest of the channel. corruptItem when no frame opens.
+template <class Sink, class Gap>
 void openFrames(ChannelFrameReader& reader, ChannelFrameReader::Frame first, const SymmetricKeyData& key,
-                const Uuid& id, RecordingChannel channel, Sink&& sink) {
+                const Uuid& id, RecordingChannel channel, Sink&& sink, Gap&& onGap) {
     std::optional<ChannelFrameReader::Frame> frame = std::move(first);
+    std::optional<AesGcmError> lastFailure;
+    bool opened = false;
     for (; frame; frame = reader.next()) {
         std::vector<std::uint8_t> plain;
         try {
             plain = RecordingCrypto::open(frame->box, key, id, rawValue(channel));
         } catch (const AesGcmError& error) {
-            throw RecordingStoreError::corruptItem("decrypt " + channelText(channel) + " for " + id.string() +
-                                                   ": " + error.what());
+            lastFailure = error;
+            onGap();
+            continue;
         }
+        opened = true;
         sink(std::span<const std::uint8_t>(plain));
+    }
+    if (!opened && lastFailure) {
+        throw RecordingStoreError::corruptItem("decrypt " + channelText(channel) + " for " + id.string() +
+                                               ": " + lastFailure->what());
     }
 }
 
@@ -105,9 +115,18 @@ ChannelFrameReader::Frame firstFrame(ChannelFrameReader& reader, const Uuid& id,
     return std::move(*frame);
 }
 
+void logGaps(const SystemLog& log, std::size_t gaps, RecordingChannel channel, const Uuid& id) {
+    if (gaps > 0) {
+        log.error(fmt::format("store: {} damaged frame(s) of {} for {} passed over", gaps,
+                              channelText(channel), id.string()));
+    }
+}
+
 struct PlainCopy {
     std::int64_t byteCount;
     std::optional<OffsetMap> appliedMap;
+    // Frames that did not open and were passed over.
+    std::size_t gaps = 0;
 };
 
 // Opens every frame into the temporary file, through a trimmer when there is a map, and flushes and
@@ -124,7 +143,7 @@ PlainCopy writePlainCopy(SpoolTemporary& temporary, ChannelFrameReader& reader,
         trimmer.emplace(*map);
     }
     PlainCopy copy{0, std::nullopt};
-    openFrames(reader, std::move(first), key, id, channel, [&](std::span<const std::uint8_t> plain) {
+    const auto write = [&](std::span<const std::uint8_t> plain) {
         std::vector<std::uint8_t> kept;
         if (trimmer) {
             kept = trimmer->feed(plain);
@@ -134,6 +153,14 @@ PlainCopy writePlainCopy(SpoolTemporary& temporary, ChannelFrameReader& reader,
             throw failure("write", error);
         }
         copy.byteCount += static_cast<std::int64_t>(plain.size());
+    };
+    openFrames(reader, std::move(first), key, id, channel, write, [&] {
+        // The plan's times count the lost frame's audio: past the gap it would cut in the wrong
+        // places, so the channel goes untrimmed instead.
+        if (trimmer) {
+            throw ADTSStreamError::malformed("a damaged frame leaves a gap the trimming plan does not know");
+        }
+        ++copy.gaps;
     });
     if (trimmer) {
         copy.appliedMap = trimmer->finish();
@@ -194,8 +221,9 @@ RecordingStore::StagedChannel RecordingStore::stageOnce(RecordingChannel channel
         throw FileError(errno, "fchmod", temporary.path());
     }
 
-    auto [byteCount, appliedMap] =
+    auto [byteCount, appliedMap, gaps] =
         writePlainCopy(temporary, *reader, std::move(first), *key, itemId, channel, map);
+    logGaps(log_, gaps, channel, itemId);
     if (beforePublish) {
         beforePublish();
     }
@@ -281,7 +309,9 @@ void RecordingStore::readChannelInto(RecordingChannel channel, const Uuid& itemI
         throw RecordingStoreError::notFound(file.filename().string());
     }
     ChannelFrameReader reader(file);
-    openFrames(reader, firstFrame(reader, itemId, channel), key, itemId, channel, sink);
+    std::size_t gaps = 0;
+    openFrames(reader, firstFrame(reader, itemId, channel), key, itemId, channel, sink, [&] { ++gaps; });
+    logGaps(log_, gaps, channel, itemId);
 }
 
 bool RecordingStore::updateItem(const Uuid& itemId, const std::function<bool(RecordingItem&)>& change) {

@@ -68,8 +68,10 @@ std::optional<Url> usableSignedUrl(const std::string& text) {
 // The map as the finalize body carries it; none, logged, when JSON cannot carry it.
 std::optional<nlohmann::ordered_json> offsetMapBody(const OffsetMap& map) {
     try {
-        const nlohmann::ordered_json encoded = map;
-        return nlohmann::ordered_json::parse(strictjson::serialize(encoded));
+        nlohmann::ordered_json encoded = map;
+        // Writing it out is what refuses a number JSON cannot carry.
+        strictjson::serialize(encoded);
+        return encoded;
     } catch (const std::exception& error) {
         AudioUploader::log().error(std::string("finalize: offset map failed to serialize \u2014 ") +
                                    error.what());

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "support/BundleIdentifier.h"
+#include "support/JsonNesting.h"
 #include "support/XdgPaths.h"
 
 namespace ruzovired::upload_agent {
@@ -123,7 +124,7 @@ std::optional<Received> receiveMessage(int socket) {
         }
         line.push_back(byte);
     }
-    received.message = nlohmann::json::parse(line, nullptr, false);
+    received.message = parseBoundedJson(line);
     if (!received.message.is_object()) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/AtomicFile.h"
+#include "support/JsonNesting.h"
 
 namespace ruzovired {
 
@@ -66,7 +67,7 @@ UploadAgentJournal UploadAgentJournal::load(const std::filesystem::path& file) {
     } catch (const std::exception&) {
         return journal;
     }
-    const auto json = nlohmann::json::parse(text.value_or(""), nullptr, false);
+    const auto json = parseBoundedJson(text.value_or(""));
     if (!json.is_object() || !json.contains("transfers") || !json["transfers"].is_array()) {
         return journal;
     }

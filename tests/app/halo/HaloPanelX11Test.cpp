@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include <QtCore/QEvent>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 
 #include <QtWidgets/QLineEdit>
 #include "common/EventLoopWait.h"
@@ -15,7 +19,10 @@
 #include "halo/cards/classify/ClassifySunkenField.h"
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/chrome/HaloButton.h"
 #include "halo/doubles/RecordingHaloModel.h"
+#include "halo/live/HaloObservedLevelBars.h"
 #include "halo/window/HaloPanel.h"
 #include "halo/window/HaloX11.h"
 #include "settings/RuzoviredSettings.h"
@@ -79,6 +86,63 @@ class X11MouseCounter : public QObject {
         return QObject::eventFilter(watched, event);
     }
 };
+
+// What the screen shows over a rectangle, as the X server composes it, 8-bit RGB; only what lies on
+// the 1440 × 900 screen.
+QImage x11ScreenArea(const QRect& wanted) {
+    const QRect area = wanted.intersected(QRect(0, 0, 1440, 900));
+    QProcess process;
+    process.start(
+        "import",
+        {"-window", "root", "-crop",
+         QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+         "-depth", "8", "rgb:-"});
+    process.waitForFinished(10'000);
+    const QByteArray bytes = process.readAllStandardOutput();
+    if (bytes.size() != qsizetype(area.width()) * area.height() * 3) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), area.width(), area.height(),
+                  area.width() * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+// How many different colours a picture holds: a control that painted nothing holds one.
+int x11ColourCount(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+// The rows of the picture that are pure black for more than half their width.
+std::vector<int> x11BlackRows(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        int black = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            black += image.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        }
+        if (black * 2 > image.width()) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+// Whether scripts/with-x11 started xcompmgr; it owns the screen once the panel first shows.
+bool x11Composited() {
+    return qgetenv("ORVIK_X11_COMPOSITOR") == "1" &&
+           testing::waitUntil([] { return HaloX11::compositorPresent(); });
+}
+
+// A widget's rectangle on the screen.
+QRect x11ScreenRect(const QWidget& widget) {
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
 
 // Where a card of the panel's width stands when centred at the top of the 1440 px screen (an odd
 // width rounds half a pixel to the right).
@@ -317,6 +381,93 @@ TEST(HaloPanelX11, PrewarmCreatesTheMarkedWindowWithoutMappingItAndLeavesTheScre
         << "the screen shows what it showed before the prewarm";
 }
 
+// The pill as the X server shows it: the platter, the clock, the bars and Stop are on screen, not a
+// capsule of one colour (black without a compositor, the desktop over one).
+void x11ExpectThePillPainted() {
+    ASSERT_EQ(HaloX11::compositorPresent(), x11Composited());
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    // A larger card first: the window shrinks to the pill, which stands at its top.
+    model.publish(HaloSurface(HaloNudge{.meetingExternalId = "meeting-1", .title = "Standup"}));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return x11IsAt(*controller->panel(), 1448 - controller->panel()->width(), 25); }));
+    model.haloLive().update(761, VUMeterReadings{ChannelReading::level(0.6F), ChannelReading::level(0.3F)},
+                            false);
+    model.publish(x11Recording());
+    const HaloPanel& panel = *controller->panel();
+    auto* pill = dynamic_cast<HaloPillView*>(controller->shownCard());
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(panel, x11CentredX(panel), 33) &&
+               x11WindowInfo(panel).contains(QStringLiteral("Height: %1\n").arg(HaloPillView::kHeight));
+    })) << x11WindowInfo(panel).toStdString();
+    EXPECT_EQ(pill->mapToGlobal(QPoint(0, 0)), QPoint(x11CentredX(panel), 33));
+    ASSERT_EQ(pill->clock().text(), QLatin1String("12:41"));
+    struct Part {
+        const char* name;
+        const QWidget* widget;
+    };
+    const std::vector<Part> parts = {{"the clock", &pill->clock()},
+                                     {"the level bars", &pill->bars()},
+                                     {"the Stop button", &pill->stopButton()}};
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        QImage shown;
+        EXPECT_TRUE(testing::waitUntil([&] {
+            shown = x11ScreenArea(x11ScreenRect(*part.widget));
+            return !shown.isNull() && x11ColourCount(shown) >= 3;
+        })) << "colours on screen: "
+            << (shown.isNull() ? 0 : x11ColourCount(shown));
+    }
+    const QImage whole = x11ScreenArea(panel.geometry());
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(x11BlackRows(whole), std::vector<int>{}) << "rows of the pill that show black";
+}
+
+// A card that draws its own shadow is taller than its rounded shape: below the shape the screen
+// shows the desktop (cut away without a compositor, the shadow over one), never a black band.
+void x11ExpectNoBlackBandBelowTheCard() {
+    ASSERT_EQ(HaloX11::compositorPresent(), x11Composited());
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    HaloNudge nudge;
+    nudge.meetingExternalId = "meeting-1";
+    nudge.title = "Standup";
+    model.publish(HaloSurface(nudge));
+    const HaloPanel& panel = *controller->panel();
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(panel, 1448 - panel.width(), 25); }))
+        << x11WindowInfo(panel).toStdString();
+    const HaloCard& card = *panel.content();
+    const QRect shape = card.shapeRect().translated(card.mapTo(&panel, QPoint(0, 0)));
+    ASSERT_LT(shape.bottom(), panel.height() - 1) << "the window reaches below the card's shape";
+    QImage shown;
+    EXPECT_TRUE(testing::waitUntil([&] {
+        shown = x11ScreenArea(panel.geometry());
+        return !shown.isNull() && x11BlackRows(shown).empty() && x11ColourCount(shown.copy(shape)) >= 3;
+    })) << "black rows: "
+        << ::testing::PrintToString(shown.isNull() ? std::vector<int>{} : x11BlackRows(shown));
+    const QImage below =
+        shown.copy(QRect(0, shape.bottom() + 1, shown.width(), shown.height() - shape.bottom() - 1));
+    if (!x11Composited()) {
+        EXPECT_EQ(x11ColourCount(below), 1) << "the desktop alone shows below the card";
+        EXPECT_EQ(below.pixel(below.width() / 2, below.height() / 2), qRgb(255, 255, 255));
+    }
+}
+
+TEST(HaloPanelX11, TheRecordingPillShowsItsClockBarsAndStopOnTheScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    x11ExpectThePillPainted();
+}
+
+TEST(HaloPanelX11, BelowACardWithAShadowTheScreenShowsTheDesktopNotABlackBand) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    x11ExpectNoBlackBandBelowTheCard();
+}
+
 // These run only where scripts/with-x11 was asked for xcompmgr (ORVIK_X11_COMPOSITOR=1).
 TEST(HaloPanelX11Composited, OverACompositorThePanelHasNoMaskAndItsAlphaShowsTheDesktopAroundTheCard) {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
@@ -345,6 +496,20 @@ TEST(HaloPanelX11Composited, OverACompositorThePanelHasNoMaskAndItsAlphaShowsThe
     for (const QPoint at : x11CornersOf(panel)) {
         EXPECT_EQ(x11Pixel(at), desktop) << at.x() << "," << at.y();
     }
+}
+
+TEST(HaloPanelX11Composited, TheRecordingPillShowsItsClockBarsAndStopOnTheScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
+        GTEST_SKIP() << "needs an X display with a window manager and a compositor";
+    }
+    x11ExpectThePillPainted();
+}
+
+TEST(HaloPanelX11Composited, BelowACardWithAShadowTheScreenShowsTheDesktopNotABlackBand) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
+        GTEST_SKIP() << "needs an X display with a window manager and a compositor";
+    }
+    x11ExpectNoBlackBandBelowTheCard();
 }
 
 }  // namespace

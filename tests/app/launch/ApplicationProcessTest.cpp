@@ -70,7 +70,7 @@ class ApplicationProcess : public ::testing::Test {
     ~ApplicationProcess() override {
         if (child.state() != QProcess::NotRunning) {
             child.kill();
-            child.waitForFinished(10'000);
+            child.waitForFinished(-1);
         }
         std::error_code ignored;
         std::filesystem::remove_all(bundle, ignored);
@@ -92,16 +92,22 @@ class ApplicationProcess : public ::testing::Test {
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
         child.setProcessEnvironment(environment);
         child.start(QString::fromStdString(executable.string()), arguments);
-        ASSERT_TRUE(child.waitForStarted(20'000));
+        ASSERT_TRUE(child.waitForStarted(-1));
     }
 
-    // Runs the child to its end; its status, or -1 when it did not end in time or crashed.
+    // Runs the child to its end; its status, or -1 when it crashed.
     int finish() {
-        if (!testing::turnLoopUntil([&] { return child.state() == QProcess::NotRunning; },
-                                    std::chrono::seconds(60))) {
-            return -1;
-        }
+        testing::turnLoopUntil([&] { return child.state() == QProcess::NotRunning; });
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+    // Whether the running child answered on its instance socket, as a later launch would ask it;
+    // false as soon as it has ended. An answer means its event loop runs.
+    bool answersOnItsInstanceSocket() {
+        testing::turnLoopUntil([&] {
+            return child.state() != QProcess::Running || InstanceForwarder::forward(instanceSocket(), {});
+        });
+        return child.state() == QProcess::Running;
     }
 
     // The first line the program wrote to standard error itself; system-log lines follow it there
@@ -134,9 +140,14 @@ TEST_F(ApplicationProcess, anInfoPlistWithoutTheApiBaseIsRefusedWithStatusOne) {
 
 TEST_F(ApplicationProcess, theSnapshotModeEndsWithStatusZeroEvenWithAnInvalidInfoPlist) {
     writePlist(testing::launchTestPlist(false));
-    start({"--snapshot", QString::fromStdString(home.path().string())});
+    // One surface shows the mode ran; the whole catalogue is the snapshot tests' to check.
+    QProcessEnvironment oneSurface;
+    oneSurface.insert("ORVIK_SNAPSHOT_SURFACE", "library-browsing");
+    start({"--snapshot", QString::fromStdString(home.path().string())}, oneSurface);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(firstErrorLine(), "");
+    EXPECT_EQ(child.readAllStandardOutput().toStdString(),
+              "wrote " + (home.path() / "library-browsing.png").string() + "\n");
 }
 
 TEST_F(ApplicationProcess, aSecondLaunchHandsItsCallbackToTheRunningInstanceAndEndsWithStatusZero) {
@@ -159,13 +170,7 @@ TEST_F(ApplicationProcess, aSecondLaunchThatGetsNoAnswerEndsWithStatusOne) {
 TEST_F(ApplicationProcess, aTestBuildRunsWithoutTheUpdaterAndSigtermEndsItWithStatusZero) {
     writePlist(testing::launchTestPlist(true, "<key>ORVIKUpdateChannel</key><string>dev</string>"));
     start({});
-    // Listening on the instance socket means the event loop runs.
-    ASSERT_TRUE(testing::turnLoopUntil(
-        [&] {
-            return child.state() == QProcess::Running &&
-                   InstanceForwarder::forward(instanceSocket(), {}, std::chrono::milliseconds(50));
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(answersOnItsInstanceSocket()) << child.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(firstErrorLine(), "OrvikRuzovired: updater off: test build (ORVIKUpdateChannel)\n");
@@ -176,12 +181,7 @@ TEST_F(ApplicationProcess, anUpdateKeyThatIsNotAnEd25519KeyIsReportedAndTheAppli
         true,
         "<key>ORVIKUpdateFeedPublicKey</key><string>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==</string>"));
     start({});
-    ASSERT_TRUE(testing::turnLoopUntil(
-        [&] {
-            return child.state() == QProcess::Running &&
-                   InstanceForwarder::forward(instanceSocket(), {}, std::chrono::milliseconds(50));
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(answersOnItsInstanceSocket()) << child.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     // System-log lines may come before it when no journal is reachable.
@@ -246,8 +246,7 @@ class PairedApplicationProcess : public KeyringApplicationProcess {
     }
 
     bool serverSaw(std::string_view path) {
-        return testing::turnLoopUntil([&] { return server.requestCount("GET", path) > 0; },
-                                      std::chrono::seconds(60));
+        return testing::turnLoopUntil([&] { return server.requestCount("GET", path) > 0; });
     }
     // Starts the upload agent as the application does, with the child's environment; true once it
     // listens.
@@ -257,7 +256,7 @@ class PairedApplicationProcess : public KeyringApplicationProcess {
         agent.setStandardOutputFile(QProcess::nullDevice());
         agent.setStandardErrorFile(QProcess::nullDevice());
         agent.start(QString::fromStdString(executable.string()), {"--upload-agent"});
-        return agent.waitForFinished(60'000) && agent.exitStatus() == QProcess::NormalExit &&
+        return agent.waitForFinished(-1) && agent.exitStatus() == QProcess::NormalExit &&
                agent.exitCode() == 0;
     }
     // What the child wrote to standard error so far.
@@ -314,7 +313,9 @@ TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndThe
     });
     server.sinkPuts("/put/me", testing::PutSink{200, 64 * 1024, std::nullopt, std::nullopt});
     start({});
-    ASSERT_TRUE(server.waitForPaused(1, std::chrono::seconds(60))) << "the PUT is held by the server";
+    const auto held = [&] { return server.waitForPaused(1, std::chrono::milliseconds(0)); };
+    testing::turnLoopUntil([&] { return held() || child.state() != QProcess::Running; });
+    ASSERT_TRUE(held()) << "the PUT is held by the server\n" << errors();
     // The agent is up already, as after any earlier upload: the hand-off's one-second check then
     // measures the hand-over, not the start of a second sanitized process on a loaded machine, which
     // can take longer and leaves the body to the next launch.
@@ -327,15 +328,13 @@ TEST_F(PairedApplicationProcess, aSigtermWithAPutInFlightHandsItToTheAgentAndThe
               std::string::npos)
         << errors();
 
-    const bool arrived = testing::turnLoopUntil(
-        [&] {
-            server.releasePaused();
-            const auto puts = server.sunkPuts();
-            return std::any_of(puts.begin(), puts.end(), [](const testing::SunkPut& put) {
-                return put.complete && put.length == kQuitBytes;
-            });
-        },
-        std::chrono::seconds(60));
+    const bool arrived = testing::turnLoopUntil([&] {
+        server.releasePaused();
+        const auto puts = server.sunkPuts();
+        return std::any_of(puts.begin(), puts.end(), [](const testing::SunkPut& put) {
+            return put.complete && put.length == kQuitBytes;
+        });
+    });
     EXPECT_TRUE(arrived) << "the upload agent finished the body after the application ended\n" << errors();
 }
 
@@ -343,9 +342,9 @@ TEST_F(PairedApplicationProcess, aLaterLaunchsCallbackReachesTheModelWithoutItsQ
     start({});
     ASSERT_TRUE(serverSaw("/api/ruzovired/devices"));
     ASSERT_TRUE(InstanceForwarder::forward(instanceSocket(), {"orvik://auth-callback?code=x&state=y"}));
-    EXPECT_TRUE(testing::turnLoopUntil(
-        [&] { return errors().find("handleOpenURL: scheme=orvik host=auth-callback") != std::string::npos; },
-        std::chrono::seconds(30)));
+    EXPECT_TRUE(testing::turnLoopUntil([&] {
+        return errors().find("handleOpenURL: scheme=orvik host=auth-callback") != std::string::npos;
+    }));
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(errors().find("code="), std::string::npos);
@@ -370,8 +369,8 @@ class DevServerApplicationProcess : public KeyringApplicationProcess {
     }
 
     bool serverLogged(const std::string& line) {
-        return testing::turnLoopUntil([&] { return server.logText().find(line + "\n") != std::string::npos; },
-                                      std::chrono::seconds(60));
+        return testing::turnLoopUntil(
+            [&] { return server.logText().find(line + "\n") != std::string::npos; });
     }
 
     static std::optional<std::filesystem::path> configuredAuthorityFolder() {

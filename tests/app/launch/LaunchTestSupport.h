@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace ruzovired::testing {
 
@@ -20,11 +21,13 @@ inline QCoreApplication& launchTestApplication() {
     return *application;
 }
 
-// Turns the event loop until the condition holds or the generous limit passes; whether it held.
+// Turns the event loop until the condition holds; whether it held. Without a limit it waits as long
+// as CTest lets the test run: a loaded machine is slow, not wrong, and a wait of the test's own that
+// ends sooner would fail it for that. Conditions that can see a failure say so themselves.
 inline bool turnLoopUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                          std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     launchTestApplication();
-    const QDeadlineTimer deadline(limit);
+    const QDeadlineTimer deadline = limit ? QDeadlineTimer(*limit) : QDeadlineTimer(QDeadlineTimer::Forever);
     while (!condition()) {
         if (deadline.hasExpired()) {
             return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "menubar/HaloMenuTarget.h"
 
 namespace ruzovired::testing {
@@ -102,12 +104,25 @@ TEST(HaloMenuDispatch, KeysWithoutAnIdOrAnUnknownNameCallNothing) {
     }
 }
 
-TEST(HaloMenuDispatch, AnEmptyClosureIsSkipped) {
-    HaloMenuTarget target{HaloMenuActions{}};
-    target.fire("quit");
-    target.fire("action.openNotificationSettings");
-    target.fire("hide.m-1");
-    SUCCEED();
+TEST(HaloMenuDispatch, AKeyWhoseClosureIsEmptyCallsNothingElseAndDoesNotThrow) {
+    struct Case {
+        std::string key;
+        std::function<void(HaloMenuActions&)> empty;
+    };
+    const std::vector<Case> cases{
+        {"quit", [](HaloMenuActions& actions) { actions.onQuit = nullptr; }},
+        {"action.openNotificationSettings",
+         [](HaloMenuActions& actions) { actions.onOpenSettingsPane = nullptr; }},
+        {"action.undoAutoStop", [](HaloMenuActions& actions) { actions.onUndoAutoStop = nullptr; }},
+        {"hide.m-1", [](HaloMenuActions& actions) { actions.onHideChosenMeeting = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        HaloMenuActions actions = dispatchRecording(calls);
+        c.empty(actions);
+        EXPECT_NO_THROW(HaloMenuTarget(actions).fire(c.key)) << c.key;
+        EXPECT_TRUE(calls.empty()) << c.key << " reached " << (calls.empty() ? "" : calls.front());
+    }
 }
 
 }  // namespace

@@ -213,5 +213,47 @@ TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingF
     EXPECT_FALSE(built.consentDecisions().decision("m-1")) << "a forget that succeeds drops the held skip";
 }
 
+// Each poll measures the server's clock anew, so the poll clock can move between the pass that set
+// an armed timer and the timer's wake.
+struct PollClockMove {
+    const char* name;
+    double laterReadingOffset;  // the later poll's reading against the local clock, in seconds
+    double startsAtLocal;       // when the recording starts on the local clock, the meeting being at 90
+};
+
+void PrintTo(const PollClockMove& move, std::ostream* out) {
+    *out << move.name;
+}
+
+class MenuBarModelArmedStartOnAMovedPollClock : public MenuBarModelArmedStarts,
+                                                public ::testing::WithParamInterface<PollClockMove> {};
+
+TEST_P(MenuBarModelArmedStartOnAMovedPollClock, TheMeetingStartsOnceWhenItsStartComesOnThePollClock) {
+    const PollClockMove& move = GetParam();
+    auto& built = buildFlows();
+    decide("m-1", ConsentOutcome::record);
+    poll({meeting("m-1", 90)});
+    poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 90)}, at(move.laterReadingOffset)};
+    built.applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+
+    advanceTo(move.startsAtLocal - 0.001);
+    settle();
+    EXPECT_TRUE(session().started.empty()) << "never before the start on the poll clock";
+    EXPECT_EQ(built.armedStartTasks().size(), 1u) << "still armed";
+    advanceTo(move.startsAtLocal);
+    settle();
+
+    EXPECT_EQ(session().started, std::vector<std::string>{"m-1"});
+    EXPECT_EQ(requests("POST", mintPath), 1u);
+    EXPECT_TRUE(built.armedStartTasks().empty());
+    EXPECT_TRUE(armedTimers.pending().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PollClock, MenuBarModelArmedStartOnAMovedPollClock,
+                         ::testing::Values(PollClockMove{"unmoved", 0, 90},
+                                           PollClockMove{"aQuarterSecondBehind", -0.25, 90.25},
+                                           PollClockMove{"aQuarterSecondAhead", 0.25, 90}),
+                         [](const ::testing::TestParamInfo<PollClockMove>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace ruzovired::testing

@@ -182,18 +182,15 @@ TEST_F(HaloMenuActionsRefusal, RecordNowThatStartsOrHasNothingToSayReportsNothin
 TEST_F(HaloMenuActionsRefusal, AMenuActingOnAMeetingThatMovedSaysSoAndTheChordsTableHasNoMeeting) {
     auto& built = build();
     built.setNotificationsGranted(true);
-    std::vector<std::string> asked;
-    built.haloMenu.reopenHaloConsentGate = [&](const std::string& id) { return asked.push_back(id), false; };
-    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
-        return asked.push_back(id), false;
-    };
 
     const auto chord = table(built);
     chord.onRecordMeeting();
     chord.onAnswerConsentGate();
     chord.onSkipMeeting();
     chord.onUnskipMeeting();
-    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(built.lastError()) << "no meeting was asked about, so none moved";
+    EXPECT_FALSE(built.haloSurface());
+    EXPECT_TRUE(notices.empty());
 
     table(built, std::nullopt, "m-1").onAnswerConsentGate();
     EXPECT_EQ(built.lastError(), menuChangedSentence);
@@ -203,9 +200,20 @@ TEST_F(HaloMenuActionsRefusal, AMenuActingOnAMeetingThatMovedSaysSoAndTheChordsT
     RuzoviredMeeting meeting;
     meeting.externalId = "m-1";
     built.setPendingConsent(meeting);
+    HaloConsent otherCard;
+    otherCard.meetingExternalId = "m-2";
+    built.setHaloSurface(HaloSurface(otherCard));
     table(built, std::nullopt, "m-1").onAnswerConsentGate();
     EXPECT_EQ(built.lastError(), "Orvik will ask again when this card closes.");
-    EXPECT_EQ(asked, (std::vector<std::string>{"m-1", "m-1"}));
+    EXPECT_EQ(built.haloSurface(), std::optional(HaloSurface(otherCard))) << "another card keeps its place";
+
+    built.setHaloSurface(std::nullopt);
+    table(built, std::nullopt, "m-1").onAnswerConsentGate();
+    const auto gate = built.haloSurface();
+    ASSERT_TRUE(gate && gate->get<HaloConsent>());
+    EXPECT_TRUE(gate->get<HaloConsent>()->answersConsentGate);
+    EXPECT_EQ(gate->get<HaloConsent>()->meetingExternalId, "m-1");
+    EXPECT_EQ(notices.size(), 2u);
 }
 
 TEST_F(HaloMenuActionsRefusal, TheSettingsRowsRequestTheirPanes) {

@@ -1,8 +1,13 @@
 #include <fstream>
+#include <future>
 
-#include "app/model/ModelTestFixture.h"
+#include "app/model/RecordingFlowsFixture.h"
+#include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
+#include "model/MeetingPollerPolling.h"
+#include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "support/doubles/HeldSleeper.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -148,6 +153,81 @@ TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {
     EXPECT_TRUE(journal->empty());
 }
 
+TEST_F(MenuBarModelSignOut, ASignedOutComputerKeepsNoAvatarFileAndNoKillSwitchObservation) {
+    pairKeyring();
+    auto& built = build();
+    const auto avatarFolder = dataHome / "avatars";
+    writeSignOutStateFile(avatarFolder / AvatarImageCache::fileName("https://a.example/me.png"));
+    built.applyPollOutcome({MeetingPoller::PollOutcome::SkippedRecordingDisabled{}}, nullptr);
+    ASSERT_TRUE(built.killSwitchMirror().seeded());
+    ASSERT_TRUE(built.killSwitchMirror().isDisabled());
+
+    built.confirmSignOut();
+
+    EXPECT_FALSE(std::filesystem::exists(avatarFolder)) << "the last user's picture stays behind";
+    EXPECT_FALSE(built.killSwitchOn());
+    EXPECT_FALSE(built.killSwitchMirror().seeded()) << "the next workspace starts unobserved";
+    EXPECT_FALSE(built.killSwitchMirror().disabled());
+}
+
+TEST_F(MenuBarModelSignOut, AFailedSignOutKeepsTheAvatarFiles) {
+    pairKeyring();
+    auto& built = build();
+    const auto avatar = dataHome / "avatars" / AvatarImageCache::fileName("https://a.example/me.png");
+    writeSignOutStateFile(avatar);
+    store->refuseDeletion = true;
+
+    built.confirmSignOut();
+
+    EXPECT_TRUE(std::filesystem::exists(avatar)) << "the computer is still paired";
+}
+
+// The meetings poller over real HTTP: the loop's first poll is held at the server until the test
+// lets it go, and the loop's pause after it lasts until the poller stops.
+TEST_F(MenuBarModelSignOut, APollAnsweredWhileSigningOutWritesNoMeetingsBack) {
+    LoopbackServer server;
+    server.script("GET", "/api/ruzovired/meetings",
+                  LoopbackAnswer::json(200, R"({"meetings":[{"externalId":"m-1","title":"Board review",)"
+                                            R"("startsAt":"2099-01-05T10:00:00.000Z",)"
+                                            R"("endsAt":"2099-01-05T11:00:00.000Z"}]})")
+                      .heldUntilReleased());
+    auto credentials = std::make_shared<InMemoryCredentialStore>();
+    storePairing(*credentials);
+    LoopbackClient loopback{server, credentials};
+    auto answered = std::make_shared<std::promise<void>>();
+    auto answeredOnce = std::make_shared<std::once_flag>();
+    pairKeyring();
+    auto deps = dependencies();
+    deps.makePoller = [&loopback, answered, answeredOnce](std::shared_ptr<OrvikAPIClient>, MeetingCache cache,
+                                                          MeetingPolling::EventCallback onEvent,
+                                                          MeetingPolling::OutcomeCallback onOutcome) {
+        auto outcomes = [answered, answeredOnce, onOutcome](const MeetingPoller::PollOutcome& outcome) {
+            onOutcome(outcome);
+            std::call_once(*answeredOnce, [&answered] { answered->set_value(); });
+        };
+        return std::make_shared<MeetingPollerPolling>(std::make_unique<MeetingPoller>(
+            loopback.client(0), std::move(cache), std::make_shared<FakeMonotonicClock>(1000),
+            MeetingPoller::WallClock{}, std::make_shared<HeldSleeper>(), MeetingPoller::Jitter{},
+            std::move(onEvent), std::move(outcomes)));
+    };
+    model = std::make_unique<MenuBarModel>(std::move(deps));
+    const auto cacheFile = model->stateRoot() / "meetings-cache.json";
+    writeSignOutStateFile(cacheFile);
+    ASSERT_TRUE(server.waitForHeld(1));
+
+    model->confirmSignOut();
+    ASSERT_FALSE(std::filesystem::exists(cacheFile));
+    server.releaseHeld();
+    answered->get_future().wait();
+
+    EXPECT_FALSE(std::filesystem::exists(cacheFile)) << "the answered poll wrote the meetings back";
+    background->drain();
+    main->drain();
+    EXPECT_FALSE(std::filesystem::exists(cacheFile));
+    // Its poller factory reaches the server of this test.
+    model.reset();
+}
+
 struct OpenedURLCase {
     const char* url;
     bool started;
@@ -170,6 +250,26 @@ TEST_F(MenuBarModelSignOut, OnlyTheOrvikSchemeAsWrittenReachesTheSignInCompletio
     EXPECT_EQ(flows->calls.size(), 2u) << "one sign-in sync at construction and one completion";
     for (const auto& line : logs.messages())
         EXPECT_EQ(line.find("code="), std::string::npos) << line;
+}
+
+using SignOutWithTheApplicationsFlows = RecordingFlowsFixture;
+
+TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOtherNotice) {
+    auto& built = buildFlows();
+    auto centre = std::make_shared<InMemoryNotificationCentre>();
+    MenuBarModel::NotificationHooks hooks;
+    hooks.placer = centre;
+    hooks.routeAnswers = [](MenuBarModel::NoticeAnswerHandler) {};
+    built.startNotifications(hooks);
+    settle();
+    centre->addPending("orvik.notesReady.A");
+    centre->addDelivered("orvik.notesReady.B");
+    centre->addDelivered("orvik.upload.stuck.current");
+
+    built.confirmSignOut();
+    settle();
+
+    EXPECT_EQ(centre->shown(), std::set<std::string>{"orvik.upload.stuck.current"});
 }
 
 }  // namespace

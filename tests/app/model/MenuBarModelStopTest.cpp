@@ -6,6 +6,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
+#include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
@@ -132,6 +133,9 @@ TEST_F(MenuBarModelStop, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAn
     EXPECT_TRUE(markOwedAtStop);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 1);
     EXPECT_EQ(built.consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_EQ(MeetingDecisionStore(built.meetingDecisionsURL()).skipped(clockNow),
+              std::set<std::string>{"m-1"})
+        << "the meeting's notifications are settled as skipped";
     EXPECT_ANY_THROW(built.recordingStore()->item(item)) << "the audio is gone";
     EXPECT_EQ(requests("POST", stopDiscardPath), 1u);
     EXPECT_FALSE(built.recordingMeetingId());

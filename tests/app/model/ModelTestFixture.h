@@ -15,6 +15,7 @@
 #include "auth/URLSessionTransport.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "halo/avatar/AvatarImageCache.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/ModelFakes.h"
@@ -26,6 +27,7 @@
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualExecutor.h"
 #include "support/doubles/ManualSleeper.h"
+#include "updates/SoftwareUpdating.h"
 
 namespace ruzovired::testing {
 
@@ -82,6 +84,8 @@ class ModelTestFixture : public ::testing::Test {
         deps.scheduleAfter = timers.schedule();
         deps.scheduleRepeating = repeatingTimers.schedule();
         deps.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
+        deps.terminate = [this] { ++terminations; };
+        deps.updater = [this] { return updater; };
         deps.signInDwell = signInDwell;
         deps.now = [this] { return clockNow; };
         deps.recordingsFolderProbe = folders.probe();
@@ -119,6 +123,7 @@ class ModelTestFixture : public ::testing::Test {
         deps.makePoller = FakeMeetingPolling::factory(pollers);
         deps.makeRealtime = FakeRealtimeWaking::factory(wakeSignals);
         deps.callSilence = [this] { return silence; };
+        deps.removeAvatars = [this] { avatars.removeAll(); };
         return deps;
     }
 
@@ -154,6 +159,9 @@ class ModelTestFixture : public ::testing::Test {
     }
 
     TempDir dataHome;
+    // Never fetches: only the files a test puts in its folder are there.
+    AvatarImageCache avatars{dataHome / "avatars", AvatarImageCache::httpsLoader(),
+                             &AvatarImageCache::diskReader};
     LogCapture logs;
     bool withEnvironment = true;
     bool clientsFail = false;
@@ -168,6 +176,9 @@ class ModelTestFixture : public ::testing::Test {
     ManualScheduleAfter timers;
     ManualScheduleRepeating repeatingTimers;
     std::vector<std::string> openedURLs;
+    int terminations = 0;
+    // The updater the model finds running; nothing: none runs, as in a test build.
+    std::shared_ptr<SoftwareUpdating> updater;
     std::shared_ptr<ManualHaloDelayScheduler> signInDwell = std::make_shared<ManualHaloDelayScheduler>();
     Instant clockNow = Instant(std::chrono::seconds(1'800'000'000));
     ModelDependencies::CallSilence silence;

@@ -42,10 +42,9 @@ TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMen
     LibraryRow unsendable{*Uuid::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9")};
     unsendable.title = "Board review";
     built.setUnsendableNotice(unsendable);
-    std::vector<std::string> recorded;
-    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
-        return recorded.push_back(id), true;
-    };
+    RuzoviredMeeting polled;
+    polled.externalId = "m-1";
+    built.setLastPolledMeetings({polled});
     const auto controller = start(built);
 
     built.setState(MenuBarState::recording);
@@ -61,20 +60,19 @@ TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMen
     EXPECT_TRUE(menu.clock.ticking) << "a next meeting counts down";
     EXPECT_TRUE(menu.testBuild);
     menu.actions.onRecordMeeting();
-    EXPECT_EQ(recorded, std::vector<std::string>{"m-1"}) << "the menu acts on the meeting it showed";
+    const auto shown = built.haloSurface();
+    ASSERT_TRUE(shown && shown->get<HaloConsent>()) << "the menu asks about the meeting it showed";
+    EXPECT_EQ(shown->get<HaloConsent>()->meetingExternalId, "m-1");
     EXPECT_TRUE(logs.contains("halo menu built in ")) << "each build is timed";
     EXPECT_TRUE(logs.contains(" rows=1"));
 }
 
 TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNextLoopTurn) {
     auto& built = build();
-    built.haloMenu.recordChosenMeetingFromHaloMenu = [&](const std::string&) {
-        built.setLastError("That meeting is gone.");
-        return false;
-    };
     const auto controller = start(built);
 
     built.openMenuFromOnboarding();
+    // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
     controller->makeMenu().actions.onRecordChosenMeeting("m-9");
     EXPECT_TRUE(controller->calls.empty());
     main->drain();
@@ -98,10 +96,6 @@ TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndA
     gate.meetingExternalId = "m-1";
     gate.answersConsentGate = true;
     built.setHaloSurface(HaloSurface(gate));
-    std::vector<std::string> recorded;
-    built.haloMenu.recordMeetingFromHaloMenu = [&](const std::string& id) {
-        return recorded.push_back(id), true;
-    };
     const auto controller = start(built);
     const auto chord = hotKeys->handlers.find(std::string(RecordNowHotKey::chord));
     ASSERT_NE(chord, hotKeys->handlers.end());
@@ -110,7 +104,7 @@ TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndA
     EXPECT_EQ(flows->count("recordNowFromHalo"), 1u);
     main->drain();
     EXPECT_EQ(controller->calls, std::vector<std::string>{"openMenu"}) << "the refusal opens the menu";
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(built.haloSurface(), std::optional(HaloSurface(gate))) << "the gate keeps its place";
 
     RecordingHotKeyRegistrar taken;
     taken.taken = {std::string(RecordNowHotKey::chord)};
@@ -120,11 +114,13 @@ TEST_F(StatusItemStartupTest, TheChordRunsRecordNowFromATableWithoutMeetingsAndA
 
 TEST_F(StatusItemStartupTest, AnItemGoneBeforeItsQueuedOpeningIsNotOpened) {
     auto& built = build();
-    start(built);
+    std::weak_ptr<RecordingStatusItemController> gone = start(built);
     built.openMenuFromOnboarding();
+    EXPECT_EQ(main->pending(), 1u) << "the opening waits for the next loop turn";
     controllers->clear();
-    main->drain();
-    SUCCEED() << "the queued opening found no item and did nothing";
+    EXPECT_TRUE(gone.expired()) << "nothing but the test held the item";
+    EXPECT_EQ(main->drain(), 1u) << "the queued opening still runs, and finds no item";
+    EXPECT_EQ(main->pending(), 0u);
 }
 
 }  // namespace

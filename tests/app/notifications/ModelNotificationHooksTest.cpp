@@ -98,11 +98,7 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
     model->startNotifications(systemNotificationHooks(*model, placer, main));
     settle();
     ASSERT_TRUE(model->notificationsGranted());
-    model->haloMenu.recordChosenMeetingFromHaloMenu = [this](const std::string&) {
-        model->setLastError(menuChangedSentence);
-        return false;
-    };
-
+    // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
     haloMenuActions(*model, {}, std::nullopt, std::nullopt, std::nullopt).onRecordChosenMeeting("m-1");
 
     ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));
@@ -110,6 +106,22 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
     EXPECT_EQ(notice.summary.toStdString(), "Orvik didn't start recording");
     EXPECT_EQ(notice.body.toStdString(),
               "The next meeting changed while the menu was open, so nothing was changed.");
+}
+
+TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsMeetingsIdentifier) {
+    ASSERT_TRUE(test.server->start());
+    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    settle();
+
+    model->announceTranscriptRevoked({"m-7", "Board review"});
+    settle();
+
+    ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));
+    const auto notice = test.server->notified().front();
+    EXPECT_EQ(notice.summary.toStdString(), "Transcript removed from this computer");
+    EXPECT_EQ(notice.body.toStdString(),
+              "The transcript of \u201CBoard review\u201D was deleted because a "
+              "participant revoked recording consent.");
 }
 
 TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecordingAndNothingElseDoes) {
@@ -204,12 +216,12 @@ TEST_F(ModelNotificationHooks, EveryNoticeHookIsInstalledAndPlacesThroughTheServ
     model->startNotifications(systemNotificationHooks(*model, placer, main));
     settle();
     const auto& hooks = model->notices();
-    EXPECT_TRUE(hooks.placeSilentChannelNotice && hooks.placeBothSilentNotice &&
-                hooks.withdrawBothSilentNotices && hooks.placeRunawayStopNotice &&
-                hooks.placeWriteFailureStopNotice && hooks.placeStorageUnavailableStopNotice &&
-                hooks.placeRecordingsFolderNotice && hooks.placeRecordingRefusedNotice &&
-                hooks.placePreMeetingReminder && hooks.removePreMeetingReminder &&
-                hooks.placeStuckUploadNotice && hooks.withdrawStuckUploadNotice);
+    EXPECT_TRUE(
+        hooks.placeSilentChannelNotice && hooks.placeBothSilentNotice && hooks.withdrawBothSilentNotices &&
+        hooks.placeRunawayStopNotice && hooks.placeWriteFailureStopNotice &&
+        hooks.placeStorageUnavailableStopNotice && hooks.placeRecordingsFolderNotice &&
+        hooks.placeRevocationNotice && hooks.placeRecordingRefusedNotice && hooks.placePreMeetingReminder &&
+        hooks.removePreMeetingReminder && hooks.placeStuckUploadNotice && hooks.withdrawStuckUploadNotice);
     EXPECT_TRUE(model->asksMicrophoneAhead());
     EXPECT_NE(model->notificationCoordinator(), nullptr);
     EXPECT_NE(model->notificationDelegate(), nullptr);

@@ -43,6 +43,17 @@ class FolderChangerFromTheModel : public ModelTestFixture {
         return deps;
     }
 
+    // An empty target the probe takes, no saved choice, and an empty default folder, returned.
+    std::filesystem::path emptyFoldersWithNoChoice() {
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        folders.setFolder(target, {});
+        settings.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
+        const auto home = RecordingStore::defaultRoot();
+        std::filesystem::remove_all(home);
+        return home;
+    }
+
     static std::string standard(const std::filesystem::path& folder) {
         return (folder.lexically_normal() / "").string();
     }
@@ -104,12 +115,7 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(target);
-        std::filesystem::create_directories(target);
-        folders.setFolder(target, {});
-        settings.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
-        const auto home = RecordingStore::defaultRoot();
-        std::filesystem::remove_all(home);
+        const auto home = emptyFoldersWithNoChoice();
         const auto names = writeFinishedRecordings(home, 2);
         if (c.conflictingCopyAtTarget) {
             std::filesystem::copy(home / names[1], target / names[1],
@@ -138,6 +144,46 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
         model.reset();
         background->drain();
         main->drain();
+    }
+}
+
+struct QuitDuringMoveCase {
+    const char* name;
+    bool modelGoesFirst;
+};
+
+TEST_F(FolderChangerFromTheModel, quittingWhileAMoveRunsStillSavesTheFolderTheRecordingsWentTo) {
+    const std::vector<QuitDuringMoveCase> cases{
+        {"the model goes first", true},
+        {"the changer goes first", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto home = emptyFoldersWithNoChoice();
+        writeFinishedRecordings(home, 3);
+        const auto before = recordingDigests(home);
+        buildPairedAndDrained(false, false);
+        auto changer = makeChanger();
+        changer->change();
+        ASSERT_TRUE(std::holds_alternative<ModelChanger::Confirming>(changer->phase()));
+        changer->confirmMove();
+
+        if (c.modelGoesFirst) {
+            model.reset();
+            changer.reset();
+        } else {
+            changer.reset();
+            ASSERT_NE(model->recordingStore(), nullptr);
+            EXPECT_EQ(standard(model->recordingStore()->rootURL()), standard(target));
+            model.reset();
+        }
+        background->drain();
+        main->drain();
+
+        const auto saved = settings.settings().recordingsFolder;
+        ASSERT_TRUE(saved.has_value()) << "the saved folder still names the old one";
+        EXPECT_EQ(standard(saved->path), standard(target));
+        EXPECT_EQ(recordingDigests(target), before);
     }
 }
 

@@ -126,6 +126,14 @@ class FolderMoveToTmpfs : public FolderChangerFixture {
         picked = target;
     }
 
+    // Both folders empty and no folder saved, for each case of a table.
+    void emptyFoldersWithNoChoice() {
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        store.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
+    }
+
     TmpfsMount tmpfs{build.path() / "tmpfs"};
     std::filesystem::path target = build.path() / "tmpfs" / "Meetings";
 };
@@ -215,10 +223,7 @@ TEST_F(FolderMoveToTmpfs, aSameNamedRecordingAtTheTargetIsTakenOnlyWhenItsFilesA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(root);
-        std::filesystem::remove_all(target);
-        std::filesystem::create_directories(target);
-        store.set(&RuzoviredSettings::recordingsFolder, std::optional<RecordingsFolderChoice>{});
+        emptyFoldersWithNoChoice();
         const auto earlierEvents = eventLines().size();
         const auto names = writeFinishedRecordings(root, 3);
         std::filesystem::copy(root / names[1], target / names[1], std::filesystem::copy_options::recursive);
@@ -289,6 +294,48 @@ TEST_F(FolderMoveToTmpfs, cancellingWhileMovingChangesNothingAndTheMoveFinishes)
     ASSERT_TRUE(waitForIdle(*changer));
     EXPECT_EQ(recordingDigests(target).size(), 2u);
     EXPECT_EQ(savedChoice()->path, target.string());
+}
+
+struct DestroyedWhileMovingCase {
+    const char* name;
+    int recordingStartsAtAsk;
+    bool landsOnTarget;
+};
+
+// Quitting destroys the changer with its move under way, and no event loop runs any more.
+TEST_F(FolderMoveToTmpfs, aChangerDestroyedWhileItsMoveRunsStillLandsTheMove) {
+    const std::vector<DestroyedWhileMovingCase> cases{
+        {"every recording moves", 1'000, true},
+        {"a recording starts during the move", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFoldersWithNoChoice();
+        recordingAsks = 0;
+        recordingStartsAtAsk = c.recordingStartsAtAsk;
+        rebuilds = 0;
+        reloads = 0;
+        writeFinishedRecordings(root, 3);
+        const auto before = recordingDigests(root);
+        auto changer = makeChanger();
+        changer->change();
+        changer->confirmMove();
+
+        changer.reset();
+
+        if (c.landsOnTarget) {
+            ASSERT_TRUE(savedChoice().has_value()) << "the recordings are in a folder nothing names";
+            EXPECT_EQ(savedChoice()->path, target.string());
+            EXPECT_EQ(recordingDigests(target), before);
+            EXPECT_TRUE(recordingDigests(root).empty());
+        } else {
+            EXPECT_EQ(savedChoice(), std::nullopt);
+            EXPECT_EQ(recordingDigests(root), before) << "the moved ones are back";
+            EXPECT_TRUE(recordingDigests(target).empty());
+        }
+        EXPECT_EQ(rebuilds, 1) << "capture comes back after the pause";
+        EXPECT_EQ(reloads, 1);
+    }
 }
 
 TEST_F(FolderMoveToTmpfs, aPipelineThatRefusesAfterConfirmationMovesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,23 @@ constexpr const char* kFixtureSurfaces = "fixture";
 constexpr const char* kNoSurfaces = "empty";
 
 // Starts the snapshot mode as the application's entry would, in `folder` as its current folder.
+// `surface`, when given, is the one surface asked for through the environment.
 SnapshotRun runSnapshot(const std::filesystem::path& folder, const QStringList& arguments,
-                        const char* surfaces = kFixtureSurfaces) {
+                        const char* surfaces = kFixtureSurfaces,
+                        const std::optional<QString>& surface = std::nullopt) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORVIK_SNAPSHOT_RUNNER_SURFACES", surfaces);
+    environment.remove("ORVIK_SNAPSHOT_SURFACE");
+    if (surface) {
+        environment.insert("ORVIK_SNAPSHOT_SURFACE", *surface);
+    }
     environment.insert("QT_SCALE_FACTOR", "3");  // pinned away by the snapshot mode
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ORVIK_SNAPSHOT_RUNNER), arguments);
-    EXPECT_TRUE(process.waitForFinished(60'000));
+    // As long as CTest lets the test run: a sanitized start on a loaded machine is slow, not wrong.
+    EXPECT_TRUE(process.waitForFinished(-1));
     return SnapshotRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                        process.readAllStandardOutput().toStdString(),
                        process.readAllStandardError().toStdString()};
@@ -84,6 +92,32 @@ TEST(SnapshotEntry, TheFlagLastWritesEverySurfaceInOrderIntoTheCurrentFolder) {
                                         "wrote " + (folder / "runner-wide.png").string()}));
     EXPECT_NE(run.out.find("reduce-transparency override: none"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+TEST(SnapshotEntry, ASurfaceNamedInTheEnvironmentIsTheOnlyOneWritten) {
+    struct Case {
+        const char* name;
+        QString surface;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {"the second surface", "runner-wide", {"runner-wide.png"}},
+        {"a name of no surface", "runner", {}},
+        {"an empty name", "", {"runner-first.png", "runner-wide.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto run = runSnapshot(dir.path(), {"--snapshot", "out"}, kFixtureSurfaces, c.surface);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto folder = std::filesystem::canonical(dir / "out");
+        std::vector<std::string> expected;
+        for (const auto& file : c.written) {
+            expected.push_back("wrote " + (folder / file).string());
+        }
+        EXPECT_EQ(wroteLines(run.out), expected);
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST(SnapshotEntry, TheArgumentAfterTheFlagIsTheFolderEvenWhenItLooksLikeAFlag) {

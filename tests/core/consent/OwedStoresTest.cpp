@@ -484,19 +484,24 @@ class OwedStoreBadFileTest : public OwedStoresTest, public ::testing::WithParamI
     fs::path file;
 };
 
-TEST_P(OwedStoreBadFileTest, ABadEntryIsSkippedAndTheOthersSurviveTheNextWrite) {
+TEST_P(OwedStoreBadFileTest, ABadEntryIsSkippedByNameAndKeptInACopySetAsideAtTheNextWrite) {
     const auto& c = GetParam();
     writeText(file, c.withBadEntry);
     EXPECT_EQ(c.ids(file), (std::vector<std::string>{"good"}));
     const auto lines = logged(c.category);
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines[0].starts_with(c.category + ": unreadable file, treating as empty \u2014 "))
+    EXPECT_TRUE(lines[0].starts_with(c.category + ": skipping the unreadable entry \"bad\" \u2014 "))
         << lines[0];
-    EXPECT_NE(lines[0].find("bad"), std::string::npos) << lines[0];
 
     c.owe(file);
     EXPECT_EQ(c.ids(file), (std::vector<std::string>{"good", "new"}));
-    EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
+    const auto copy = file.filename().string() + ".unreadable";
+    EXPECT_EQ(readText(file.string() + ".unreadable"), c.withBadEntry);
+    EXPECT_EQ(logged(c.category).back(),
+              c.category + ": set aside " + copy + ", which holds the entries that did not read");
+
+    c.owe(file);
+    EXPECT_FALSE(fs::exists(file.string() + ".unreadable.1")) << "the rewritten file holds no bad entry";
 }
 
 TEST_P(OwedStoreBadFileTest, AGarbledFileReadsEmptyAndIsSetAsideBeforeTheNextWrite) {

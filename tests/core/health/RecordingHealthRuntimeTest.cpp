@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "capture/doubles/FakeAudioProcessActivity.h"
 #include "capture/doubles/ManualCaptureStatusSource.h"
 #include "capture/doubles/ManualDeviceWatcher.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "meetings/calls/CallEndWatcher.h"
 #include "meetings/calls/doubles/ManualCallEndWatcher.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
@@ -119,6 +121,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFarSideTest,
                                            FarSideCase{"unknownFallbackOff", FarSide::unknown, false, false},
                                            FarSideCase{"expected", FarSide::expected, false, true},
                                            FarSideCase{"notExpected", FarSide::notExpected, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The application's watcher over a held call, polled every five seconds on the health clock, while
+// the health ticks run every tenth of a second.
+struct CallEndScenario {
+    const char* name;
+    double releasedAt;      // the call's application lets go of the microphone
+    double farSideQuietAt;  // the call audio falls silent for good
+    bool alarms;            // the call-audio alarm rises before the watcher ends the call
+};
+
+class RuntimeCallEndTest : public RecordingHealthRuntimeTest,
+                           public ::testing::WithParamInterface<CallEndScenario> {};
+
+void PrintTo(const CallEndScenario& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TEST_P(RuntimeCallEndTest, SilenceThatStartsWithTheCallsEndRaisesNoCallAudioAlarm) {
+    const CallEndScenario& scenario = GetParam();
+    auto source = std::make_shared<FakeAudioProcessActivity>();
+    auto polls = std::make_shared<ManualHealthTickScheduler>();
+    auto watcher = std::make_shared<CallEndWatcher>(
+        source, clock, polls, std::nullopt, [this] { return runtime->monitor()->themSilentSeconds(); });
+    bool ended = false;
+    watcher->setOnCallEnded([&] { ended = true; });
+    runtime->setCallEndWatcher(watcher);
+    runtime->sessionDidStart(48000, true);
+    bool alarmed = false;
+    for (int tenth = 1; !ended && tenth <= 3000; ++tenth) {
+        const double now = tenth / 10.0;
+        source->setInput(now < scenario.releasedAt ? std::set<std::string>{"zoom"} : std::set<std::string>{});
+        runtime->submitLevels(now < scenario.farSideQuietAt ? 0.5F : 0, 0.5F, true);
+        tick();
+        if (tenth % 50 == 0) {
+            polls->fire();
+        }
+        const auto reasons = runtime->health()->state().reasons();
+        alarmed =
+            alarmed || std::find(reasons.begin(), reasons.end(), R::systemChannelSilent) != reasons.end();
+    }
+    EXPECT_TRUE(ended) << "the watcher ends the call";
+    EXPECT_EQ(alarmed, scenario.alarms);
+    runtime->sessionDidEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeCallEndTest,
+                         ::testing::Values(CallEndScenario{"quietAsTheCallIsReleased", 30.2, 30.2, false},
+                                           CallEndScenario{"quietAfterThePollThatLastFoundTheCallHeld", 32,
+                                                           31, false},
+                                           CallEndScenario{"quietWhileTheCallIsStillHeld", 90, 20, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingHealthRuntimeTest, TickKeepsRunningWhilePausedButOnlyTheRunawayIsWatched) {

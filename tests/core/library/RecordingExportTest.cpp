@@ -152,7 +152,10 @@ TEST_F(RecordingExportTest, AFrameDamagedAfterAudioWasWrittenLeavesNoPartOfTheEx
         {"the second channel, the first already complete", RecordingChannel::them},
     };
     for (const auto& c : cases) {
-        const auto item = record("evt-1", "Damaged", made, 16, 24, false);
+        // A damaged frame beside a readable one is passed over, so the damaged channel holds that
+        // one frame alone and cannot be read at all.
+        const bool meDamaged = c.damaged == RecordingChannel::me;
+        const auto item = record("evt-1", "Damaged", made, meDamaged ? 0 : 16, meDamaged ? 24 : 0, false);
         store->appendChannel(RecordingChannel::me, item.id, pattern(32, 3));
         store->appendChannel(RecordingChannel::them, item.id, pattern(40, 5));
         store->finalize(item.id, 600);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/DeepJson.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
@@ -109,6 +110,20 @@ TEST_F(MeetingDecisionStoreTest, DeleteAllRemovesTheFileAndTwiceIsSilent) {
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+// No data folder gives the store no location: nothing may land in the working folder instead.
+TEST_F(MeetingDecisionStoreTest, WithoutALocationNothingIsKeptAndNothingIsWrittenInTheWorkingFolder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp_.path());
+    const MeetingDecisionStore nowhere{std::filesystem::path()};
+    EXPECT_THROW(nowhere.record(MeetingDecision::skipped, "m1", kDecisionT0), FileError);
+    nowhere.forget("m1");
+    nowhere.deleteAll();
+    EXPECT_TRUE(nowhere.answered(kDecisionT0).empty());
+    EXPECT_TRUE(nowhere.skipped(kDecisionT0).empty());
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
 TEST_F(MeetingDecisionStoreTest, BadRecordsAreSkippedAndLoggedWhileTheGoodOnesSurviveTheNextRecord) {
     std::filesystem::create_directories(folder());
     testing::writeText(file(), R"({"good":{"decision":"skipped","at":"2026-03-01T14:05:09Z"},)"
@@ -170,6 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableDecisionsTest,
                                            UnreadableCase{"notAnObject", false, "[1, 2]"},
                                            UnreadableCase{"directory", true, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeetingDecisionStoreTest, AFileNestedTooDeepReadsAsNoAnswersAndIsSetAsideBeforeTheNextRecord) {
+    for (const auto& c :
+         testing::tooDeepVersionsOf(R"({"m1":{"decision":"recording","at":"2026-03-01T14:05:09Z"}})")) {
+        std::filesystem::remove_all(folder());
+        testing::writeText(file(), c.text);
+        EXPECT_TRUE(store().answered(kDecisionT0).empty()) << c.name;
+
+        store().record(MeetingDecision::skipped, "m2", kDecisionT0);
+
+        EXPECT_TRUE(std::filesystem::exists(folder() / "meeting-decisions.json.unreadable")) << c.name;
+        EXPECT_EQ(store().skipped(kDecisionT0), std::set<std::string>{"m2"}) << c.name;
+    }
+}
 
 // Runs `record` where the folder cannot be changed: as an unprivileged child when the tests run as
 // root (root may rename anywhere), else in this process. True when `record` threw.

@@ -152,24 +152,56 @@ TEST_F(Recovery, ATornLastFrameIsCutIntoTheTailFileAndTheRestFinalized) {
     EXPECT_EQ(testing::openAllFrames(channelFile(id, RecordingChannel::me), key, id, "me").size(), 49U);
 }
 
-TEST_F(Recovery, DamageInsideAChannelSetsItAsideWholeAndTheOtherIsFinalizedAlone) {
-    const auto id = recording(50 * 7, 30 * 7);
-    damageFrame(id, RecordingChannel::me, 19);
+// A frame that does not open is a gap: the channel plays across it and keeps every frame that opens.
+TEST_F(Recovery, ADamagedFrameInsideAChannelIsPassedOverAndTheRestIsFinalized) {
+    struct Case {
+        const char* name;
+        int boxes;
+        std::vector<std::size_t> damaged;
+        int provenBoxes;
+    };
+    const Case cases[] = {
+        {"the first of three frames", 3, {0}, 2},
+        {"frame 20 of 50", 50, {19}, 49},
+        {"the first and the last of ten", 10, {0, 9}, 8},
+    };
+    for (const auto& c : cases) {
+        const auto id = recording(c.boxes * 7, 7);
+        for (const auto index : c.damaged) {
+            damageFrame(id, RecordingChannel::me, index);
+        }
+        EXPECT_EQ(recover(), (Report{.recovered = 1})) << c.name;
+
+        const auto item = store->item(id);
+        EXPECT_TRUE(item.isFinalized) << c.name;
+        EXPECT_EQ(item.recovery, RecoveryOutcome::uploadable) << c.name;
+        EXPECT_FALSE(item.recoveryDroppedChannels) << c.name;
+        EXPECT_EQ(item.durationSeconds, std::llround(secondsOf(c.provenBoxes * 7))) << c.name;
+        ASSERT_TRUE(item.upload) << c.name;
+        EXPECT_TRUE(item.upload->me) << c.name;
+        EXPECT_TRUE(item.upload->them) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.unrecoverable"))) << c.name;
+        std::vector<std::uint8_t> opened;
+        for (int box = 0; box < c.provenBoxes; ++box) {
+            const auto audio = adts(7);
+            opened.insert(opened.end(), audio.begin(), audio.end());
+        }
+        EXPECT_EQ(testing::readBytes(store->stageChannelForUpload(RecordingChannel::me, id).url), opened)
+            << c.name;
+    }
+}
+
+TEST_F(Recovery, AMalformedBoxBetweenGoodFramesIsPassedOverAndStaysInTheFile) {
+    const auto id = store->begin("evt", std::nullopt).id;
+    append(id, RecordingChannel::me, 2 * 7, 7);
+    appendRaw(id, RecordingChannel::me, std::string("\0\0\0\x0a", 4) + "0123456789");
+    append(id, RecordingChannel::me, 7, 7);
     const auto original = readText(channelFile(id, RecordingChannel::me));
 
     EXPECT_EQ(recover(), (Report{.recovered = 1}));
 
-    EXPECT_FALSE(std::filesystem::exists(channelFile(id, RecordingChannel::me)));
-    EXPECT_EQ(readText(file(id, "me.aenc.unrecoverable")), original);
-    EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.tail.unrecoverable")));
-    const auto item = store->item(id);
-    EXPECT_TRUE(item.isFinalized);
-    EXPECT_EQ(item.meEncryptedBytes, 0);
-    EXPECT_EQ(item.recoveryDroppedChannels, std::vector{RecordingChannel::me});
-    EXPECT_EQ(item.durationSeconds, std::llround(secondsOf(30 * 7)));
-    ASSERT_TRUE(item.upload);
-    EXPECT_FALSE(item.upload->me);
-    EXPECT_TRUE(item.upload->them);
+    EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), original);
+    EXPECT_EQ(store->item(id).durationSeconds, std::llround(secondsOf(3 * 7)));
 }
 
 TEST_F(Recovery, DurationIsTheLongestProvenChannelRoundedHalvesAwayFromZero) {
@@ -189,7 +221,7 @@ TEST_F(Recovery, DurationIsTheLongestProvenChannelRoundedHalvesAwayFromZero) {
 }
 
 // Channels that do not prove: nothing of them is kept, and alone they leave the recording as it was.
-TEST_F(Recovery, AChannelDamagedAnywhereButAtItsLastFrameDoesNotProve) {
+TEST_F(Recovery, AChannelWithoutAFrameThatOpensOrWithBrokenAudioDoesNotProve) {
     struct Case {
         const char* name;
         int boxes;
@@ -198,17 +230,16 @@ TEST_F(Recovery, AChannelDamagedAnywhereButAtItsLastFrameDoesNotProve) {
     const std::vector<Case> cases{
         {"its only frame fails authentication", 1,
          [](Recovery& t, const Uuid& id) { t.damageFrame(id, RecordingChannel::me, 0); }},
-        {"frame 20 of 50 fails authentication", 50,
-         [](Recovery& t, const Uuid& id) { t.damageFrame(id, RecordingChannel::me, 19); }},
+        {"both of its frames fail authentication", 2,
+         [](Recovery& t, const Uuid& id) {
+             t.damageFrame(id, RecordingChannel::me, 0);
+             t.damageFrame(id, RecordingChannel::me, 1);
+         }},
         {"the audio ends inside an ADTS frame", 50,
          [](Recovery& t, const Uuid& id) {
              auto cut = adts(3);
              cut.erase(cut.end() - 5, cut.end());
              t.store->appendChannel(RecordingChannel::me, id, cut);
-         }},
-        {"the last box is shorter than a nonce and a tag", 50,
-         [](Recovery& t, const Uuid& id) {
-             t.appendRaw(id, RecordingChannel::me, std::string("\0\0\0\x0a", 4) + "0123456789");
          }},
         {"the audio is not ADTS", 50,
          [](Recovery& t, const Uuid& id) {
@@ -237,8 +268,8 @@ TEST_F(Recovery, AChannelDamagedAnywhereButAtItsLastFrameDoesNotProve) {
 }
 
 TEST_F(Recovery, NeitherChannelProvenIsUnuploadableWithBothFilesUnchanged) {
-    const auto id = recording(10 * 7, 10 * 7);
-    damageFrame(id, RecordingChannel::me, 3);
+    const auto id = recording(7, 7);
+    damageFrame(id, RecordingChannel::me, 0);
     damageFrame(id, RecordingChannel::them, 0);
     const auto me = readText(channelFile(id, RecordingChannel::me));
     const auto them = readText(channelFile(id, RecordingChannel::them));
@@ -401,7 +432,9 @@ TEST_F(Recovery, AChannelSetAsideByAnInterruptedRunIsStillReportedDropped) {
 TEST_F(Recovery, ASetAsideFileFromBeforeIsNeverOverwritten) {
     const auto id = recording(7 * 3, 7);
     writeText(file(id, "me.aenc.unrecoverable"), "earlier");
-    damageFrame(id, RecordingChannel::me, 1);
+    for (std::size_t index = 0; index < 3; ++index) {
+        damageFrame(id, RecordingChannel::me, index);
+    }
     const auto original = readText(channelFile(id, RecordingChannel::me));
 
     EXPECT_EQ(recover(), (Report{.recovered = 1}));

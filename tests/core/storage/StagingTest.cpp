@@ -8,6 +8,7 @@
 #include "capture/encoding/AACEncoder.h"
 #include "capture/encoding/ADTSStreamTrimmer.h"
 #include "core/capture/AudioTestSupport.h"
+#include "storage/ChannelFrames.h"
 
 namespace ruzovired {
 namespace {
@@ -50,6 +51,15 @@ std::vector<Bytes> piecesOf(const Bytes& stream, std::size_t size) {
 
 class StagingTest : public testing::SideStateFixture {
   protected:
+    // Flips a bit of the tag that ends the box of frame `index` of the "me" channel.
+    void damageBox(const Uuid& id, std::size_t index) {
+        auto bytes = readText(file(id, "me.aenc"));
+        const auto* base = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const auto box = ChannelFrames::frames({base, bytes.size()}).at(index);
+        bytes[static_cast<std::size_t>(box.data() + box.size() - base) - 3] ^= 0x01;
+        testing::writeText(file(id, "me.aenc"), bytes);
+    }
+
     void expectOnlyEntryInSpool(const std::filesystem::path& expected) {
         EXPECT_EQ(testing::entriesOf(spool()), std::vector<std::filesystem::path>{expected});
     }
@@ -139,11 +149,8 @@ TEST_F(StagingTest, ChannelsThatCannotBeStagedFailWithTheirReasonAndLeaveNoFile)
     const auto other = recording();
     testing::writeText(file(other, "me.aenc"), std::string("\x00\x00\x00\x00\x00\x00\x00\x05", 8));
     const auto damaged = recording({{1, 2, 3}, {4, 5, 6}});
-    {
-        auto bytes = readText(file(damaged, "me.aenc"));
-        bytes[bytes.size() - 3] ^= 0x01;
-        testing::writeText(file(damaged, "me.aenc"), bytes);
-    }
+    damageBox(damaged, 0);
+    damageBox(damaged, 1);
     const auto missing = Uuid::random();
     struct Case {
         const char* name;
@@ -155,7 +162,7 @@ TEST_F(StagingTest, ChannelsThatCannotBeStagedFailWithTheirReasonAndLeaveNoFile)
         {"no channel file", id, RecordingChannel::them, RecordingStoreError::notFound("them.aenc")},
         {"no complete frame", other, RecordingChannel::me,
          RecordingStoreError::corruptItem("no complete record in me for " + other.string())},
-        {"a damaged frame", damaged, RecordingChannel::me,
+        {"every frame damaged", damaged, RecordingChannel::me,
          RecordingStoreError::corruptItem("decrypt me for " + damaged.string() +
                                           ": AES-GCM authentication failure")},
         {"no recording", missing, RecordingChannel::me, RecordingStoreError::notFound(missing.string())},
@@ -165,6 +172,29 @@ TEST_F(StagingTest, ChannelsThatCannotBeStagedFailWithTheirReasonAndLeaveNoFile)
         expectStoreError([&] { store->stageChannelForUpload(c.channel, c.id); }, c.expected);
         expectStoreError([&] { store->readChannel(c.channel, c.id); }, c.expected);
         EXPECT_TRUE(testing::entriesOf(spool()).empty());
+    }
+}
+
+TEST_F(StagingTest, AFrameThatDoesNotOpenIsPassedOverAndTheRestIsStagedAndRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> damaged;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"the first of three", {0}, {4, 5, 6, 7, 8, 9}},
+        {"the middle one", {1}, {1, 2, 3, 7, 8, 9}},
+        {"the last one", {2}, {1, 2, 3, 4, 5, 6}},
+        {"all but one", {0, 2}, {4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = recording({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+        for (const auto index : c.damaged) {
+            damageBox(id, index);
+        }
+        EXPECT_EQ(readBytes(store->stageChannelForUpload(RecordingChannel::me, id).url), c.expected);
+        EXPECT_EQ(store->readChannel(RecordingChannel::me, id), c.expected);
     }
 }
 
@@ -187,9 +217,8 @@ TEST_F(StagingTest, StagingNeverMakesAKeyAndRefusesAnotherKeysRecording) {
 TEST_F(StagingTest, AFailedRestagingLeavesTheEarlierCopyAndNoTemporary) {
     const auto id = recording({{1, 2, 3}, {4, 5}});
     const auto staged = store->stageChannelForUpload(RecordingChannel::me, id);
-    auto bytes = readText(file(id, "me.aenc"));
-    bytes.back() ^= 0x01;
-    testing::writeText(file(id, "me.aenc"), bytes);
+    damageBox(id, 0);
+    damageBox(id, 1);
 
     EXPECT_THROW(store->stageChannelForUpload(RecordingChannel::me, id), RecordingStoreError);
 

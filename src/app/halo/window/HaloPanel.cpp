@@ -12,6 +12,7 @@
 
 #include "halo/HaloMotion.h"
 #include "halo/cards/HaloCard.h"
+#include "halo/glass/HaloMaterial.h"
 #include "halo/window/HaloX11.h"
 #include "support/Sha256.h"
 
@@ -30,16 +31,20 @@ QEasingCurve haloResizeCurve() {
 
 }  // namespace
 
-HaloPanel::HaloPanel(bool hideWhileSharing)
+HaloPanel::HaloPanel(bool hideWhileSharing, std::function<bool()> compositorPresent)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      hideWhileSharing_(hideWhileSharing) {
+      hideWhileSharing_(hideWhileSharing),
+      compositorWatch_(std::move(compositorPresent), [this](bool present) { compositorChanged(present); }) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The controller sizes the window to each card; the previous card's minimum, still held by the
+    // layout until it runs again, must not keep a smaller card's window at the larger size.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     setGeometry(0, 0, 1, 1);
     installEventFilter(this);
 }
@@ -89,12 +94,9 @@ void HaloPanel::applyFrame(const QRect& frame, bool animate) {
     animation_->start();
 }
 
-void HaloPanel::orderFront(bool compositor) {
-    if (compositor != compositor_) {
-        compositor_ = compositor;
-        applyShape();
-    }
+void HaloPanel::orderFront() {
     if (!isVisible()) {
+        compositorWatch_.start();
         winId();
         HaloX11::markPanel(*this);
         show();
@@ -107,6 +109,7 @@ void HaloPanel::orderOut() {
         animation_->stop();
     }
     hide();
+    compositorWatch_.stop();
     if (focusTaken_ && windowHandle()) {
         windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
@@ -143,6 +146,13 @@ bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::Move:
+        case QEvent::Resize:
+            // A card lays its shape out after the panel took its size.
+            if (watched != this) {
+                applyShape();
+            }
+            break;
         case QEvent::MouseButtonPress:
             takeFocus();
             break;
@@ -182,6 +192,15 @@ void HaloPanel::takeFocus() {
 void HaloPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyShape();
+}
+
+// Without a compositor the window's transparent pixels would show black: the cards turn opaque
+// (reduced transparency) and the window is cut to the card's shape.
+void HaloPanel::compositorChanged(bool present) {
+    compositor_ = present;
+    applyShape();
+    HaloMaterial::displayOptionsChanged();
+    update();
 }
 
 void HaloPanel::applyShape() {

@@ -8,6 +8,8 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
+#include "halo/window/HaloCompositorWatch.h"
+
 class QPropertyAnimation;
 class QScreen;
 
@@ -18,13 +20,15 @@ class HaloCard;
 // The Halo's floating window: a frameless tool window above other windows on every workspace that
 // does not take focus when it shows; a press into it lets it take the keyboard until it hides.
 // Escape inside it, from any child, calls `onCancel`. It draws nothing itself: the hosted card
-// does, translucent over a compositor, otherwise opaque and clipped to the card's rounded shape.
-// Main thread only; the controller owns it.
+// does, translucent over a compositor, otherwise opaque and clipped to the card's rounded shape;
+// while it shows it follows the compositor as it comes and goes. Main thread only; the controller
+// owns it.
 class HaloPanel : public QWidget {
     Q_OBJECT
 
   public:
-    explicit HaloPanel(bool hideWhileSharing);
+    // `compositorPresent` answers whether a compositing manager draws the desktop now.
+    HaloPanel(bool hideWhileSharing, std::function<bool()> compositorPresent);
     ~HaloPanel() override;
 
     std::function<void()> onCancel;
@@ -43,7 +47,7 @@ class HaloPanel : public QWidget {
     // Moves to the frame (Qt coordinates) at once or along the Halo's resize curve.
     void applyFrame(const QRect& frame, bool animate);
     // Maps the window without activating it; the position is checked again 150 ms later.
-    void orderFront(bool compositor);
+    void orderFront();
     void orderOut();
 
     // The identifier of a screen's physical display for per-display anchors; none without a name.
@@ -61,6 +65,7 @@ class HaloPanel : public QWidget {
     void follow(QObject* object);
     void takeFocus();
     void applyShape();
+    void compositorChanged(bool present);
     void resync();
 
     bool hideWhileSharing_;
@@ -69,6 +74,7 @@ class HaloPanel : public QWidget {
     QRect target_;
     std::unique_ptr<HaloCard> content_;
     QPropertyAnimation* animation_ = nullptr;
+    HaloCompositorWatch compositorWatch_;
 };
 
 }  // namespace ruzovired

@@ -50,6 +50,14 @@ xcb_window_t haloRootWindow(xcb_connection_t* connection, int screenNumber) {
     return iterator.rem > 0 ? iterator.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
+bool compositorOwned(const XConnection& x) {
+    const xcb_atom_t selection = haloAtom(x.connection, "_NET_WM_CM_S" + std::to_string(x.screen));
+    const auto cookie = xcb_get_selection_owner(x.connection, selection);
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(x.connection, cookie, nullptr), &std::free);
+    return reply && reply->owner != xcb_window_t{XCB_WINDOW_NONE};
+}
+
 }  // namespace
 
 void markPanel(QWidget& window) {
@@ -88,14 +96,12 @@ std::optional<QPoint> rootPosition(QWidget& window) {
 
 bool compositorPresent() {
     const auto x = haloXConnection();
-    if (!x) {
-        return false;
-    }
-    const xcb_atom_t selection = haloAtom(x->connection, "_NET_WM_CM_S" + std::to_string(x->screen));
-    const auto cookie = xcb_get_selection_owner(x->connection, selection);
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(x->connection, cookie, nullptr), &std::free);
-    return reply && reply->owner != xcb_window_t{XCB_WINDOW_NONE};
+    return x && compositorOwned(*x);
+}
+
+bool compositorAbsent() {
+    const auto x = haloXConnection();
+    return x && !compositorOwned(*x);
 }
 
 }  // namespace ruzovired::HaloX11

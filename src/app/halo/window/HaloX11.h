@@ -19,6 +19,9 @@ void markPanel(QWidget& window);
 std::optional<QPoint> rootPosition(QWidget& window);
 // A compositing manager owns the screen's `_NET_WM_CM_S<n>` selection. False off X11.
 bool compositorPresent();
+// On X11, no compositing manager owns the selection: translucent pixels would show black. False
+// off X11, where the platform composites.
+bool compositorAbsent();
 
 }  // namespace HaloX11
 

@@ -51,6 +51,7 @@ class FakeMeetingPolling final : public MeetingPolling {
 
     void start() override { ++starts; }
     void stop() override { ++stops; }
+    void dropCache() override { ++cacheDrops; }
     MeetingPoller::PollOutcome handleWake() override {
         ++wakes;
         return wakeOutcome;
@@ -63,6 +64,7 @@ class FakeMeetingPolling final : public MeetingPolling {
     MeetingPoller::PollSnapshot snapshot;
     std::atomic<int> starts = 0;
     std::atomic<int> stops = 0;
+    std::atomic<int> cacheDrops = 0;
     std::atomic<int> wakes = 0;
 };
 

@@ -72,9 +72,34 @@ RecordingsFolderChanger::RecordingsFolderChanger(RuzoviredSettingsStore& setting
     folderChangerFillDefaults(deps_);
 }
 
+// The recordings may already be in the new folder: the move is carried to its end here, or the
+// saved folder would still name the old one. Landing a move that has to go back starts the way back,
+// which is waited for and landed the same way.
 RecordingsFolderChanger::~RecordingsFolderChanger() {
-    if (worker_.joinable()) {
+    blockSignals(true);
+    while (worker_.joinable()) {
         worker_.join();
+        landHandedBack();
+    }
+}
+
+void RecordingsFolderChanger::handBack(std::function<void()> landing) {
+    {
+        std::lock_guard lock(handedBackMutex_);
+        handedBack_.push_back(std::move(landing));
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { landHandedBack(); }, Qt::QueuedConnection);
+}
+
+void RecordingsFolderChanger::landHandedBack() {
+    std::vector<std::function<void()>> landings;
+    {
+        std::lock_guard lock(handedBackMutex_);
+        landings.swap(handedBack_);
+    }
+    for (const auto& landing : landings) {
+        landing();
     }
 }
 
@@ -238,8 +263,7 @@ void RecordingsFolderChanger::move(const Plan& plan) {
             };
             result.outcome = RecordingsFolderMover::moveFinishedItems(
                 plan.source, plan.target, isRecordingNow, std::nullopt, callbacks, fileSystem);
-            QMetaObject::invokeMethod(
-                this, [this, plan, result] { landMove(plan, result); }, Qt::QueuedConnection);
+            handBack([this, plan, result] { landMove(plan, result); });
         });
 }
 
@@ -279,12 +303,9 @@ void RecordingsFolderChanger::rollBack(const Plan& plan, const std::vector<std::
     worker_ = std::jthread([this, plan, names, reasonText, fileSystem = deps_.fileSystem] {
         const auto back = RecordingsFolderMover::moveFinishedItems(
             plan.target, plan.source, [] { return false; }, names, {}, fileSystem);
-        QMetaObject::invokeMethod(
-            this,
-            [this, plan, count = names.size(), reasonText, back] {
-                landRollBack(plan, count, reasonText, back);
-            },
-            Qt::QueuedConnection);
+        handBack([this, plan, count = names.size(), reasonText, back] {
+            landRollBack(plan, count, reasonText, back);
+        });
     });
 }
 

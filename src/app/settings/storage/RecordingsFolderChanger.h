@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,8 +29,10 @@ class RuzoviredSettingsStore;
 // progress, then saves the choice and rebuilds the capture pipeline, or moves everything back and
 // says why in `notice`. Refused while a recording runs or an upload is in flight. A main-thread
 // QObject (`changed` follows every change of its state); the store must outlive it. The worker gets
-// copies of the plan, the file operations and `isRecordingNow`, and posts back to the main thread;
-// destroying the changer waits for a running move to end. Nothing throws to the caller.
+// copies of the plan, the file operations and `isRecordingNow`, and hands its result back to the
+// main thread. Destroying the changer waits for a running move to end and lands it there and then
+// (saving the folder, or moving everything back), since no event loop may deliver the hand-back any
+// more; it tells no observer. Nothing throws to the caller.
 class RecordingsFolderChanger final : public QObject {
     Q_OBJECT
 
@@ -131,6 +134,10 @@ class RecordingsFolderChanger final : public QObject {
                   RecordingsFolderMover::Outcome::Kind outcome, const std::optional<std::string>& failure);
     void landRollBack(const Plan& plan, std::size_t expected, const std::string& reasonText,
                       RecordingsFolderMover::Outcome back);
+    // On the worker: keeps the landing for the main thread and asks it to run it.
+    void handBack(std::function<void()> landing);
+    // On the main thread: runs the landings handed back so far, in order.
+    void landHandedBack();
     std::string nameOf(const std::filesystem::path& folder) const;
     void setPhase(Phase phase);
     void setNotice(std::optional<std::string> notice);
@@ -141,6 +148,8 @@ class RecordingsFolderChanger final : public QObject {
     Phase phase_ = Idle{};
     bool isBlockedByLive_ = false;
     std::optional<std::string> notice_;
+    std::mutex handedBackMutex_;
+    std::vector<std::function<void()>> handedBack_;
     std::jthread worker_;
 };
 

@@ -53,6 +53,9 @@ void CallEndWatcher::stop() {
 
 CallEndWatching::FarSide CallEndWatcher::farSide() const {
     std::lock_guard lock(mutex_);
+    if (running_ && run_.quietSinceRelease) {
+        return FarSide::notExpected;
+    }
     if (!running_ || run_.lastPollReadable != true) {
         return FarSide::unknown;
     }
@@ -99,6 +102,7 @@ void CallEndWatcher::tick() {
         if (!ids) {
             // Not knowing is not "no call": only the far side's answer changes.
             run_.lastPollReadable = false;
+            run_.quietSinceRelease = false;
             run_.outage.noteFailure();
             return;
         }
@@ -126,7 +130,17 @@ bool CallEndWatcher::noteReadingLocked(const std::set<std::string>& ids,
     run_.lastPollReadable = !ids.empty();
     run_.lastPollAt = now;
     run_.lastPollHeld = held.has_value();
+    noteQuietLocked(held.has_value(), silence, now);
     return endStepLocked(held.has_value(), silence, now);
+}
+
+// The silence reading says since when the far side has been quiet; quiet that began at or after the
+// last poll that found the call held began with the call's release.
+void CallEndWatcher::noteQuietLocked(bool held, std::optional<double> silence, double now) {
+    if (held) {
+        run_.lastHeldAt = now;
+    }
+    run_.quietSinceRelease = !held && run_.lastHeldAt && silence && now - *silence >= *run_.lastHeldAt;
 }
 
 bool CallEndWatcher::endStepLocked(bool held, std::optional<double> silence, double now) {

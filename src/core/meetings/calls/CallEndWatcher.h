@@ -21,9 +21,10 @@ class QueueTickScheduler;
 
 // Watches, while a recording runs, which conferencing application or browser holds the microphone,
 // and calls onCallEnded once per run when a call seen earlier has been released for a minute and the
-// far side has been silent for a minute. A failed reading of the sound server never ends a call:
-// the tick leaves everything but the far side's answer (unknown) alone, and the time without
-// readings does not count towards the release. Ticks run on the ticker's queue; start(), stop() and
+// far side has been silent for a minute. A far side that fell silent once the call was released is
+// not expected: that silence is the call's end, not a fault to report. A failed reading of the sound server
+// never ends a call: the tick leaves everything but the far side's answer (unknown) alone, and the time
+// without readings does not count towards the release. Ticks run on the ticker's queue; start(), stop() and
 // the readings may come from any thread. One mutex guards the state; the source, the silence
 // reading, the clock and onCallEnded are called without it. Create it with std::make_shared: the
 // ticker holds it weakly.
@@ -65,12 +66,17 @@ class CallEndWatcher final : public CallEndWatching, public std::enable_shared_f
         std::optional<bool> lastPollReadable;
         bool lastPollHeld = false;
         std::optional<double> lastPollAt;
+        // When a poll last found the call held, and whether the far side has been silent ever since
+        // a later poll found it released.
+        std::optional<double> lastHeldAt;
+        bool quietSinceRelease = false;
         ReadOutage outage;
     };
 
     void tick();
     bool noteReadingLocked(const std::set<std::string>& ids, const std::set<std::string>& candidates,
                            std::optional<double> silence, double now);
+    void noteQuietLocked(bool held, std::optional<double> silence, double now);
     bool endStepLocked(bool held, std::optional<double> silence, double now);
     std::set<std::string> withoutOwnProcesses(const std::set<std::string>& ids) const;
 

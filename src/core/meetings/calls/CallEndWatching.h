@@ -7,7 +7,7 @@ class CallEndWatching {
   public:
     enum class FarSide {
         expected,     // the call is held, or was released less than a minute before the last look
-        notExpected,  // no call, or released long enough ago
+        notExpected,  // no call, released long enough ago, or silent ever since its release
         unknown,      // not watching, or the last look at audio activity was unreadable
     };
 

@@ -9,6 +9,7 @@
 #include "auth/OrvikAPIClient.h"
 #include "auth/RuzoviredRequest.h"
 #include "meetings/MeetingTimestamp.h"
+#include "support/JsonNesting.h"
 #include "support/LenientJson.h"
 
 namespace ruzovired {
@@ -34,7 +35,7 @@ RuzoviredRequest hideRequest(RuzoviredEndpoint endpoint, std::optional<std::stri
 }
 
 MeetingHideReceipt decodeHideReceipt(const std::string& body) {
-    const auto document = nlohmann::json::parse(body, nullptr, false);
+    const auto document = parseBoundedJson(body);
     if (!document.is_object()) {
         throw MeetingHideError::refused(HideKind::malformedResponse);
     }
@@ -52,7 +53,7 @@ MeetingHideReceipt decodeHideReceipt(const std::string& body) {
 }
 
 std::vector<HiddenMeeting> decodeHiddenList(const std::string& body) {
-    const auto document = nlohmann::json::parse(body, nullptr, false);
+    const auto document = parseBoundedJson(body);
     if (!document.is_array()) {
         throw MeetingHideError::refused(HideKind::malformedResponse);
     }

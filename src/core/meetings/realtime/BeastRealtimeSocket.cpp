@@ -67,6 +67,7 @@ struct BeastRealtimeSocket::Impl {
             tls.set_default_verify_paths();
         }
         ws.emplace(strand, tls);
+        ws->read_message_max(longestMessageBytes);
         thread = std::thread([this] { io.run(); });
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,11 +17,16 @@ namespace ruzovired {
 // or only the one given, with host-name checking). One I/O thread per socket runs every operation
 // on a strand; `send` and `receive` post there and wait, so one thread may send while another
 // receives. A binary frame that is valid UTF-8 is returned as text, any other is skipped; Beast
-// answers control frames. Errors are RealtimeSocketError and never quote a frame or the URL.
+// answers control frames. A message longer than longestMessageBytes fails the receive and ends the
+// connection. Errors are RealtimeSocketError and never quote a frame or the URL.
 class BeastRealtimeSocket final : public RealtimeSocket {
   public:
     // How long the connect and the opening handshakes may take in all.
     static constexpr int connectTimeoutSeconds = 60;
+    // The channel's messages (replies, heartbeat replies, a broadcast's wake-up, system notices) are
+    // a few hundred bytes; this leaves wide room without letting the service make the client hold
+    // and parse many megabytes.
+    static constexpr std::size_t longestMessageBytes = 1024 * 1024;
 
     // Resolves, connects and completes the TLS and websocket handshakes of a "wss" URL; a stop
     // request aborts it. Throws RealtimeSocketError on any failure.

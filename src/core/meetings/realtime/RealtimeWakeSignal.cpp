@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/JsonNesting.h"
 #include "support/MonotonicClock.h"
 #include "support/Sleeper.h"
 #include "support/SystemSleeper.h"
@@ -93,7 +94,7 @@ std::string RealtimeWakeSignal::heartbeatFrame() {
 }
 
 RealtimeWakeSignal::Incoming RealtimeWakeSignal::classify(std::string_view text) {
-    const auto frame = nlohmann::json::parse(text, nullptr, false);
+    const auto frame = parseBoundedJson(text);
     if (!frame.is_object()) {
         return Incoming::other;
     }

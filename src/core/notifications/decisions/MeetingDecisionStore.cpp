@@ -10,6 +10,7 @@
 #include "storage/BackupExclusion.h"
 #include "support/AtomicFile.h"
 #include "support/FileError.h"
+#include "support/JsonNesting.h"
 #include "support/SetAside.h"
 #include "support/StrictJson.h"
 #include "support/SystemLog.h"
@@ -50,6 +51,9 @@ std::optional<MeetingDecisionRecord> decodeDecisionRecord(const nlohmann::json& 
 }
 
 LoadedDecisions loadDecisions(const std::filesystem::path& file) {
+    if (file.empty()) {
+        return {};
+    }
     std::optional<std::string> text{};
     try {
         text = readFileIfExists(file);
@@ -62,7 +66,7 @@ LoadedDecisions loadDecisions(const std::filesystem::path& file) {
     if (!text) {
         return {};
     }
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    const auto json = parseBoundedJson(*text);
     if (json.is_discarded() || !json.is_object()) {
         decisionsLog().error("[ruzovired.notifications] the meeting decisions file is not a JSON object");
         return {.unreadable = true};
@@ -95,6 +99,9 @@ std::string encodeDecisions(const DecisionMap& map) {
 
 // Called with the lock held.
 void writeDecisionsUnlocked(const std::filesystem::path& file, const LoadedDecisions& loaded) {
+    if (file.empty()) {
+        throw FileError(ENOENT, "write the meeting decisions", "no data folder");
+    }
     const auto bytes = encodeDecisions(loaded.map);
     createPrivateDirectories(file.parent_path());
     if (loaded.unreadable) {

@@ -18,7 +18,8 @@ namespace ruzovired {
 // logged, a file that cannot be read at all is no answers. Before a change replaces such a file it
 // is set aside as "meeting-decisions.json.unreadable" (".1", ... when taken). `record` and `forget`
 // throw FileError when the file cannot be written or set aside (the old file then stays), or when
-// it is written but cannot be excluded from backups.
+// it is written but cannot be excluded from backups. An empty location (no data folder) keeps
+// nothing: it reads as no answers and every change throws.
 class MeetingDecisionStore {
   public:
     using Instant = std::chrono::system_clock::time_point;

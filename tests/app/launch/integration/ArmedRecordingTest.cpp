@@ -157,9 +157,9 @@ class ArmedRecording : public ::testing::Test {
         }
     }
 
-    // Generous: the meeting starts 3 s after the first poll, a sanitizer build is slow to start.
+    // As long as CTest lets the test run: a sanitizer build on a loaded machine is slow to start.
     static bool eventually(const std::function<bool()>& condition) {
-        return testing::turnLoopUntil(condition, 90s);
+        return testing::turnLoopUntil(condition);
     }
 
     // How many lines of the server's log begin with this text.

@@ -168,6 +168,44 @@ TEST_F(CallEndWatcherTest, TheFarSideIsExpectedWhileHeldAndForAMinuteAfterTheRel
     EXPECT_EQ(watcher->farSide(), FarSide::unknown) << "stopped";
 }
 
+struct QuietScenario {
+    std::string name;
+    WatcherReading afterRelease;                             // each reading from 20 on
+    std::function<std::optional<double>(double)> silenceAt;  // seconds silent at a tick
+    FarSide at25;
+};
+
+// Held at the ticks at 5, 10 and 15 s, released from 20 s on.
+TEST_F(CallEndWatcherTest, AFarSideThatFellSilentOnceTheCallWasReleasedIsNotExpected) {
+    const auto since = [](double start) {
+        return [start](double t) { return t >= start ? std::optional(t - start) : std::nullopt; };
+    };
+    const std::vector<QuietScenario> scenarios = {
+        {"silent since after the last held tick", WatcherReading::released, since(16), FarSide::notExpected},
+        {"silent since the last held tick itself", WatcherReading::released, since(15), FarSide::notExpected},
+        {"silent since before the last held tick", WatcherReading::released, since(14), FarSide::expected},
+        {"heard after the release", WatcherReading::released, [](double) { return std::nullopt; },
+         FarSide::expected},
+        {"an empty reading, silent since the release", WatcherReading::empty, since(16),
+         FarSide::notExpected},
+        {"a failed reading, silent since the release", WatcherReading::failed, since(16), FarSide::unknown},
+    };
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        watcher->start();
+        for (double t = 5; t <= 25; t += 5) {
+            silence = scenario.silenceAt(t);
+            tickAt(t, t <= 15 ? WatcherReading::held : scenario.afterRelease);
+        }
+        EXPECT_EQ(watcher->farSide(), scenario.at25);
+        silence.reset();
+        tickAt(30, WatcherReading::held);
+        EXPECT_EQ(watcher->farSide(), FarSide::expected) << "the call is held again";
+        watcher->stop();
+        EXPECT_EQ(watcher->farSide(), FarSide::unknown) << "stopped";
+    }
+}
+
 TEST_F(CallEndWatcherTest, TheFarSideStaysUnknownWhileReadsFail) {
     watcher->start();
     tickAt(5, WatcherReading::held);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "auth/APIError.h"
+#include "common/DeepJson.h"
 #include "meetings/MeetingTimestamp.h"
 #include "servers/PairedLoopback.h"
 #include "support/CancellationError.h"
@@ -169,6 +170,16 @@ TEST_F(MeetingHideClientTest, AHiddenListBodyThatIsNotAListIsMalformed) {
         EXPECT_EQ(failureOf([&] { listAnswering(body); }),
                   MeetingHideError::refused(HideKind::malformedResponse))
             << body;
+    }
+}
+
+TEST_F(MeetingHideClientTest, AnAnswerNestedTooDeepIsMalformed) {
+    const auto malformed = MeetingHideError::refused(HideKind::malformedResponse);
+    for (const auto& c : testing::tooDeepVersionsOf(R"({"meetingId":"srv-1"})")) {
+        EXPECT_EQ(failureOf([&] { hideAnswering(c.text); }), malformed) << "receipt: " << c.name;
+    }
+    for (const auto& c : testing::tooDeepVersionsOf("[" + kHiddenElement + "]")) {
+        EXPECT_EQ(failureOf([&] { listAnswering(c.text); }), malformed) << "list: " << c.name;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "auth/DeploymentProtection.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
+#include "common/DeepJson.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
@@ -199,6 +200,21 @@ TEST_F(MeetingPollerTest, WithTheServerDownTheOfflineCopyStandsInOnceBeforeAnyFe
     }
 }
 
+TEST_F(MeetingPollerTest, AFeedOrOfflineCopyNestedTooDeepIsAFailure) {
+    for (const auto& c : testing::tooDeepVersionsOf(runningFeed(2))) {
+        poller = makePoller();
+        answerFeed(c.text);
+        EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(pollLater().value)) << "feed: " << c.name;
+        EXPECT_TRUE(poller->meetings().empty()) << "feed: " << c.name;
+
+        testing::writeText(cacheFile, c.text);
+        poller = makePoller();
+        answerWith(LoopbackAnswer::dropped());
+        EXPECT_TRUE(std::holds_alternative<Outcome::Failed>(pollLater().value)) << "offline copy: " << c.name;
+        EXPECT_TRUE(poller->meetings().empty()) << "offline copy: " << c.name;
+    }
+}
+
 TEST_F(MeetingPollerTest, RecordingDisabledDeletesTheOfflineCopyAndCountsAsAFailure) {
     testing::writeText(cacheFile, runningFeed(1));
     answerWith(LoopbackAnswer::json(403, R"({"error":"recording_disabled"})"));
@@ -357,6 +373,39 @@ TEST_F(MeetingPollerTest, StoppingAbortsARequestInFlightAndLaterPollsSendNothing
     server.releaseHeld();
     EXPECT_EQ(feedRequests(), 1U);
     EXPECT_FALSE(std::filesystem::exists(cacheFile)) << "the aborted poll wrote nothing";
+}
+
+TEST_F(MeetingPollerTest, APollAnsweredAfterTheCopyWasLetGoNeitherWritesNorReadsIt) {
+    struct Case {
+        const char* name;
+        LoopbackAnswer answer;
+        bool polled;
+    };
+    const Case cases[] = {
+        {"a feed", LoopbackAnswer::json(200, runningFeed(2)), true},
+        {"the server down", LoopbackAnswer::dropped(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cacheFile);
+        testing::writeText(cacheFile, runningFeed(1));
+        poller = makePoller();
+        auto held = c.answer;
+        answerWith(held.heldUntilReleased());
+        auto first = std::async(std::launch::async, [this] { return poller->pollOnce(); });
+        ASSERT_TRUE(server.waitForHeld(1));
+
+        poller->dropCache();
+        const auto kept = testing::readText(cacheFile);
+        server.releaseHeld();
+        const auto outcome = first.get();
+
+        EXPECT_EQ(std::holds_alternative<Outcome::Polled>(outcome.value), c.polled);
+        EXPECT_TRUE(std::holds_alternative<Outcome::Polled>(outcome.value) ||
+                    std::holds_alternative<Outcome::Failed>(outcome.value))
+            << "the dropped copy never stands in";
+        EXPECT_EQ(testing::readText(cacheFile), kept) << "the copy is as it was when let go";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/DeepJson.h"
 #include "meetings/realtime/RealtimeWakeSignal.h"
 
 namespace ruzovired {
@@ -93,6 +94,13 @@ TEST(RealtimeClassify, SortsEveryIncomingFrameAndCallsAnythingUnexpectedOther) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RealtimeWakeSignal::classify(c.text), c.kind) << c.name;
+    }
+}
+
+TEST(RealtimeClassification, AFrameNestedTooDeepIsOther) {
+    for (const auto& c :
+         testing::tooDeepVersionsOf(R"({"event":"broadcast","payload":{"event":"meetings"}})")) {
+        EXPECT_EQ(RealtimeWakeSignal::classify(c.text), Incoming::other) << c.name;
     }
 }
 

@@ -229,6 +229,21 @@ TEST_F(RealtimeWakeSignalTest, BinaryFramesCountOnlyWhenTheyAreUtf8) {
     EXPECT_FALSE(connections[0].ended);
 }
 
+TEST_F(RealtimeWakeSignalTest, AMessageAsLongAsTheLimitIsReadAndALongerOneEndsTheConnection) {
+    startSubscribed();
+    std::string padded = kMeetingsBroadcast;
+    padded.resize(BeastRealtimeSocket::longestMessageBytes, ' ');
+    debounceTime += 10;
+    clock->setT(debounceTime);
+    server.sendText(padded);
+    ASSERT_TRUE(eventually([&] { return pingTimes == std::vector<double>{debounceTime}; }));
+
+    server.sendText(std::string(8'000'000, '['));
+    ASSERT_TRUE(waitForEnd(0));
+    ASSERT_TRUE(sleeper->waitForHeld(kRedialWait));
+    EXPECT_EQ(signal->consecutiveFailures(), 1);
+}
+
 TEST_F(RealtimeWakeSignalTest, UnansweredHeartbeatsCloseTheConnectionAfterTwoBeatsAndTheBackOffGrows) {
     server.setHeartbeatReplies(false);
     startSubscribed();

@@ -1,0 +1,160 @@
+#include <QPointer>
+
+#include "meetings/hidden/MeetingHideError.h"
+#include "meetings/hidden/MeetingHiding.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "support/Executor.h"
+#include "support/SystemLog.h"
+#include "updates/SoftwareUpdating.h"
+
+namespace ruzovired {
+namespace {
+
+const SystemLog& menuHandlersLog() {
+    static const SystemLog log("pairing");
+    return log;
+}
+
+constexpr std::string_view couldNotHideMeeting = "Couldn\u2019t hide that meeting.";
+
+// The server does not know the meeting: it is already gone, which is what hiding wanted.
+bool meetingAlreadyGone(const MeetingHideError& error) {
+    return error.kind() == MeetingHideErrorKind::meetingNotFound ||
+           (error.kind() == MeetingHideErrorKind::server && error.status() == 404);
+}
+
+// Nothing without a store or when it cannot be listed.
+std::optional<std::vector<Uuid>> retryableFailedUploads(RecordingStore* store) {
+    if (!store)
+        return std::nullopt;
+    try {
+        return PendingUploadSummary::retryableFailedIds(store->list().items);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void MenuBarModel::openURL(const std::string& url) const {
+    if (deps_.openURL)
+        deps_.openURL(url);
+}
+
+void MenuBarModel::terminate() const {
+    if (deps_.terminate)
+        deps_.terminate();
+}
+
+void MenuBarModel::reopenHaloSignInCard() {
+    haloSignInAttempted_ = true;
+    haloSignInClosedByUser = false;
+    deps_.flows->syncHaloSignIn();
+}
+
+void MenuBarModel::placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) {
+    if (!placeRefusedPressNotice) {
+        menuHandlersLog().notice("halo menu: no press notice before the notices start \u2014 " + title);
+        return;
+    }
+    placeRefusedPressNotice(title, sentence);
+}
+
+void MenuBarModel::checkForUpdatesFromMenu() {
+    const auto updater = deps_.updater ? deps_.updater() : nullptr;
+    if (!updater) {
+        menuHandlersLog().notice("halo menu: no updater runs; the update check was not started");
+        return;
+    }
+    updater->checkForUpdates();
+}
+
+void MenuBarModel::showHaloStopCard() {
+    if (!haloShowStopCard_) {
+        menuHandlersLog().notice("halo: no stop card without the Halo");
+        return;
+    }
+    haloShowStopCard_();
+}
+
+void MenuBarModel::retryFailedUploadsFromHaloMenu() {
+    if (haloMenuRetryInFlight_)
+        return;
+    haloMenuRetryInFlight_ = true;
+    auto ids = retryableFailedUploads(recordingStore_.get());
+    if (!ids) {
+        menuHandlersLog().error("retry uploads: the recording library could not be read");
+        haloMenuRetryInFlight_ = false;
+        openSettingsPane(SettingsPane::meetings);
+        return;
+    }
+    retryNextFailedUpload(std::move(*ids), 0, {});
+}
+
+// One retry after the other, each on the ids listed at the start; the model may change in between.
+void MenuBarModel::retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next,
+                                         std::vector<std::string> refusals) {
+    if (next < ids.size()) {
+        QPointer<MenuBarModel> self(this);
+        const Uuid id = ids[next];
+        deps_.flows->retryUpload(id, [self, ids = std::move(ids), next, refusals = std::move(refusals)](
+                                         std::optional<std::string> refusal) mutable {
+            if (!self)
+                return;
+            if (refusal)
+                refusals.push_back(std::move(*refusal));
+            self->retryNextFailedUpload(std::move(ids), next + 1, std::move(refusals));
+        });
+        return;
+    }
+    haloMenuRetryInFlight_ = false;
+    refreshRecordedMeetings();
+    if (refusals.empty())
+        return;
+    menuHandlersLog().notice("retry uploads: " + std::to_string(refusals.size()) + " refused");
+    setLastError(refusals.front());
+    openSettingsPane(SettingsPane::meetings);
+}
+
+// The server call blocks, so it runs on a worker; its outcome lands on the main thread.
+void MenuBarModel::hideMeetingFromHaloMenu(const std::string& meetingExternalId) {
+    const std::shared_ptr<const MeetingHiding> client = meetingHideClient_;
+    if (!client) {
+        setLastError(std::string(couldNotHideMeeting));
+        return;
+    }
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post([self, main = deps_.mainExecutor, client, meetingExternalId] {
+        bool gone = false;
+        try {
+            client->hide(meetingExternalId, {});
+            gone = true;
+        } catch (const MeetingHideError& error) {
+            gone = meetingAlreadyGone(error);
+            if (!gone)
+                menuHandlersLog().notice("hide from menu failed: " + std::string(error.what()));
+        } catch (const std::exception& error) {
+            menuHandlersLog().notice("hide from menu failed: " + std::string(error.what()));
+        }
+        main->post([self, gone] {
+            if (!self)
+                return;
+            if (gone)
+                self->requestImmediatePoll();
+            else
+                self->setLastError(std::string(couldNotHideMeeting));
+        });
+    });
+}
+
+// The notice waits on the notification server, so it is placed on a worker.
+void MenuBarModel::announceTranscriptRevoked(const RevocationSyncLoop::Notice& notice) {
+    if (!notices_.placeRevocationNotice) {
+        menuHandlersLog().notice("revocation: a transcript was deleted before the notices started");
+        return;
+    }
+    deps_.background->post([place = notices_.placeRevocationNotice, notice] { place(notice); });
+}
+
+}  // namespace ruzovired
