@@ -13,6 +13,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -57,8 +58,7 @@ class SnapshotFontFolder {
             (std::filesystem::temp_directory_path() / "orvik-snapshot-fonts-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             folder_ = pattern;
-            for (const auto* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                     "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"}) {
+            for (const auto* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
                 QFile::copy(QStringLiteral(":/kit/fonts/") + QString::fromLatin1(name),
                             QString::fromStdString((folder_ / name).string()));
             }
@@ -184,6 +184,27 @@ void writeSnapshotFile(const std::filesystem::path& file, const QByteArray& byte
     }
 }
 
+// Keeps the hidden window of a picture from painting its own backing store, at a ratio of 1, when
+// its update request arrives: the picture is painted once, by the render at the picture's ratio. A
+// glyph too large for the glyph cache at that ratio is filled from its outline, and the toolkit
+// places that outline a fraction of a pixel apart once the same glyph has been rasterised for the
+// cache, so the wasted paint made a view's first picture differ from every later one.
+class SnapshotPaintHold final : public QObject {
+  public:
+    explicit SnapshotPaintHold(QWidget& view) : view_(view) { view_.installEventFilter(this); }
+    ~SnapshotPaintHold() override { view_.removeEventFilter(this); }
+    SnapshotPaintHold(const SnapshotPaintHold&) = delete;
+    SnapshotPaintHold& operator=(const SnapshotPaintHold&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == &view_ && event->type() == QEvent::UpdateRequest;
+    }
+
+  private:
+    QWidget& view_;
+};
+
 // A check that needs one image names its surface in ORVIK_SNAPSHOT_SURFACE and waits for that one
 // alone: a whole sanitized run takes minutes on a busy machine. A name that matches nothing
 // renders nothing.
@@ -195,8 +216,8 @@ std::vector<Surface> requestedSurfaces(std::vector<Surface> catalogue) {
     return catalogue;
 }
 
-[[noreturn]] void failSnapshot(const SnapshotError& error) {
-    std::fprintf(stderr, "snapshot failed: %s\n", error.what());
+[[noreturn]] void failSnapshot(const char* reason) {
+    std::fprintf(stderr, "snapshot failed: %s\n", reason);
     std::fflush(stderr);
     std::fflush(stdout);
     std::exit(1);
@@ -232,6 +253,7 @@ std::optional<QByteArray> pngData(const Surface& surface) {
         return std::nullopt;
     }
     view->resize(width, height);
+    const SnapshotPaintHold hold(*view);
     view->show();
     QCoreApplication::sendPostedEvents();
 
@@ -322,8 +344,11 @@ bool runIfRequested(int argc, char** argv, const Catalogue& catalogue) {
         QApplication application(qtArgc, qtArgv);
         configureSnapshotApplication();
         write(folder, appearance, requestedSurfaces(catalogue ? catalogue() : surfaces()));
-    } catch (const SnapshotError& error) {
-        failSnapshot(error);
+    } catch (const std::exception& error) {
+        // A fault of a view or of the toolkit ends the run as a refused file does.
+        failSnapshot(error.what());
+    } catch (...) {
+        failSnapshot("an unknown error");
     }
     return true;
 }

@@ -3,8 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <QtGui/QPainter>
@@ -44,8 +45,22 @@ class RunnerFixtureCard final : public QWidget {
 std::vector<ruzovired::Snapshot::Surface> runnerSurfaces() {
     using ruzovired::Snapshot::Surface;
     const auto card = [] { return std::unique_ptr<QWidget>(std::make_unique<RunnerFixtureCard>()); };
-    if (const char* only = std::getenv("ORVIK_SNAPSHOT_RUNNER_EMPTY"); only && std::strcmp(only, "1") == 0) {
+    const char* asked = std::getenv("ORVIK_SNAPSHOT_RUNNER_SURFACES");
+    const std::string which = asked ? asked : "";
+    if (which == "empty") {
         return {};
+    }
+    // A view that fails while it is built, after one file is written: with a standard exception or
+    // with another value.
+    if (which == "throws-standard" || which == "throws-other") {
+        const bool standard = which == "throws-standard";
+        const auto failing = [standard]() -> std::unique_ptr<QWidget> {
+            if (standard) {
+                throw std::runtime_error("the view could not be built");
+            }
+            throw 7;
+        };
+        return {Surface{"runner-first", card, 260, {}, {}}, Surface{"runner-failing", failing, 260, {}, {}}};
     }
     return {Surface{"runner-first", card, 260, {}, {}}, Surface{"runner-wide", card, 520, {}, {}}};
 }

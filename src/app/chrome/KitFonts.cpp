@@ -29,8 +29,7 @@ QFont::Weight kitFontWeight(Weight weight) {
 void registerBundled() {
     static const bool registered = [] {
         KitResources::initialize();
-        for (const auto* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                 "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"}) {
+        for (const auto* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
             QFontDatabase::addApplicationFont(QStringLiteral(":/kit/fonts/") + QString::fromLatin1(file));
         }
         return true;
@@ -44,10 +43,10 @@ double logicalDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
-QFont font(double pixels, Weight weight, Design design) {
+QFont font(double pixels, Weight weight) {
     registerBundled();
-    QFont result(QString::fromLatin1(design == Design::monospaced ? kMonoFamily : kSansFamily));
-    result.setStyleHint(design == Design::monospaced ? QFont::Monospace : QFont::SansSerif);
+    QFont result(QString::fromLatin1(kSansFamily));
+    result.setStyleHint(QFont::SansSerif);
     result.setPointSizeF(pixels * 72.0 / logicalDpi());
     result.setWeight(kitFontWeight(weight));
     result.setHintingPreference(QFont::PreferNoHinting);
@@ -56,7 +55,7 @@ QFont font(double pixels, Weight weight, Design design) {
 }
 
 QFont monospacedDigits(double pixels, Weight weight) {
-    return font(pixels, weight, Design::monospaced);
+    return font(pixels, weight);
 }
 
 }  // namespace ruzovired::KitFonts

@@ -4,23 +4,22 @@
 
 namespace ruzovired {
 
-// The application's fonts: the bundled Liberation Sans and Mono, registered from the resources on
-// first use. Sizes are logical pixels, set as points through the primary screen's logical DPI (96
-// without a screen). Semibold and medium take the nearest face the files have; monospaced digits are
-// the monospaced family (the toolkit offers no font features). Main thread only.
+// The application's fonts: the bundled Liberation Sans, registered from the resources on first use.
+// Sizes are logical pixels, set as points through the primary screen's logical DPI (96 without a
+// screen). Semibold and medium take the nearest face the files have. Digits of one width need no
+// other face: the sans face's figures are already tabular, and a typewriter face would be a third
+// wider and read as typed. Main thread only.
 namespace KitFonts {
 
 enum class Weight { regular, medium, semibold, bold };
-enum class Design { standard, monospaced };
 
 inline constexpr const char* kSansFamily = "Liberation Sans";
-inline constexpr const char* kMonoFamily = "Liberation Mono";
 
 // Registers the bundled fonts with the application (once).
 void registerBundled();
-// The font of that size in logical pixels, weight and design.
-QFont font(double pixels, Weight weight = Weight::regular, Design design = Design::standard);
-// The same with digits of one width.
+// The font of that size in logical pixels and weight.
+QFont font(double pixels, Weight weight = Weight::regular);
+// The same with digits of one width, for times, sizes and counts that change in place.
 QFont monospacedDigits(double pixels, Weight weight = Weight::regular);
 double logicalDpi();
 

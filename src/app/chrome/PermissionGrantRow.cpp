@@ -68,6 +68,24 @@ class PermissionText final : public QLabel {
     AdaptiveColor colour_;
 };
 
+// The granted mark: the check symbol drawn as a shape, so it never depends on a font having the
+// character and stays sharp at any device pixel ratio.
+class PermissionCheckMark final : public QWidget {
+  public:
+    PermissionCheckMark() { setFixedSize(kSide, kSide); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitSymbols::draw(painter, QRectF(rect()).adjusted(2, 2, -2, -2), QStringLiteral("checkmark"),
+                         LibraryPalette::statusOkInk().resolved(this));
+    }
+
+  private:
+    static constexpr int kSide = 18;
+};
+
 }  // namespace
 
 PermissionGrantRow::PermissionGrantRow(const QString& title, const QString& detail, const QString& symbol,
@@ -113,8 +131,7 @@ QWidget* PermissionGrantRow::makeTile(const QString& symbol) {
 
 QWidget* PermissionGrantRow::makeActionSlot(const QString& title, std::function<void()> action) {
     if (granted_) {
-        checkMark_ =
-            new PermissionText(QStringLiteral("✓"), KitFonts::font(18.08), LibraryPalette::statusOkInk());
+        checkMark_ = new PermissionCheckMark();
         checkMark_->setAccessibleName(title + QStringLiteral(" granted"));
         return checkMark_;
     }

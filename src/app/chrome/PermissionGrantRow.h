@@ -5,8 +5,6 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
-class QLabel;
-
 namespace ruzovired {
 
 class PanelButton;
@@ -29,8 +27,8 @@ class PermissionGrantRow : public QWidget {
     QSize sizeHint() const override;
     // The "Allow…" button; null when granted.
     PanelButton* allowButton() const { return allowButton_; }
-    // The check mark; null when not granted.
-    QLabel* checkMark() const { return checkMark_; }
+    // The check mark, a drawn symbol named for screen readers; null when not granted.
+    QWidget* checkMark() const { return checkMark_; }
 
   private:
     QWidget* makeTile(const QString& symbol);
@@ -38,7 +36,7 @@ class PermissionGrantRow : public QWidget {
 
     bool granted_;
     PanelButton* allowButton_ = nullptr;
-    QLabel* checkMark_ = nullptr;
+    QWidget* checkMark_ = nullptr;
 };
 
 }  // namespace ruzovired

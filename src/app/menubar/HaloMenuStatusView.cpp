@@ -131,7 +131,7 @@ void HaloMenuStatusView::paint(QPainter& painter, const QRectF& rect, const QWid
         painter.setPen(LibraryPalette::contentMuted().resolved(scheme));
         painter.drawText(QRectF(textLeft, clockTop_, detailWidth, clockHeight_),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(font).elidedText(*clock_, Qt::ElideRight, int(detailWidth)));
+                         fittedClockLine(*clock_, status_.recordingTitle, font, int(detailWidth)));
     }
     for (const auto& line : lines_)
         line.text.draw(painter, QPointF(textLeft, line.top), haloMenuToneColor(line.tone).resolved(scheme));
@@ -156,6 +156,16 @@ std::optional<std::string> HaloMenuStatusView::clockLine(const HaloMenuStatus& s
     if (status.recordingTitle && !status.recordingTitle->empty())
         return *status.recordingTitle + " \u00b7 " + time;
     return time;
+}
+
+QString HaloMenuStatusView::fittedClockLine(const QString& line, const std::optional<std::string>& title,
+                                            const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    const QString titleText = title ? QString::fromStdString(*title) : QString();
+    if (metrics.horizontalAdvance(line) <= width || titleText.isEmpty() || !line.startsWith(titleText))
+        return metrics.elidedText(line, Qt::ElideRight, width);
+    const QString time = line.mid(titleText.size());
+    return metrics.elidedText(titleText, Qt::ElideRight, width - metrics.horizontalAdvance(time)) + time;
 }
 
 }  // namespace ruzovired

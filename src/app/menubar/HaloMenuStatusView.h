@@ -34,6 +34,10 @@ class HaloMenuStatusView {
     // "<title> · 1:05", or the time alone; nothing without a clock start. A start in the future
     // reads "0:00".
     static std::optional<std::string> clockLine(const HaloMenuStatus& status, Instant now);
+    // The clock line as it fits in `width` pixels of `font`: a long title gives way with an ellipsis
+    // and the elapsed time after it always shows.
+    static QString fittedClockLine(const QString& line, const std::optional<std::string>& title,
+                                   const QFont& font, int width);
 
   private:
     struct Placed {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
@@ -160,10 +162,25 @@ TEST(HaloButtons, TheHoveredNeutralGhostSitsOnARowHoverCapsule) {
     EXPECT_EQ(render(HaloButton::Kind::ghost).pixelColor(60, 4), base) << "the risk ghost never fills";
 }
 
-TEST(HaloChromeFonts, SizesAreLogicalPixelsAndDigitFontsAreMonospaced) {
+TEST(HaloChromeFonts, SizesAreLogicalPixelsAndDigitFontsAreTheSansFaceWithFiguresOfOneWidth) {
     EXPECT_NEAR(fontPixels(HaloChrome::title()), 13.04, 0.001);
     EXPECT_NEAR(fontPixels(HaloChrome::countdown()), 34, 0.001);
-    EXPECT_EQ(HaloChrome::meta().family(), QString(KitFonts::kMonoFamily));
+    const struct {
+        const char* name;
+        QFont font;
+    } digitFonts[] = {{"meta", HaloChrome::meta()},
+                      {"countdown", HaloChrome::countdown()},
+                      {"clock", HaloChrome::clock()},
+                      {"chip", HaloChrome::chip()}};
+    for (const auto& c : digitFonts) {
+        EXPECT_EQ(QFontInfo(c.font).family(), QString(KitFonts::kSansFamily))
+            << c.name << ": never a typewriter face";
+        const QFontMetricsF metrics(c.font);
+        for (const QChar digit : QStringLiteral("123456789")) {
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QChar('0')))
+                << c.name << ": " << QString(digit).toStdString();
+        }
+    }
     EXPECT_EQ(HaloChrome::disclosure().family(), QString(KitFonts::kSansFamily));
     EXPECT_EQ(QFontInfo(HaloChrome::title()).family(), QString(KitFonts::kSansFamily)) << "the bundled face";
 }
@@ -173,7 +190,19 @@ TEST(PermissionRows, AGrantedRowShowsANamedCheckAndAnOtherAnAllowButton) {
     PermissionGrantRow granted("Microphone", "Records your side of the call.", "mic", true, [&] { ++asked; });
     ASSERT_NE(granted.checkMark(), nullptr);
     EXPECT_EQ(granted.allowButton(), nullptr);
-    EXPECT_EQ(granted.checkMark()->text(), QString("✓"));
+    // A drawn shape, not a character the bundled font may lack: it inks pixels of its own.
+    EXPECT_EQ(qobject_cast<QLabel*>(granted.checkMark()), nullptr);
+    QImage mark(granted.checkMark()->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    mark.setDevicePixelRatio(2);
+    mark.fill(Qt::transparent);
+    granted.checkMark()->render(&mark);
+    int inked = 0;
+    for (int y = 0; y < mark.height(); ++y) {
+        for (int x = 0; x < mark.width(); ++x) {
+            inked += qAlpha(mark.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 20);
     EXPECT_EQ(granted.checkMark()->accessibleName(), QString("Microphone granted"));
 
     PermissionGrantRow missing("Microphone", "Records your side of the call.", "mic", false,

@@ -10,16 +10,19 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOptionMenuItem>
 
 #include "app/kit/KitRendering.h"
 #include "appearance/AppearanceService.h"
 #include "common/EventLoopWait.h"
+#include "library/LibraryPalette.h"
 #include "library/meetings/MeetingsCalendarFilter.h"
 #include "library/meetings/MeetingsCalendarFilterList.h"
 #include "library/meetings/MeetingsDetailLine.h"
 #include "library/meetings/MeetingsHiddenList.h"
 #include "library/meetings/MeetingsHideBanner.h"
 #include "library/meetings/MeetingsListView.h"
+#include "library/meetings/MeetingsRowMenu.h"
 #include "library/meetings/MeetingsSyncSkeleton.h"
 #include "library/sheets/LibrarySheetOverlay.h"
 #include "settings/kit/SettingsInk.h"
@@ -323,6 +326,28 @@ TEST(MeetingsRowView, MarkupInTitlesShowsLiterallyInLabelTooltipAndMenu) {
     auto menu = view.buildMenu();
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().size(), 7);
+}
+
+TEST(MeetingsRowView, OnlyTheDestructiveItemsOfTheRowMenuDrawInTheRiskInk) {
+    auto row = listViewRow(1);
+    const auto entry = MeetingsList::entry(row, *ZoneCalendar::named("UTC"));
+    MeetingsRowView view(entry, false, false, {}, std::nullopt, {});
+    const auto built = view.buildMenu();
+    const auto* menu = dynamic_cast<const MeetingsRowMenu*>(built.get());
+    ASSERT_NE(menu, nullptr);
+    const QColor risk = LibraryPalette::statusRiskInk().resolved(menu);
+    int destructive = 0;
+    for (const auto* action : menu->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        const bool marked = MeetingsRowMenu::isDestructive(*action);
+        destructive += marked ? 1 : 0;
+        const QColor text = menu->styleOptionFor(action).palette.color(QPalette::Text);
+        EXPECT_EQ(text == risk, marked && action->isEnabled());
+    }
+    EXPECT_GE(destructive, 1) << "the delete item is marked";
 }
 
 TEST(MeetingsHiddenList, TitlesAndSubtitlesNameTheMeetingAndWhoHidIt) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 
 #include "app/cards/CardRendering.h"
+#include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 #include "menubar/HaloMenuNextView.h"
 #include "menubar/HaloMenuPopup.h"
@@ -94,6 +96,38 @@ TEST(HaloMenuPopup, TheClockLineReadsTheTimeSinceItsStart) {
         status.clockStartedAt = popupNow - c.elapsed;
         status.recordingTitle = c.title;
         EXPECT_EQ(HaloMenuStatusView::clockLine(status, popupNow), c.line) << c.elapsed.count();
+    }
+}
+
+TEST(HaloMenuPopup, ALongRecordingTitleGivesWayAndTheElapsedTimeAlwaysShows) {
+    const QFont font = KitFonts::font(12);
+    const QFontMetrics metrics(font);
+    const std::string longTitle = "Quarterly planning with the whole customer success organisation";
+    struct Case {
+        const char* name;
+        std::optional<std::string> title;
+        std::string line;
+        int width;
+        QString shown;
+    };
+    const std::string longLine = longTitle + " \u00b7 1:05:09";
+    const std::vector<Case> cases{
+        {"a line that fits shows whole", "Weekly sync", "Weekly sync \u00b7 1:05", 400,
+         QString::fromUtf8("Weekly sync \u00b7 1:05")},
+        {"a time alone that fits", std::nullopt, "1:05", 400, QStringLiteral("1:05")},
+        {"a long title is cut before the time", longTitle, longLine, 200, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown =
+            HaloMenuStatusView::fittedClockLine(QString::fromStdString(c.line), c.title, font, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026 \u00b7 1:05:09"))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Quarterly"))) << shown.toStdString();
+        }
     }
 }
 

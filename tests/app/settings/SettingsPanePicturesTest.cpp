@@ -75,8 +75,10 @@ TEST(SettingsPanePictures, aDimmedSolidPreviewFadesAsOnePictureSoThePillStillHid
     preview.setLevel(1);
     preview.setDimmed(true);
     const QImage image = testing::liveImage(preview, QSize(300, 84));
-    // Below the pill's text, once on the white bar and once beside it.
-    const QColor onTheBar = image.pixelColor(150 + 42, 42 + 6);
+    // Below the pill's text, once on the white bar and once beside it. The bar crosses the pill's
+    // right end, whose round edge follows the width of the time: the point on the bar stays on the
+    // middle of the bar, well inside that end.
+    const QColor onTheBar = image.pixelColor(150 + 36, 42 + 6);
     const QColor besideIt = image.pixelColor(150 + 10, 42 + 6);
     EXPECT_TRUE(testing::near(onTheBar, besideIt)) << onTheBar.name(QColor::HexArgb).toStdString() << " "
                                                    << besideIt.name(QColor::HexArgb).toStdString();

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QCoreApplication>
+
 #include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
+#include "appearance/AppearanceService.h"
 #include "common/TempDir.h"
 #include "halo/glass/HaloMaterial.h"
+#include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/scenes/SettingsSceneView.h"
 #include "settings/scenes/SettingsSplitScenes.h"
@@ -26,7 +30,8 @@ const char* const settingsSidebarLine =
     "sidebar: Meetings \u00b7 General \u00b7 Appearance \u00b7 Recording \u00b7 Notifications \u00b7 Storage "
     "\u00b7 Account \u00b7 Software Update";
 const char* const settingsFixedMicrophoneLine =
-    "microphone menu: Automatic (follows your computer) | \u2014 | MacBook Pro Microphone | AirPods Pro | "
+    "microphone menu: Automatic (follows your computer) | \u2014 | Built-in Audio Analog Stereo | AirPods "
+    "Pro | "
     "\u2014 | Microsoft Teams Audio";
 
 std::optional<Snapshot::Surface> settingsSurfaceNamed(const std::string& name) {
@@ -102,7 +107,7 @@ TEST(SettingsSplitScenes, WorkedScenesCarryTheirLinesAndTitles) {
          {"selected pane: General \u00b7 scheme: light",
           "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
           "open at login: needs approval in Settings \u00b7 call detection: on \u00b7 macOS 26: no"},
-         {"Meetings\u2026", "Open Login Items\u2026"}},
+         {"Meetings\u2026", "Open Startup Applications\u2026"}},
         {"settings-split-appearance-glass-reduce-transparency-dark",
          {"selected pane: Appearance \u00b7 scheme: dark",
           "glass: match mac false level 0.3 \u00b7 reduce transparency: on",
@@ -225,6 +230,35 @@ TEST(SettingsSplitScenes, OnlyTheLoginApprovalSceneNeedsApproval) {
         ASSERT_NE(login, nullptr) << name;
         EXPECT_EQ(login->needsApproval(), scene->loginStatus == LoginItemStatus::requiresApproval) << name;
         EXPECT_FALSE(login->isEnabled()) << name;
+    }
+}
+
+TEST(SettingsSplitScenes, ShownAsAPictureTheCalendarsCardKeepsTheStateItWasGiven) {
+    struct Case {
+        const char* name;
+        QWidget& (VisibleCalendarsCard::*body)() const;
+    };
+    const Case cases[] = {
+        {"settings-split-meetings-calendars-loading-light", &VisibleCalendarsCard::placeholder},
+        {"settings-split-meetings-calendars-loading-dark", &VisibleCalendarsCard::placeholder},
+        {"settings-split-meetings-calendars-not-connected-light", &VisibleCalendarsCard::notConnectedRow},
+        {"settings-split-meetings-calendars-not-connected-dark", &VisibleCalendarsCard::notConnectedRow},
+    };
+    for (const auto& c : cases) {
+        const auto surface = settingsSurfaceNamed(c.name);
+        ASSERT_TRUE(surface.has_value()) << c.name;
+        // Shown as the writer shows a picture: the window's load on showing must not run.
+        const auto view = surface->view();
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        AppearanceService::setSnapshotRendering(view.get(), true);
+        view->show();
+        QCoreApplication::sendPostedEvents();
+        const auto* card = view->findChild<VisibleCalendarsCard*>();
+        ASSERT_NE(card, nullptr) << c.name;
+        for (QWidget* body : {&card->placeholder(), &card->notConnectedRow(), &card->failedRow()}) {
+            EXPECT_EQ(!body->isHidden(), body == &(card->*c.body)()) << c.name;
+        }
+        view->hide();
     }
 }
 

@@ -23,14 +23,20 @@ struct SnapshotRun {
     std::string err;
 };
 
+// Which surfaces the runner renders: its two fixture cards, none, or a first card and then a view
+// that throws while it is built ("throws-standard", "throws-other").
+constexpr const char* kFixtureSurfaces = "fixture";
+constexpr const char* kNoSurfaces = "empty";
+
 // Starts the snapshot mode as the application's entry would, in `folder` as its current folder.
 // `surface`, when given, is the one surface asked for through the environment.
-SnapshotRun runSnapshot(const std::filesystem::path& folder, const QStringList& arguments, bool empty = false,
+SnapshotRun runSnapshot(const std::filesystem::path& folder, const QStringList& arguments,
+                        const char* surfaces = kFixtureSurfaces,
                         const std::optional<QString>& surface = std::nullopt) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVIK_SNAPSHOT_RUNNER_EMPTY", empty ? "1" : "0");
+    environment.insert("ORVIK_SNAPSHOT_RUNNER_SURFACES", surfaces);
     environment.remove("ORVIK_SNAPSHOT_SURFACE");
     if (surface) {
         environment.insert("ORVIK_SNAPSHOT_SURFACE", *surface);
@@ -102,7 +108,7 @@ TEST(SnapshotEntry, ASurfaceNamedInTheEnvironmentIsTheOnlyOneWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto run = runSnapshot(dir.path(), {"--snapshot", "out"}, false, c.surface);
+        const auto run = runSnapshot(dir.path(), {"--snapshot", "out"}, kFixtureSurfaces, c.surface);
         ASSERT_EQ(run.status, 0) << run.err;
         const auto folder = std::filesystem::canonical(dir / "out");
         std::vector<std::string> expected;
@@ -133,11 +139,11 @@ TEST(SnapshotEntry, ReduceTransparencyWinsOverItsNegationInEitherOrder) {
     for (const auto& arguments :
          {QStringList{"--no-reduce-transparency", "--reduce-transparency", "--snapshot", "a"},
           QStringList{"--reduce-transparency", "--snapshot", "b", "--no-reduce-transparency"}}) {
-        const auto run = runSnapshot(dir.path(), arguments, true);
+        const auto run = runSnapshot(dir.path(), arguments, kNoSurfaces);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("reduce-transparency override: true"), std::string::npos) << run.out;
     }
-    const auto off = runSnapshot(dir.path(), {"--snapshot", "c", "--no-reduce-transparency"}, true);
+    const auto off = runSnapshot(dir.path(), {"--snapshot", "c", "--no-reduce-transparency"}, kNoSurfaces);
     EXPECT_NE(off.out.find("reduce-transparency override: false"), std::string::npos) << off.out;
 }
 
@@ -174,6 +180,29 @@ TEST(SnapshotEntry, AFolderThatCannotBeMadeFailsWithTheSystemsReason) {
     const auto folder = std::filesystem::canonical(dir.path()) / "plain" / "out";
     EXPECT_EQ(run.err, "snapshot failed: could not create " + folder.string() + ": Not a directory\n");
     EXPECT_EQ(wroteLines(run.out).size(), 0U);
+}
+
+TEST(SnapshotEntry, AViewThatThrowsEndsTheRunWithOneFailureLineAndStatusOne) {
+    struct Case {
+        const char* name;
+        const char* surfaces;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a standard exception", "throws-standard", "snapshot failed: the view could not be built\n"},
+        {"a value of another type", "throws-other", "snapshot failed: an unknown error\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto run = runSnapshot(dir.path(), {"--snapshot", "out"}, c.surfaces);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        const auto folder = std::filesystem::canonical(dir.path()) / "out";
+        EXPECT_EQ(wroteLines(run.out),
+                  std::vector<std::string>{"wrote " + (folder / "runner-first.png").string()})
+            << "the file before the failing view stays";
+    }
 }
 
 TEST(SnapshotImages, PointsAreTwoPixelsOnTheBaseBackgroundOfTheForcedScheme) {

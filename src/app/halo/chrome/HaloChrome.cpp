@@ -5,7 +5,6 @@
 
 namespace ruzovired::HaloChrome {
 
-using KitFonts::Design;
 using KitFonts::Weight;
 
 const QFont& title() {
@@ -21,8 +20,8 @@ const QFont& title() {
 ORVIK_HALO_FONT(meta, monospacedDigits(11.76))
 ORVIK_HALO_FONT(disclosure, font(12.5))
 ORVIK_HALO_FONT(who, font(11.5))
-ORVIK_HALO_FONT(countdown, font(34, Weight::medium, Design::monospaced))
-ORVIK_HALO_FONT(clock, font(13, Weight::medium, Design::monospaced))
+ORVIK_HALO_FONT(countdown, monospacedDigits(34, Weight::medium))
+ORVIK_HALO_FONT(clock, monospacedDigits(13, Weight::medium))
 ORVIK_HALO_FONT(chip, monospacedDigits(11.5, Weight::semibold))
 ORVIK_HALO_FONT(item, font(12.5))
 ORVIK_HALO_FONT(itemByline, font(11))

@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
+#include "library/meetings/MeetingsRowMenu.h"
 
 #include "appearance/AppearanceService.h"
 #include "chrome/KitFonts.h"
@@ -15,6 +16,7 @@
 #include "library/LibraryPalette.h"
 #include "library/meetings/MeetingsDetailLine.h"
 #include "library/meetings/MeetingsFaceStack.h"
+#include "library/meetings/MeetingsRowMenu.h"
 #include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
@@ -245,7 +247,7 @@ void MeetingsRowView::placeMore() {
 }
 
 std::unique_ptr<QMenu> MeetingsRowView::buildMenu() {
-    auto menu = std::make_unique<QMenu>();
+    auto menu = std::make_unique<MeetingsRowMenu>();
     for (const auto& item : MeetingsList::menuItems(entry_.row, isPlaying_)) {
         if (item.kind == MeetingsList::MenuItem::Kind::divider) {
             menu->addSeparator();
@@ -258,7 +260,7 @@ std::unique_ptr<QMenu> MeetingsRowView::buildMenu() {
         auto* action = menu->addAction(text);
         action->setEnabled(item.isEnabled);
         if (item.isDestructive) {
-            action->setProperty("destructive", true);
+            MeetingsRowMenu::markDestructive(*action);
         }
         connect(action, &QAction::triggered, this, [this, kind = item.kind] { actions_.onMenu(kind); });
     }

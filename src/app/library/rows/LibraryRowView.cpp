@@ -124,9 +124,8 @@ void LibraryRowView::buildTrailing(QHBoxLayout* line) {
     trailingColumn_->setContentsMargins(0, 0, 0, 0);
     auto* items = new QHBoxLayout;
     items->setSpacing(kRowSpacing);
-    size_ = new PaletteLabel(QString(),
-                             KitFonts::font(11.76, KitFonts::Weight::regular, KitFonts::Design::monospaced),
-                             LibraryPalette::contentMuted(), false, trailing_);
+    size_ = new PaletteLabel(QString(), KitFonts::monospacedDigits(11.76), LibraryPalette::contentMuted(),
+                             false, trailing_);
     transcript_ = new LibraryRowGlyphButton(LibraryRowGlyphButton::Kind::transcript, trailing_);
     trash_ = new LibraryRowGlyphButton(LibraryRowGlyphButton::Kind::trash, trailing_);
     connect(transcript_, &QAbstractButton::clicked, this, [this] { call(callbacks_.onDeleteTranscript); });

@@ -14,7 +14,7 @@ namespace ruzovired {
 namespace {
 
 QFont settingsKeyHintFont() {
-    return KitFonts::font(11.76, KitFonts::Weight::medium, KitFonts::Design::monospaced);
+    return KitFonts::monospacedDigits(11.76, KitFonts::Weight::medium);
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ QWidget* AppearancePane::buildMaterial() {
             [this](bool on) { store_.set(&RuzoviredSettings::glassMatchesMac, on); });
     pair->addWidget(match_);
     group->addRow(new SettingsRow(glassTitle,
-                                  QStringLiteral("Orvik's windows and recording panel. The menu bar menu "
-                                                 "follows the desktop."),
+                                  QStringLiteral("Orvik's windows and recording panel. The tray menu follows "
+                                                 "the desktop."),
                                   false, trailing));
 
     auto* body = new QWidget;

@@ -98,7 +98,7 @@ QWidget* GeneralPane::makeLoginBlock() {
     // The switch shows what the system reports afterwards, never the value asked for.
     connect(login_, &QAbstractButton::toggled, this, [this](bool on) { loginItem_.setEnabled(on); });
     stack->addWidget(
-        new SettingsRow("Open at login", QString("Orvik starts quietly in the menu bar."), false, login_));
+        new SettingsRow("Open at login", QString("Orvik starts quietly in the tray."), false, login_));
 
     auto* errorLine = new QWidget(block);
     loginError_ = new PaletteLabel({}, KitFonts::font(kGeneralLineFont), LibraryPalette::statusRisk(), true);
@@ -108,11 +108,11 @@ QWidget* GeneralPane::makeLoginBlock() {
     loginApproval_ = new QWidget(block);
     auto* approval = generalLineLayout(loginApproval_);
     approval->addWidget(
-        new PaletteLabel("Orvik is turned off in Login Items. Allow it there to open at login.",
-                         KitFonts::font(kGeneralLineFont), SettingsInk::adaptive(&SettingsInk::contentMuted),
-                         true),
+        new PaletteLabel(
+            "Orvik is turned off in your desktop's startup applications. Allow it there to start at login.",
+            KitFonts::font(kGeneralLineFont), SettingsInk::adaptive(&SettingsInk::contentMuted), true),
         1, Qt::AlignBaseline);
-    openLoginItems_ = new SettingsButton(QString::fromUtf8("Open Login Items\u2026"));
+    openLoginItems_ = new SettingsButton(QString::fromUtf8("Open Startup Applications\u2026"));
     connect(openLoginItems_, &QAbstractButton::clicked, this,
             [this] { loginItem_.openLoginItemsSettings(); });
     approval->addWidget(openLoginItems_, 0, Qt::AlignBaseline);
@@ -144,9 +144,11 @@ QWidget* GeneralPane::makeHaloGroup() {
     halo->addRow(new SettingsDivider);
     hideWhileSharing_ = SettingsPreferenceSwitch::make(store_, &RuzoviredSettings::hideWhileSharing,
                                                        "Hide while screen sharing");
-    halo->addRow(new SettingsRow("Hide while screen sharing",
-                                 QString("The recording continues; the capsule stays out of your share."),
-                                 false, hideWhileSharing_));
+    halo->addRow(new SettingsRow(
+        "Hide while screen sharing",
+        QString("Kept for desktops that allow it: no Linux desktop can keep the capsule out of a "
+                "screen share, so it shows in what you share."),
+        false, hideWhileSharing_));
     return halo;
 }
 

@@ -405,7 +405,7 @@ std::vector<std::string> SettingsSplitScenes::controlTitles(const Scene& scene) 
     if (scene.pane == SettingsPane::general) {
         std::vector<std::string> titles{"Meetings…"};
         if (scene.loginStatus == LoginItemStatus::requiresApproval) {
-            titles.emplace_back("Open Login Items…");
+            titles.emplace_back("Open Startup Applications…");
         }
         return titles;
     }
@@ -447,7 +447,7 @@ std::string SettingsSplitScenes::windowGlassLine(bool matchesMac, double level, 
 
 const std::vector<InputDevice>& SettingsSplitScenes::recordingFixtureDevices() {
     static const std::vector<InputDevice> devices{
-        {41, "BuiltInMicrophoneDevice", "MacBook Pro Microphone", true, false},
+        {41, "BuiltInMicrophoneDevice", "Built-in Audio Analog Stereo", true, false},
         {77, "airpods-uid", "AirPods Pro", false, false},
         {90, "teams-audio-uid", "Microsoft Teams Audio", false, true},
     };
@@ -455,7 +455,7 @@ const std::vector<InputDevice>& SettingsSplitScenes::recordingFixtureDevices() {
 }
 
 const std::filesystem::path& SettingsSplitScenes::storageFixtureFolder() {
-    static const std::filesystem::path folder("/Volumes/Archive/Orvik Recordings");
+    static const std::filesystem::path folder("/mnt/archive/Orvik Recordings");
     return folder;
 }
 

@@ -217,6 +217,11 @@ void SettingsSplitWindow::setVisibleCalendars(VisibleCalendarsModel* model, bool
 }
 
 void SettingsSplitWindow::loadVisibleCalendars() {
+    // A picture shows the model as it was given: a load there would find no service and turn a
+    // loading or not-connected state into the failed one.
+    if (AppearanceService::isSnapshotRendering(this)) {
+        return;
+    }
     if (visibleCalendars_ != nullptr && (pane_ == SettingsPane::meetings || pane_ == SettingsPane::general)) {
         visibleCalendars_->load();
     }

@@ -58,8 +58,8 @@ class SettingsSplitWindow final : public QWidget {
     void setVersionText(std::optional<std::string> text) { versionText_ = std::move(text); }
 
     // Shows the visible-calendars card over the model on the Meetings pane (inset 28 left and right,
-    // 18 at the top) and loads the model whenever the Meetings or General pane becomes the one shown.
-    // The model must outlive the window.
+    // 18 at the top) and loads the model whenever the Meetings or General pane becomes the one shown,
+    // except in a snapshot rendering. The model must outlive the window.
     void setVisibleCalendars(VisibleCalendarsModel* model, bool initiallyExpanded,
                              std::function<void()> onOpenCalendarIntegration);
     VisibleCalendarsCard* visibleCalendarsCard() const { return calendarsCard_; }

@@ -20,7 +20,7 @@ namespace ruzovired {
 namespace {
 
 const QFont& stopCardClockFont() {
-    static const QFont font = KitFonts::font(12, KitFonts::Weight::medium, KitFonts::Design::monospaced);
+    static const QFont font = KitFonts::monospacedDigits(12, KitFonts::Weight::medium);
     return font;
 }
 
