@@ -142,6 +142,66 @@ TEST(PowerLoss, EveryAcknowledgedFrameAndFinalizationOfARecordingSurvivesAnyCras
     EXPECT_GT(explored, run.states.callCount());
 }
 
+// Launch recovery of a recording whose last append was torn by a crash, itself traced: it cuts the
+// torn frame aside and finalizes, and a power loss in the middle must leave a folder that the next
+// launch recovers to the same audio.
+struct TornRecordingRecovery {
+    Uuid id = Uuid::random();
+    Acknowledged stored;
+    std::optional<std::size_t> recoveredAt;
+    CrashStates states;
+
+    explicit TornRecordingRecovery(StoreFixture& fixture) : states(tornRecording(fixture, id, stored)) {
+        auto recoverer = fixture.makeStore();
+        FileCallTrace trace;
+        EXPECT_EQ(recoverer->recoverStranded().recovered, 1);
+        recoveredAt = trace.calls().size();
+        states.analyse(trace.calls());
+    }
+
+    static std::filesystem::path tornRecording(StoreFixture& fixture, Uuid& id, Acknowledged& stored) {
+        id = fixture.store->begin("meeting-2", std::nullopt).id;
+        stored.begun = true;
+        stored.me = adtsOfFill(5, 7);
+        fixture.store->appendChannel(RecordingChannel::me, id, stored.me);
+        fixture.store->appendChannel(RecordingChannel::me, id, adtsOfFill(3, 8));
+        // The last frame's tag no longer matches: its write was torn.
+        const auto channel = fixture.file(id, "me.aenc");
+        auto bytes = testing::readText(channel);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+        testing::writeText(channel, bytes);
+        return fixture.root;
+    }
+};
+
+TEST(PowerLoss, ARecordingRecoveredAtLaunchKeepsItsProvenAudioWhereverTheRecoveryIsCut) {
+    StoreFixture fixture(true);
+    const TornRecordingRecovery run(fixture);
+    std::size_t explored = 0;
+    for (std::size_t issued = 0; issued <= run.states.callCount(); ++issued) {
+        for (const auto& image : run.states.after(issued)) {
+            ++explored;
+            ScratchDir scratch(true);
+            const auto root = scratch.path() / "recordings";
+            std::filesystem::create_directories(root);
+            CrashStates::materialize(image, root);
+            RecordingStore store(root, fixture.keys);
+            store.recoverStranded();
+            const auto where = "after " + std::to_string(issued) + " calls";
+            const auto item = store.item(run.id);
+            EXPECT_TRUE(item.isFinalized) << where;
+            EXPECT_EQ(
+                item.meEncryptedBytes,
+                static_cast<std::int64_t>(std::filesystem::file_size(root / run.id.string() / "me.aenc")))
+                << where << ": the record disagrees with the channel on the disk";
+            EXPECT_EQ(store.readChannel(RecordingChannel::me, run.id), run.stored.me) << where;
+        }
+    }
+    std::cout << "launch recovery: " << explored << " crash states over " << run.states.callCount()
+              << " file-system calls\n";
+    EXPECT_GT(explored, run.states.callCount());
+}
+
 // A whole-file replacement as every small state file of the application makes it: preferences,
 // ledgers, owed requests, the upload journal, "meta.json".
 struct ReplaceCase {
