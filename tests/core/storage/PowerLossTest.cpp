@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,15 +97,23 @@ struct RecordingRun {
     }
 };
 
-// Launch recovery over the image, then every acknowledged byte must read back.
-void expectRecoveredFrom(const DiskImage& image, const Acknowledged& stored, const RecordingRun& run,
-                         StoreFixture& fixture, const std::string& where) {
-    ScratchDir scratch(true);
+// The image laid out as a recordings folder below the scratch folder, with launch recovery run over it.
+std::unique_ptr<RecordingStore> recoveredFrom(const DiskImage& image, const ScratchDir& scratch,
+                                              const StoreFixture& fixture) {
     const auto root = scratch.path() / "recordings";
     std::filesystem::create_directories(root);
     CrashStates::materialize(image, root);
-    RecordingStore store(root, fixture.keys);
-    store.recoverStranded();
+    auto store = std::make_unique<RecordingStore>(root, fixture.keys);
+    store->recoverStranded();
+    return store;
+}
+
+// Launch recovery over the image, then every acknowledged byte must read back.
+void expectRecoveredFrom(const DiskImage& image, const Acknowledged& stored, const RecordingRun& run,
+                         const StoreFixture& fixture, const std::string& where) {
+    ScratchDir scratch(true);
+    const auto recovered = recoveredFrom(image, scratch, fixture);
+    auto& store = *recovered;
     const auto listing = store.listReadable();
     EXPECT_TRUE(listing.corruptItemIds.empty()) << where;
     if (!stored.begun) {
@@ -182,17 +191,13 @@ TEST(PowerLoss, ARecordingRecoveredAtLaunchKeepsItsProvenAudioWhereverTheRecover
         for (const auto& image : run.states.after(issued)) {
             ++explored;
             ScratchDir scratch(true);
-            const auto root = scratch.path() / "recordings";
-            std::filesystem::create_directories(root);
-            CrashStates::materialize(image, root);
-            RecordingStore store(root, fixture.keys);
-            store.recoverStranded();
+            const auto recovered = recoveredFrom(image, scratch, fixture);
+            auto& store = *recovered;
             const auto where = "after " + std::to_string(issued) + " calls";
             const auto item = store.item(run.id);
             EXPECT_TRUE(item.isFinalized) << where;
-            EXPECT_EQ(
-                item.meEncryptedBytes,
-                static_cast<std::int64_t>(std::filesystem::file_size(root / run.id.string() / "me.aenc")))
+            EXPECT_EQ(item.meEncryptedBytes, static_cast<std::int64_t>(std::filesystem::file_size(
+                                                 store.rootURL() / run.id.string() / "me.aenc")))
                 << where << ": the record disagrees with the channel on the disk";
             EXPECT_EQ(store.readChannel(RecordingChannel::me, run.id), run.stored.me) << where;
         }
