@@ -1,13 +1,11 @@
 #pragma once
 
 // Every state of a folder that a power loss may leave behind in the middle of a traced run, in the
-// manner of ALICE (Pillai et al., OSDI 2014). The model is the weakest the code may rely on: a
-// file's writes and cuts reach the disk in order but only up to the last flush of that file, the
-// last of them possibly torn; a folder's entries (new files and folders, renames, removals) reach
-// it in order but only up to the last flush of that folder; and the streams of different files and
-// folders are independent of one another.
-
-#include <gtest/gtest.h>
+// manner of ALICE (Pillai et al., OSDI 2014). A file's writes and cuts reach the disk up to its last
+// flush, then any prefix of the rest, the first one left out possibly half written; a folder's
+// entries (new files and folders, renames, removals) up to its last flush, then any prefix of the
+// rest; and the files and folders do so independently of one another. Keeping each one's own order
+// is the only thing assumed beyond what a flush promises.
 
 #include <cstddef>
 #include <cstdint>
