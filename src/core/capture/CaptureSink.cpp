@@ -100,11 +100,21 @@ void CaptureSink::ingest(const AudioChunk& chunk) {
         std::lock_guard lock(mutex_);
         trackFramesLocked(chunk);
         appendPendingLocked(std::move(encoded), chunk.channel);
-        due = channel.pendingBytes >= flushEveryBytes_;
+        due = channel.pendingBytes >= flushEveryBytes_ || unsavedSecondsLocked(channel) >= maxUnsavedSeconds;
     }
     if (due) {
         flush(chunk.channel);
     }
+}
+
+// How much of the channel's audio has not reached the store: quiet audio encodes small, so the byte
+// threshold alone could hold minutes of it, all lost with the process or the power.
+double CaptureSink::unsavedSecondsLocked(const ChannelState& channel) {
+    const double rate = channel.frameRate.value_or(0);
+    if (channel.frameBytes <= 0 || rate <= 0 || channel.pending.empty()) {
+        return 0;
+    }
+    return static_cast<double>(channel.frames - channel.dropFrontier) / rate;
 }
 
 // A chunk that failed to encode is missing from the stored stream: its own frames, the audio lost

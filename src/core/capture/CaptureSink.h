@@ -24,13 +24,16 @@
 namespace ruzovired {
 
 // Turns one recording's two channels of PCM chunks into what the store keeps: each channel's ADTS
-// stream appended in batches, and at the end the envelopes, the microphone fill, the pause points
-// and the finalization. While the store fails, a channel's unsaved audio is capped by dropping the
-// oldest; dropped and lost audio become pause points so the side data matches the stored frames.
+// stream appended in batches (of at most a few seconds of audio), and at the end the envelopes, the
+// microphone fill, the pause points and the finalization. While the store fails, a channel's unsaved audio is
+// capped by dropping the oldest; dropped and lost audio become pause points so the side data matches the
+// stored frames.
 class CaptureSink {
   public:
     static constexpr std::int64_t defaultFlushEveryBytes = 16384;
     static constexpr std::int64_t defaultMaxPendingBytes = 4194304;
+    // A channel's audio goes to the store at the latest once this much of it waits, whatever its size.
+    static constexpr double maxUnsavedSeconds = 5;
 
     // A half-open range of a channel's frames whose encoded audio was dropped.
     struct DropMark {
@@ -114,6 +117,7 @@ class CaptureSink {
         return channel == AudioChunk::Channel::me ? 0 : 1;
     }
 
+    static double unsavedSecondsLocked(const ChannelState& channel);
     void carryFailedChunkLocked(const AudioChunk& chunk);
     void trackFramesLocked(const AudioChunk& chunk);
     void addPauseLocked(ChannelState& channel, std::int64_t frame, double seconds);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "support/AtomicFile.h"
+#include "support/FileCallTrace.h"
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
 #include "support/SystemLog.h"
@@ -61,6 +62,13 @@ std::uint64_t sizeOf(int fd, const std::filesystem::path& file) {
 
 void writeAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes,
              const std::filesystem::path& file) {
+    if (FileCallTrace::active()) {
+        FileCallTrace::note(
+            {.kind = FileCall::Kind::write,
+             .path = file,
+             .offset = offset,
+             .bytes = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+    }
     while (!bytes.empty()) {
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0) {
@@ -79,6 +87,7 @@ void cut(int fd, std::uint64_t length, const Hooks& hooks, const std::filesystem
         hooks.cutBack(fd, length);
         return;
     }
+    FileCallTrace::note({.kind = FileCall::Kind::truncate, .path = file, .offset = length});
     while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) {
             throw FileError(errno, "ftruncate", file);
@@ -116,6 +125,18 @@ void cutBackAfter(std::exception_ptr writeError, int fd, const std::filesystem::
     }
 }
 
+// The frame is on the disk before the append returns, so a power loss never takes audio the
+// caller was told is stored. Appends come in batches of a few seconds of audio, and each one
+// rewrites "meta.json" through two flushes anyway: one more per batch is cheap.
+void syncData(int fd, const std::filesystem::path& file) {
+    FileCallTrace::note({.kind = FileCall::Kind::syncFile, .path = file});
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            throw FileError(errno, "fdatasync", file);
+        }
+    }
+}
+
 }  // namespace
 
 void appendFrame(const std::filesystem::path& file, std::span<const std::uint8_t> frame, const Hooks& hooks) {
@@ -136,6 +157,7 @@ void appendFrame(const std::filesystem::path& file, std::span<const std::uint8_t
         } else {
             writeAt(fd.get(), end, frame, file);
         }
+        syncData(fd.get(), file);
     } catch (...) {
         cutBackAfter(std::current_exception(), fd.get(), file, end, hooks);
         throw;

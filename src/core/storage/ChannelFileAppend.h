@@ -18,12 +18,12 @@ struct Hooks {
     std::function<void(int fd, std::uint64_t length)> cutBack;
 };
 
-// Appends the frame at the file's end; a missing file is written whole, atomically, with mode 0600.
-// When the write fails the file is cut back to where it ended and the write error is thrown. When
-// the cut fails too, the process remembers where the last whole frame of that file ends: every later
-// append first tries the cut again and, while the file stays longer than that, appends nothing and
-// throws the remembered write error. Open, size and write failures are FileError unless a hook
-// throws something else.
+// Appends the frame at the file's end and flushes it to the disk before returning; a missing file is
+// written whole, atomically, with mode 0600. When the write or the flush fails the file is cut back to where
+// it ended and that error is thrown. When the cut fails too, the process remembers where the last whole
+// frame of that file ends: every later append first tries the cut again and, while the file stays longer than
+// that, appends nothing and throws the remembered write error. Open, size and write failures are FileError
+// unless a hook throws something else.
 void appendFrame(const std::filesystem::path& file, std::span<const std::uint8_t> frame, const Hooks& hooks);
 
 // Forgets a remembered cut of a file that was replaced whole or removed.

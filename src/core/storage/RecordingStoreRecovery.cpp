@@ -30,8 +30,10 @@
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
 #include "support/AtomicFile.h"
+#include "support/FileCallTrace.h"
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
+#include "support/PosixWrites.h"
 
 namespace ruzovired {
 
@@ -88,8 +90,14 @@ void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
     if (!fd.isOpen()) {
         throw FileError(errno, "open", file);
     }
+    FileCallTrace::note({.kind = FileCall::Kind::truncate, .path = file, .offset = length});
     if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
         throw FileError(errno, "ftruncate", file);
+    }
+    // The recording is finalized with the cut length next: the cut must not come undone after it.
+    FileCallTrace::note({.kind = FileCall::Kind::syncFile, .path = file});
+    if (::fsync(fd.get()) != 0) {
+        throw FileError(errno, "fsync", file);
     }
 }
 
@@ -108,8 +116,14 @@ void setChannelAside(const std::filesystem::path& channelFile) {
     for (int n = 1; entryExists(target); ++n) {
         target = withSuffix(channelFile, ".unrecoverable." + std::to_string(n));
     }
+    FileCallTrace::note({.kind = FileCall::Kind::rename, .path = channelFile, .target = target});
     if (::rename(channelFile.c_str(), target.c_str()) != 0) {
         throw FileError(errno, "rename", channelFile);
+    }
+    // The recording is judged without this channel next: it must not be back after a power loss.
+    FileCallTrace::note({.kind = FileCall::Kind::syncFolder, .path = channelFile.parent_path()});
+    if (const int error = syncFolder(channelFile.parent_path()); error != 0) {
+        throw FileError(error, "fsync", channelFile.parent_path());
     }
     ChannelFileAppend::forgetFailedCutBack(channelFile);
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "support/FileCallTrace.h"
 #include "support/FileDescriptor.h"
 #include "support/FileError.h"
 #include "support/PosixWrites.h"
@@ -38,6 +39,7 @@ std::pair<FileDescriptor, std::filesystem::path> createTemporary(const std::file
         auto path = temporaryNameFor(target);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
+            FileCallTrace::note({.kind = FileCall::Kind::createFile, .path = path});
             return {FileDescriptor(fd), path};
         }
         if (errno != EEXIST || attempt >= 16) {
@@ -47,6 +49,7 @@ std::pair<FileDescriptor, std::filesystem::path> createTemporary(const std::file
 }
 
 void syncFolderOrThrow(const std::filesystem::path& folder) {
+    FileCallTrace::note({.kind = FileCall::Kind::syncFolder, .path = folder});
     if (const int error = syncFolder(folder); error != 0) {
         throw FileError(error, "fsync", folder);
     }
@@ -58,15 +61,20 @@ void fillAndRename(FileDescriptor& fd, const std::filesystem::path& temporary,
     if (::fchmod(fd.get(), mode) != 0) {
         fail("fchmod", temporary);
     }
+    if (FileCallTrace::active()) {
+        FileCallTrace::note({.kind = FileCall::Kind::write, .path = temporary, .bytes = std::string(bytes)});
+    }
     if (const int error = writeAll(fd.get(), bytes); error != 0) {
         throw FileError(error, "write", temporary);
     }
+    FileCallTrace::note({.kind = FileCall::Kind::syncFile, .path = temporary});
     if (::fsync(fd.get()) != 0) {
         fail("fsync", temporary);
     }
     if (fd.close() != 0) {
         fail("close", temporary);
     }
+    FileCallTrace::note({.kind = FileCall::Kind::rename, .path = temporary, .target = target});
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         fail("rename", target);
     }
@@ -79,6 +87,7 @@ void publish(FileDescriptor& fd, const std::filesystem::path& temporary, const s
     try {
         fillAndRename(fd, temporary, target, bytes, mode);
     } catch (...) {
+        FileCallTrace::note({.kind = FileCall::Kind::unlink, .path = temporary});
         ::unlink(temporary.c_str());
         throw;
     }
@@ -95,11 +104,13 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 void writeFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& temporary,
                             std::string_view bytes, mode_t mode) {
     // A temporary left by a crash is stale: nobody else writes under this name.
+    FileCallTrace::note({.kind = FileCall::Kind::unlink, .path = temporary});
     ::unlink(temporary.c_str());
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!fd.isOpen()) {
         fail("open", temporary);
     }
+    FileCallTrace::note({.kind = FileCall::Kind::createFile, .path = temporary});
     publish(fd, temporary, target, bytes, mode);
 }
 
@@ -133,10 +144,14 @@ void createPrivateDirectories(const std::filesystem::path& path, mode_t mode) {
     for (const auto& part : path) {
         current /= part;
         if (::mkdir(current.c_str(), mode) == 0) {
+            FileCallTrace::note({.kind = FileCall::Kind::makeFolder, .path = current});
             // mkdir's mode passes through the umask; a new folder gets exactly the mode asked.
             if (::chmod(current.c_str(), mode) != 0) {
                 fail("chmod", current);
             }
+            // Until its parent is flushed a new folder, and all written into it, can vanish with
+            // the power.
+            syncFolderOrThrow(folderOf(current));
             continue;
         }
         if (errno != EEXIST) {

@@ -23,8 +23,8 @@ void writeFileAtomicallyVia(const std::filesystem::path& target, const std::file
 // The whole file, or nothing when it does not exist; any other failure throws FileError.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 
-// Creates the missing folders of the path, each with the mode; folders that already exist keep
-// theirs. Throws FileError.
+// Creates the missing folders of the path, each with the mode and flushed into its parent; folders
+// that already exist keep theirs. Throws FileError.
 void createPrivateDirectories(const std::filesystem::path& path, mode_t mode = 0700);
 
 }  // namespace ruzovired

@@ -93,14 +93,14 @@ bool copyBody(int body, const std::filesystem::path& target) {
 }
 
 // Gives the received body a name of the agent's own: a link when the file still has a name on this
-// file system, else a copy, so the spool sweep never takes what is being sent.
+// file system, else a copy, so the spool sweep never takes what is being sent. The name is flushed
+// into its folder before the journal names it, so a power loss cannot leave an entry without body.
 bool keepBody(int body, const std::filesystem::path& target) {
     ::unlink(target.c_str());
     const std::string source = "/proc/self/fd/" + std::to_string(body);
-    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return true;
-    }
-    if (copyBody(body, target)) {
+    const bool named = linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                       copyBody(body, target);
+    if (named && syncFolder(target.parent_path()) == 0) {
         return true;
     }
     ::unlink(target.c_str());

@@ -150,6 +150,22 @@ TEST_F(CaptureSinkTest, BatchesAppendsAtTheThresholdAndFlushesEverySegmentWithAT
     EXPECT_EQ(store->appends(RecordingChannel::me), (std::vector<std::size_t>{3, 3}));
 }
 
+TEST_F(CaptureSinkTest, QuietAudioFarBelowTheByteThresholdStillReachesTheStoreEveryFiveSeconds) {
+    // 10 bytes for each tenth of a second: the byte threshold alone would wait 27 minutes.
+    auto sink = makeSink({{Channel::me, fixedBytes(10)}});
+    for (int i = 0; i < 49; ++i) {
+        sink->ingest(chunk(Channel::me, 4800));
+    }
+    EXPECT_TRUE(store->appends(RecordingChannel::me).empty()) << "4.9 s of audio is not yet due";
+    sink->ingest(chunk(Channel::me, 4800));
+    EXPECT_EQ(store->appends(RecordingChannel::me), std::vector<std::size_t>{500});
+    for (int i = 0; i < 50; ++i) {
+        sink->ingest(chunk(Channel::me, 4800));
+    }
+    EXPECT_EQ(store->appends(RecordingChannel::me), (std::vector<std::size_t>{500, 500}));
+    EXPECT_EQ(sink->pendingBytes(Channel::me), 0);
+}
+
 TEST_F(CaptureSinkTest, EmptyEncoderOutputAddsNoSegmentButItsFramesCount) {
     auto sink =
         makeSink({{Channel::me,

@@ -1,7 +1,5 @@
 #include "meetings/feed/MeetingCache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +9,7 @@
 #include "meetings/MeetingTimestamp.h"
 #include "storage/BackupExclusion.h"
 #include "support/AtomicFile.h"
-#include "support/FileDescriptor.h"
 #include "support/FileError.h"
-#include "support/PosixWrites.h"
 #include "support/StrictJson.h"
 #include "support/XdgPaths.h"
 
@@ -82,20 +78,7 @@ std::string MeetingCache::minimizedBody(const std::vector<RuzoviredMeeting>& mee
 
 void MeetingCache::write(std::string_view bytes) const {
     createPrivateDirectories(fileURL_.parent_path());
-    FileDescriptor file(::open(fileURL_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!file.isOpen()) {
-        throw FileError(errno, "open", fileURL_);
-    }
-    if (const int error = writeAll(file.get(), bytes); error != 0) {
-        throw FileError(error, "write", fileURL_);
-    }
-    // A file that was already there keeps its old mode through the open.
-    if (::fchmod(file.get(), 0600) != 0) {
-        throw FileError(errno, "fchmod", fileURL_);
-    }
-    if (file.close() != 0) {
-        throw FileError(errno, "close", fileURL_);
-    }
+    writeFileAtomically(fileURL_, bytes, 0600);
     BackupExclusion::exclude(fileURL_);
 }
 
