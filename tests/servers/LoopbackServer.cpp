@@ -314,10 +314,18 @@ void LoopbackServer::start(int port) {
     });
     server.Patch(".*", handler);
     server.Delete(".*", handler);
+    // Without SO_REUSEPORT (the library sets it), so that a second server on a port already served
+    // is refused instead of sharing the port's connections with the first.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     port_ = port == 0 ? server.bind_to_any_port("127.0.0.1")
                       : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) {
-        throw std::runtime_error("loopback server could not bind");
+        throw std::runtime_error(port == 0 ? std::string("loopback server found no free port")
+                                           : "loopback server could not bind 127.0.0.1:" +
+                                                 std::to_string(port) + " (is another server on that port?)");
     }
     listener_ = std::thread([&server] { server.listen_after_bind(); });
     // stop() is ignored until the listening loop has begun, so wait for it here.

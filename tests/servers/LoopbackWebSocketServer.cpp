@@ -202,7 +202,8 @@ struct LoopbackWebSocketServer::Impl {
         beast::error_code error;
         acceptor.bind({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, error);
         if (error) {
-            throw std::runtime_error("loopback websocket server could not bind: " + error.message());
+            throw std::runtime_error("loopback websocket server could not bind 127.0.0.1:" +
+                                     std::to_string(port) + ": " + error.message());
         }
         acceptor.listen();
         accept();

@@ -62,12 +62,17 @@ void ApplicationShell::requestQuit() {
 }
 
 void ApplicationShell::received(std::vector<std::string> urls) {
+    broughtForwardWaiting_ = broughtForwardWaiting_ || urls.empty();
     waitingURLs_.insert(waitingURLs_.end(), std::make_move_iterator(urls.begin()),
                         std::make_move_iterator(urls.end()));
     deliverWaitingURLs();
 }
 
 void ApplicationShell::deliverWaitingURLs() {
+    if (broughtForwardWaiting_ && hooks_.bringForward) {
+        broughtForwardWaiting_ = false;
+        hooks_.bringForward();
+    }
     if (hooks_.openURLs == nullptr) {
         return;
     }

@@ -28,6 +28,9 @@ struct ShellHooks {
     // "requested", answering how to wait for its seal.
     std::function<void()> settlePendingAutoStop;
     std::function<QuitSequence::Wait()> stopRecordingRequested;
+    // A later launch with nothing to open: shows the running instance (its Settings window), which
+    // is the only way to reach it on a desktop without a tray.
+    std::function<void()> bringForward;
 };
 
 // The process around the event loop once the launch goes on: it holds the instance lock, listens for
@@ -55,6 +58,7 @@ class ApplicationShell final : public QObject {
 
     std::optional<InstanceElection> election_;
     std::vector<std::string> waitingURLs_;
+    bool broughtForwardWaiting_ = false;
     ShellHooks hooks_;
     std::unique_ptr<InstanceServer> instanceServer_;
     std::unique_ptr<QuitCoordinator> quit_;

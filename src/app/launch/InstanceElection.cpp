@@ -65,7 +65,16 @@ InstanceElection InstanceElection::elect(const std::optional<std::filesystem::pa
 }
 
 InstanceElection InstanceElection::electFromEnvironment() {
-    return elect(xdg::runtimeDir());
+    if (auto runtime = xdg::runtimeDir()) {
+        return elect(runtime);
+    }
+    // The sign-in hand-back needs the instance check, so a session without a runtime folder gets
+    // one of our own rather than none.
+    const auto fallback = xdg::privateRuntimeFallback();
+    if (fallback) {
+        SystemLog("instance").info("instance: no usable XDG_RUNTIME_DIR; using " + fallback->string());
+    }
+    return elect(fallback);
 }
 
 }  // namespace ruzovired

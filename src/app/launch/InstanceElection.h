@@ -22,7 +22,7 @@ class InstanceElection {
     // Elects under the runtime home (normally $XDG_RUNTIME_DIR; nothing: none usable). Creates the
     // folder with mode 0700 when missing; logs once when it is missing or not private.
     static InstanceElection elect(const std::optional<std::filesystem::path>& runtimeHome);
-    // The same under this user's $XDG_RUNTIME_DIR.
+    // The same under this user's $XDG_RUNTIME_DIR, else under the private fallback folder.
     static InstanceElection electFromEnvironment();
 
     Role role() const { return role_; }

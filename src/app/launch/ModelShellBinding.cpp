@@ -47,6 +47,10 @@ ShellHooks ModelShellBinding::hooks() {
             return {};
         return [stops = model->captureStopsUnderWay()] { stops->waitUntilNone(); };
     };
+    hooks.bringForward = [model] {
+        if (model)
+            model->openSettingsPane(model->settingsPane().value_or(SettingsPane::general));
+    };
     return hooks;
 }
 

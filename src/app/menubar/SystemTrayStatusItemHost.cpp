@@ -12,6 +12,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "support/SystemLog.h"
+
 namespace ruzovired {
 
 namespace {
@@ -75,6 +77,9 @@ void SystemTrayStatusItemHost::createTray() {
     if (tray_)
         return;
     fallback_.stop();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        SystemLog("menubar").warning(
+            "menubar: no tray on this desktop; a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
         if (activated)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "support/BundleIdentifier.h"
 
@@ -66,6 +67,18 @@ std::optional<std::filesystem::path> runtimeDir() {
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<std::filesystem::path> privateRuntimeFallback(const std::filesystem::path& parent) {
+    auto folder = parent / (std::string(kBundleIdentifier) + "-" + std::to_string(getuid()));
+    // mkdir fails on anything already there; lstat then judges what is there without following it.
+    ::mkdir(folder.c_str(), 0700);
+    struct stat status {};
+    if (!parent.is_absolute() || lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != getuid() || (status.st_mode & 07777) != 0700) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::optional<std::filesystem::path> appConfigDir() {

@@ -15,6 +15,11 @@ std::optional<std::filesystem::path> stateHome();
 // $XDG_RUNTIME_DIR, only when it is usable: absolute, a folder of this user with mode 0700. It has
 // no fallback.
 std::optional<std::filesystem::path> runtimeDir();
+// Stands in for $XDG_RUNTIME_DIR when the session has none usable (a root shell, some remote
+// sessions): "<parent>/ai.brenvale.ruzovired-<uid>", created with mode 0700. It is used only when it
+// is then a real folder (not a link) of this user with mode 0700: one another user made first, or
+// with a looser mode, is never taken over. Nothing when it is not.
+std::optional<std::filesystem::path> privateRuntimeFallback(const std::filesystem::path& parent = "/tmp");
 // Whether a folder can serve as the runtime folder: absolute, a folder of this user, mode 0700.
 bool isUsableRuntimeDir(const std::filesystem::path& folder);
 

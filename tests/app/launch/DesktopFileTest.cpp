@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QtSvg/QSvgRenderer>
+
 #include <fstream>
 #include <string>
 #include <vector>
 
 #ifndef ORVIK_APP_DESKTOP_FILE
 #error "the build names the generated desktop file in ORVIK_APP_DESKTOP_FILE"
+#endif
+#ifndef ORVIK_APP_ICON_FILE
+#error "the build names the icon it installs in ORVIK_APP_ICON_FILE"
 #endif
 
 namespace ruzovired {
@@ -34,6 +39,16 @@ TEST(DesktopFile, opensOrvikURLsWithTheInstalledProgramTakingTheURLAsItsArgument
     ASSERT_NE(exec, lines.end());
     EXPECT_TRUE(exec->starts_with("Exec=/")) << *exec;
     EXPECT_TRUE(exec->ends_with("/OrvikRuzovired %u")) << *exec;
+}
+
+// Notifications name the same icon, by the bundle identifier; the theme finds it only under that name.
+TEST(DesktopFile, namesTheInstalledThemeIconThatNotificationsNameToo) {
+    const auto lines = desktopFileLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Icon=ai.brenvale.ruzovired"), lines.end());
+    EXPECT_TRUE(std::string(ORVIK_APP_ICON_FILE).ends_with("/ai.brenvale.ruzovired.svg"));
+    const QSvgRenderer icon(QString::fromUtf8(ORVIK_APP_ICON_FILE));
+    ASSERT_TRUE(icon.isValid());
+    EXPECT_EQ(icon.defaultSize().width(), icon.defaultSize().height());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "launch/InstanceForwarder.h"
 #include "launch/InstanceProtocol.h"
 #include "launch/InstanceServer.h"
+#include "support/XdgPaths.h"
 
 namespace ruzovired {
 namespace {
@@ -85,6 +86,15 @@ TEST_F(InstanceHandOver, aLaunchWithoutAPrivateRuntimeFolderRunsAloneAndSaysSo) 
     EXPECT_EQ(InstanceElection::elect(runtime.path()).role(), InstanceElection::Role::alone);
     EXPECT_EQ(InstanceElection::elect(std::nullopt).role(), InstanceElection::Role::alone);
     EXPECT_EQ(logs.countContaining("instance: no private runtime folder"), 2);
+}
+
+TEST_F(InstanceHandOver, withoutARuntimeFolderLaunchesStillElectOneInstanceInTheirOwnFallback) {
+    testing::TempDir parent;
+    auto first = InstanceElection::elect(xdg::privateRuntimeFallback(parent.path()));
+    EXPECT_EQ(first.role(), InstanceElection::Role::first);
+    const auto later = InstanceElection::elect(xdg::privateRuntimeFallback(parent.path()));
+    EXPECT_EQ(later.role(), InstanceElection::Role::later);
+    EXPECT_EQ(later.socketPath(), first.socketPath());
 }
 
 TEST_F(InstanceHandOver, aLaterLaunchsCallbackReachesTheFirstAndItsQueryIsNeverLogged) {

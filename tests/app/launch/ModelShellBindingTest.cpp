@@ -73,6 +73,20 @@ TEST_F(ModelShellBindingTest, sleepSettlesThePendingAutoStopAndOnlyTheOrvikSchem
     EXPECT_FALSE(logs.contains("code=")) << "the callback's query is never logged";
 }
 
+TEST_F(ModelShellBindingTest, aLaterLaunchWithNothingToOpenOpensTheSettingsWindowOnItsPane) {
+    int opened = 0;
+    model->settingsWindowOpener = [&] {
+        ++opened;
+        return true;
+    };
+    model->setSettingsPane(SettingsPane::storage);
+
+    hooks.bringForward();
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model->settingsPane(), SettingsPane::storage);
+}
+
 TEST_F(ModelShellBindingTest, hooksOutlivingTheModelDoNothing) {
     model.reset();
     hooks.willSleep();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,12 @@ class DevelopmentServerRun : public ::testing::Test {
         std::string deviceId;
         std::shared_ptr<InMemoryCredentialStore> store;
     };
+
+    // The one meeting of the feed the paired computer polls.
+    MeetingsResponse polledFeed(const PairedComputer& paired) {
+        const auto polled = apiClient(paired)->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
+        return MeetingsResponse::decode(nlohmann::json::parse(polled.body));
+    }
 
     // The whole pairing as the application runs it, into a store of the test's own.
     PairedComputer signInAndRegister() const {
@@ -237,11 +244,10 @@ TEST_F(DevelopmentServerRun, signsInRegistersThisComputerAndServesTheScenarioMee
     EXPECT_EQ(paired.orgId, devScenario()["workspace"]["id"]);
     EXPECT_NE(server.logText().find("device registered: platform=linux"), std::string::npos);
 
-    const auto polled = apiClient(paired)->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
-    const auto feed = MeetingsResponse::decode(nlohmann::json::parse(polled.body));
+    const auto feed = polledFeed(paired);
     const auto& expected = devScenario()["meeting"];
     ASSERT_EQ(feed.meetings.size(), 1U);
-    EXPECT_EQ(feed.meetings[0].externalId, expected["row"]["externalId"]);
+    EXPECT_FALSE(feed.meetings[0].externalId.empty());
     EXPECT_EQ(feed.meetings[0].title, expected["row"]["title"]);
     ASSERT_TRUE(feed.serverNow && feed.meetings[0].startsAt);
     const auto ahead = *feed.meetings[0].startsAt - *feed.serverNow;
@@ -257,16 +263,97 @@ TEST_F(DevelopmentServerRun, signsInRegistersThisComputerAndServesTheScenarioMee
     socket->close();
 }
 
+// The meeting a freshly paired computer is served by a server, with the id the server gives it.
+struct ServedMeeting {
+    std::string externalId;
+    std::string meetingId;
+    std::string title;
+};
+
+ServedMeeting servedMeeting(const testing::DevServerProcess& server) {
+    auto store = std::make_shared<InMemoryCredentialStore>();
+    const auto trusting = std::make_shared<URLSessionTransport>(DevelopmentTrust(server.authority()));
+    const auto paired = testing::DevServerPairing::pair(server, trusting, *store);
+    testing::LoopbackClient client(*Url::parse(server.authBase()), store, trusting);
+    const auto api = client.client(0, std::nullopt, server.apiBase());
+    const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
+    const auto feed = MeetingsResponse::decode(nlohmann::json::parse(polled.body));
+    if (feed.meetings.size() != 1U) {
+        return {};
+    }
+    const auto& meeting = feed.meetings[0];
+    return {
+        meeting.externalId,
+        AuthorizationClient(api, std::nullopt, paired.deviceId).mint(meeting.externalId, 1, true).meetingId,
+        meeting.title.value_or("")};
+}
+
+// A second start must not serve the meeting an earlier run recorded: the application would show it
+// as recorded already and never prompt.
+TEST_F(DevelopmentServerRun, eachStartMakesTheScenarioMeetingAnewWithIdsOfItsOwn) {
+    testing::TempDir otherFolder;
+    testing::DevServerProcess other{otherFolder.path(), ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO};
+    ASSERT_TRUE(other.waitUntilReady()) << other.logText();
+
+    const auto first = servedMeeting(server);
+    const auto second = servedMeeting(other);
+
+    EXPECT_FALSE(first.externalId.empty());
+    EXPECT_NE(second.externalId, first.externalId);
+    EXPECT_NE(second.meetingId, first.meetingId);
+    EXPECT_EQ(second.title, devScenario()["meeting"]["row"]["title"]);
+}
+
+struct PortClashCase {
+    const char* name;
+    bool apiPortTaken;
+};
+
+class DevelopmentServerPortClash : public ::testing::TestWithParam<PortClashCase> {};
+
+// Whoever started the server learns which port to free, whichever of the two is taken.
+TEST_P(DevelopmentServerPortClash, refusesToStartAndNamesThePortAnotherServerHolds) {
+    testing::TempDir folder;
+    const testing::LoopbackServer holder;
+    const int taken = holder.port();
+    int free = testing::LoopbackServer::unusedPort();
+    while (free == taken) {
+        free = testing::LoopbackServer::unusedPort();
+    }
+    const int api = GetParam().apiPortTaken ? taken : free;
+    const int auth = GetParam().apiPortTaken ? free : taken;
+    const std::string command = std::string(ORVIK_DEV_SERVER) + " --api-port " + std::to_string(api) +
+                                " --auth-port " + std::to_string(auth) + " --tls " +
+                                (folder / "tls").string() + " --scenario " + ORVIK_DEV_SCENARIO + " 2>&1";
+
+    std::string output;
+    FILE* server = popen(command.c_str(), "r");
+    ASSERT_NE(server, nullptr);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, server) != nullptr) {
+        output += buffer;
+    }
+    const int status = pclose(server);
+
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("127.0.0.1:" + std::to_string(taken)), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, DevelopmentServerPortClash,
+                         ::testing::Values(PortClashCase{"apiPort", true}, PortClashCase{"authPort", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeting) {
     const auto paired = signInAndRegister();
     ASSERT_TRUE(paired.store);
     const auto api = apiClient(paired);
-    const auto& expected = devScenario()["meeting"];
-    const std::string externalId = expected["row"]["externalId"];
+    const auto feed = polledFeed(paired);
+    ASSERT_EQ(feed.meetings.size(), 1U);
+    const std::string externalId = feed.meetings[0].externalId;
 
     const auto authorization =
         AuthorizationClient(api, std::nullopt, paired.deviceId).mint(externalId, 1, true);
-    EXPECT_EQ(authorization.meetingId, expected["serverId"]);
+    EXPECT_FALSE(authorization.meetingId.empty());
     EXPECT_GT(authorization.expiresAt, std::chrono::system_clock::now());
 
     const auto election = AvailabilityReporter(api, paired.deviceId)
@@ -406,7 +493,9 @@ TEST_F(DevelopmentServerFaultRun, answersTheScenarioRefusedPresignsOfOneChannelW
     const auto paired = signInAndRegister();
     ASSERT_TRUE(paired.store);
     const auto api = apiClient(paired);
-    const std::string externalId = devScenario()["meeting"]["row"]["externalId"];
+    const auto feed = polledFeed(paired);
+    ASSERT_EQ(feed.meetings.size(), 1U);
+    const std::string externalId = feed.meetings[0].externalId;
     const auto authorization =
         AuthorizationClient(api, std::nullopt, paired.deviceId).mint(externalId, 1, true);
     const auto presign = [&](RecordingChannel channel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,57 @@ INSTANTIATE_TEST_SUITE_P(Folders, RuntimeDirTest,
                                            RuntimeFolderCase{"relative", 0700, true, false},
                                            RuntimeFolderCase{"plainFile", 0, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the fallback folder's place already holds when a launch looks for it.
+enum class FallbackPlace { nothing, ourPrivateFolder, ourLooseFolder, linkToOurFolder, plainFile };
+
+struct FallbackCase {
+    const char* name;
+    FallbackPlace place;
+    bool usable;
+};
+
+class PrivateRuntimeFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(PrivateRuntimeFallbackTest, OnlyARealPrivateFolderOfOursServes) {
+    testing::TempDir parent;
+    const auto folder = parent / ("ai.brenvale.ruzovired-" + std::to_string(getuid()));
+    const auto elsewhere = parent / "elsewhere";
+    switch (GetParam().place) {
+        case FallbackPlace::nothing:
+            break;
+        case FallbackPlace::ourPrivateFolder:
+        case FallbackPlace::ourLooseFolder:
+            std::filesystem::create_directory(folder);
+            chmod(folder.c_str(), GetParam().place == FallbackPlace::ourPrivateFolder ? 0700 : 0755);
+            break;
+        case FallbackPlace::linkToOurFolder:
+            std::filesystem::create_directory(elsewhere);
+            chmod(elsewhere.c_str(), 0700);
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+            break;
+        case FallbackPlace::plainFile:
+            std::fclose(std::fopen(folder.c_str(), "w"));
+            break;
+    }
+
+    const auto fallback = xdg::privateRuntimeFallback(parent.path());
+
+    EXPECT_EQ(fallback.has_value(), GetParam().usable);
+    if (GetParam().usable) {
+        EXPECT_EQ(fallback, folder);
+        EXPECT_TRUE(xdg::isUsableRuntimeDir(folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PrivateRuntimeFallbackTest,
+    ::testing::Values(FallbackCase{"missingIsCreatedPrivate", FallbackPlace::nothing, true},
+                      FallbackCase{"ourPrivateFolderIsReused", FallbackPlace::ourPrivateFolder, true},
+                      FallbackCase{"ourLooseFolderIsRefused", FallbackPlace::ourLooseFolder, false},
+                      FallbackCase{"aLinkIsRefused", FallbackPlace::linkToOurFolder, false},
+                      FallbackCase{"aPlainFileIsRefused", FallbackPlace::plainFile, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XdgPathsTest, AnUnsetRuntimeFolderHasNoFallback) {
     set("HOME", "/home/someone");

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/Uuid.h"
+
 namespace ruzovired::testing {
 namespace {
 
@@ -32,8 +34,15 @@ long long scenarioCount(const nlohmann::json& object, const char* key, const std
     return value.get<long long>();
 }
 
+// A fixed id when the scenario names one, else one made for this start of the server: a meeting the
+// application recorded in an earlier run then never shows as recorded already.
+std::string idOrFresh(const nlohmann::json& object, const char* key, const std::string& where,
+                      const std::string& prefix) {
+    return object.contains(key) ? scenarioText(object, key, where) : prefix + Uuid::random().string();
+}
+
 DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
-    DevScenario::Meeting read{scenarioText(meeting, "serverId", "meeting"),
+    DevScenario::Meeting read{idOrFresh(meeting, "serverId", "meeting", ""),
                               {},
                               std::chrono::seconds(scenarioCount(meeting, "startsInSeconds", "meeting")),
                               std::chrono::seconds(scenarioCount(meeting, "durationSeconds", "meeting")),
@@ -41,7 +50,8 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
     if (!read.row.is_object()) {
         throw std::runtime_error("meeting: \"row\" must be an object");
     }
-    read.externalId = scenarioText(read.row, "externalId", "meeting.row");
+    read.externalId = idOrFresh(read.row, "externalId", "meeting.row", "dev-");
+    read.row["externalId"] = read.externalId;
     if (const auto fromFirstPoll = meeting.find("fromFirstPoll"); fromFirstPoll != meeting.end()) {
         if (!fromFirstPoll->is_boolean()) {
             throw std::runtime_error("meeting: \"fromFirstPoll\" must be true or false");

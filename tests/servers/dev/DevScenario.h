@@ -14,8 +14,9 @@ namespace ruzovired::testing {
 //   workspace  {"id", "name", "role"}: the one workspace the user belongs to, with recording on.
 //   meeting    {"serverId", "startsInSeconds", "durationSeconds", "row"}: the one meeting of the
 //              feed; it starts that many seconds after the server started. "row" is the feed's
-//              meeting record without "startsAt" and "endsAt" (the server adds both); it needs
-//              "externalId", the rest is passed on as written. With "fromFirstPoll": true the
+//              meeting record without "startsAt" and "endsAt" (the server adds both); its
+//              "externalId" and the meeting's "serverId" are made anew at each load where the
+//              scenario leaves them out, the rest is passed on as written. With "fromFirstPoll": true the
 //              seconds count from the first meetings request instead of the server's start.
 //   election   {"role"}: what every availability report of the meeting gets ("recorder",
 //              "observer", "pending" or "stand-down").
