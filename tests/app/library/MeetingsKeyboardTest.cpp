@@ -127,6 +127,20 @@ TEST(MeetingsKeyboard, EachControlOfTheListIsATabStopThatReturnAndItsDefaultActi
     }
 }
 
+TEST(MeetingsKeyboard, ARetryUnderWayKeepsItsNameAndRoleAndNoPressStartsAnother) {
+    KeyboardList list;
+    auto inputs = list.view->inputs();
+    inputs.retryingIds = {inputs.snapshot.rows[1].id};
+    list.view->setInputs(inputs);
+    testing::drainPostedEvents();
+    QWidget* retry = tabStopNamed(*list.view, "Retry upload of Pricing");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(accessibleOf(*retry).role(), QAccessible::Button);
+    pressKey(*retry, Qt::Key_Return);
+    accessibleOf(*retry).actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list.calls["retry"], 0);
+}
+
 TEST(MeetingsKeyboard, TheMoreMenusAreTabStopsNamedAfterTheirMeetings) {
     KeyboardList list;
     for (const char* title : {"Discovery", "Pricing", "Unplanned"}) {
