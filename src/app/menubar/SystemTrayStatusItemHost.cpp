@@ -12,6 +12,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "menubar/NamedImageIconEngine.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
@@ -88,14 +89,16 @@ void SystemTrayStatusItemHost::createTray() {
     tray_->setToolTip(toolTip_);
     // A tray item without an icon is refused; it shows with its first one.
     if (!icon_.isNull())
-        setIcon(icon_);
+        setIcon(icon_, symbolicName_);
 }
 
-void SystemTrayStatusItemHost::setIcon(const QImage& image) {
+void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<QString>& symbolicName) {
     icon_ = image;
+    symbolicName_ = symbolicName;
     if (!tray_)
         return;
-    tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    tray_->setIcon(symbolicName ? QIcon(new NamedImageIconEngine(*symbolicName, image))
+                                : QIcon(QPixmap::fromImage(image)));
     if (!tray_->isVisible())
         tray_->show();
 }

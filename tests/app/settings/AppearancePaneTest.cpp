@@ -196,7 +196,7 @@ TEST_F(AppearancePaneTest, reducedTransparencyShowsSolidDimmedAndLeavesTheStored
     EXPECT_DOUBLE_EQ(graphicsOpacity(pane->slider()), 0.45);
     EXPECT_EQ(glassAccessibleValue(pane->slider().control()), "100 percent solid");
     ASSERT_NE(pane->footnote(), nullptr);
-    EXPECT_EQ(pane->footnote()->text(), "Reduce Transparency is on in Accessibility, so Orvik is Solid.");
+    EXPECT_EQ(pane->footnote()->text(), "This desktop draws no transparency, so Orvik is Solid.");
     EXPECT_TRUE(saved().glassMatchesMac);
     EXPECT_DOUBLE_EQ(saved().glassLevel.value(), 0.3);
 }

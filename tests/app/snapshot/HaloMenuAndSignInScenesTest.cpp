@@ -130,7 +130,7 @@ TEST(HaloMenuAndSignInScenes,
     const std::vector<Case> cases{
         {"halo-signin-waiting", {"Sign in again", "Cancel", "Quit", "Ctrl+Q"}},
         {"halo-signin-registering", {"Quit", "Ctrl+Q"}},
-        {"halo-signin-pick", {"Lindqvist Food", "Orvik Field Sales", "Berg Logistics", "Quit", "Ctrl+Q"}},
+        {"halo-signin-pick", {"Orvik Field Sales", "Orvik Partner Desk", "Berg Logistics", "Quit", "Ctrl+Q"}},
         {"halo-signin-paired", {}},
         {"halo-signin-timeout", {"Sign in with browser", "Quit", "Ctrl+Q"}},
         {"halo-signin-startover", {"Sign in with browser", "Start over", "Quit", "Ctrl+Q"}},

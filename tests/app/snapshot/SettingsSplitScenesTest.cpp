@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
 
 #include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
@@ -75,6 +78,53 @@ TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
     const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 48}, {436, 16},
                                                 {760, 47}, {324, 14}, {1174, 1}, {320, 2}};
     EXPECT_EQ(byWidth, expectedByWidth);
+}
+
+// Every text a surface shows or names for a screen reader: labels, buttons and accessible names.
+std::vector<QString> catalogueSurfaceTexts(QWidget& root) {
+    std::vector<QString> texts;
+    auto widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        texts.push_back(widget->accessibleName());
+        texts.push_back(widget->accessibleDescription());
+        texts.push_back(widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            texts.push_back(label->text());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            texts.push_back(button->text());
+        }
+    }
+    return texts;
+}
+
+TEST(SnapshotCatalogueWhole, SpeaksInTheWordsOfALinuxDesktop) {
+    struct ForeignWord {
+        const char* word;
+        const char* why;
+    };
+    const std::vector<ForeignWord> foreignWords{
+        {"menu bar", "a Linux panel has a tray"},
+        {"Login Items", "a Linux desktop has startup applications"},
+        {"FaceTime", "no FaceTime on Linux"},
+        {"Privacy", "the sound settings grant the microphone"},
+        {"Accessibility", "no desktop setting reduces transparency"},
+        {"System Settings", "a Linux desktop has its own settings"},
+        {"MacBook", "a Linux sound server names its own devices"},
+        {"/Volumes", "removable disks mount under /media or /run/media"},
+        {"macOS", "this is a Linux application"},
+    };
+    for (const auto& surface : Snapshot::surfaces()) {
+        const auto view = surface.view();
+        ASSERT_NE(view, nullptr) << surface.name;
+        for (const QString& text : catalogueSurfaceTexts(*view)) {
+            for (const auto& foreign : foreignWords) {
+                EXPECT_FALSE(text.contains(QString::fromUtf8(foreign.word), Qt::CaseInsensitive))
+                    << surface.name << " shows \"" << text.toStdString() << "\": " << foreign.why;
+            }
+        }
+    }
 }
 
 TEST(SettingsSplitScenes, RunInOrderFromGeneralDarkToMeetingsGlassDarkBetweenTheChecklistAndTheMenu) {

@@ -39,7 +39,7 @@ std::unique_ptr<QWidget> frame(std::unique_ptr<QWidget> card, int inset) {
 }
 
 RuzoviredIdentity sampleIdentity() {
-    return RuzoviredIdentity{"Maja Lindqvist", "maja@lindqvist.example", std::nullopt};
+    return RuzoviredIdentity{"Hana Novak", "hana@orvik.example", std::nullopt};
 }
 
 namespace {
@@ -51,7 +51,7 @@ constexpr double cardSceneWidth = 520;
 constexpr double cardSceneWideWidth = 600;
 constexpr double cardSceneSecondsToStart = 120;
 constexpr int cardSceneElapsed = 761;
-constexpr const char* cardSceneKind = "surface kind: floating panel (HaloPanel), not the menu-bar popover";
+constexpr const char* cardSceneKind = "surface kind: floating panel (HaloPanel), not the tray menu";
 
 const CardSceneInstant cardSceneStart = CardSceneInstant(std::chrono::seconds(1'700'000'000));
 const CardSceneInstant cardSceneEnd = CardSceneInstant(std::chrono::seconds(1'700'003'600));

@@ -16,8 +16,8 @@ namespace {
 
 constexpr double signInSceneWidth = 520;
 constexpr const char* signInSceneDeviceId = "5f0c2a7e-93b1-4d6e-a8f2-0c4b7d91e356";
-constexpr const char* signInSceneWorkspaceA = "Lindqvist Food";
-constexpr const char* signInSceneWorkspaceB = "Orvik Field Sales";
+constexpr const char* signInSceneWorkspaceA = "Orvik Field Sales";
+constexpr const char* signInSceneWorkspaceB = "Orvik Partner Desk";
 constexpr const char* signInSceneWorkspaceC = "Berg Logistics";
 
 struct SignInSceneFixture {
@@ -143,7 +143,7 @@ Snapshot::Surface signInSceneSurface(const SignInSceneFixture& fixture) {
             return HaloCardScenes::frame(std::move(view));
         },
         signInSceneWidth,
-        {"surface kind: floating panel (HaloPanel), not the menu-bar popover", fixture.note},
+        {"surface kind: floating panel (HaloPanel), not the tray menu", fixture.note},
         signInSceneTitles(HaloSignInView::controls(signIn, {}, std::nullopt), !signInSceneIsPaired(signIn))};
 }
 

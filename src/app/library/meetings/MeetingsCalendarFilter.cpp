@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include "appearance/AppearanceService.h"
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "library/meetings/CalendarDot.h"
+#include "library/meetings/MeetingsAccessible.h"
 #include "library/meetings/MeetingsCalendarFilterList.h"
 #include "settings/kit/SettingsInk.h"
 
@@ -43,6 +46,7 @@ MeetingsCalendarFilter::MeetingsCalendarFilter(std::vector<MeetingsCalendarOptio
     : QWidget(parent), options_(std::move(options)), bindings_(std::move(bindings)), forcedOpen_(forcedOpen) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    MeetingsAccessible::install();
     refresh();
 }
 
@@ -184,6 +188,31 @@ void MeetingsCalendarFilter::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(ink.contentMuted(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(chevron);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawPath(ring);
+    }
+}
+
+void MeetingsCalendarFilter::keyPressEvent(QKeyEvent* event) {
+    if (AccessibleClickArea::isPressKey(*event)) {
+        toggle();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MeetingsCalendarFilter::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MeetingsCalendarFilter::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void MeetingsCalendarFilter::mouseReleaseEvent(QMouseEvent* event) {
@@ -208,6 +237,7 @@ void MeetingsCalendarFilter::toggle() {
     const auto below = mapToGlobal(QPoint(width() - popup_->width(), height() + 4));
     popup_->move(below);
     popup_->show();
+    popup_->focusFirstEntry();
 }
 
 void MeetingsCalendarFilter::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "library/meetings/CalendarDot.h"
 #include "settings/kit/SettingsInk.h"
@@ -49,6 +50,57 @@ MeetingsCalendarFilterList::MeetingsCalendarFilterList(MeetingsCalendarFilter& f
                                                        QWidget* parent)
     : QWidget(parent), filter_(filter), bindings_(std::move(bindings)) {
     setFixedWidth(kWidth + 20);
+    syncControls();
+}
+
+QString MeetingsCalendarFilterList::entryName(const MeetingsCalendarFilter::Entry& entry) {
+    switch (entry.kind) {
+        case MeetingsCalendarFilter::Entry::Kind::calendar:
+            return QString::fromStdString(entry.option.name);
+        case MeetingsCalendarFilter::Entry::Kind::showAll:
+            return QString::fromUtf8(MeetingsCalendarFilter::showAllText.data(),
+                                     static_cast<int>(MeetingsCalendarFilter::showAllText.size()));
+        case MeetingsCalendarFilter::Entry::Kind::hidden:
+            break;
+    }
+    return QString::fromUtf8(MeetingsCalendarFilter::hiddenText.data(),
+                             static_cast<int>(MeetingsCalendarFilter::hiddenText.size()));
+}
+
+// One control per line, kept by position so the focused one stays focused when a press changes the
+// lines.
+void MeetingsCalendarFilterList::syncControls() {
+    const auto list = entries();
+    const auto rects = entryRects();
+    while (controls_.size() > list.size()) {
+        // Later: the control may be the one whose press is running.
+        controls_.back()->hide();
+        controls_.back()->deleteLater();
+        controls_.pop_back();
+    }
+    while (controls_.size() < list.size()) {
+        const std::size_t index = controls_.size();
+        controls_.push_back(new AccessibleClickArea(
+            {},
+            [this, index] {
+                const auto now = entries();
+                if (index < now.size()) {
+                    activate(now[index]);
+                }
+            },
+            this));
+    }
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        controls_[index]->setName(entryName(list[index]));
+        controls_[index]->setSelectedState(isChecked(list[index]));
+        controls_[index]->cover(rects[index]);
+    }
+}
+
+void MeetingsCalendarFilterList::focusFirstEntry() {
+    if (!controls_.empty()) {
+        controls_.front()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 std::vector<MeetingsCalendarFilter::Entry> MeetingsCalendarFilterList::entries() const {
@@ -94,6 +146,7 @@ void MeetingsCalendarFilterList::activate(const MeetingsCalendarFilter::Entry& e
     }
     filter_.refresh();
     adjustSize();
+    syncControls();
     update();
 }
 
@@ -172,20 +225,7 @@ void MeetingsCalendarFilterList::paintEvent(QPaintEvent*) {
         const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count);
         const double lockWidth = isCalendar && entry.option.onlyMe ? 8 + 7 : 0;
         const double nameRoom = row.right() - 6 - countWidth - 8 - lockWidth - x;
-        QString name;
-        switch (entry.kind) {
-            case MeetingsCalendarFilter::Entry::Kind::calendar:
-                name = QString::fromStdString(entry.option.name);
-                break;
-            case MeetingsCalendarFilter::Entry::Kind::showAll:
-                name = QString::fromUtf8(MeetingsCalendarFilter::showAllText.data(),
-                                         static_cast<int>(MeetingsCalendarFilter::showAllText.size()));
-                break;
-            case MeetingsCalendarFilter::Entry::Kind::hidden:
-                name = QString::fromUtf8(MeetingsCalendarFilter::hiddenText.data(),
-                                         static_cast<int>(MeetingsCalendarFilter::hiddenText.size()));
-                break;
-        }
+        const auto name = entryName(entry);
         const auto shown = metrics.elidedText(name, Qt::ElideRight, nameRoom);
         painter.setFont(font);
         painter.setPen(ink.content());

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace ruzovired {
 
+class AccessibleClickArea;
 class MeetingsFaceStack;
 
 class MeetingsDetailLine;
@@ -22,7 +23,9 @@ class MeetingsDetailLine;
 // One meeting of the list: company mark, title with its to-do count, detail line, time and a more
 // menu of the row's actions. Hover tints it; a press on a row with a meeting opens that meeting.
 // Updated in place when its entry changes, so hover survives a refresh. Titles are plain text in
-// the label, its tooltip and the menu. Main thread only.
+// the label, its tooltip and the menu. A row with a meeting takes Tab focus, tints as when hovered
+// and opens with Space or Return; to a screen reader it is a button whose default action opens it.
+// The more menu is the next Tab stop, shown while it or its row has focus. Main thread only.
 class MeetingsRowView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +59,12 @@ class MeetingsRowView : public QWidget {
     // row's bottom-trailing corner; shown while hovered or forced.
     const QWidget& moreButton() const { return *more_; }
     bool isMoreShown() const;
+    // The keyboard's and screen readers' way to the more menu, named "More for " and the title.
+    AccessibleClickArea& moreControl() const { return *moreControl_; }
+    // Whether the row can be opened: only a row with a meeting behind it.
+    bool opens() const { return entry_.row.meetingId.has_value(); }
+    // What a press on the row does: opens its meeting, when it has one.
+    void open();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,8 +73,13 @@ class MeetingsRowView : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void followFocus();
     void applyEntry();
     void applyFaces();
     void placeMore();
@@ -85,6 +99,7 @@ class MeetingsRowView : public QWidget {
     MeetingsDetailLine* detail_;
     QLabel* time_;
     QWidget* more_;
+    AccessibleClickArea* moreControl_;
     QHBoxLayout* row_ = nullptr;
     QVBoxLayout* timeColumn_ = nullptr;
     MeetingsFaceStack* faces_ = nullptr;

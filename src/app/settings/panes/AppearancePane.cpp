@@ -110,8 +110,7 @@ QWidget* AppearancePane::buildMaterial() {
     // counterpart, and there is no blur to promise.
     if (inputs_.reduceTransparency) {
         footnote_ = appearanceMutedText(
-            QStringLiteral("Reduce Transparency is on in Accessibility, so Orvik is Solid."), 11.76, true,
-            body);
+            QStringLiteral("This desktop draws no transparency, so Orvik is Solid."), 11.76, true, body);
         stack->addWidget(footnote_);
     }
     group->addRow(body);

@@ -125,7 +125,7 @@ SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitSc
     deps.applyAppearance = [](RuzoviredAppearance) {};
     deps.reduceTransparency = SettingsSplitScenes::resolvedReduceTransparency(scene);
     deps.systemTint = 0.5;
-    deps.accountInfo = [] { return AccountInfo{{}, {}, "Mac", {}, {}}; };
+    deps.accountInfo = [] { return AccountInfo{{}, {}, "hana-thinkpad", {}, {}}; };
     deps.signOut = [] {};
     deps.openDeviceRegistry = [] {};
     deps.openThirdPartyNotices = [] {};

@@ -37,6 +37,18 @@ void SettingsSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     }
     SettingsSidebarLabel::paint(*painter, row.adjusted(kSidebarPaddingH, 0, -kSidebarPaddingH, 0),
                                 static_cast<SettingsPane>(pane.toInt()), ink.scheme, ink.content());
+    if (option.state & QStyle::State_HasFocus) {
+        // The keyboard's place in the list, drawn only while the list has focus.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(row).adjusted(0.75, 0.75, -0.75, -0.75), kSidebarHighlightRadius,
+                            kSidebarHighlightRadius);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(ring);
+        painter->restore();
+    }
 }
 
 void SettingsSidebarDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
