@@ -40,6 +40,7 @@
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
 #include "settings/scenes/SettingsSplitScenes.h"
+#include "support/ClockStyle.h"
 #include "support/PosixWrites.h"
 
 namespace ruzovired::Snapshot {
@@ -125,6 +126,7 @@ void configureSnapshotApplication() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ClockStyle::pin(ClockStyle::ofLocale("en_US"));
     KitFonts::registerBundled();
     QApplication::setFont(KitFonts::font(13));
     AppearanceService::instance().stopFollowingPortal();
