@@ -207,6 +207,15 @@ class SnapshotPaintHold final : public QObject {
     QWidget& view_;
 };
 
+// A layout whose size hint changes asks its parent to lay out again by a posted event, which one
+// pass over the queue leaves for the next: a few passes let a view settle as an event loop would.
+void settleSnapshotLayouts() {
+    constexpr int kSnapshotLayoutPasses = 4;
+    for (int pass = 0; pass < kSnapshotLayoutPasses; ++pass) {
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 // A check that needs one image names its surface in ORVIK_SNAPSHOT_SURFACE and waits for that one
 // alone: a whole sanitized run takes minutes on a busy machine. A name that matches nothing
 // renders nothing.
@@ -257,7 +266,7 @@ std::optional<QByteArray> pngData(const Surface& surface) {
     view->resize(width, height);
     const SnapshotPaintHold hold(*view);
     view->show();
-    QCoreApplication::sendPostedEvents();
+    settleSnapshotLayouts();
 
     QImage image(QSize(width, height) * kDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
