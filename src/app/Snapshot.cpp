@@ -251,7 +251,7 @@ std::optional<ColorScheme> haloAppearance(const std::vector<std::string>& argume
     throw SnapshotError::badAppearance(value);
 }
 
-std::optional<QByteArray> pngData(const Surface& surface) {
+std::optional<QByteArray> pngData(const Surface& surface, const ViewInspection& inspect) {
     std::unique_ptr<QWidget> view = surface.view ? surface.view() : nullptr;
     const int width = static_cast<int>(surface.pngWidth);
     if (!view || width <= 0) {
@@ -277,6 +277,9 @@ std::optional<QByteArray> pngData(const Surface& surface) {
     {
         QPainter painter(&image);
         view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    if (inspect) {
+        inspect(*view);
     }
     view->hide();
 
