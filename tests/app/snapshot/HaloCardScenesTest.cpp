@@ -173,8 +173,8 @@ TEST(HaloCardScenes, TheStuckRowsShareTheirIdAndDifferOnlyInTheRefusal) {
     EXPECT_EQ(refused, failed);
 }
 
-TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(haloCardSceneSurfaces());
+TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(haloCardSceneSurfaces());
 }
 
 }  // namespace

@@ -150,9 +150,9 @@ TEST(HaloMenuAndSignInScenes,
     }
 }
 
-TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
+TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
     for (const auto& c : menuAndSignInGroups()) {
-        expectScenesRenderTwiceTheirWidthIdentically(c.surfaces);
+        expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(c.surfaces);
     }
 }
 

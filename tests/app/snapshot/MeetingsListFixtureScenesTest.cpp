@@ -252,8 +252,8 @@ TEST(MeetingsListFixtureScenes, ASceneKeepsItsOwnSchemeWhateverTheRunForces) {
     EXPECT_LT(dark.lightness(), 60);
 }
 
-TEST(MeetingsListFixtureScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(MeetingsListFixture::surfaces());
+TEST(MeetingsListFixtureScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(MeetingsListFixture::surfaces());
 }
 
 }  // namespace

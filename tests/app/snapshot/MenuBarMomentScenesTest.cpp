@@ -83,8 +83,8 @@ TEST(MenuBarMomentScenes, TheMomentsComeInOrderWithTheirWidthsLinesAndControls) 
     }
 }
 
-TEST(MenuBarMomentScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(momentScenes());
+TEST(MenuBarMomentScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(momentScenes());
 }
 
 }  // namespace

@@ -328,8 +328,8 @@ TEST(SettingsSplitScenes, RenderingTheStorageSceneCreatesNoDefaultRecordingsFold
     }
 }
 
-TEST(SettingsSplitScenes, EachSceneRendersTwiceItsWidthTheSameBytesTwice) {
-    expectScenesRenderTwiceTheirWidthIdentically(SettingsSplitScenes::surfaces());
+TEST(SettingsSplitScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(SettingsSplitScenes::surfaces());
 }
 
 }  // namespace

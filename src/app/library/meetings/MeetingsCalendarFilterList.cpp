@@ -9,6 +9,7 @@
 
 #include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
+#include "chrome/KitShapes.h"
 #include "library/meetings/CalendarDot.h"
 #include "settings/kit/SettingsInk.h"
 
@@ -176,15 +177,10 @@ void MeetingsCalendarFilterList::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto ink = SettingsInk::of(this);
     const QRectF card(10, 10, kWidth, height() - 20);
-    for (int spread = 6; spread >= 1; --spread) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(card.translated(0, 4).adjusted(-spread, -spread, spread, spread), 9 + spread,
-                              9 + spread);
-        painter.fillPath(shadow, QColor(0, 0, 0, 6));
-    }
+    KitShapes::paintFloatingShadow(painter, card, 9, KitShapes::floatingShadowLayer(ink.scheme));
     QPainterPath face;
     face.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(face, ink.bgBase());
+    painter.fillPath(face, ink.surface());
     painter.setPen(QPen(ink.border(), 1));
     painter.drawPath(face);
 

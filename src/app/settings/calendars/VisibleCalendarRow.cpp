@@ -162,6 +162,7 @@ void VisibleCalendarRow::present(const VisibleCalendarsCardContent::Row& look) {
     note_->setText(look.note ? calendarRowText(*look.note) : QString());
     note_->setWordWrap(look.noteWraps);
     note_->setVisible(look.note.has_value());
+    keepNoteLinesWhole();
     sharing_->setValue(calendar.sharing);
     sharing_->setVisible(look.showsSharing);
     switch_->setAccessibleName(calendarRowText(calendar.name));
@@ -179,6 +180,22 @@ QColor VisibleCalendarRow::dotColour() const {
     auto colour = CalendarDot::color(look_.calendar.colorHex, SettingsInk::of(this));
     colour.setAlphaF(static_cast<float>(colour.alphaF() * look_.dotOpacity));
     return colour;
+}
+
+// The list lays its rows out by their size hints, and a wrapped label's hint guesses a wider line
+// than the row gives it: the note asks for every line it needs at the width it has, so its last
+// line is never cut in half.
+void VisibleCalendarRow::keepNoteLinesWhole() {
+    const bool wraps = note_->wordWrap() && !note_->isHidden() && note_->width() > 0;
+    const int lines = wraps ? note_->heightForWidth(note_->width()) : 0;
+    if (note_->minimumHeight() != lines) {
+        note_->setMinimumHeight(lines);
+    }
+}
+
+void VisibleCalendarRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepNoteLinesWhole();
 }
 
 void VisibleCalendarRow::paintEvent(QPaintEvent*) {

@@ -117,12 +117,11 @@ QWidget* AppearancePane::buildMaterial() {
     return group;
 }
 
-double AppearancePane::shownLevel(const RuzoviredSettings& settings, bool reduceTransparency,
-                                  double systemTint) {
-    if (reduceTransparency) {
+double AppearancePane::shownLevel(const RuzoviredSettings& settings, bool reduceTransparency) {
+    if (reduceTransparency || settings.glassMatchesMac) {
         return 1.0;
     }
-    return settings.glassMatchesMac ? systemTint : settings.glassLevel.value();
+    return settings.glassLevel.value();
 }
 
 bool AppearancePane::glassControlsEnabled(const RuzoviredSettings& settings, bool reduceTransparency) {
@@ -150,7 +149,7 @@ void AppearancePane::showStoredValues() {
         const QSignalBlocker quiet(match_);
         match_->setChecked(!inputs_.reduceTransparency && settings.glassMatchesMac);
     }
-    const double level = shownLevel(settings, inputs_.reduceTransparency, inputs_.systemTint);
+    const double level = shownLevel(settings, inputs_.reduceTransparency);
     const bool enabled = glassControlsEnabled(settings, inputs_.reduceTransparency);
     preview_->setLevel(level);
     preview_->setDimmed(!enabled);

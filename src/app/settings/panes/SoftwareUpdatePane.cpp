@@ -12,6 +12,7 @@
 #include "settings/kit/SettingsSwitch.h"
 #include "settings/panes/SettingsLinkRow.h"
 #include "settings/store/RuzoviredSettingsStore.h"
+#include "support/ClockStyle.h"
 #include "support/DateFormat.h"
 #include "updates/SoftwareUpdating.h"
 
@@ -31,11 +32,10 @@ std::string SoftwareUpdatePane::statusLine(std::optional<std::chrono::system_clo
     if (!lastCheck) {
         return std::string(neverChecked);
     }
-    static const DateFormat time("h:mm a");
     static const DateFormat day("d MMM yyyy");
     const bool today = calendar.local(*lastCheck).day == calendar.local(now).day;
     const auto wall = calendar.wall(*lastCheck);
-    const std::string when = today ? "today at " + time.format(wall) : "on " + day.format(wall);
+    const std::string when = today ? "today at " + ClockStyle::time(wall) : "on " + day.format(wall);
     return "You're up to date. Checked " + when + ".";
 }
 

@@ -235,7 +235,6 @@ void SettingsWindowHost::placeAppearanceAndAccount() {
     AppearancePane::Inputs appearance;
     appearance.reduceTransparency =
         dependencies_.reduceTransparency.value_or(HaloMaterial::reduceTransparencyOverride().value_or(false));
-    appearance.systemTint = dependencies_.systemTint;
     appearance.apply =
         dependencies_.applyAppearance ? dependencies_.applyAppearance : &AppearanceApplier::apply;
     window_->split().setPaneView(SettingsPane::appearance,

@@ -3,7 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
-#include "chrome/KitSymbols.h"
+#include "chrome/KitVectorMarks.h"
 #include "halo/cards/shared/HaloShadow.h"
 #include "library/LibraryPalette.h"
 
@@ -38,8 +38,8 @@ void HaloCardCloseButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(P::borderStrong().resolved(this), 1));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    KitSymbols::draw(painter, QRectF(circle.center() - QPointF(3.75, 3.75), QSizeF(7.5, 7.5)),
-                     QStringLiteral("xmark"), P::contentMuted().resolved(this));
+    KitVectorMarks::draw(painter, QRectF(circle.center() - QPointF(3.75, 3.75), QSizeF(7.5, 7.5)),
+                         KitMark::close, P::contentMuted().resolved(this));
 }
 
 }  // namespace ruzovired
