@@ -19,7 +19,9 @@ ApplicationGraph::ApplicationGraph(World world)
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
     auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
                                                       std::move(world.environment), world.trust);
-    dependencies.openURL = std::move(world.openURL);
+    // Only the sign-in has a way on when no browser opens: its link, offered to copy.
+    dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
+    dependencies.openSignInURL = std::move(world.openURL);
     // The menu's Quit is the shell's quit: a running recording is stopped and sealed first.
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;

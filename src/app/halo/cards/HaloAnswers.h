@@ -39,6 +39,8 @@ struct HaloAnswers {
     // Sign-in card and onboarding.
     Action onSignIn, onReopenSignIn, onCancelSignIn, onStartOver, onQuit;
     std::function<void(const RuzoviredOrg&)> onPickOrg;
+    std::function<void(const std::string& link)> onCopySignInLink;
+    Action onPasteSignInLink;
     Action onOnboardingSignIn, onGetStarted, onContinue, onSetUpLater, onAllowMicrophone, onAllowCallAudio,
         onOpenCallAudioSettings, onAllowNotifications;
 
