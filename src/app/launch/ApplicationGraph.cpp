@@ -5,6 +5,7 @@
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
 #include "menubar/StatusItemLaunch.h"
+#include "menubar/SystemTrayStatusItemHost.h"
 #include "model/BaselineModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -37,6 +38,9 @@ ApplicationGraph::ApplicationGraph(World world)
     if (defaults) {
         halo_ = std::make_unique<HaloController>(*model_, HaloController::Environment::production(defaults));
         halo_->start();
+        // Without a tray the Halo is the way to the menu.
+        QObject::connect(&statusItem_->host(), &SystemTrayStatusItemHost::trayMissing, halo_.get(),
+                         [halo = halo_.get()] { halo->setIdleMarkShown(true); });
     }
     flows_->startHaloCallDetection();
     // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.

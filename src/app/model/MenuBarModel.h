@@ -527,7 +527,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool firstRunIsComplete() const;
     // Run when a sign-in completed; the status item installs it.
     std::function<void()> onSignInCompleted;
-    // The onboarding flow's request to show the status menu; the status item installs it.
+    // The onboarding flow's and the Halo's request to show the status menu; the status item installs it.
     std::function<void()> openMenuFromOnboarding;
 
     // The health hooks, installed at construction, and the recording pill.
@@ -636,6 +636,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void beginSignInFromHalo() override { beginSignIn(); }
     void reopenSignInFromHalo() override { reopenSignIn(); }
     void cancelSignInFromHalo() override { cancelSignIn(); }
+    void openMenuFromHalo() override {
+        if (openMenuFromOnboarding)
+            openMenuFromOnboarding();
+    }
     void finishSignInFromHalo(const std::string& pastedLink) override {
         finishSignInWithPastedLink(pastedLink);
     }

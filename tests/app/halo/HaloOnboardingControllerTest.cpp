@@ -20,15 +20,7 @@ using OnboardingControllerStep = HaloOnboarding::Step;
 // The controller over the application's real cards.
 class HaloOnboardingController : public ::testing::Test {
   protected:
-    std::unique_ptr<HaloController> start() {
-        auto env = fixture.environment();
-        HaloCardEnvironment cards{[this] { return fixture.wallNow; }, *ZoneCalendar::named("UTC"),
-                                  [] { return std::make_shared<ManualHaloDelayScheduler>(); }, nullptr};
-        env.cards = std::make_shared<HaloCardViewFactory>(std::move(cards));
-        auto controller = std::make_unique<HaloController>(fixture.model, std::move(env));
-        controller->start();
-        return controller;
-    }
+    std::unique_ptr<HaloController> start() { return fixture.startWithRealCards(); }
     void show(const HaloSurface& surface) { fixture.model.publish(surface); }
     // A controller of its own showing the surface, with no model call recorded yet.
     std::unique_ptr<HaloController> startShowing(const HaloSurface& surface) {

@@ -36,6 +36,8 @@ struct HaloAnswers {
     Action onUndo;
     std::function<void(bool inside)> onUpdatedHover;
     std::function<double()> updatedRemaining;
+    // The idle mark.
+    Action onOpenMenu;
     // Sign-in card and onboarding.
     Action onSignIn, onReopenSignIn, onCancelSignIn, onStartOver, onQuit;
     std::function<void(const RuzoviredOrg&)> onPickOrg;

@@ -116,6 +116,7 @@ class RecordingHaloModel : public QObject, public HaloModel {
     void beginSignInFromHalo() override { record("beginSignIn"); }
     void reopenSignInFromHalo() override { record("reopenSignIn"); }
     void cancelSignInFromHalo() override { record("cancelSignIn"); }
+    void openMenuFromHalo() override { record("openMenu"); }
     void finishSignInFromHalo(const std::string& pastedLink) override {
         record("finishSignIn " + pastedLink);
     }
