@@ -115,10 +115,22 @@ void HaloController::render(const std::optional<HaloSurface>& surface) {
         return;
     }
     if (!surface) {
-        hidePanel();
+        if (idleMarkShown_) {
+            HaloCardInput input;
+            input.kind = HaloRootKind::idleMark;
+            input.answers.onOpenMenu = [model = &model_] { model->openMenuFromHalo(); };
+            show(std::move(input));
+        } else {
+            hidePanel();
+        }
         return;
     }
     renderSurface(*surface);
+}
+
+void HaloController::setIdleMarkShown(bool shown) {
+    if (std::exchange(idleMarkShown_, shown) != shown && hasRendered_)
+        renderCurrent();
 }
 
 void HaloController::renderSurface(const HaloSurface& surface) {

@@ -31,8 +31,9 @@ class ApplicationGraph {
         // Nothing: no configuration, so no sign-in and no server.
         std::optional<AppEnvironment> environment;
         DevelopmentTrust trust;
-        // Opens a web page (the sign-in) in the user's browser.
-        std::function<void(const std::string& url)> openURL;
+        // Opens a web page (the sign-in) in the user's browser; `failed` runs on the main thread,
+        // never from within the call, when no browser opened.
+        std::function<void(const std::string& url, std::function<void()> failed)> openURL;
         // The application's one quit, as the menu's Quit asks for it.
         std::function<void()> requestQuit;
     };

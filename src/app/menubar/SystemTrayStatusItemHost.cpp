@@ -78,9 +78,11 @@ void SystemTrayStatusItemHost::createTray() {
     if (tray_)
         return;
     fallback_.stop();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    const bool missing = !QSystemTrayIcon::isSystemTrayAvailable();
+    if (missing)
         SystemLog("menubar").warning(
-            "menubar: no tray on this desktop; a second launch opens the Settings window");
+            "menubar: no tray on this desktop; the Halo keeps the Orvik mark for the "
+            "menu, and a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
         if (activated)
@@ -90,6 +92,8 @@ void SystemTrayStatusItemHost::createTray() {
     // A tray item without an icon is refused; it shows with its first one.
     if (!icon_.isNull())
         setIcon(icon_, symbolicName_);
+    if (missing)
+        emit trayMissing();
 }
 
 void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<QString>& symbolicName) {

@@ -18,10 +18,11 @@ namespace ruzovired {
 // The tray item over QSystemTrayIcon (StatusNotifierItem, else an XEmbed tray). The icon is made
 // only once org.kde.StatusNotifierWatcher is on the session bus, at once when an XEmbed tray is on
 // the display already, or else after a short wait for either, because the toolkit decides once per
-// process which tray exists; icon and tooltip set before then are applied when it appears. An icon
-// with a symbolic name goes out as that name with the image's pixmaps beside it, so a
-// StatusNotifierItem host draws its theme's symbolic icon in its panel's colour and falls back to
-// the pixmaps. No context menu: every click activates. Main thread only.
+// process which tray exists; icon and tooltip set before then are applied when it appears. When none
+// exists once the wait is over, `trayMissing` says so, once. An icon with a symbolic name goes out as
+// that name with the image's pixmaps beside it, so a StatusNotifierItem host draws its theme's
+// symbolic icon in its panel's colour and falls back to the pixmaps. No context menu: every click
+// activates. Main thread only.
 class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -37,6 +38,10 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     bool hasTray() const { return tray_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();
+
+  signals:
+    // Nothing shows the item: the application needs another way to its menu.
+    void trayMissing();
 
   private:
     void createTray();

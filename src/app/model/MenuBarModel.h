@@ -518,12 +518,16 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void signInTimedOut();
     int signInGeneration() const { return signInGeneration_; }
     const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
+    // When no browser opened for the waiting attempt: its page, for the user to copy into one.
+    std::optional<std::string> offeredSignInLink() const;
+    // The link the browser ended on, pasted by the user: handed on as an opened URL would be.
+    void finishSignInWithPastedLink(const std::string& text);
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     bool firstRunIsComplete() const;
     // Run when a sign-in completed; the status item installs it.
     std::function<void()> onSignInCompleted;
-    // The onboarding flow's request to show the status menu; the status item installs it.
+    // The onboarding flow's and the Halo's request to show the status menu; the status item installs it.
     std::function<void()> openMenuFromOnboarding;
 
     // The health hooks, installed at construction, and the recording pill.
@@ -632,6 +636,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void beginSignInFromHalo() override { beginSignIn(); }
     void reopenSignInFromHalo() override { reopenSignIn(); }
     void cancelSignInFromHalo() override { cancelSignIn(); }
+    void openMenuFromHalo() override {
+        if (openMenuFromOnboarding)
+            openMenuFromOnboarding();
+    }
+    void finishSignInFromHalo(const std::string& pastedLink) override {
+        finishSignInWithPastedLink(pastedLink);
+    }
     void selectOrgFromHalo(const RuzoviredOrg& org) override { selectOrg(org); }
     void startOverFromHalo() override { confirmSignOut(); }
     void quitFromHalo() override { terminate(); }
@@ -1171,7 +1182,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
     void moveSignInPhase(SignInPhase phase);
+    void openSignInPage(const std::string& url);
+    void signInBrowserDidNotOpen(int generation);
     int signInGeneration_ = 0;
+    bool signInLinkOffered_ = false;
     std::optional<std::string> pendingAuthorizeURL_;
     std::function<void()> cancelPendingSignInTimeout_;
 

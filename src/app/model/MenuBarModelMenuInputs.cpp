@@ -91,8 +91,12 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
                                 signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
                                 signInPhase_.is<SignInPhase::Registering>();
     if (haloSignInClosedByUser && signInUnderWay)
-        inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
-                                         false, std::nullopt};
+        inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_),
+                                         signInWorkspaceName,
+                                         std::nullopt,
+                                         false,
+                                         std::nullopt,
+                                         std::nullopt};
 
     const Instant current = deps_.now();
     if (haloPremeetingCard)

@@ -82,6 +82,9 @@ struct ModelDependencies {
     std::optional<std::filesystem::path> supportDirOverride;
 
     std::function<void(const std::string& url)> openURL;
+    // Opens the sign-in page; `failed` runs on the main thread, never from within the call, when
+    // the opener tells that no browser opened. Nothing: the page goes through `openURL`, unwatched.
+    std::function<void(const std::string& url, std::function<void()> failed)> openSignInURL;
     ScheduleAfter scheduleAfter;
     std::function<void()> terminate;
     std::function<Instant()> now;

@@ -36,9 +36,13 @@ struct HaloAnswers {
     Action onUndo;
     std::function<void(bool inside)> onUpdatedHover;
     std::function<double()> updatedRemaining;
+    // The idle mark.
+    Action onOpenMenu;
     // Sign-in card and onboarding.
     Action onSignIn, onReopenSignIn, onCancelSignIn, onStartOver, onQuit;
     std::function<void(const RuzoviredOrg&)> onPickOrg;
+    std::function<void(const std::string& link)> onCopySignInLink;
+    Action onPasteSignInLink;
     Action onOnboardingSignIn, onGetStarted, onContinue, onSetUpLater, onAllowMicrophone, onAllowCallAudio,
         onOpenCallAudioSettings, onAllowNotifications;
 

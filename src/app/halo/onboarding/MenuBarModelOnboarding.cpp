@@ -85,8 +85,8 @@ OnboardingGrants MenuBarModel::onboardingGrants() const {
 
 // An error is the user's to see only once they tried to sign in; the e-mail only once paired.
 HaloSignIn MenuBarModel::onboardingSignIn() const {
-    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt, hasResidualCredentials_,
-                    std::nullopt};
+    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
+                    hasResidualCredentials_,       std::nullopt,        offeredSignInLink()};
     if (haloSignInAttempted_)
         card.lastError = lastError_;
     if (signInPhase_.is<SignInPhase::Paired>()) {

@@ -45,6 +45,13 @@ HaloSignIn signInSceneSignedOut(std::string_view error, bool startOver = false) 
     return signIn;
 }
 
+HaloSignIn signInSceneNoBrowser() {
+    HaloSignIn signIn = signInScenePhase(SignInView::Phase::waitingForBrowser());
+    signIn.lastError = std::string(PairingCopy::browserDidNotOpen);
+    signIn.signInLink = "https://auth.orvik.example/auth/v1/authorize?state=snapshot";
+    return signIn;
+}
+
 HaloSignIn signInScenePaired() {
     HaloSignIn signIn = signInScenePhase(SignInView::Phase::paired(signInSceneDeviceId));
     signIn.workspaceName = signInSceneWorkspaceA;
@@ -61,6 +68,9 @@ std::vector<SignInSceneFixture> signInSceneFixtures() {
         {"33333333-3333-3333-3333-333333333333", signInSceneWorkspaceC, "member", false}};
     return {
         {"waiting", signInScenePhase(SignInView::Phase::waitingForBrowser()), "phase: waitingForBrowser"},
+        {"nobrowser", signInSceneNoBrowser(),
+         "phase: waitingForBrowser + lastError, no browser opened: the link to copy, the browser's link to "
+         "paste"},
         {"registering", registering, "phase: registering, the auto-selected workspace named"},
         {"pick", signInScenePhase(SignInView::Phase::pickOrg(orgs)),
          std::string("phase: pickOrg, ") + signInSceneWorkspaceC +

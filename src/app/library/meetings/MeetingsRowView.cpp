@@ -20,6 +20,7 @@
 #include "library/meetings/MeetingsDetailLine.h"
 #include "library/meetings/MeetingsFaceStack.h"
 #include "library/meetings/MeetingsRowMenu.h"
+#include "library/rows/LibraryPlayButton.h"
 #include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
@@ -120,6 +121,7 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
       forced_(forced),
       actions_(std::move(actions)),
       mark_(new CompanyMarkView(MeetingsList::mark(entry_.row), std::move(markImage), this)),
+      stop_(new LibraryPlayButton(this)),
       title_(new MeetingsRowText(KitFonts::font(13.04, KitFonts::Weight::semibold), &SettingsInk::content,
                                  this)),
       todo_(new MeetingsRowText(KitFonts::font(11.76, KitFonts::Weight::medium), &SettingsInk::contentFaint,
@@ -143,6 +145,13 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
     row_->setSpacing(12);
     mark_->setFixedSize(30, 30);
     row_->addWidget(mark_, 0, Qt::AlignVCenter);
+    // The stop button takes the mark's slot, so starting playback moves nothing else on the row.
+    stop_->setFixedSize(30, 30);
+    stop_->setSymbol(QStringLiteral("stop.fill"));
+    stop_->setToolTip(QStringLiteral("Stop"));
+    connect(stop_, &QAbstractButton::clicked, this,
+            [this] { actions_.onMenu(MeetingsList::MenuItem::Kind::stop); });
+    row_->addWidget(stop_, 0, Qt::AlignVCenter);
     auto* body = new QHBoxLayout;
     body->setSpacing(8);
     auto* texts = new QVBoxLayout;
@@ -193,6 +202,9 @@ void MeetingsRowView::applyEntry() {
     static_cast<MeetingsRowText*>(time_)->setFullText(QString::fromStdString(entry_.timeText));
     time_->setFixedWidth(time_->fontMetrics().horizontalAdvance(time_->text()) + 1);
     moreControl_->setName(QStringLiteral("More for ") + title);
+    stop_->setAccessibleName(QStringLiteral("Stop ") + title);
+    mark_->setVisible(!isPlaying_);
+    stop_->setVisible(isPlaying_);
     setAccessibleName(title);
     setCursor(opens() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(opens() ? Qt::StrongFocus : Qt::NoFocus);

@@ -129,9 +129,10 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         if (GetParam().account == Account::paired)
             DevServerPairing::pair(*server, std::make_shared<URLSessionTransport>(trust()), keyring);
 
-        graph.emplace(ApplicationGraph::World{DevServerPairing::environmentOf(*server), trust(),
-                                              [this](const std::string& url) { openedURLs.push_back(url); },
-                                              [this] { ++quitRequests; }});
+        graph.emplace(ApplicationGraph::World{
+            DevServerPairing::environmentOf(*server), trust(),
+            [this](const std::string& url, std::function<void()>) { openedURLs.push_back(url); },
+            [this] { ++quitRequests; }});
         ASSERT_TRUE(
             eventually([&] { return graph->model().isPaired() == (GetParam().account == Account::paired); }));
     }
