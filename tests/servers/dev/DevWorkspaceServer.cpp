@@ -119,6 +119,9 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"upcoming":1,"meetings":1})"); });
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
+    route("POST",
+          "/api/ruzovired/meetings/" + percentEncodePathSegment(scenario_.meeting.externalId) + "/hide",
+          Caller::device, [this](const RecordedRequest& request) { return hideMeeting(request); });
     route("GET", "/api/ruzovired/transcripts", Caller::device,
           call(&DevWorkspaceServer::transcriptDeliveries));
     route("POST", "/api/ruzovired/transcripts", Caller::device,
@@ -241,10 +244,20 @@ LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
         }
         startsAt = *meetingStartsAt_;
     }
-    nlohmann::json row = scenario_.meeting.row;
-    row["startsAt"] = instantText(startsAt);
-    row["endsAt"] = instantText(startsAt + scenario_.meeting.duration);
-    return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", {row}}}.dump());
+    nlohmann::json rows = nlohmann::json::array();
+    if (!meetingHidden_) {
+        nlohmann::json row = scenario_.meeting.row;
+        row["startsAt"] = instantText(startsAt);
+        row["endsAt"] = instantText(startsAt + scenario_.meeting.duration);
+        rows.push_back(std::move(row));
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", rows}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::hideMeeting(const RecordedRequest&) {
+    meetingHidden_ = true;
+    return LoopbackAnswer::json(
+        200, nlohmann::json{{"meetingId", scenario_.meeting.externalId}, {"hiddenAt", nowText()}}.dump());
 }
 
 bool DevWorkspaceServer::isScenarioMeeting(const std::string& meetingId) const {

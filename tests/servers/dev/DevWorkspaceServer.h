@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,8 @@ namespace ruzovired::testing {
 // presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
 // URL carries a signature, and only a PUT that presents it counts), finalize,
 // the user's one calendar (the visible-calendars list: it can be switched off and on, shared or not,
-// and reset), and the empty revocation feed; once both channels of the meeting were finalized, the recordings
+// and reset), hiding the meeting from the computer (the feed leaves it out from then on), and the empty
+// revocation feed; once both channels of the meeting were finalized, the recordings
 // poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript
 // feed offers the scenario's transcript, if it has one, until it is acknowledged. The
 // scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
@@ -68,6 +70,7 @@ class DevWorkspaceServer {
     LoopbackAnswer registerDevice(const RecordedRequest& request);
     LoopbackAnswer deviceStatus(const RecordedRequest& request) const;
     LoopbackAnswer meetings(const RecordedRequest& request);
+    LoopbackAnswer hideMeeting(const RecordedRequest& request);
     LoopbackAnswer authorize(const RecordedRequest& request) const;
     LoopbackAnswer elect(const RecordedRequest& request) const;
     LoopbackAnswer presign(const RecordedRequest& request);
@@ -109,6 +112,8 @@ class DevWorkspaceServer {
     bool transcriptAcknowledged_ = false;
     bool calendarSelected_ = true;
     bool calendarVisibleToTeam_ = true;
+    // Hidden from this computer: the feed leaves the meeting out from then on.
+    std::atomic<bool> meetingHidden_ = false;
     // Last, so that it stops answering before the state its answers read goes away.
     LoopbackServer server_;
 };
