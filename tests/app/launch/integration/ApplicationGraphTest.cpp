@@ -324,6 +324,12 @@ const ControlCase pairedControls[] = {
      }},
     {"RecordNow", Account::paired, "recordNow", "the Halo asks whether to record the call",
      [](const ApplicationGraphTest& test) { return test.haloShows<HaloCallConsent>(); }},
+    // Answered on the Halo's card; the recording is of the group's own sound server.
+    {"RecordNowAccepted", Account::paired, "recordNow", "a recording starts and the Halo shows its pill",
+     [](const ApplicationGraphTest& test) {
+         return test.haloShows<HaloRecording>() && test.model().state() == MenuBarState::recording;
+     },
+     "Record"},
     {"RecordNowDeclined", Account::paired, "recordNow", "the card closes and nothing records",
      [](const ApplicationGraphTest& test) {
          return test.buttonPressed && test.haloEmpty() && test.model().state() != MenuBarState::recording;
