@@ -4,6 +4,7 @@
 #include "diagnostics/DiagnosticsInstaller.h"
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
+#include "launch/SignOutMessageBox.h"
 #include "menubar/StatusItemLaunch.h"
 #include "menubar/SystemTrayStatusItemHost.h"
 #include "model/BaselineModelFlows.h"
@@ -27,6 +28,8 @@ ApplicationGraph::ApplicationGraph(World world)
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;
     model_ = std::make_unique<MenuBarModel>(std::move(dependencies));
+    // The menu's and the account pane's sign-out ask first; without an answer nothing is signed out.
+    model_->signOutAlertPresenter = SignOutMessageBox::confirm;
     flows_->attach(*model_);
     binding_ = std::make_unique<ModelShellBinding>(*model_);
     statusItem_ = StatusItemLaunch::start(*model_, mainExecutor);
