@@ -61,11 +61,13 @@ checks_log_files() {
 # development server refused or failed, and no failure of the notification daemon: on the path a
 # person walks nothing goes wrong. A fault run that makes the server refuse requests on purpose
 # names them in checks_expected_refusals (an extended regular expression of server log lines) and
-# counts them itself.
+# counts them itself; the errors the application logs for them it names in checks_expected_errors
+# (the same, of the application's log lines).
 check_logs_clean() {
   local found
   step_begin "check-logs"
-  found=$(grep -HnE '^(error|fault) \[' "$run/app.log" "$run/app-callback.log" 2>/dev/null | head -n5 || true)
+  found=$(grep -HnE '^(error|fault) \[' "$run/app.log" "$run/app-callback.log" 2>/dev/null |
+    grep -vE "${checks_expected_errors:-^$}" | head -n5 || true)
   [ -z "$found" ] || fail "the application logged errors: $found"
   found=$(find "$XDG_STATE_HOME/$checks_bundle_id" -name 'crash*' -size +0 2>/dev/null | head -n1)
   [ -z "$found" ] || fail "the application left a crash report: $found"

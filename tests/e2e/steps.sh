@@ -349,19 +349,25 @@ click_record_this_meeting() {
   return 1
 }
 
-# "Record this meeting" of the status menu, opened from the tray icon when it is not open. The
-# entry is there once the meeting is about to start: until then the menu is closed and, a little
-# later, opened again.
-record_from_status_menu() {
-  local deadline=$((SECONDS + 180))
+# from_status_menu PID SECONDS ENTRY CLICK...: opens the status menu from the tray icon when it is
+# not open and runs CLICK with the menu's window until it clicks the entry. An entry that is not
+# there yet may come: until then the menu is closed and, a little later, opened again.
+from_status_menu() {
+  local pid=$1 deadline=$((SECONDS + $2)) entry=$3
+  shift 3
   while :; do
-    open_status_menu "$1"
-    click_record_this_meeting "$menu_window" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || fail "the status menu never offered \"Record this meeting\""
+    open_status_menu "$pid"
+    "$@" "$menu_window" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "the status menu never offered \"$entry\""
     xdotool key Escape
-    wait_for "the status menu to close" 30 window_gone "$1" "$menu_window"
+    wait_for "the status menu to close" 30 window_gone "$pid" "$menu_window"
     sleep 5
   done
+}
+
+# "Record this meeting" of the status menu; the entry is there once the meeting is about to start.
+record_from_status_menu() {
+  from_status_menu "$1" 180 "Record this meeting" click_record_this_meeting
 }
 
 # window_gone PID WINDOW: the window is no longer among the application's visible ones.
