@@ -45,6 +45,26 @@ check_state_left() {
   step_pass "check-state-left" "$problems"
 }
 
+# A test build runs no updater (drive's bundle names the "dev" update channel): the application
+# says so as it starts, and its status menu (open, in menu_window) shows, in place of "Check for
+# updates…", a line saying where its updates come from, which a click does not choose: the menu
+# stays open and no update check begins.
+check_update_row_of_test_build() {
+  local text
+  app_logged "updater off: test build (ORVIKUpdateChannel)" ||
+    fail "the application did not say that its test build runs no updater"
+  text=$(ocr_text "$menu_window")
+  [[ "$text" == *"updates come from the Orvik team"* && "$text" != *"Check for updates"* ]] ||
+    fail "the status menu shows no test-build line in place of \"Check for updates…\": $text"
+  click_word "$menu_window" "Test" || fail "the status menu's test-build line could not be clicked"
+  wait_for "a still status menu after the click" 30 window_settled "$menu_window"
+  [ "$(status_menu_of "$1")" = "$menu_window" ] ||
+    fail "a click on the test-build line closed the status menu, as a chosen entry does"
+  ! grep -qE 'no updater runs|^(notice|error|fault) \[updates' "$run/app.log" ||
+    fail "the click on the test-build line reached the updater: $(grep -E 'updater|\[updates' "$run/app.log" | tail -n1)"
+  step_pass "14-check-for-updates" "a test build: \"Test build · updates come from the Orvik team\" is not chosen"
+}
+
 # Every log of the run: the application's standard error (its system log lands there when no
 # journal listens), the second launch's, the application's own log files, the development
 # server's, the notification daemon's and what the desktop was asked to open.
