@@ -65,6 +65,48 @@ check_update_row_of_test_build() {
   step_pass "14-check-for-updates" "a test build: \"Test build · updates come from the Orvik team\" is not chosen"
 }
 
+# The recording key from the keyring: its 32 bytes on standard output.
+checks_recording_key() {
+  secret-tool lookup service "$checks_bundle_id.recording-key" account recording-aes-256 2>/dev/null || true
+}
+
+# Seconds of a channel file before its first silence of two seconds or more (at -60 dB, as the
+# upload's trimming takes silence), or nothing when it sounds to its end.
+sound_seconds() {
+  ffmpeg -v info -nostats -i "$1" -af silencedetect=noise=-60dB:d=2 -f null - 2>&1 |
+    sed -n 's/.*silence_start: \([0-9.]*\).*/\1/p' | awk '$1 > 0.5 { print; exit }'
+}
+
+# The recording read back from the recordings folder as the application stored it, before the run's
+# end removes it: both channels open with the recording key, decode to their ends and carry their
+# tones; each lasts at least as long as its upload (cut from it) and no longer than the time since
+# its capture began. Each upload is the channel's sound with a quarter second of the silence after
+# it (the whole channel when it sounds to its end), give or take a frame and a 50 ms window of
+# rounding at either end. Expects recording_started and the uploads' lengths (uploaded_seconds).
+check_recording_read_back() {
+  local key="$run/recording-key" opened="$run/read-back" said channel expected longest sound cut details=""
+  step_begin "check-read-back"
+  mkdir -p "$opened"
+  checks_recording_key >"$key"
+  said=$("$here/recordings-state" open "$(checks_recordings)" "$here/scenario.json" "$key" "$opened" 2>&1) ||
+    { rm -f "$key"; fail "the recording read back: $said"; }
+  rm -f "$key"
+  longest=$(awk -v a="$recording_started" -v b="$(now_seconds)" 'BEGIN { printf "%.2f", b - a + 1 }')
+  for channel in me them; do
+    case $channel in me) expected=440 ;; them) expected=660 ;; esac
+    check_channel_audio "the recorded $channel channel" "$opened/$channel.aac" "$expected" \
+      "${uploaded_seconds[$channel]}" "$longest"
+    sound=$(sound_seconds "$opened/$channel.aac")
+    cut=$(awk -v s="${sound:-$checked_seconds}" -v l="$checked_seconds" \
+      'BEGIN { c = s + 0.25; printf "%.2f", (c < l ? c : l) }')
+    awk -v u="${uploaded_seconds[$channel]}" -v c="$cut" 'BEGIN { d = u - c; exit !(d <= 0.15 && d >= -0.15) }' ||
+      fail "the $channel upload lasts ${uploaded_seconds[$channel]} s; its recorded sound with the silence kept after it, $cut s"
+    details+="$channel ${checked_seconds} s at ${checked_peak} Hz, sound ${sound:-to the end}; "
+  done
+  rm -rf "$opened"
+  step_pass "check-read-back" "$said; ${details%; }"
+}
+
 # Every log of the run: the application's standard error (its system log lands there when no
 # journal listens), the second launch's, the application's own log files, the development
 # server's, the notification daemon's and what the desktop was asked to open.

@@ -455,24 +455,35 @@ server_logged_times() {
   [ "$(grep -cF "$1" "$run/server.log")" -ge "$2" ]
 }
 
-# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s
-# long (or as given), its spectrum peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
-check_uploaded_channel() {
-  local file=$1 expected=$2 shortest=${3:-19.5} longest=${4:-20.5} probe packets
-  [ -s "$file" ] || fail "the server kept no upload as $(basename "$file")"
+# check_channel_audio WHAT FILE HZ SHORTEST LONGEST: the file (WHAT names it in a failure) is AAC-LC
+# in ADTS, 48 kHz mono, every packet of it decodes, it lasts SHORTEST to LONGEST seconds, and its
+# spectrum peaks within 2 Hz of HZ. Sets checked_seconds and checked_peak.
+check_channel_audio() {
+  local what=$1 file=$2 expected=$3 shortest=$4 longest=$5 probe packets
+  [ -s "$file" ] || fail "$what is missing or empty"
   probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
     -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
-    fail "ffprobe could not read $(basename "$file")"
+    fail "ffprobe could not read $what"
   for wanted in format_name=aac codec_name=aac profile=LC sample_rate=48000 channels=1; do
-    grep -qx "$wanted" <<<"$probe" || fail "$(basename "$file") is not $wanted: $(tr '\n' ' ' <<<"$probe")"
+    grep -qx "$wanted" <<<"$probe" || fail "$what is not $wanted: $(tr '\n' ' ' <<<"$probe")"
   done
+  ffmpeg -v error -xerror -i "$file" -f null - 2>/dev/null || fail "$what does not decode to its end"
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
   checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
   awk -v s="$checked_seconds" -v a="$shortest" -v b="$longest" 'BEGIN { exit !(s >= a && s <= b) }' ||
-    fail "$(basename "$file") lasts $checked_seconds s, not $shortest to $longest"
-  checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $(basename "$file")"
+    fail "$what lasts $checked_seconds s, not $shortest to $longest"
+  checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $what"
   awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
-    fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"
+    fail "$what peaks at $checked_peak Hz, not $expected"
+}
+
+# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: the channel the server kept, as
+# check_channel_audio checks it (19.5 to 20.5 s long unless given); its length is kept in
+# uploaded_seconds by the channel's name.
+declare -A uploaded_seconds=()
+check_uploaded_channel() {
+  check_channel_audio "the upload $(basename "$1")" "$1" "$2" "${3:-19.5}" "${4:-20.5}"
+  uploaded_seconds[$(basename "$1" .aac)]=$checked_seconds
 }
 
 # server_logged_after LINE-NUMBER TEXT: the server logged the text after that line of its log.
