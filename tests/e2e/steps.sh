@@ -384,8 +384,10 @@ app_logged() {
   grep -qF "$1" "$run/app.log"
 }
 
+# Read from the shell itself (a stamp that first starts a process comes late on a busy machine),
+# with a point before the fraction whatever the locale.
 now_seconds() {
-  date +%s.%N
+  echo "${EPOCHREALTIME/,/.}"
 }
 
 # sleep_until_since START SECONDS: returns once that many seconds have passed since START.
@@ -407,7 +409,7 @@ watch_recording_streams() {
 stamp_new_streams() {
   local line
   while read -r line; do
-    case $line in *"'new' on source-output"*) echo "$(now_seconds) $line" ;; esac
+    case $line in *"'new' on source-output"*) echo "${EPOCHREALTIME/,/.} $line" ;; esac
   done
 }
 
@@ -427,6 +429,18 @@ capture_logged_at() {
   line=$(grep -m1 ' captureStarted' "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null) ||
     return 1
   date -u -d "${line%% *}" +%s.%N
+}
+
+# microphone_skipped_between FROM UNTIL (now_seconds values): the seconds of sound the microphone
+# skipped between the two instants, as tests/e2e/microphone wrote them down.
+microphone_skipped_between() {
+  awk -v from="$1" -v until="$2" '
+    $1 == "skipped" && $4 > from && $4 - $2 < until {
+      start = $4 - $2 < from ? from : $4 - $2
+      end = $4 > until ? until : $4
+      total += end - start
+    }
+    END { printf "%.2f", total }' "$run/microphone.log"
 }
 
 # The call ends: the call's application stops, the far side's tone stops, and the microphone
@@ -477,12 +491,11 @@ check_channel_audio() {
     fail "$what peaks at $checked_peak Hz, not $expected"
 }
 
-# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: the channel the server kept, as
-# check_channel_audio checks it (19.5 to 20.5 s long unless given); its length is kept in
-# uploaded_seconds by the channel's name.
+# check_uploaded_channel FILE HZ SHORTEST LONGEST: the channel the server kept, as
+# check_channel_audio checks it; its length is kept in uploaded_seconds by the channel's name.
 declare -A uploaded_seconds=()
 check_uploaded_channel() {
-  check_channel_audio "the upload $(basename "$1")" "$1" "$2" "${3:-19.5}" "${4:-20.5}"
+  check_channel_audio "the upload $(basename "$1")" "$@"
   uploaded_seconds[$(basename "$1" .aac)]=$checked_seconds
 }
 
