@@ -70,13 +70,6 @@ checks_recording_key() {
   secret-tool lookup service "$checks_bundle_id.recording-key" account recording-aes-256 2>/dev/null || true
 }
 
-# Seconds of a channel file before its first silence of two seconds or more (at -60 dB, as the
-# upload's trimming takes silence), or nothing when it sounds to its end.
-sound_seconds() {
-  ffmpeg -v info -nostats -i "$1" -af silencedetect=noise=-60dB:d=2 -f null - 2>&1 |
-    sed -n 's/.*silence_start: \([0-9.]*\).*/\1/p' | awk '$1 > 0.5 { print; exit }'
-}
-
 # The recording read back from the recordings folder as the application stored it, before the run's
 # end removes it: both channels open with the recording key, decode to their ends and carry their
 # tones; each lasts at least as long as its upload (cut from it) and no longer than the time since
@@ -96,7 +89,7 @@ check_recording_read_back() {
     case $channel in me) expected=440 ;; them) expected=660 ;; esac
     check_channel_audio "the recorded $channel channel" "$opened/$channel.aac" "$expected" \
       "${uploaded_seconds[$channel]}" "$longest"
-    sound=$(sound_seconds "$opened/$channel.aac")
+    sound=$checked_sound
     cut=$(awk -v s="${sound:-$checked_seconds}" -v l="$checked_seconds" \
       'BEGIN { c = s + 0.25; printf "%.2f", (c < l ? c : l) }')
     awk -v u="${uploaded_seconds[$channel]}" -v c="$cut" 'BEGIN { d = u - c; exit !(d <= 0.15 && d >= -0.15) }' ||

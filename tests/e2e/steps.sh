@@ -471,9 +471,11 @@ server_logged_times() {
 
 # check_channel_audio WHAT FILE HZ SHORTEST LONGEST: the file (WHAT names it in a failure) is AAC-LC
 # in ADTS, 48 kHz mono, every packet of it decodes, it lasts SHORTEST to LONGEST seconds, and its
-# spectrum peaks within 2 Hz of HZ. Sets checked_seconds and checked_peak.
+# spectrum peaks within 2 Hz of HZ. Sets checked_seconds, checked_peak and checked_sound (the
+# seconds before its first silence of two seconds or more, at -60 dB as the upload's trimming
+# takes silence; empty when it sounds to its end).
 check_channel_audio() {
-  local what=$1 file=$2 expected=$3 shortest=$4 longest=$5 probe packets
+  local what=$1 file=$2 expected=$3 shortest=$4 longest=$5 probe packets decoded
   [ -s "$file" ] || fail "$what is missing or empty"
   probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
     -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
@@ -481,7 +483,9 @@ check_channel_audio() {
   for wanted in format_name=aac codec_name=aac profile=LC sample_rate=48000 channels=1; do
     grep -qx "$wanted" <<<"$probe" || fail "$what is not $wanted: $(tr '\n' ' ' <<<"$probe")"
   done
-  ffmpeg -v error -xerror -i "$file" -f null - 2>/dev/null || fail "$what does not decode to its end"
+  decoded=$(ffmpeg -v info -nostats -xerror -i "$file" -af silencedetect=noise=-60dB:d=2 -f null - 2>&1) ||
+    fail "$what does not decode to its end"
+  checked_sound=$(sed -n 's/.*silence_start: \([0-9.]*\).*/\1/p' <<<"$decoded" | awk '$1 > 0.5 { print; exit }')
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
   checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
   awk -v s="$checked_seconds" -v a="$shortest" -v b="$longest" 'BEGIN { exit !(s >= a && s <= b) }' ||
