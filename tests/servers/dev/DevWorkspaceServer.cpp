@@ -72,6 +72,15 @@ std::string presentedId(const std::string& text) {
 // The id of the user's one calendar.
 constexpr std::string_view kCalendarId = "primary";
 
+// Whether a presign of the channel falls to the fault, counting it when it does.
+bool faultApplies(const DevScenario::PresignFault& fault, const std::string& channel, int& answered) {
+    if (channel != fault.channel || answered >= fault.times) {
+        return false;
+    }
+    ++answered;
+    return true;
+}
+
 void logRequest(const RecordedRequest& request, int status) {
     devServerLog(request.method + ' ' + std::string(request.path()) + ' ' + std::to_string(status));
 }
@@ -247,12 +256,17 @@ LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
         }
         startsAt = *meetingStartsAt_;
     }
-    nlohmann::json rows = nlohmann::json::array();
+    const auto timed = [this](nlohmann::json row, std::chrono::system_clock::time_point start) {
+        row["startsAt"] = instantText(start);
+        row["endsAt"] = instantText(start + scenario_.meeting.duration);
+        return row;
+    };
+    auto rows = nlohmann::json::array();
     if (!meetingHidden_) {
-        nlohmann::json row = scenario_.meeting.row;
-        row["startsAt"] = instantText(startsAt);
-        row["endsAt"] = instantText(startsAt + scenario_.meeting.duration);
-        rows.push_back(std::move(row));
+        rows.push_back(timed(scenario_.meeting.row, startsAt));
+    }
+    if (const auto& following = scenario_.followingMeeting) {
+        rows.push_back(timed(following->row, startsAt + following->startsAfter));
     }
     return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", rows}}.dump());
 }
@@ -361,10 +375,11 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const std::string target = path + "?signature=" + signature;
     {
         std::lock_guard lock(mutex_);
-        if (channel == scenario_.faults.unavailablePresignChannel &&
-            refusedPresigns_ < scenario_.faults.unavailablePresigns) {
-            ++refusedPresigns_;
+        if (faultApplies(scenario_.faults.unavailablePresigns, channel, unavailablePresignsAnswered_)) {
             return workspaceError(503, "unavailable");
+        }
+        if (faultApplies(scenario_.faults.refusedPresigns, channel, refusedPresignsAnswered_)) {
+            return workspaceError(409, "upload_conflict");
         }
         uploads_[uploadId] = {target, channel};
     }
