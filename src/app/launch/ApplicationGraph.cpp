@@ -5,7 +5,7 @@
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
 #include "menubar/StatusItemLaunch.h"
-#include "model/BaselineModelFlows.h"
+#include "model/ApplicationFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
@@ -15,7 +15,7 @@
 namespace ruzovired {
 
 ApplicationGraph::ApplicationGraph(World world)
-    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<BaselineModelFlows>()) {
+    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<ApplicationFlows>()) {
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
     auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
                                                       std::move(world.environment), world.trust);
