@@ -12,6 +12,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
@@ -82,7 +83,7 @@ void SystemTrayStatusItemHost::createTray() {
             "menubar: no tray on this desktop; a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
-        if (activated)
+        if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated();
     });
     tray_->setToolTip(toolTip_);

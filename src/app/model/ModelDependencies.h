@@ -81,9 +81,11 @@ struct ModelDependencies {
     // State files and recordings under this folder instead of the user's data folder.
     std::optional<std::filesystem::path> supportDirOverride;
 
+    // Required (the model refuses to be built without them): opens a page in the browser, and the
+    // application's one quit.
     std::function<void(const std::string& url)> openURL;
-    ScheduleAfter scheduleAfter;
     std::function<void()> terminate;
+    ScheduleAfter scheduleAfter;
     std::function<Instant()> now;
 
     RecordingsFolderProbe recordingsFolderProbe;
