@@ -550,9 +550,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
     void refreshRecordedMeetings();
-    // The library's rows of every recording; nothing without a store or when they cannot be read.
+    // The library's rows of every recording: a library snapshot over the store, now, in the current
+    // calendar; nothing without a store or when they cannot be read.
     std::optional<std::vector<LibraryRow>> librarySnapshotRows() const;
-    // The recordings library's rows over the store; installed with the library.
+    // The threshold the snapshot is taken with; the rows do not depend on it.
+    static constexpr std::int64_t libraryRowsWarningThresholdBytes = 40'000'000'000;
+    // Replaces the library snapshot's rows, for tests; nothing: the snapshot over the store.
     std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
     // The upper-case ids of the unsendable recordings the menu already mentioned.
     std::set<std::string> unsendableMentionedIds() const;
