@@ -357,8 +357,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
     // Whether the consent gate's card may show now; nothing: it may.
     std::function<bool()> haloConsentGateCardCanShow;
-    // The pre-meeting card the Halo would show at the given server time; nothing: none.
-    std::function<std::optional<HaloMenuStatus::PremeetingCard>(Instant serverNow)> haloPremeetingCard;
+    // The pre-meeting card the Halo would show at the given server time, also once dismissed;
+    // nothing without a nudge due.
+    std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
     // Replaces whether a recording session runs, for tests.
     std::optional<bool> haloSessionIsLiveForTesting;
     bool haloSignInClosedByUser = false;
