@@ -4,10 +4,9 @@
 #include "diagnostics/DiagnosticsInstaller.h"
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
-#include "launch/SignOutMessageBox.h"
 #include "menubar/StatusItemLaunch.h"
 #include "menubar/SystemTrayStatusItemHost.h"
-#include "model/BaselineModelFlows.h"
+#include "model/ApplicationFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
@@ -17,7 +16,7 @@
 namespace ruzovired {
 
 ApplicationGraph::ApplicationGraph(World world)
-    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<BaselineModelFlows>()) {
+    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<ApplicationFlows>()) {
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
     auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
                                                       std::move(world.environment), world.trust);
@@ -28,8 +27,6 @@ ApplicationGraph::ApplicationGraph(World world)
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;
     model_ = std::make_unique<MenuBarModel>(std::move(dependencies));
-    // The menu's and the account pane's sign-out ask first; without an answer nothing is signed out.
-    model_->signOutAlertPresenter = SignOutMessageBox::confirm;
     flows_->attach(*model_);
     binding_ = std::make_unique<ModelShellBinding>(*model_);
     statusItem_ = StatusItemLaunch::start(*model_, mainExecutor);

@@ -11,7 +11,7 @@
 
 namespace ruzovired {
 
-class BaselineModelFlows;
+class ApplicationFlows;
 class HaloController;
 class MenuBarModel;
 class ModelShellBinding;
@@ -55,7 +55,7 @@ class ApplicationGraph {
 
     // Declared before the model: the background closures still running are waited for after it.
     std::shared_ptr<ThreadPerTaskExecutor> background_;
-    std::shared_ptr<BaselineModelFlows> flows_;
+    std::shared_ptr<ApplicationFlows> flows_;
     std::unique_ptr<MenuBarModel> model_;
     std::unique_ptr<ModelShellBinding> binding_;
     std::unique_ptr<HaloController> halo_;

@@ -12,6 +12,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "SkippedHookLog.h"
 #include "menubar/NamedImageIconEngine.h"
 #include "support/SystemLog.h"
 
@@ -85,7 +86,7 @@ void SystemTrayStatusItemHost::createTray() {
             "menu, and a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
-        if (activated)
+        if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated();
     });
     tray_->setToolTip(toolTip_);

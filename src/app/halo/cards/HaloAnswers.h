@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointF>
 
+#include "SkippedHookLog.h"
 #include "auth/RuzoviredOrg.h"
 #include "meetings/feed/Whisper.h"
 
@@ -47,7 +48,7 @@ struct HaloAnswers {
         onOpenCallAudioSettings, onAllowNotifications;
 
     static void call(const Action& action) {
-        if (action) {
+        if (hookInstalledOrLogged(action, "a Halo card's answer")) {
             action();
         }
     }

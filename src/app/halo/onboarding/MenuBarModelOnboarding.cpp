@@ -1,5 +1,6 @@
 #include <QtCore/QPointer>
 
+#include "SkippedHookLog.h"
 #include "consent/FirstRunState.h"
 #include "halo/onboarding/HaloOnboardingFlow.h"
 #include "halo/timing/HaloDelayScheduler.h"
@@ -37,7 +38,7 @@ SignInView::Phase MenuBarModel::signInViewPhase(const SignInPhase& phase) {
 
 void MenuBarModel::installOnboardingObservers() {
     haloOnboarding_->openMenu = [this] {
-        if (openMenuFromOnboarding)
+        if (hookInstalledOrLogged(openMenuFromOnboarding, "opening the status menu from onboarding"))
             openMenuFromOnboarding();
     };
     const auto sync = [this] { syncHaloOnboarding(); };

@@ -8,6 +8,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/meetings/CalendarDot.h"
@@ -100,7 +101,7 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
     sharing_ = new SharingChoice(
         CalendarSharing::onlyMe,
         [this](CalendarSharing sharing) {
-            if (actions_.chooseSharing) {
+            if (hookInstalledOrLogged(actions_.chooseSharing, "a calendar's sharing choice")) {
                 actions_.chooseSharing(sharing);
             }
         },
@@ -111,7 +112,7 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
         // The switch shows the model's value; the model's answer moves it.
         const QSignalBlocker quiet(switch_);
         switch_->setChecked(look_.switchOn);
-        if (actions_.setVisible) {
+        if (hookInstalledOrLogged(actions_.setVisible, "a calendar's visibility")) {
             actions_.setVisible(on);
         }
     });
@@ -132,14 +133,14 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
     stripLine->addSpacing(4);
     cancel_ = new SettingsButton(QStringLiteral("Cancel"), false, stripFrame_);
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.cancel) {
+        if (hookInstalledOrLogged(actions_.cancel, "a calendar row's cancel")) {
             actions_.cancel();
         }
     });
     stripLine->addWidget(cancel_, 0, Qt::AlignVCenter);
     share_ = new CalendarShareButton(stripFrame_);
     connect(share_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.share) {
+        if (hookInstalledOrLogged(actions_.share, "a calendar row's share")) {
             actions_.share();
         }
     });

@@ -3,6 +3,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "settings/kit/SettingsGroup.h"
@@ -134,7 +135,7 @@ AppearanceThumbnail& AppearancePane::thumbnail(RuzoviredAppearance choice) const
 
 void AppearancePane::choose(RuzoviredAppearance choice) {
     store_.set(&RuzoviredSettings::appearance, choice);
-    if (inputs_.apply) {
+    if (hookInstalledOrLogged(inputs_.apply, "applying the chosen appearance")) {
         inputs_.apply(choice);
     }
     showStoredValues();

@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "configuration/UpdateChannel.h"
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsDivider.h"
@@ -101,7 +102,7 @@ void SoftwareUpdatePane::rebuild() {
     auto* links = new SettingsGroup(content);
     auto* notices = new SettingsLinkRow(softwareUpdateText(noticesTitle));
     connect(notices, &SettingsLinkRow::clicked, this, [this] {
-        if (inputs_.onOpenThirdPartyNotices) {
+        if (hookInstalledOrLogged(inputs_.onOpenThirdPartyNotices, "opening the third-party notices")) {
             inputs_.onOpenThirdPartyNotices();
         }
     });

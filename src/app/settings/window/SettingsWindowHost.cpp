@@ -4,6 +4,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "SkippedHookLog.h"
 #include "appearance/AppearanceApplier.h"
 #include "auth/SignOutCopy.h"
 #include "calendars/CalendarSelecting.h"
@@ -272,7 +273,7 @@ void SettingsWindowHost::focusMoved(QWindow* window) {
         return;
     }
     loginItem_->refresh();
-    if (dependencies_.refreshGrants) {
+    if (hookInstalledOrLogged(dependencies_.refreshGrants, "refreshing the grants on focus")) {
         dependencies_.refreshGrants();
     }
 }

@@ -29,7 +29,7 @@
 #include "diagnostics/RecordingEventLog.h"
 #include "launch/ModelShellBinding.h"
 #include "launch/QuitCoordinator.h"
-#include "model/BaselineModelFlows.h"
+#include "model/ApplicationFlows.h"
 #include "model/CaptureFactories.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -228,7 +228,7 @@ class ArmedRecording : public ::testing::Test {
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
     // Declared before the model: closures still running on it are waited for after the model goes.
     std::shared_ptr<ThreadPerTaskExecutor> background = std::make_shared<ThreadPerTaskExecutor>();
-    std::shared_ptr<BaselineModelFlows> flows = std::make_shared<BaselineModelFlows>();
+    std::shared_ptr<ApplicationFlows> flows = std::make_shared<ApplicationFlows>();
     std::unique_ptr<MenuBarModel> model;
     std::unique_ptr<ModelShellBinding> binding;
 };

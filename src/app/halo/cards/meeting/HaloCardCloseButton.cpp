@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitVectorMarks.h"
 #include "halo/cards/shared/HaloShadow.h"
 #include "library/LibraryPalette.h"
@@ -13,7 +14,7 @@ HaloCardCloseButton::HaloCardCloseButton(QWidget* parent) : HoverTrackingButton(
     setFixedSize(sizeHint());
     setAccessibleName(QStringLiteral("Dismiss"));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
+        if (hookInstalledOrLogged(action_, "the meeting card's dismiss")) {
             const auto action = action_;
             action();
         }
