@@ -33,7 +33,7 @@ inline const testing::DesignedCuts& scenesCutByDesign() {
             "Open Meetings\u2026",
             "Open Orvik\u2026",
             "Open Startup Applications\u2026",
-            "Pairing this computer with Lindqvist Food\u2026",
+            "Pairing this computer with Orvik Field Sales\u2026",
             "Processing\u2026",
             "Retrying\u2026",
             "Syncing your meetings\u2026",
