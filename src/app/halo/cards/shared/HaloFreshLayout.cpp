@@ -1,8 +1,11 @@
 #include "halo/cards/shared/HaloFreshLayout.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QSize>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
+#include <vector>
 
 namespace ruzovired {
 
@@ -21,6 +24,29 @@ void invalidateFreshLayouts(const QWidget& root, QLayout& layout) {
     layout.invalidate();
 }
 
+// Invalidating posts a layout request to the card and to each widget in it. Left pending, each one
+// re-lays the card out, and the panel measures it afresh while it does: a measure that re-arms the
+// layout it measures, which never settles. So the layouts are done here, at once, and their
+// requests taken back.
+void settleFreshLayouts(const QWidget& root) {
+    std::vector<QWidget*> owners;
+    if (root.layout()) {
+        owners.push_back(const_cast<QWidget*>(&root));
+    }
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        if (child->layout()) {
+            owners.push_back(child);
+        }
+    }
+    for (QWidget* owner : owners) {
+        owner->layout()->activate();
+    }
+    QCoreApplication::removePostedEvents(const_cast<QWidget*>(&root), QEvent::LayoutRequest);
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        QCoreApplication::removePostedEvents(child, QEvent::LayoutRequest);
+    }
+}
+
 }  // namespace
 
 QSize freshSizeHint(const QWidget& root) {
@@ -29,7 +55,9 @@ QSize freshSizeHint(const QWidget& root) {
         return root.sizeHint();
     }
     invalidateFreshLayouts(root, *layout);
-    return layout->totalSizeHint();
+    const QSize size = layout->totalSizeHint();
+    settleFreshLayouts(root);
+    return size;
 }
 
 int freshHeightForWidth(const QWidget& root, int width) {
@@ -38,8 +66,10 @@ int freshHeightForWidth(const QWidget& root, int width) {
         return root.sizeHint().height();
     }
     invalidateFreshLayouts(root, *layout);
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                       : layout->totalSizeHint().height();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    settleFreshLayouts(root);
+    return height;
 }
 
 }  // namespace ruzovired
