@@ -7,6 +7,7 @@
 #include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardFactory.h"
 #include "halo/cards/HaloViewValues.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/onboarding/HaloOnboardingBox.h"
 #include "halo/window/HaloPanel.h"
@@ -189,6 +190,7 @@ void HaloController::show(HaloCardInput input) {
         panel.setContent(std::move(card));
         shownKind_ = input.kind;
     }
+    forgetMeasuredSizes(*panel.content());
     applyFrame(QSizeF(panel.content()->sizeHint()), false, std::nullopt);
     panel.orderFront();
 }

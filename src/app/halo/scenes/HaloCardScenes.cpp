@@ -13,6 +13,7 @@
 #include "halo/cards/meeting/HaloNudgeView.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
 #include "halo/cards/permission/HaloPermissionView.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStopView.h"
@@ -32,6 +33,7 @@ std::unique_ptr<QWidget> frame(std::unique_ptr<QWidget> card, int inset) {
     row->setContentsMargins(0, inset, 0, inset);
     row->addStretch();
     card->setParent(scene.get());
+    forgetMeasuredSizes(*card);
     card->setFixedSize(card->sizeHint());
     row->addWidget(card.release());
     row->addStretch();

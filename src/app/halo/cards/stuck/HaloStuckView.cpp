@@ -1,3 +1,4 @@
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/stuck/HaloStuckView.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ void HaloStuckView::setValue(const HaloStuckRecording& stuck, const HaloAnswers&
     }
     answers_->setAnswers(std::move(leading));
     setAccessibleName(QString::fromStdString(content_.spokenLabel));
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 
