@@ -13,10 +13,10 @@
 #include "halo/cards/meeting/HaloNudgeView.h"
 #include "halo/cards/notes/HaloUpdatedView.h"
 #include "halo/cards/permission/HaloPermissionView.h"
-#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "health/HealthReason.h"
 #include "notifications/rows/ZoneCalendar.h"
 

@@ -134,6 +134,14 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         return openedURLs == std::vector<std::string>{server->apiBase()};
     }
     bool logged(std::string_view line) const { return log.count(line) == 1; }
+    // What a wait that goes on prints: the menu, the model's error and the server's last lines.
+    std::string waitingState() const {
+        const std::string serverLog = server->logText();
+        return "the menu held " + ::testing::PrintToString(menuTitles()) + ", paired " +
+               (graph->model().isPaired() ? "yes" : "no") + ", last error " +
+               graph->model().lastError().value_or("none") + ", the server's log ends: " +
+               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
+    }
     // A line of the development server's log (method, path, status) that starts and ends so.
     bool serverLogged(const std::string& start, const std::string& end) const {
         constexpr std::string_view logPrefix = "orvik-dev-server: ";
@@ -379,7 +387,8 @@ TEST_P(ApplicationGraphTest, EachControlOfTheStatusMenuHasItsEffect) {
         pressWhenShown(*control.pressed);
     if (control.chosen)
         ASSERT_NO_FATAL_FAILURE(choose(*control.chosen));
-    EXPECT_TRUE(eventually([&] { return control.happened(*this); }))
+    EXPECT_TRUE(
+        turnLoopUntil([&] { return control.happened(*this); }, std::nullopt, [&] { return waitingState(); }))
         << control.effect << "; the menu held: " << ::testing::PrintToString(menuTitles());
     if (control.reopened) {
         ASSERT_NO_FATAL_FAILURE(openStatusMenu());

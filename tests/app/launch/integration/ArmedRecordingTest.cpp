@@ -158,8 +158,13 @@ class ArmedRecording : public ::testing::Test {
     }
 
     // As long as CTest lets the test run: a sanitizer build on a loaded machine is slow to start.
-    static bool eventually(const std::function<bool()>& condition) {
-        return testing::turnLoopUntil(condition);
+    bool eventually(const std::function<bool()>& condition) const {
+        return testing::turnLoopUntil(condition, std::nullopt, [this] {
+            const std::string serverLog = server->logText();
+            return "armed starts " + std::to_string(model->armedStartTasks().size()) + ", last error " +
+                   model->lastError().value_or("none") + ", the server's log ends: " +
+                   serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
+        });
     }
 
     // How many lines of the server's log begin with this text.

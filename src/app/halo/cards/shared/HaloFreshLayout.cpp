@@ -29,7 +29,8 @@ int layoutHeightForWidth(const QWidget& root, int width) {
     if (!layout) {
         return root.sizeHint().height();
     }
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                       : layout->totalSizeHint().height();
 }
 
 }  // namespace ruzovired

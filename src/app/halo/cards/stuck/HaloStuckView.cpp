@@ -1,5 +1,5 @@
-#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/stuck/HaloStuckView.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 
 #include <algorithm>
 
