@@ -1,5 +1,4 @@
 #include "halo/cards/stuck/HaloStuckView.h"
-#include "halo/cards/shared/HaloFreshLayout.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/stuck/HaloWarnDot.h"
