@@ -140,7 +140,17 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         return "the menu held " + ::testing::PrintToString(menuTitles()) + ", paired " +
                (graph->model().isPaired() ? "yes" : "no") + ", last error " +
                graph->model().lastError().value_or("none") + ", the server's log ends: " +
-               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
+               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0) +
+               ", the application's last log lines: " + lastLogLines(40);
+    }
+    std::string lastLogLines(std::size_t count) const {
+        const auto messages = log.messages();
+        std::string lines;
+        for (auto at = messages.size() > count ? messages.end() - static_cast<std::ptrdiff_t>(count)
+                                               : messages.begin();
+             at != messages.end(); ++at)
+            lines += "\n  " + *at;
+        return lines;
     }
     // A line of the development server's log (method, path, status) that starts and ends so.
     bool serverLogged(const std::string& start, const std::string& end) const {
