@@ -11,7 +11,9 @@ namespace ruzovired {
 // for the answer. Blocking, on the calling thread; uses no Qt, so it runs before any Qt object.
 namespace InstanceForwarder {
 
-inline constexpr std::chrono::milliseconds answerLimit{5000};
+// Generous: the hand-over carries the sign-in's callback, which is lost when this launch gives up,
+// and the running instance answers from its main thread, which a loaded machine can hold for seconds.
+inline constexpr std::chrono::milliseconds answerLimit{30000};
 
 // Connects (trying again while the running instance is not listening yet), sends the URLs (only the
 // sendable ones, at most 16) and waits for "ok"; true when it came within the limit. The limit

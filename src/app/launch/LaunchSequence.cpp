@@ -66,7 +66,12 @@ LaunchSequence::Result LaunchSequence::run(const std::vector<std::string>& argum
     if (election.role() == InstanceElection::Role::later) {
         const bool handed = forward(*election.socketPath(), result.urls);
         if (!handed) {
-            SystemLog("instance").error("instance: the running instance did not answer within 5 s");
+            SystemLog("instance")
+                .error("instance: the running instance did not answer within " +
+                       std::to_string(
+                           std::chrono::duration_cast<std::chrono::seconds>(InstanceForwarder::answerLimit)
+                               .count()) +
+                       " s");
         }
         result.exitStatus = handed ? 0 : 1;
         return result;
