@@ -17,8 +17,10 @@
 #include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "appearance/AppearanceService.h"
+#include "chrome/PaletteLabel.h"
 #include "common/TempDir.h"
 #include "halo/glass/HaloMaterial.h"
+#include "settings/calendars/VisibleCalendarRow.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/scenes/SettingsSceneView.h"
@@ -310,6 +312,35 @@ TEST(SettingsSplitScenes, ShownAsAPictureTheCalendarsCardKeepsTheStateItWasGiven
         }
         view->hide();
     }
+}
+
+// Every calendar row keeps the room its layout asks for, so a note ends 10 points above the
+// divider under it as the name of a row without a note does; a pane too crowded for the card and
+// the meetings list below it takes the room from the list.
+TEST(SettingsSplitScenes, EveryCalendarRowKeepsItsSpacingUnderItsNote) {
+    int notes = 0;
+    for (const auto& surface : SettingsSplitScenes::surfaces()) {
+        if (surface.name.find("calendars") == std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(surface.name);
+        Snapshot::pngData(surface, [&](QWidget& view) {
+            for (const auto* row : view.findChildren<VisibleCalendarRow*>()) {
+                if (!row->isVisible()) {
+                    continue;
+                }
+                const auto name = row->name().text().toStdString();
+                EXPECT_GE(row->height(), row->minimumSizeHint().height()) << name;
+                const auto& note = row->note();
+                if (note.isHidden()) {
+                    continue;
+                }
+                ++notes;
+                EXPECT_GE(row->height() - note.mapTo(row, QPoint(0, note.height())).y(), 10) << name;
+            }
+        });
+    }
+    EXPECT_GT(notes, 0) << "no scene showed a calendar note";
 }
 
 TEST(SettingsSplitScenes, RenderingTheStorageSceneCreatesNoDefaultRecordingsFolder) {

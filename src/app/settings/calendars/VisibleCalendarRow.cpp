@@ -1,5 +1,6 @@
 #include "settings/calendars/VisibleCalendarRow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
@@ -58,6 +59,16 @@ class CalendarShareButton final : public QAbstractButton {
 
 QString calendarRowText(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The height a word-wrapped label's text takes at the label's present width. The label's own
+// height for width would not do: it never answers less than the minimum height set from it before.
+int wrappedHeight(const QLabel& label) {
+    const QMargins margins = label.contentsMargins();
+    const int width = std::max(label.width() - margins.left() - margins.right(), 1);
+    const QRect text = label.fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                        Qt::TextWordWrap | label.alignment(), label.text());
+    return text.height() + margins.top() + margins.bottom();
 }
 
 AdaptiveColor calendarRowInk(QColor (SettingsInk::*member)() const) {
@@ -187,8 +198,11 @@ QColor VisibleCalendarRow::dotColour() const {
 // than the row gives it: the note asks for every line it needs at the width it has, so its last
 // line is never cut in half.
 void VisibleCalendarRow::keepNoteLinesWhole() {
-    const bool wraps = note_->wordWrap() && !note_->isHidden() && note_->width() > 0;
-    const int lines = wraps ? note_->heightForWidth(note_->width()) : 0;
+    // A note the row's layout has not placed yet has the toolkit's stand-in width, at which it
+    // would ask for far too many lines.
+    const bool placed = note_->testAttribute(Qt::WA_Resized) && note_->width() > 0;
+    const bool wraps = note_->wordWrap() && !note_->isHidden() && placed;
+    const int lines = wraps ? wrappedHeight(*note_) : 0;
     if (note_->minimumHeight() != lines) {
         note_->setMinimumHeight(lines);
     }
