@@ -36,4 +36,15 @@ QColor floatingShadowLayer(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? QColor(0, 0, 0, 56) : QColor(0, 0, 0, 9);
 }
 
+void paintPopoverSurface(QPainter& painter, const QRectF& surface, double radius, ColorScheme scheme,
+                         const QColor& fill, const QColor& edge) {
+    paintFloatingShadow(painter, surface, radius, floatingShadowLayer(scheme));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(edge, 0.5));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(surface.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+    painter.restore();
+}
+
 }  // namespace ruzovired::KitShapes

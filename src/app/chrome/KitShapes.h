@@ -23,5 +23,10 @@ inline constexpr double kFloatingShadowDrop = 3;
 void paintFloatingShadow(QPainter& painter, const QRectF& surface, double radius, const QColor& layer);
 // One layer of that shadow in the scheme: a dark surface needs a deeper one to show at all.
 QColor floatingShadowLayer(ColorScheme scheme);
+// A popover's surface: its floating shadow, the fill and a hairline edge that only catches the
+// light, so it reads as a layer above the page rather than an outlined box. Leaves the painter as
+// it was.
+void paintPopoverSurface(QPainter& painter, const QRectF& surface, double radius, ColorScheme scheme,
+                         const QColor& fill, const QColor& edge);
 
 }  // namespace ruzovired::KitShapes

@@ -234,8 +234,7 @@ void MeetingsCalendarFilter::toggle() {
     popup_->setAttribute(Qt::WA_TranslucentBackground);
     AppearanceService::forceScheme(popup_.get(), AppearanceService::scheme(this));
     popup_->adjustSize();
-    const auto below = mapToGlobal(QPoint(width() - popup_->width(), height() + 4));
-    popup_->move(below);
+    popup_->move(mapToGlobal(listCorner(*popup_)));
     popup_->show();
     popup_->focusFirstEntry();
 }
@@ -245,16 +244,22 @@ void MeetingsCalendarFilter::showEvent(QShowEvent* event) {
     placeForcedList();
 }
 
-// A snapshot draws the forced-open list over the page, 30 points below the trigger's top-trailing
-// corner, instead of a popup window.
+// The list's card hangs 4 points below the trigger, flush with its trailing edge, so it stays
+// clear of the first row's text under the trigger; the card's shadow room lies around it.
+QPoint MeetingsCalendarFilter::listCorner(const QWidget& list) const {
+    constexpr int margin = MeetingsCalendarFilterList::kMargin;
+    return {width() - list.width() + margin, height() + 4 - margin};
+}
+
+// A snapshot draws the forced-open list over the page where the popup would open, instead of a
+// popup window.
 void MeetingsCalendarFilter::placeForcedList() {
     if (!forcedOpen_ || !AppearanceService::isSnapshotRendering(this) || forcedList_ || !window()) {
         return;
     }
     forcedList_ = new MeetingsCalendarFilterList(*this, bindings_, window());
     forcedList_->adjustSize();
-    const auto corner = mapTo(window(), QPoint(width(), 30));
-    forcedList_->move(corner.x() - forcedList_->width(), corner.y());
+    forcedList_->move(mapTo(window(), listCorner(*forcedList_)));
     forcedList_->raise();
     forcedList_->show();
 }

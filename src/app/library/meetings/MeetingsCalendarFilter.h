@@ -85,6 +85,8 @@ class MeetingsCalendarFilter : public QWidget {
 
   private:
     void placeForcedList();
+    // Where the entry list's top-left corner goes, in the trigger's coordinates.
+    QPoint listCorner(const QWidget& list) const;
 
     std::vector<MeetingsCalendarOption> options_;
     Bindings bindings_;

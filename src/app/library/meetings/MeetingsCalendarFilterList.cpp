@@ -50,7 +50,7 @@ MeetingsCalendarFilterList::MeetingsCalendarFilterList(MeetingsCalendarFilter& f
                                                        MeetingsCalendarFilter::Bindings bindings,
                                                        QWidget* parent)
     : QWidget(parent), filter_(filter), bindings_(std::move(bindings)) {
-    setFixedWidth(kWidth + 20);
+    setFixedWidth(kWidth + 2 * kMargin);
     syncControls();
 }
 
@@ -154,12 +154,12 @@ void MeetingsCalendarFilterList::activate(const MeetingsCalendarFilter::Entry& e
 std::vector<QRectF> MeetingsCalendarFilterList::entryRects() const {
     const auto list = entries();
     std::vector<QRectF> rects;
-    double y = 10 + kFilterListPadding;
+    double y = kMargin + kFilterListPadding;
     for (std::size_t index = 0; index < list.size(); ++index) {
         if (meetingsFilterDividerBefore(list, index)) {
             y += kFilterListDivider;
         }
-        rects.emplace_back(10 + kFilterListPadding, y, kWidth - 2 * kFilterListPadding,
+        rects.emplace_back(kMargin + kFilterListPadding, y, kWidth - 2 * kFilterListPadding,
                            meetingsFilterRowHeight());
         y += meetingsFilterRowHeight();
     }
@@ -168,21 +168,16 @@ std::vector<QRectF> MeetingsCalendarFilterList::entryRects() const {
 
 QSize MeetingsCalendarFilterList::sizeHint() const {
     const auto rects = entryRects();
-    const double bottom = rects.empty() ? 10 + kFilterListPadding : rects.back().bottom();
-    return {kWidth + 20, static_cast<int>(std::ceil(bottom + kFilterListPadding + 10))};
+    const double bottom = rects.empty() ? kMargin + kFilterListPadding : rects.back().bottom();
+    return {kWidth + 2 * kMargin, static_cast<int>(std::ceil(bottom + kFilterListPadding + kMargin))};
 }
 
 void MeetingsCalendarFilterList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto ink = SettingsInk::of(this);
-    const QRectF card(10, 10, kWidth, height() - 20);
-    KitShapes::paintFloatingShadow(painter, card, 9, KitShapes::floatingShadowLayer(ink.scheme));
-    QPainterPath face;
-    face.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(face, ink.surface());
-    painter.setPen(QPen(ink.border(), 1));
-    painter.drawPath(face);
+    const QRectF card(kMargin, kMargin, kWidth, height() - 2 * kMargin);
+    KitShapes::paintPopoverSurface(painter, card, 9, ink.scheme, ink.surface(), ink.border());
 
     const auto list = entries();
     const auto rects = entryRects();

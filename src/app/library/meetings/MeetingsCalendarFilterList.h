@@ -20,6 +20,8 @@ class MeetingsCalendarFilterList : public QWidget {
 
   public:
     static constexpr int kWidth = 230;
+    // The clear room around the card that its shadow falls in.
+    static constexpr int kMargin = 10;
 
     MeetingsCalendarFilterList(MeetingsCalendarFilter& filter, MeetingsCalendarFilter::Bindings bindings,
                                QWidget* parent = nullptr);

@@ -43,10 +43,7 @@ class MeetingsPeopleCard final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         const auto ink = SettingsInk::of(this);
         const QRectF surface = QRectF(rect()).adjusted(kReach, kReach, -kReach, -kReach);
-        KitShapes::paintFloatingShadow(painter, surface, 10, KitShapes::floatingShadowLayer(ink.scheme));
-        painter.setPen(QPen(ink.border(), 0.5));
-        painter.setBrush(ink.surface());
-        painter.drawRoundedRect(surface.adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+        KitShapes::paintPopoverSurface(painter, surface, 10, ink.scheme, ink.surface(), ink.border());
     }
 };
 
