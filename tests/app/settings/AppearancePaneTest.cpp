@@ -289,14 +289,37 @@ TEST(GlassSliderDrawn, anEmptyTrackStillShowsItsStartAndTheThumbSitsOnTheLevel) 
         double thumb;
     };
     const Case cases[] = {
-        {"clear", 0.0, 4.0, 10.0},
-        {"half", 0.5, 100.0, 110.0},
-        {"solid", 1.0, 200.0, 210.0},
+        {"clear", 0.0, 4.0, 12.0},
+        {"half", 0.5, 98.0, 110.0},
+        {"solid", 1.0, 196.0, 208.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(GlassSlider::filledWidth(220, c.level), c.filled);
         EXPECT_DOUBLE_EQ(GlassSlider::thumbCentre(220, c.level), c.thumb);
+    }
+}
+
+// The thumb and its shadow (a point beyond its radius) at either end stay inside the area the
+// track is drawn in, which is all the slider paints.
+TEST(GlassSliderDrawn, theThumbAtClearOrSolidIsDrawnWhole) {
+    struct Case {
+        const char* name;
+        double width;
+        double level;
+    };
+    const Case cases[] = {
+        {"clear in a wide track", 480, 0.0},
+        {"solid in a wide track", 480, 1.0},
+        {"clear in a narrow track", 60, 0.0},
+        {"solid in a narrow track", 60, 1.0},
+    };
+    const double reach = GlassSlider::kThumbRadius + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double centre = GlassSlider::thumbCentre(c.width, c.level);
+        EXPECT_GE(centre - reach, 0.0);
+        EXPECT_LE(centre + reach, c.width);
     }
 }
 
