@@ -25,6 +25,11 @@ set(_icon "${_root}/current/share/icons/hicolor/scalable/apps/ai.brenvale.ruzovi
 if(EXISTS "${_icon}")
   file(COPY "${_icon}" DESTINATION "${_data}/icons/hicolor/scalable/apps")
 endif()
+# The tray's symbolic idle mark, which its host recolours for its panel.
+set(_symbolic "${_root}/current/share/icons/hicolor/symbolic/apps/ai.brenvale.ruzovired-symbolic.svg")
+if(EXISTS "${_symbolic}")
+  file(COPY "${_symbolic}" DESTINATION "${_data}/icons/hicolor/symbolic/apps")
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake")
 orvik_write_desktop_entry("${_root}/current/bin/OrvikRuzovired" "${_applications}/ai.brenvale.ruzovired.desktop")
 message(STATUS "Installing: ${_applications}/ai.brenvale.ruzovired.desktop")

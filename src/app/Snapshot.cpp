@@ -40,6 +40,7 @@
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
 #include "settings/scenes/SettingsSplitScenes.h"
+#include "support/ClockStyle.h"
 #include "support/PosixWrites.h"
 
 namespace ruzovired::Snapshot {
@@ -125,6 +126,7 @@ void configureSnapshotApplication() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ClockStyle::pin(ClockStyle::ofLocale("en_US"));
     KitFonts::registerBundled();
     QApplication::setFont(KitFonts::font(13));
     AppearanceService::instance().stopFollowingPortal();
@@ -205,6 +207,15 @@ class SnapshotPaintHold final : public QObject {
     QWidget& view_;
 };
 
+// A layout whose size hint changes asks its parent to lay out again by a posted event, which one
+// pass over the queue leaves for the next: a few passes let a view settle as an event loop would.
+void settleSnapshotLayouts() {
+    constexpr int kSnapshotLayoutPasses = 4;
+    for (int pass = 0; pass < kSnapshotLayoutPasses; ++pass) {
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 // A check that needs one image names its surface in ORVIK_SNAPSHOT_SURFACE and waits for that one
 // alone: a whole sanitized run takes minutes on a busy machine. A name that matches nothing
 // renders nothing.
@@ -240,7 +251,7 @@ std::optional<ColorScheme> haloAppearance(const std::vector<std::string>& argume
     throw SnapshotError::badAppearance(value);
 }
 
-std::optional<QByteArray> pngData(const Surface& surface) {
+std::optional<QByteArray> pngData(const Surface& surface, const ViewInspection& inspect) {
     std::unique_ptr<QWidget> view = surface.view ? surface.view() : nullptr;
     const int width = static_cast<int>(surface.pngWidth);
     if (!view || width <= 0) {
@@ -255,7 +266,7 @@ std::optional<QByteArray> pngData(const Surface& surface) {
     view->resize(width, height);
     const SnapshotPaintHold hold(*view);
     view->show();
-    QCoreApplication::sendPostedEvents();
+    settleSnapshotLayouts();
 
     QImage image(QSize(width, height) * kDevicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
@@ -266,6 +277,9 @@ std::optional<QByteArray> pngData(const Surface& surface) {
     {
         QPainter painter(&image);
         view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    if (inspect) {
+        inspect(*view);
     }
     view->hide();
 

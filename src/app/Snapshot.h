@@ -50,8 +50,12 @@ std::optional<ColorScheme> haloAppearance(const std::vector<std::string>& argume
 void write(const std::filesystem::path& folder, std::optional<ColorScheme> appearance,
            const std::vector<Surface>& surfaces);
 
+// Looks at a surface's view once it is laid out at its size and painted, before it is destroyed.
+using ViewInspection = std::function<void(QWidget& view)>;
+
 // The PNG bytes of one surface rendered at twice its size; nothing when no image could be made.
-std::optional<QByteArray> pngData(const Surface& surface);
+// `inspect`, when set, is shown the view after the picture is painted.
+std::optional<QByteArray> pngData(const Surface& surface, const ViewInspection& inspect = {});
 
 // The built-in catalogue, in the order the files are written.
 std::vector<Surface> surfaces();

@@ -1,6 +1,7 @@
 // The program's entry: the upload agent when started as one, else the launch and the event loop.
 #include <QApplication>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &application, [&] {
         graph = std::make_unique<ruzovired::ApplicationGraph>(ruzovired::ApplicationGraph::World{
             launch.environment, ruzovired::DevelopmentTrust::ofThisBuild(),
-            [](const std::string& url) { ruzovired::XdgOpenURL::open(url); },
+            [](const std::string& url, std::function<void()> failed) {
+                ruzovired::XdgOpenURL::openReporting(url, std::move(failed));
+            },
             [&shell] { shell.requestQuit(); }});
         // Sleep, wake, the quit's first steps and opened URLs reach the model from here on.
         shell.setHooks(graph->shellHooks());

@@ -12,6 +12,13 @@
 #include "QtLeakSuppressions.h"
 #include "TestHarness.h"
 #include "common/ExplicitFilter.h"
+#include "support/ClockStyle.h"
+
+// Times read in the 24-hour style whatever the machine's locale, unless the program names another
+// before including this file; a test of the other style pins it for itself.
+#ifndef ORVIK_TEST_HOUR_CYCLE
+#define ORVIK_TEST_HOUR_CYCLE twentyFour
+#endif
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -19,5 +26,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     ruzovired::TestHarness::setRunning(true);
+    ruzovired::ClockStyle::pin(ruzovired::HourCycle::ORVIK_TEST_HOUR_CYCLE);
     return RUN_ALL_TESTS();
 }

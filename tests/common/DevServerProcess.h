@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -86,16 +86,18 @@ class DevServerProcess {
     DevServerProcess(const DevServerProcess&) = delete;
     DevServerProcess& operator=(const DevServerProcess&) = delete;
 
-    // Whether the server announced that it listens before the (generous) deadline.
+    // Whether the server announced that it listens; false when it ended first. Waits without a limit
+    // of its own: a loaded machine starts it slowly, and CTest's timeout ends a wait that never ends.
     bool waitUntilReady() const {
         std::string seen;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (seen.find("orvik-dev-server: ready\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
             pollfd readable{output_, POLLIN, 0};
             char buffer[256];
-            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+            const int polled = poll(&readable, 1, -1);
+            if (polled < 0 && errno == EINTR) {
+                continue;
+            }
+            if (polled <= 0) {
                 return false;
             }
             const auto got = read(output_, buffer, sizeof buffer);

@@ -45,6 +45,61 @@ check_state_left() {
   step_pass "check-state-left" "$problems"
 }
 
+# A test build runs no updater (drive's bundle names the "dev" update channel): the application
+# says so as it starts, and its status menu (open, in menu_window) shows, in place of "Check for
+# updates…", a line saying where its updates come from, which a click does not choose: the menu
+# stays open and no update check begins.
+check_update_row_of_test_build() {
+  local text
+  app_logged "updater off: test build (ORVIKUpdateChannel)" ||
+    fail "the application did not say that its test build runs no updater"
+  text=$(ocr_text "$menu_window")
+  [[ "$text" == *"updates come from the Orvik team"* && "$text" != *"Check for updates"* ]] ||
+    fail "the status menu shows no test-build line in place of \"Check for updates…\": $text"
+  click_word "$menu_window" "Test" || fail "the status menu's test-build line could not be clicked"
+  wait_for "a still status menu after the click" 30 window_settled "$menu_window"
+  [ "$(status_menu_of "$1")" = "$menu_window" ] ||
+    fail "a click on the test-build line closed the status menu, as a chosen entry does"
+  ! grep -qE 'no updater runs|^(notice|error|fault) \[updates' "$run/app.log" ||
+    fail "the click on the test-build line reached the updater: $(grep -E 'updater|\[updates' "$run/app.log" | tail -n1)"
+  step_pass "14-check-for-updates" "a test build: \"Test build · updates come from the Orvik team\" is not chosen"
+}
+
+# The recording key from the keyring: its 32 bytes on standard output.
+checks_recording_key() {
+  secret-tool lookup service "$checks_bundle_id.recording-key" account recording-aes-256 2>/dev/null || true
+}
+
+# The recording read back from the recordings folder as the application stored it, before the run's
+# end removes it: both channels open with the recording key, decode to their ends and carry their
+# tones; each lasts at least as long as its upload (cut from it) and no longer than the time since
+# its capture began. Each upload is the channel's sound with a quarter second of the silence after
+# it (the whole channel when it sounds to its end), give or take a frame and a 50 ms window of
+# rounding at either end. Expects recording_started and the uploads' lengths (uploaded_seconds).
+check_recording_read_back() {
+  local key="$run/recording-key" opened="$run/read-back" said channel expected longest sound cut details=""
+  step_begin "check-read-back"
+  mkdir -p "$opened"
+  checks_recording_key >"$key"
+  said=$("$here/recordings-state" open "$(checks_recordings)" "$here/scenario.json" "$key" "$opened" 2>&1) ||
+    { rm -f "$key"; fail "the recording read back: $said"; }
+  rm -f "$key"
+  longest=$(awk -v a="$recording_started" -v b="$(now_seconds)" 'BEGIN { printf "%.2f", b - a + 1 }')
+  for channel in me them; do
+    case $channel in me) expected=440 ;; them) expected=660 ;; esac
+    check_channel_audio "the recorded $channel channel" "$opened/$channel.aac" "$expected" \
+      "${uploaded_seconds[$channel]}" "$longest"
+    sound=$checked_sound
+    cut=$(awk -v s="${sound:-$checked_seconds}" -v l="$checked_seconds" \
+      'BEGIN { c = s + 0.25; printf "%.2f", (c < l ? c : l) }')
+    awk -v u="${uploaded_seconds[$channel]}" -v c="$cut" 'BEGIN { d = u - c; exit !(d <= 0.15 && d >= -0.15) }' ||
+      fail "the $channel upload lasts ${uploaded_seconds[$channel]} s; its recorded sound with the silence kept after it, $cut s"
+    details+="$channel ${checked_seconds} s at ${checked_peak} Hz, sound ${sound:-to the end}; "
+  done
+  rm -rf "$opened"
+  step_pass "check-read-back" "$said; ${details%; }"
+}
+
 # Every log of the run: the application's standard error (its system log lands there when no
 # journal listens), the second launch's, the application's own log files, the development
 # server's, the notification daemon's and what the desktop was asked to open.
@@ -61,11 +116,13 @@ checks_log_files() {
 # development server refused or failed, and no failure of the notification daemon: on the path a
 # person walks nothing goes wrong. A fault run that makes the server refuse requests on purpose
 # names them in checks_expected_refusals (an extended regular expression of server log lines) and
-# counts them itself.
+# counts them itself; the errors the application logs for them it names in checks_expected_errors
+# (the same, of the application's log lines).
 check_logs_clean() {
   local found
   step_begin "check-logs"
-  found=$(grep -HnE '^(error|fault) \[' "$run/app.log" "$run/app-callback.log" 2>/dev/null | head -n5 || true)
+  found=$(grep -HnE '^(error|fault) \[' "$run/app.log" "$run/app-callback.log" 2>/dev/null |
+    grep -vE "${checks_expected_errors:-^$}" | head -n5 || true)
   [ -z "$found" ] || fail "the application logged errors: $found"
   found=$(find "$XDG_STATE_HOME/$checks_bundle_id" -name 'crash*' -size +0 2>/dev/null | head -n1)
   [ -z "$found" ] || fail "the application left a crash report: $found"

@@ -349,19 +349,25 @@ click_record_this_meeting() {
   return 1
 }
 
-# "Record this meeting" of the status menu, opened from the tray icon when it is not open. The
-# entry is there once the meeting is about to start: until then the menu is closed and, a little
-# later, opened again.
-record_from_status_menu() {
-  local deadline=$((SECONDS + 180))
+# from_status_menu PID SECONDS ENTRY CLICK...: opens the status menu from the tray icon when it is
+# not open and runs CLICK with the menu's window until it clicks the entry. An entry that is not
+# there yet may come: until then the menu is closed and, a little later, opened again.
+from_status_menu() {
+  local pid=$1 deadline=$((SECONDS + $2)) entry=$3
+  shift 3
   while :; do
-    open_status_menu "$1"
-    click_record_this_meeting "$menu_window" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || fail "the status menu never offered \"Record this meeting\""
+    open_status_menu "$pid"
+    "$@" "$menu_window" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "the status menu never offered \"$entry\""
     xdotool key Escape
-    wait_for "the status menu to close" 30 window_gone "$1" "$menu_window"
+    wait_for "the status menu to close" 30 window_gone "$pid" "$menu_window"
     sleep 5
   done
+}
+
+# "Record this meeting" of the status menu; the entry is there once the meeting is about to start.
+record_from_status_menu() {
+  from_status_menu "$1" 180 "Record this meeting" click_record_this_meeting
 }
 
 # window_gone PID WINDOW: the window is no longer among the application's visible ones.
@@ -378,8 +384,10 @@ app_logged() {
   grep -qF "$1" "$run/app.log"
 }
 
+# Read from the shell itself (a stamp that first starts a process comes late on a busy machine),
+# with a point before the fraction whatever the locale.
 now_seconds() {
-  date +%s.%N
+  echo "${EPOCHREALTIME/,/.}"
 }
 
 # sleep_until_since START SECONDS: returns once that many seconds have passed since START.
@@ -401,7 +409,7 @@ watch_recording_streams() {
 stamp_new_streams() {
   local line
   while read -r line; do
-    case $line in *"'new' on source-output"*) echo "$(now_seconds) $line" ;; esac
+    case $line in *"'new' on source-output"*) echo "${EPOCHREALTIME/,/.} $line" ;; esac
   done
 }
 
@@ -421,6 +429,18 @@ capture_logged_at() {
   line=$(grep -m1 ' captureStarted' "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null) ||
     return 1
   date -u -d "${line%% *}" +%s.%N
+}
+
+# microphone_skipped_between FROM UNTIL (now_seconds values): the seconds of sound the microphone
+# skipped between the two instants, as tests/e2e/microphone wrote them down.
+microphone_skipped_between() {
+  awk -v from="$1" -v until="$2" '
+    $1 == "skipped" && $4 > from && $4 - $2 < until {
+      start = $4 - $2 < from ? from : $4 - $2
+      end = $4 > until ? until : $4
+      total += end - start
+    }
+    END { printf "%.2f", total }' "$run/microphone.log"
 }
 
 # The call ends: the call's application stops, the far side's tone stops, and the microphone
@@ -449,24 +469,38 @@ server_logged_times() {
   [ "$(grep -cF "$1" "$run/server.log")" -ge "$2" ]
 }
 
-# check_uploaded_channel FILE HZ [SHORTEST LONGEST]: AAC-LC in ADTS, 48 kHz mono, 19.5 to 20.5 s
-# long (or as given), its spectrum peaking within 2 Hz of HZ. Sets checked_seconds and checked_peak.
-check_uploaded_channel() {
-  local file=$1 expected=$2 shortest=${3:-19.5} longest=${4:-20.5} probe packets
-  [ -s "$file" ] || fail "the server kept no upload as $(basename "$file")"
+# check_channel_audio WHAT FILE HZ SHORTEST LONGEST: the file (WHAT names it in a failure) is AAC-LC
+# in ADTS, 48 kHz mono, every packet of it decodes, it lasts SHORTEST to LONGEST seconds, and its
+# spectrum peaks within 2 Hz of HZ. Sets checked_seconds, checked_peak and checked_sound (the
+# seconds before its first silence of two seconds or more, at -60 dB as the upload's trimming
+# takes silence; empty when it sounds to its end).
+check_channel_audio() {
+  local what=$1 file=$2 expected=$3 shortest=$4 longest=$5 probe packets decoded
+  [ -s "$file" ] || fail "$what is missing or empty"
   probe=$(ffprobe -v error -count_packets -show_entries format=format_name \
     -show_entries stream=codec_name,profile,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
-    fail "ffprobe could not read $(basename "$file")"
+    fail "ffprobe could not read $what"
   for wanted in format_name=aac codec_name=aac profile=LC sample_rate=48000 channels=1; do
-    grep -qx "$wanted" <<<"$probe" || fail "$(basename "$file") is not $wanted: $(tr '\n' ' ' <<<"$probe")"
+    grep -qx "$wanted" <<<"$probe" || fail "$what is not $wanted: $(tr '\n' ' ' <<<"$probe")"
   done
+  decoded=$(ffmpeg -v info -nostats -xerror -i "$file" -af silencedetect=noise=-60dB:d=2 -f null - 2>&1) ||
+    fail "$what does not decode to its end"
+  checked_sound=$(sed -n 's/.*silence_start: \([0-9.]*\).*/\1/p' <<<"$decoded" | awk '$1 > 0.5 { print; exit }')
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$probe")
   checked_seconds=$(awk -v p="$packets" 'BEGIN { printf "%.2f", p * 1024 / 48000 }')
   awk -v s="$checked_seconds" -v a="$shortest" -v b="$longest" 'BEGIN { exit !(s >= a && s <= b) }' ||
-    fail "$(basename "$file") lasts $checked_seconds s, not $shortest to $longest"
-  checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $(basename "$file")"
+    fail "$what lasts $checked_seconds s, not $shortest to $longest"
+  checked_peak=$("$here/peak-frequency" "$file") || fail "no spectrum of $what"
   awk -v f="$checked_peak" -v e="$expected" 'BEGIN { d = f - e; exit !(d <= 2 && d >= -2) }' ||
-    fail "$(basename "$file") peaks at $checked_peak Hz, not $expected"
+    fail "$what peaks at $checked_peak Hz, not $expected"
+}
+
+# check_uploaded_channel FILE HZ SHORTEST LONGEST: the channel the server kept, as
+# check_channel_audio checks it; its length is kept in uploaded_seconds by the channel's name.
+declare -A uploaded_seconds=()
+check_uploaded_channel() {
+  check_channel_audio "the upload $(basename "$1")" "$@"
+  uploaded_seconds[$(basename "$1" .aac)]=$checked_seconds
 }
 
 # server_logged_after LINE-NUMBER TEXT: the server logged the text after that line of its log.

@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/KitShapes.h"
 #include "chrome/KitSymbols.h"
@@ -138,9 +139,10 @@ QWidget* PermissionGrantRow::makeActionSlot(const QString& title, std::function<
     allowButton_ = new PanelButton(QStringLiteral("Allow…"),
                                    PanelButtonStyle{PanelButtonStyle::Kind::primary, false, true});
     allowButton_->setAccessibleName(QStringLiteral("Allow ") + title);
-    if (action) {
-        connect(allowButton_, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    }
+    connect(allowButton_, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (hookInstalledOrLogged(action, "a permission row's Allow"))
+            action();
+    });
     return allowButton_;
 }
 

@@ -7,6 +7,7 @@
 #include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardFactory.h"
 #include "halo/cards/HaloViewValues.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/onboarding/HaloOnboardingBox.h"
 #include "halo/window/HaloPanel.h"
@@ -115,10 +116,22 @@ void HaloController::render(const std::optional<HaloSurface>& surface) {
         return;
     }
     if (!surface) {
-        hidePanel();
+        if (idleMarkShown_) {
+            HaloCardInput input;
+            input.kind = HaloRootKind::idleMark;
+            input.answers.onOpenMenu = [model = &model_] { model->openMenuFromHalo(); };
+            show(std::move(input));
+        } else {
+            hidePanel();
+        }
         return;
     }
     renderSurface(*surface);
+}
+
+void HaloController::setIdleMarkShown(bool shown) {
+    if (std::exchange(idleMarkShown_, shown) != shown && hasRendered_)
+        renderCurrent();
 }
 
 void HaloController::renderSurface(const HaloSurface& surface) {
@@ -177,6 +190,7 @@ void HaloController::show(HaloCardInput input) {
         panel.setContent(std::move(card));
         shownKind_ = input.kind;
     }
+    forgetMeasuredSizes(*panel.content());
     applyFrame(QSizeF(panel.content()->sizeHint()), false, std::nullopt);
     panel.orderFront();
 }

@@ -96,6 +96,10 @@ class HaloController : public QObject, private HaloHoverSink {
     // Screen points (Qt coordinates) of a drag of the pill or the stop card.
     void dragChanged(QPointF mouse);
     void dragEnded(QPointF mouse);
+    // Without a tray the panel never vanishes: with no surface it shows the idle mark, whose click
+    // opens the status menu.
+    void setIdleMarkShown(bool shown);
+    bool idleMarkShown() const { return idleMarkShown_; }
 
     // What is on show, for the panel's tests and the snapshots.
     HaloPanel* panel() const { return panel_.get(); }
@@ -192,6 +196,7 @@ class HaloController : public QObject, private HaloHoverSink {
     bool prewarmed_ = false;
     int showCount_ = 0;
     int rootsCreated_ = 0;
+    bool idleMarkShown_ = false;
     std::shared_ptr<HaloOnboardingBox> onboardingBox_;
 };
 

@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "halo/HaloController.h"
 #include "halo/HaloModel.h"
 #include "halo/onboarding/HaloOnboardingBox.h"
@@ -14,6 +17,12 @@ HaloAnswers HaloController::signInAnswers() {
     answers.onSignIn = [model] { model->beginSignInFromHalo(); };
     answers.onReopenSignIn = [model] { model->reopenSignInFromHalo(); };
     answers.onCancelSignIn = [model] { model->cancelSignInFromHalo(); };
+    answers.onCopySignInLink = [](const std::string& link) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(link));
+    };
+    answers.onPasteSignInLink = [model] {
+        model->finishSignInFromHalo(QGuiApplication::clipboard()->text().toStdString());
+    };
     answers.onPickOrg = [model](const RuzoviredOrg& org) { model->selectOrgFromHalo(org); };
     answers.onStartOver = [model] { model->startOverFromHalo(); };
     answers.onQuit = [model] { model->quitFromHalo(); };

@@ -1,5 +1,6 @@
 #include "halo/HaloController.h"
 #include "halo/cards/HaloCard.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/placement/HaloPlacement.h"
 #include "halo/window/HaloPanel.h"
 
@@ -57,6 +58,7 @@ std::optional<QSizeF> HaloController::measuredContentSize() const {
     if (!panel_ || !panel_->content()) {
         return std::nullopt;
     }
+    forgetMeasuredSizes(*panel_->content());
     return QSizeF(panel_->content()->sizeHint());
 }
 

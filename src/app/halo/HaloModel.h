@@ -120,6 +120,10 @@ class HaloModel {
     virtual void beginSignInFromHalo() = 0;
     virtual void reopenSignInFromHalo() = 0;
     virtual void cancelSignInFromHalo() = 0;
+    // The status menu, asked for from the Halo's idle mark.
+    virtual void openMenuFromHalo() = 0;
+    // The link the browser ended on, as the user pasted it on the card.
+    virtual void finishSignInFromHalo(const std::string& pastedLink) = 0;
     virtual void selectOrgFromHalo(const RuzoviredOrg& org) = 0;
     // Signs this computer out, which clears what an unfinished sign-in left behind.
     virtual void startOverFromHalo() = 0;

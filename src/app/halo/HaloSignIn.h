@@ -14,6 +14,8 @@ struct HaloSignIn {
     std::optional<std::string> lastError;
     bool showsStartOver = false;
     std::optional<std::string> email;
+    // The sign-in page, offered to copy while waiting when no browser opened for it.
+    std::optional<std::string> signInLink;
 
     bool operator==(const HaloSignIn&) const = default;
 };

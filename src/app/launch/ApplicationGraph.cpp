@@ -5,7 +5,8 @@
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
 #include "menubar/StatusItemLaunch.h"
-#include "model/BaselineModelFlows.h"
+#include "menubar/SystemTrayStatusItemHost.h"
+#include "model/ApplicationFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
@@ -15,11 +16,13 @@
 namespace ruzovired {
 
 ApplicationGraph::ApplicationGraph(World world)
-    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<BaselineModelFlows>()) {
+    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<ApplicationFlows>()) {
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
     auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
                                                       std::move(world.environment), world.trust);
-    dependencies.openURL = std::move(world.openURL);
+    // Only the sign-in has a way on when no browser opens: its link, offered to copy.
+    dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
+    dependencies.openSignInURL = std::move(world.openURL);
     // The menu's Quit is the shell's quit: a running recording is stopped and sealed first.
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;
@@ -35,6 +38,9 @@ ApplicationGraph::ApplicationGraph(World world)
     if (defaults) {
         halo_ = std::make_unique<HaloController>(*model_, HaloController::Environment::production(defaults));
         halo_->start();
+        // Without a tray the Halo is the way to the menu.
+        QObject::connect(&statusItem_->host(), &SystemTrayStatusItemHost::trayMissing, halo_.get(),
+                         [halo = halo_.get()] { halo->setIdleMarkShown(true); });
     }
     flows_->startHaloCallDetection();
     // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.

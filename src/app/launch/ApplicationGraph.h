@@ -11,7 +11,7 @@
 
 namespace ruzovired {
 
-class BaselineModelFlows;
+class ApplicationFlows;
 class HaloController;
 class MenuBarModel;
 class ModelShellBinding;
@@ -31,8 +31,9 @@ class ApplicationGraph {
         // Nothing: no configuration, so no sign-in and no server.
         std::optional<AppEnvironment> environment;
         DevelopmentTrust trust;
-        // Opens a web page (the sign-in) in the user's browser.
-        std::function<void(const std::string& url)> openURL;
+        // Opens a web page (the sign-in) in the user's browser; `failed` runs on the main thread,
+        // never from within the call, when no browser opened.
+        std::function<void(const std::string& url, std::function<void()> failed)> openURL;
         // The application's one quit, as the menu's Quit asks for it.
         std::function<void()> requestQuit;
     };
@@ -54,7 +55,7 @@ class ApplicationGraph {
 
     // Declared before the model: the background closures still running are waited for after it.
     std::shared_ptr<ThreadPerTaskExecutor> background_;
-    std::shared_ptr<BaselineModelFlows> flows_;
+    std::shared_ptr<ApplicationFlows> flows_;
     std::unique_ptr<MenuBarModel> model_;
     std::unique_ptr<ModelShellBinding> binding_;
     std::unique_ptr<HaloController> halo_;

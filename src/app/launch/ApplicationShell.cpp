@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "SkippedHookLog.h"
 #include "launch/InstanceServer.h"
 #include "launch/LogindSleepInhibitor.h"
 #include "launch/OpenURLHandling.h"
@@ -24,28 +25,27 @@ void ApplicationShell::start() {
     }
     QuitSequence sequence;
     sequence.settlePendingAutoStop = [this] {
-        if (hooks_.settlePendingAutoStop) {
+        if (hookInstalledOrLogged(hooks_.settlePendingAutoStop, "settling an auto-stop at quit"))
             hooks_.settlePendingAutoStop();
-        }
     };
     sequence.stopRecording = [this] {
-        return hooks_.stopRecordingRequested ? hooks_.stopRecordingRequested() : QuitSequence::Wait{};
+        return hookInstalledOrLogged(hooks_.stopRecordingRequested, "stopping the recording at quit")
+                   ? hooks_.stopRecordingRequested()
+                   : QuitSequence::Wait{};
     };
     sequence.hasForegroundTransfers = &QuitSequence::productionHasForegroundTransfers;
     sequence.handoff = QuitSequence::productionHandoff();
     quit_ = std::make_unique<QuitCoordinator>(std::move(sequence));
     signals_ = std::make_unique<SignalQuitRequest>([this] { requestQuit(); });
-    sleep_ =
-        std::make_unique<LogindSleepInhibitor>(LogindSleepInhibitor::Callbacks{[this] {
-                                                                                   if (hooks_.willSleep) {
-                                                                                       hooks_.willSleep();
-                                                                                   }
-                                                                               },
-                                                                               [this] {
-                                                                                   if (hooks_.didWake) {
-                                                                                       hooks_.didWake();
-                                                                                   }
-                                                                               }});
+    sleep_ = std::make_unique<LogindSleepInhibitor>(LogindSleepInhibitor::Callbacks{
+        [this] {
+            if (hookInstalledOrLogged(hooks_.willSleep, "the model's sleep step"))
+                hooks_.willSleep();
+        },
+        [this] {
+            if (hookInstalledOrLogged(hooks_.didWake, "the model's wake step"))
+                hooks_.didWake();
+        }});
     sleep_->start();
     QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
 }

@@ -19,7 +19,8 @@ class QuitCoordinator;
 class SignalQuitRequest;
 
 // What the central model gives the shell: where opened URLs go and what runs at sleep, wake and
-// quit. Every member may be missing; the shell then skips that step (URLs wait for a handler).
+// quit. Every member is missing before the graph is built and after it is torn down; the shell
+// then skips and logs that step (URLs and a bring-forward wait for a handler).
 struct ShellHooks {
     OpenURLHandling* openURLs = nullptr;
     std::function<void()> willSleep;

@@ -1,6 +1,8 @@
 #include "launch/XdgOpenURL.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 
@@ -9,6 +11,19 @@
 #include "support/Url.h"
 
 namespace ruzovired::XdgOpenURL {
+
+bool startDetached(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+bool isBrowsable(std::string_view url) {
+    const auto parsed = Url::parse(url);
+    if (!parsed || parsed->host().empty()) {
+        return false;
+    }
+    const std::string scheme = asciiLowercase(parsed->scheme());
+    return scheme == "http" || scheme == "https";
+}
 
 namespace {
 
@@ -31,32 +46,67 @@ std::string refusedScheme(std::string_view url) {
     return wellFormed ? std::string(scheme) : "(malformed)";
 }
 
+bool refused(std::string_view url) {
+    if (isBrowsable(url)) {
+        return false;
+    }
+    SystemLog("openURL").warning("openURL: refused a URL of scheme " + refusedScheme(url));
+    return true;
+}
+
+// Later on the loop, so the caller has finished what it was doing before it hears of the failure.
+void failLater(Failed failed) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(failed));
+}
+
+void logUnopened(const QString& program, int exitCode, QProcess::ExitStatus exitStatus) {
+    const std::string how =
+        exitStatus == QProcess::CrashExit ? "by a signal" : "with status " + std::to_string(exitCode);
+    SystemLog("openURL").warning("openURL: " + program.toStdString() + " ended " + how);
+}
+
 }  // namespace
 
-bool startDetached(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
-}
-
-bool isBrowsable(std::string_view url) {
-    const auto parsed = Url::parse(url);
-    if (!parsed || parsed->host().empty()) {
-        return false;
-    }
-    const std::string scheme = asciiLowercase(parsed->scheme());
-    return scheme == "http" || scheme == "https";
-}
-
 bool open(std::string_view url, const Start& start) {
-    const SystemLog log("openURL");
-    if (!isBrowsable(url)) {
-        log.warning("openURL: refused a URL of scheme " + refusedScheme(url));
+    if (refused(url)) {
         return false;
     }
+    const SystemLog log("openURL");
     if (!start(QStringLiteral("xdg-open"), {QString::fromStdString(std::string(url))})) {
         log.error("openURL: xdg-open could not be started");
         return false;
     }
     return true;
+}
+
+// The child's output goes where ours goes, as a detached opener's did. The child is the
+// application's until it ends: a quit ends a waiting xdg-open, never the browser it started.
+void openReporting(std::string_view url, Failed failed, const QString& program) {
+    if (refused(url)) {
+        failLater(std::move(failed));
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             SystemLog("openURL").error("openURL: " + process->program().toStdString() +
+                                                        " could not be started");
+                             failLater(failed);
+                             process->deleteLater();
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus exitStatus) {
+                         if (exitStatus == QProcess::CrashExit || exitCode != 0) {
+                             logUnopened(process->program(), exitCode, exitStatus);
+                             failLater(failed);
+                         }
+                         process->deleteLater();
+                     });
+    process->start(program, {QString::fromStdString(std::string(url))});
 }
 
 }  // namespace ruzovired::XdgOpenURL

@@ -1,11 +1,13 @@
 #include "menubar/HaloMenuActions.h"
 
+#include "SkippedHookLog.h"
+
 namespace ruzovired {
 
 namespace {
 
 void haloMenuRunAction(const HaloMenuActions::Action& action) {
-    if (action)
+    if (hookInstalledOrLogged(action, "a status menu action without a closure"))
         action();
 }
 
@@ -43,7 +45,7 @@ void HaloMenuActions::perform(HaloMenuStatus::Action action) const {
         case A::dismissError:
             return haloMenuRunAction(onDismissError);
         case A::openNotificationSettings:
-            if (onOpenSettingsPane)
+            if (hookInstalledOrLogged(onOpenSettingsPane, "the status menu's notification settings"))
                 onOpenSettingsPane(SettingsPane::notifications);
             return;
         case A::cardPrimary:

@@ -45,7 +45,7 @@ struct HaloMenuActions {
     Action onUndoAutoStop;
 
     // Runs the one closure of a status action; `openNotificationSettings` opens the notifications
-    // pane. An empty closure does nothing.
+    // pane. An empty closure does nothing but log.
     void perform(HaloMenuStatus::Action action) const;
     // Runs the one closure of a fixed row.
     void perform(HaloMenuStatus::Row row) const;

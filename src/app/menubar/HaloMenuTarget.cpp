@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "SkippedHookLog.h"
+
 namespace ruzovired {
 
 namespace {
@@ -14,7 +16,7 @@ std::optional<std::string> haloMenuTargetIdAfter(const std::string& key, std::st
 }
 
 void haloMenuTargetRun(const HaloMenuActions::MeetingAction& action, const std::string& id) {
-    if (action)
+    if (hookInstalledOrLogged(action, "a status menu meeting entry without a closure"))
         action(id);
 }
 

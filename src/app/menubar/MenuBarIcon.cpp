@@ -9,6 +9,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 
 #include "library/LibraryPalette.h"
@@ -65,10 +66,32 @@ QRectF iconDisc(const QRectF& mark, double diameter, double height) {
     return QRectF(mark.right() - diameter + shift, mark.bottom() - diameter + shift, diameter, diameter);
 }
 
+QImage iconRender(MenuBarState state, double height, double scale, ColorScheme scheme,
+                  std::optional<double> pinnedBreath, bool edged);
+
 }  // namespace
 
 QImage MenuBarIcon::render(MenuBarState state, double height, double scale, ColorScheme scheme,
                            std::optional<double> pinnedBreath) {
+    return iconRender(state, height, scale, scheme, pinnedBreath, false);
+}
+
+QImage MenuBarIcon::panelImage(MenuBarState state, double height, ColorScheme scheme) {
+    return iconRender(state, height, screenScale(), scheme, std::nullopt,
+                      MenuBarStateLook::ink(state) == MarkInk::adaptiveLabel);
+}
+
+std::optional<std::string> MenuBarIcon::symbolicName(MenuBarState state) {
+    if (MenuBarStateLook::ink(state) != MarkInk::adaptiveLabel)
+        return std::nullopt;
+    return symbolicIconName;
+}
+
+namespace {
+
+// The icon; `edged` first strokes the mark in the opposite of its ink, a tenth of its height wide.
+QImage iconRender(MenuBarState state, double height, double scale, ColorScheme scheme,
+                  std::optional<double> pinnedBreath, bool edged) {
     if (!(height > 0) || !(scale > 0))
         return {};
     const double padding = iconOverhang * height + 0.5;
@@ -84,7 +107,13 @@ QImage MenuBarIcon::render(MenuBarState state, double height, double scale, Colo
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF mark(padding, padding, markWidth, height);
     const QColor ink = iconInkColor(MenuBarStateLook::ink(state), scheme);
-    painter.fillPath(OrvikMark::path(OrvikMark::Crop::menuBar, mark), ink);
+    const QPainterPath shape = OrvikMark::path(OrvikMark::Crop::menuBar, mark);
+    if (edged) {
+        const ColorScheme opposite = scheme == ColorScheme::light ? ColorScheme::dark : ColorScheme::light;
+        painter.strokePath(shape, QPen(iconInkColor(MarkInk::adaptiveLabel, opposite), height / 10,
+                                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    painter.fillPath(shape, ink);
     const MarkPip pip = MenuBarStateLook::pip(state);
     if (pip != MarkPip::none) {
         painter.setPen(Qt::NoPen);
@@ -99,6 +128,8 @@ QImage MenuBarIcon::render(MenuBarState state, double height, double scale, Colo
     }
     return image;
 }
+
+}  // namespace
 
 double MenuBarIcon::screenScale() {
     const QScreen* screen = QGuiApplication::primaryScreen();

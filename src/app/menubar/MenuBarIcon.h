@@ -29,6 +29,13 @@ QImage render(MenuBarState state, double height, double scale, ColorScheme schem
               std::optional<double> pinnedBreath = std::nullopt);
 // The still icon at the primary screen's pixel ratio (2 without a screen).
 QImage statusImage(MenuBarState state, double height, ColorScheme scheme);
+// The still icon for a tray whose panel colour is not known: a mark in the scheme's text colour
+// is edged in the opposite colour, so it reads on a light and on a dark panel alike.
+QImage panelImage(MenuBarState state, double height, ColorScheme scheme);
+// The icon theme's symbolic icon a tray may draw for the state in its panel's own colour: only
+// for the states drawn in the text colour; the others keep their colours.
+std::optional<std::string> symbolicName(MenuBarState state);
+inline constexpr const char* symbolicIconName = "ai.brenvale.ruzovired-symbolic";
 // "recording-18.0-2.0": state, height and scale, each number with a fractional part.
 std::string cacheKey(MenuBarState state, double height, double scale);
 // The primary screen's pixel ratio, 2 without a screen.

@@ -127,7 +127,7 @@ std::vector<Snapshot::Surface> autoStopSurfaces() {
         Snapshot::Surface{"autostop-resumed",
                           HaloCardScenes::pillView(momentSceneResumedElapsed),
                           momentScenePanelWidth,
-                          {"surface kind: floating panel (HaloPanel), not the menu-bar popover",
+                          {"surface kind: floating panel (HaloPanel), not the tray menu",
                            "after Undo: the same recording resumed; no consent re-ask, no part tag"},
                           {"Stop"}});
     return scenes;

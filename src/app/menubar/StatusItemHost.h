@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QtCore/QRect>
+#include <QtCore/QString>
 #include <QtGui/QImage>
 
 namespace ruzovired {
@@ -15,7 +16,9 @@ class StatusItemHost {
   public:
     virtual ~StatusItemHost() = default;
 
-    virtual void setIcon(const QImage& image) = 0;
+    // `image` is what the tray draws unless it finds `symbolicName` in the desktop's icon theme,
+    // which it may then recolour for its panel.
+    virtual void setIcon(const QImage& image, const std::optional<QString>& symbolicName) = 0;
     // Plain text with "&", "<", ">" already escaped.
     virtual void setToolTip(const std::string& text) = 0;
     // The icon's place on screen; nothing when the tray does not tell it.

@@ -23,6 +23,9 @@ class StatusItemLaunch {
                                                    std::shared_ptr<Executor> mainExecutor);
     ~StatusItemLaunch();
 
+    // The tray the item lives in, to hear when there is none.
+    SystemTrayStatusItemHost& host() const { return *host_; }
+
   private:
     StatusItemLaunch() = default;
 

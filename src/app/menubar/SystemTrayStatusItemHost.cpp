@@ -12,6 +12,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "SkippedHookLog.h"
+#include "menubar/NamedImageIconEngine.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {
@@ -77,25 +79,31 @@ void SystemTrayStatusItemHost::createTray() {
     if (tray_)
         return;
     fallback_.stop();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    const bool missing = !QSystemTrayIcon::isSystemTrayAvailable();
+    if (missing)
         SystemLog("menubar").warning(
-            "menubar: no tray on this desktop; a second launch opens the Settings window");
+            "menubar: no tray on this desktop; the Halo keeps the Orvik mark for the "
+            "menu, and a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
-        if (activated)
+        if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated();
     });
     tray_->setToolTip(toolTip_);
     // A tray item without an icon is refused; it shows with its first one.
     if (!icon_.isNull())
-        setIcon(icon_);
+        setIcon(icon_, symbolicName_);
+    if (missing)
+        emit trayMissing();
 }
 
-void SystemTrayStatusItemHost::setIcon(const QImage& image) {
+void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<QString>& symbolicName) {
     icon_ = image;
+    symbolicName_ = symbolicName;
     if (!tray_)
         return;
-    tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    tray_->setIcon(symbolicName ? QIcon(new NamedImageIconEngine(*symbolicName, image))
+                                : QIcon(QPixmap::fromImage(image)));
     if (!tray_->isVisible())
         tray_->show();
 }

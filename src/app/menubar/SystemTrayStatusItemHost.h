@@ -18,8 +18,11 @@ namespace ruzovired {
 // The tray item over QSystemTrayIcon (StatusNotifierItem, else an XEmbed tray). The icon is made
 // only once org.kde.StatusNotifierWatcher is on the session bus, at once when an XEmbed tray is on
 // the display already, or else after a short wait for either, because the toolkit decides once per
-// process which tray exists; icon and tooltip set before then are applied when it appears. No context menu:
-// every click activates. Main thread only.
+// process which tray exists; icon and tooltip set before then are applied when it appears. When none
+// exists once the wait is over, `trayMissing` says so, once. An icon with a symbolic name goes out as
+// that name with the image's pixmaps beside it, so a StatusNotifierItem host draws its theme's
+// symbolic icon in its panel's colour and falls back to the pixmaps. No context menu: every click
+// activates. Main thread only.
 class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -29,12 +32,16 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     explicit SystemTrayStatusItemHost(const QDBusConnection& sessionBus, QObject* parent = nullptr);
     ~SystemTrayStatusItemHost() override;
 
-    void setIcon(const QImage& image) override;
+    void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
     bool hasTray() const { return tray_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();
+
+  signals:
+    // Nothing shows the item: the application needs another way to its menu.
+    void trayMissing();
 
   private:
     void createTray();
@@ -43,6 +50,7 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     QDBusServiceWatcher* watcher_ = nullptr;
     QTimer fallback_;
     QImage icon_;
+    std::optional<QString> symbolicName_;
     QString toolTip_;
 };
 

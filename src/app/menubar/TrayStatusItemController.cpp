@@ -98,8 +98,10 @@ void TrayStatusItemController::showIcon(bool force) {
         image = MenuBarIcon::breathFrame(shownState_, breath_.frame(), trayIconHeight, scheme);
     }
     if (image.isNull())
-        image = MenuBarIcon::statusImage(shownState_, trayIconHeight, scheme);
-    environment_.host->setIcon(image);
+        image = MenuBarIcon::panelImage(shownState_, trayIconHeight, scheme);
+    const auto symbolic = MenuBarIcon::symbolicName(shownState_);
+    environment_.host->setIcon(image,
+                               symbolic ? std::optional(QString::fromStdString(*symbolic)) : std::nullopt);
 }
 
 }  // namespace ruzovired

@@ -19,7 +19,8 @@ class AvatarImageCache;
 class HaloMenuPopup;
 
 // The status item in the tray: the host shows the state's icon (a new image only when the state,
-// the breathing frame or the scheme changes) and the label's line as its tooltip; every click
+// the breathing frame or the scheme changes; the idle mark edged to read on any panel and named
+// by its symbolic icon, which the tray may draw instead) and the label's line as its tooltip; every click
 // builds a fresh menu and opens it in a popup at the icon, or at the pointer when the tray does not
 // say where the icon is. Main thread only; lives for the process.
 class TrayStatusItemController : public QObject, public StatusItemController {

@@ -10,6 +10,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 
+#include "SkippedHookLog.h"
+
 namespace ruzovired {
 
 namespace {
@@ -153,7 +155,7 @@ bool XcbHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* me
     for (const auto& [id, grab] : grabs_) {
         if (grab.keycode == press->detail && grab.modifiers == modifiers) {
             // Run on the loop's next turn, outside the toolkit's event dispatch.
-            if (grab.action)
+            if (hookInstalledOrLogged(grab.action, "the record-now chord's action"))
                 QMetaObject::invokeMethod(QCoreApplication::instance(), grab.action, Qt::QueuedConnection);
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "SkippedHookLog.h"
 #include "model/HaloMenuHandlers.h"
 
 namespace ruzovired {
@@ -21,7 +22,7 @@ struct MenuTableContext {
             handlers.placeRefusedPressNoticeFromMenu(title, *handlers.lastError());
             return;
         }
-        if (openMenu)
+        if (hookInstalledOrLogged(openMenu, "reopening the status menu to show a refusal"))
             openMenu();
     }
     // A refused meeting action first tries the Halo's consent card, then reports.

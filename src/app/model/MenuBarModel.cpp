@@ -1,5 +1,8 @@
 #include "model/MenuBarModel.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "auth/CredentialStore.h"
 #include "auth/KeychainCredentialStore.h"
 #include "auth/PKCEPairing.h"
@@ -21,6 +24,13 @@ namespace {
 
 constexpr std::string_view fallbackKeychainService = "ai.brenvale.ruzovired";
 
+// The menu's Open and Quit go through these; a model built without one could only drop the click.
+template <typename Hook>
+void requireDependency(const Hook& hook, std::string_view name) {
+    if (!hook)
+        throw std::invalid_argument("MenuBarModel needs " + std::string(name));
+}
+
 }  // namespace
 
 MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
@@ -28,6 +38,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       deps_(std::move(dependencies)),
       env_(deps_.env),
       haloLive_(std::make_shared<HaloLiveValues>()) {
+    requireDependency(deps_.openURL, "openURL");
+    requireDependency(deps_.terminate, "terminate");
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;

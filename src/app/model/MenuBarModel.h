@@ -114,9 +114,10 @@ class NotificationPlacing;
 // property), derives the pairing state from the keyring, wires the recording, upload and polling
 // services once the computer is paired, and tears them down in order at sign-out. Lives on the
 // main thread and is used only there; services reach it through closures posted on the main
-// executor that hold it by QPointer and do nothing once it is gone. Never throws: failures are
-// logged or become `lastError`. It is also what the Halo panel reads and calls, and what the status
-// menu's table reaches.
+// executor that hold it by QPointer and do nothing once it is gone. Building it without the
+// dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
+// failures are logged or become `lastError`. It is also what the Halo panel reads and calls, and what the
+// status menu's table reaches.
 class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
     Q_OBJECT
 
@@ -206,7 +207,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void applicationBecameActive();
     void signInPhaseDidChange(const SignInPhase& previous);
 
-    // Sign-out.
+    // Sign-out. The presenter answers whether the user confirmed; nothing installed: the modal
+    // warning box.
     std::function<bool(const SignOutAlert&)> signOutAlertPresenter;
     void requestSignOutFromMenu() override;
     void confirmSignOut();
@@ -342,7 +344,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloDeferredCallOffer> haloDeferredCallOffer;
     // Shows the held-back offer once the panel is free for it.
     void offerDeferredCall();
-    // Offers an unplanned call, or holds it back again; installed by the call flows.
+    // Offers an unplanned call, or holds it back again; installed at construction (tests may
+    // replace it).
     std::function<void(std::optional<ConferencingPlatform>, const Uuid&)> offerUnplannedCall;
 
     // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
@@ -354,8 +357,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
     // Whether the consent gate's card may show now; nothing: it may.
     std::function<bool()> haloConsentGateCardCanShow;
-    // The pre-meeting card the Halo would show at the given server time; nothing: none.
-    std::function<std::optional<HaloMenuStatus::PremeetingCard>(Instant serverNow)> haloPremeetingCard;
+    // The pre-meeting card the Halo would show at the given server time, also once dismissed;
+    // nothing without a nudge due.
+    std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
     // Replaces whether a recording session runs, for tests.
     std::optional<bool> haloSessionIsLiveForTesting;
     bool haloSignInClosedByUser = false;
@@ -518,12 +522,16 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void signInTimedOut();
     int signInGeneration() const { return signInGeneration_; }
     const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
+    // When no browser opened for the waiting attempt: its page, for the user to copy into one.
+    std::optional<std::string> offeredSignInLink() const;
+    // The link the browser ended on, pasted by the user: handed on as an opened URL would be.
+    void finishSignInWithPastedLink(const std::string& text);
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     bool firstRunIsComplete() const;
     // Run when a sign-in completed; the status item installs it.
     std::function<void()> onSignInCompleted;
-    // The onboarding flow's request to show the status menu; the status item installs it.
+    // The onboarding flow's and the Halo's request to show the status menu; the status item installs it.
     std::function<void()> openMenuFromOnboarding;
 
     // The health hooks, installed at construction, and the recording pill.
@@ -536,7 +544,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         const std::vector<HealthReason>& reasons);
     // The first red reason, or a re-tap of the output device.
     static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
-    // When the user acknowledged recording the meeting; nothing installed: never.
+    // When the user acknowledged recording the meeting; installed at construction (tests may
+    // replace it).
     std::function<std::optional<Instant>(const std::string& meetingExternalId)> haloAcknowledgedAt;
     // Seconds of a clock that never goes back, for the level meter.
     std::function<double()> uptimeSeconds;
@@ -546,9 +555,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
     void refreshRecordedMeetings();
-    // The library's rows of every recording; nothing without a store or when they cannot be read.
+    // The library's rows of every recording: a library snapshot over the store, now, in the current
+    // calendar; nothing without a store or when they cannot be read.
     std::optional<std::vector<LibraryRow>> librarySnapshotRows() const;
-    // The recordings library's rows over the store; installed with the library.
+    // The threshold the snapshot is taken with; the rows do not depend on it.
+    static constexpr std::int64_t libraryRowsWarningThresholdBytes = 40'000'000'000;
+    // Replaces the library snapshot's rows, for tests; nothing: the snapshot over the store.
     std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
     // The upper-case ids of the unsendable recordings the menu already mentioned.
     std::set<std::string> unsendableMentionedIds() const;
@@ -632,6 +644,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void beginSignInFromHalo() override { beginSignIn(); }
     void reopenSignInFromHalo() override { reopenSignIn(); }
     void cancelSignInFromHalo() override { cancelSignIn(); }
+    void openMenuFromHalo() override {
+        if (openMenuFromOnboarding)
+            openMenuFromOnboarding();
+    }
+    void finishSignInFromHalo(const std::string& pastedLink) override {
+        finishSignInWithPastedLink(pastedLink);
+    }
     void selectOrgFromHalo(const RuzoviredOrg& org) override { selectOrg(org); }
     void startOverFromHalo() override { confirmSignOut(); }
     void quitFromHalo() override { terminate(); }
@@ -1171,7 +1190,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
     void moveSignInPhase(SignInPhase phase);
+    void openSignInPage(const std::string& url);
+    void signInBrowserDidNotOpen(int generation);
     int signInGeneration_ = 0;
+    bool signInLinkOffered_ = false;
     std::optional<std::string> pendingAuthorizeURL_;
     std::function<void()> cancelPendingSignInTimeout_;
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "SkippedHookLog.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -85,14 +86,14 @@ void MenuBarModel::autoStopRecording(AutoStopReason reason) {
     const RecordingAutoStop stop{reason, *itemId, recordingMeetingId_, callAppName};
     setPendingAutoStop(stop);
     const auto& schedule = scheduleAutoStopLapse ? scheduleAutoStopLapse : deps_.scheduleAfter;
-    if (schedule) {
+    if (hookInstalledOrLogged(schedule, "the auto-stop's undo lapse")) {
         QPointer<MenuBarModel> self(this);
         cancelAutoStopLapse_ = schedule(autoStopUndoSeconds, [self] {
             if (self)
                 self->finishPendingAutoStop();
         });
     }
-    if (haloOnRecordingAutoStopped_)
+    if (hookInstalledOrLogged(haloOnRecordingAutoStopped_, "the Halo's auto-stop card"))
         haloOnRecordingAutoStopped_(stop);
 }
 
@@ -112,7 +113,7 @@ bool MenuBarModel::resumeAfterAutoStop() {
     if (const auto cancel = std::exchange(cancelAutoStopLapse_, {}))
         cancel();
     recordingSession_->resume();
-    if (haloOnAutoStopSettled_)
+    if (hookInstalledOrLogged(haloOnAutoStopSettled_, "the Halo's auto-stop outcome (undone)"))
         haloOnAutoStopSettled_(stop, AutoStopOutcome::undone());
     return true;
 }
@@ -129,7 +130,7 @@ void MenuBarModel::settlePendingAutoStop() {
         stopRecording(stop.reason == AutoStopReason::callEnded ? CaptureStopReason::callEnded
                                                                : CaptureStopReason::meetingEnded);
     afterCaptureStops([stop](MenuBarModel& model) {
-        if (model.haloOnAutoStopSettled_)
+        if (hookInstalledOrLogged(model.haloOnAutoStopSettled_, "the Halo's auto-stop outcome (stopped)"))
             model.haloOnAutoStopSettled_(stop, AutoStopOutcome::finalized(model.isFinalized(stop.itemId)));
     });
 }
@@ -185,7 +186,8 @@ void MenuBarModel::autoStopFullDiskRecording(WriteStopReason reason) {
 void MenuBarModel::announceStorageUnavailableStop(const std::string& folder) {
     setLastError("Recording stopped: " + folder +
                  " is no longer available. Everything up to the last few seconds is saved there.");
-    if (notices_.placeStorageUnavailableStopNotice)
+    if (hookInstalledOrLogged(notices_.placeStorageUnavailableStopNotice,
+                              "the storage-unavailable stop notice"))
         deps_.background->post(
             [place = notices_.placeStorageUnavailableStopNotice, folder] { place(folder); });
 }
@@ -198,7 +200,7 @@ void MenuBarModel::announceWriteFailureStop(WriteStopReason reason, const Uuid& 
     } else {
         setLastError(kept ? writeFailuresKeptSentence : writeFailuresLostSentence);
     }
-    if (notices_.placeWriteFailureStopNotice)
+    if (hookInstalledOrLogged(notices_.placeWriteFailureStopNotice, "the write-failure stop notice"))
         deps_.background->post(
             [place = notices_.placeWriteFailureStopNotice, reason, kept] { place(reason, kept); });
 }

@@ -50,7 +50,7 @@ std::optional<std::string> classifyTitle(const std::string& name) {
 std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
     const std::optional<std::string>& meetingId, Instant now) const {
     std::optional<Instant> recordedAt;
-    if (meetingId && haloAcknowledgedAt)
+    if (meetingId)
         recordedAt = haloAcknowledgedAt(*meetingId);
     const bool counting = std::holds_alternative<PanelState::Recording>(panel_.kind) ||
                           std::holds_alternative<PanelState::Paused>(panel_.kind);

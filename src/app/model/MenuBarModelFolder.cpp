@@ -1,3 +1,4 @@
+#include "SkippedHookLog.h"
 #include "consent/AuthorizationStore.h"
 #include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
@@ -102,7 +103,7 @@ void MenuBarModel::announceRecordingsFolderFallback() {
     const std::string name = fallback->chosen.filename().string();
     const auto reason = fallback->reason;
     postToMain([name, reason](MenuBarModel& model) {
-        if (model.placeRecordingsFolderNotice_)
+        if (hookInstalledOrLogged(model.placeRecordingsFolderNotice_, "the recordings-folder notice"))
             model.placeRecordingsFolderNotice_(name, reason);
     });
 }

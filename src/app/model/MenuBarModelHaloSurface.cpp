@@ -37,8 +37,7 @@ void MenuBarModel::offerDeferredCall() {
     if (haloSurface_ && !haloSurface_->yieldsToUnplannedCall())
         return;
     const auto offer = *std::exchange(haloDeferredCallOffer, std::nullopt);
-    if (offerUnplannedCall)
-        offerUnplannedCall(offer.platform, offer.callId);
+    offerUnplannedCall(offer.platform, offer.callId);
 }
 
 }  // namespace ruzovired

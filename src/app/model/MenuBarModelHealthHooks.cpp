@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "SkippedHookLog.h"
 #include "health/HealthMonitor.h"
 #include "health/HealthSeverity.h"
 #include "health/RecordingHealth.h"
@@ -71,7 +72,8 @@ void MenuBarModel::installHealthHooks() {
     });
     runtime->monitor()->setOnSessionDidEnd([self, main] {
         main->post([self] {
-            if (!self || !self->notices_.withdrawBothSilentNotices)
+            if (!self || !hookInstalledOrLogged(self->notices_.withdrawBothSilentNotices,
+                                                "withdrawing the silence notices"))
                 return;
             self->deps_.background->post([withdraw = self->notices_.withdrawBothSilentNotices] {
                 withdraw(std::string(BothSilentEscalation::identifierPrefix));
@@ -158,7 +160,7 @@ void MenuBarModel::updateHaloRecordingSurface() {
     const auto reasons = panel_.reasons();
     pill.silentChannel = haloSilentChannel(reasons);
     pill.degradedReason = haloDegradedReason(reasons);
-    if (recordingMeetingId_ && haloAcknowledgedAt)
+    if (recordingMeetingId_)
         pill.acknowledgedAt = haloAcknowledgedAt(*recordingMeetingId_);
     if (haloCallPlatform && recordingMeetingId_ &&
         haloCallPlatform->meetingExternalId == *recordingMeetingId_)
@@ -177,7 +179,7 @@ void MenuBarModel::autoStopRunawayRecording() {
     afterCaptureStops([itemId = *itemId](MenuBarModel& model) {
         const bool saved = model.isFinalized(itemId);
         model.setLastError(saved ? runawayKeptSentence : runawayLostSentence);
-        if (model.notices_.placeRunawayStopNotice)
+        if (hookInstalledOrLogged(model.notices_.placeRunawayStopNotice, "the runaway stop notice"))
             model.deps_.background->post(
                 [place = model.notices_.placeRunawayStopNotice, saved] { place(saved); });
     });

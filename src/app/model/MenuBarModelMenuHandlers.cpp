@@ -38,13 +38,11 @@ std::optional<std::vector<Uuid>> retryableFailedUploads(RecordingStore* store) {
 }  // namespace
 
 void MenuBarModel::openURL(const std::string& url) const {
-    if (deps_.openURL)
-        deps_.openURL(url);
+    deps_.openURL(url);
 }
 
 void MenuBarModel::terminate() const {
-    if (deps_.terminate)
-        deps_.terminate();
+    deps_.terminate();
 }
 
 void MenuBarModel::reopenHaloSignInCard() {

@@ -40,6 +40,15 @@ SignInView::Phase menuSignInViewPhase(const SignInPhase& phase) {
 
 }  // namespace
 
+// The card the Halo would show at the server's time, a dismissed one included.
+std::optional<HaloMenuStatus::PremeetingCard> MenuBarModel::menuPremeetingCard(Instant serverNow) const {
+    const auto nudge = haloNudgeCandidate(serverNow, nextMeetingRow(), true);
+    if (!nudge)
+        return std::nullopt;
+    return HaloMenuStatus::PremeetingCard{nudge->hasJoinLink, nudge->inCall, nudge->provider,
+                                          haloCardDismissedIds.contains(nudge->meetingExternalId)};
+}
+
 HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
     HaloMenuStatus::Inputs inputs;
     const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
@@ -91,14 +100,16 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
                                 signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
                                 signInPhase_.is<SignInPhase::Registering>();
     if (haloSignInClosedByUser && signInUnderWay)
-        inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
-                                         false, std::nullopt};
+        inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_),
+                                         signInWorkspaceName,
+                                         std::nullopt,
+                                         false,
+                                         std::nullopt,
+                                         std::nullopt};
 
     const Instant current = deps_.now();
-    if (haloPremeetingCard)
-        inputs.premeetingCard =
-            haloPremeetingCard(current + std::chrono::duration_cast<Instant::duration>(
-                                             std::chrono::duration<double>(pollClockSkew_)));
+    inputs.premeetingCard = menuPremeetingCard(current + std::chrono::duration_cast<Instant::duration>(
+                                                             std::chrono::duration<double>(pollClockSkew_)));
     if (pendingAutoStop_) {
         inputs.autoStop = HaloMenuStatus::AutoStop{
             HaloMenuStatus::autoStopReason(pendingAutoStop_->callAppName),

@@ -1,5 +1,6 @@
 #include <future>
 
+#include "SkippedHookLog.h"
 #include "auth/CredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "diagnostics/LogEvent.h"
@@ -42,7 +43,7 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
     auto swept = std::make_shared<std::promise<void>>();
     stuckBannerLaunchSweep_ = swept->get_future().share();
     noticeQueue().post([withdraw = hooks.withdrawStuckUploadNotice, swept] {
-        if (withdraw)
+        if (hookInstalledOrLogged(withdraw, "withdrawing an earlier run's stuck-upload notice"))
             withdraw();
         swept->set_value();
     });
@@ -54,7 +55,8 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
 // Without a place for the decisions no prompt is answered this run and the health shows the
 // missing permission; the notices themselves still show.
 void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
-    if (!hooks.placer || !hooks.routeAnswers)
+    if (!hookInstalledOrLogged(hooks.placer, "meeting prompts") ||
+        !hookInstalledOrLogged(hooks.routeAnswers, "answers to notices"))
         return;
     try {
         (void)meetingDecisionsURL();
@@ -99,7 +101,8 @@ void MenuBarModel::buildNotificationPipeline(const NotificationHooks& hooks) {
 // never announced late.
 void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
     const auto alerts = silentChannelAlerter_->observe(state);
-    if (alerts.empty() || !notices_.placeSilentChannelNotice)
+    if (alerts.empty() ||
+        !hookInstalledOrLogged(notices_.placeSilentChannelNotice, "the silent-channel notice"))
         return;
     QPointer<MenuBarModel> self(this);
     deps_.background->post(

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "SkippedHookLog.h"
 #include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
@@ -30,7 +31,7 @@ void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     notifyUpcoming_ = settings.notifyUpcoming;
     notifyStuck_ = settings.notifyStuck;
-    if (haloSettingsDidChange)
+    if (hookInstalledOrLogged(haloSettingsDidChange, "the Halo's settings update"))
         haloSettingsDidChange(settings);
 }
 

@@ -1,3 +1,4 @@
+#include "SkippedHookLog.h"
 #include "auth/CredentialStore.h"
 #include "auth/DeviceRegistration.h"
 #include "auth/PairingCopy.h"
@@ -239,7 +240,8 @@ void MenuBarModel::registrationEnded(const PairingOutcome& outcome, std::optiona
         }
         applyFirstRunDecision(FirstRunDecision::Moment::pairing);
     }
-    if (isPaired_ && signInGeneration_ == generation && onSignInCompleted)
+    if (isPaired_ && signInGeneration_ == generation &&
+        hookInstalledOrLogged(onSignInCompleted, "the status item's sign-in completion"))
         onSignInCompleted();
     refreshNotificationAuthorization();
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "consent/ConsentStore.h"
+#include "library/RecordingLibrary.h"
 #include "model/MenuBarModel.h"
+#include "notifications/rows/ZoneCalendar.h"
 #include "storage/RecordingStore.h"
 #include "upload/PendingUploadSummary.h"
 
@@ -53,11 +55,15 @@ void MenuBarModel::refreshRecordedMeetings() {
 }
 
 std::optional<std::vector<LibraryRow>> MenuBarModel::librarySnapshotRows() const {
-    if (!recordingStore_ || !recordingLibraryRows)
+    if (!recordingStore_)
         return std::nullopt;
+    const Instant now = deps_.now ? deps_.now() : std::chrono::system_clock::now();
     try {
-        return recordingLibraryRows(*recordingStore_,
-                                    deps_.now ? deps_.now() : std::chrono::system_clock::now());
+        if (recordingLibraryRows)
+            return recordingLibraryRows(*recordingStore_, now);
+        return RecordingLibrary(recordingStore_, libraryRowsWarningThresholdBytes)
+            .snapshot(now, ZoneCalendar::current())
+            .rows;
     } catch (const std::exception&) {
         return std::nullopt;
     }

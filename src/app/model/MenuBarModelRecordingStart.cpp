@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "SkippedHookLog.h"
 #include "auth/APIError.h"
 #include "auth/ClientTooOldCopy.h"
 #include "capture/RecordingSession.h"
@@ -209,7 +210,7 @@ void MenuBarModel::announceStartRefusal(const std::string& sentence,
             startRefusedAt_ = pollClockNow();
         }
     }
-    if (placeRecordingRefusedNotice)
+    if (hookInstalledOrLogged(placeRecordingRefusedNotice, "the recording-refused notice"))
         placeRecordingRefusedNotice(sentence);
 }
 

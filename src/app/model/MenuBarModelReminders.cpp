@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "SkippedHookLog.h"
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
 #include "auth/PairingIdentity.h"
@@ -139,11 +140,13 @@ void MenuBarModel::resetPreMeetingReminders() {
 void MenuBarModel::placeOrRemoveReminder(const std::string& identifier,
                                          std::optional<std::vector<std::string>> lines) {
     if (lines) {
-        if (const auto place = notices_.placePreMeetingReminder)
+        if (const auto& place = notices_.placePreMeetingReminder;
+            hookInstalledOrLogged(place, "the pre-meeting reminder"))
             noticeQueue().post([place, identifier, lines = std::move(*lines)] { place(identifier, lines); });
         return;
     }
-    if (const auto remove = notices_.removePreMeetingReminder)
+    if (const auto& remove = notices_.removePreMeetingReminder;
+        hookInstalledOrLogged(remove, "removing a pre-meeting reminder"))
         noticeQueue().post([remove, identifier] { remove(identifier); });
 }
 

@@ -4,6 +4,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "support/SystemLog.h"
+#include "support/Text.h"
 
 namespace ruzovired {
 namespace {
@@ -55,14 +56,54 @@ void MenuBarModel::beginSignIn() {
                 self->signInTimedOut();
         });
     }
-    openURL(authorizeURL);
+    openSignInPage(authorizeURL);
+}
+
+// Where the opener can tell that no browser opened, the attempt stays and its link is offered.
+void MenuBarModel::openSignInPage(const std::string& url) {
+    if (!deps_.openSignInURL) {
+        openURL(url);
+        return;
+    }
+    QPointer<MenuBarModel> self(this);
+    deps_.openSignInURL(url, [self, generation = signInGeneration_] {
+        if (self)
+            self->signInBrowserDidNotOpen(generation);
+    });
+}
+
+void MenuBarModel::signInBrowserDidNotOpen(int generation) {
+    if (generation != signInGeneration_ || !signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
+        !pendingAuthorizeURL_)
+        return;
+    signInLog().warning("beginSignIn: no browser opened, offering the sign-in link");
+    signInLinkOffered_ = true;
+    // The card is the only way on from here: one the user closed comes back.
+    haloSignInClosedByUser = false;
+    setLastError(std::string(PairingCopy::browserDidNotOpen));
+    deps_.flows->syncHaloSignIn();
+}
+
+std::optional<std::string> MenuBarModel::offeredSignInLink() const {
+    if (!signInLinkOffered_ || !signInPhase_.is<SignInPhase::WaitingForBrowser>())
+        return std::nullopt;
+    return pendingAuthorizeURL_;
+}
+
+// The pasted text meets exactly the checks of a link the browser hands back: the scheme here, the
+// attempt's state in the completion.
+void MenuBarModel::finishSignInWithPastedLink(const std::string& text) {
+    if (handleOpenURL(trimWhitespace(text)))
+        return;
+    setLastError(std::string(PairingCopy::notASignInLink));
+    deps_.flows->syncHaloSignIn();
 }
 
 void MenuBarModel::reopenSignIn() {
     if (!signInPhase_.is<SignInPhase::WaitingForBrowser>() || !pendingAuthorizeURL_)
         return;
     signInLog().notice("reopenSignIn: re-opening the live attempt's authorize URL");
-    openURL(*pendingAuthorizeURL_);
+    openSignInPage(*pendingAuthorizeURL_);
 }
 
 void MenuBarModel::cancelSignIn() {
@@ -82,6 +123,9 @@ void MenuBarModel::endPendingSignIn() {
     if (const auto cancel = std::exchange(cancelPendingSignInTimeout_, {}))
         cancel();
     pendingAuthorizeURL_.reset();
+    // The browser's failure belonged to the attempt that ends here.
+    if (std::exchange(signInLinkOffered_, false))
+        setLastError(std::nullopt);
 }
 
 void MenuBarModel::signInTimedOut() {
@@ -92,6 +136,7 @@ void MenuBarModel::signInTimedOut() {
     if (pairing_)
         pairing_->abandonPendingAttempt();
     pendingAuthorizeURL_.reset();
+    signInLinkOffered_ = false;
     setLastError(std::string(PairingCopy::attemptExpiredMessage));
     moveSignInPhase({SignInPhase::SignedOut{}});
 }

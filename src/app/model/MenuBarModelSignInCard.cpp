@@ -7,8 +7,8 @@ namespace ruzovired {
 std::optional<HaloSignIn> MenuBarModel::haloSignInCandidate() const {
     if (haloOnboarding_->stage)
         return std::nullopt;
-    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, lastError_, hasResidualCredentials_,
-                    std::nullopt};
+    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, lastError_,
+                    hasResidualCredentials_,       std::nullopt,        offeredSignInLink()};
     if (signInPhase_.is<SignInPhase::Paired>()) {
         if (!haloSignInShowsPaired_)
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include "meetings/feed/MeetingCache.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MessageBoxSignOutAlert.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/NotificationPlacing.h"
@@ -41,7 +42,9 @@ void MenuBarModel::requestSignOutFromMenu() {
         }
     }
     const auto alert = SignOutAlert::forPendingCount(pending);
-    if (signOutAlertPresenter && signOutAlertPresenter(alert))
+    const bool confirmed =
+        signOutAlertPresenter ? signOutAlertPresenter(alert) : MessageBoxSignOutAlert::run(alert);
+    if (confirmed)
         confirmSignOut();
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "SkippedHookLog.h"
 #include "consent/AuthorizationStore.h"
 #include "model/MenuBarModel.h"
 #include "recordings/ElectionLoop.h"
@@ -41,12 +42,13 @@ void MenuBarModel::announceStuckUploadIfNeeded() {
         }
     }
     std::optional<LibraryRow> announce;
-    if (!cardUp && notifyStuck_ && !stuckBannerRowId_ && notices_.placeStuckUploadNotice) {
+    if (!cardUp && notifyStuck_ && !stuckBannerRowId_) {
         const auto row =
             std::find_if(stuckUploadRows_.begin(), stuckUploadRows_.end(), [&](const LibraryRow& each) {
                 return !each.isRemintRefused && !stuckAnnouncedIds_.contains(each.id);
             });
-        if (row != stuckUploadRows_.end())
+        if (row != stuckUploadRows_.end() &&
+            hookInstalledOrLogged(notices_.placeStuckUploadNotice, "the stuck-upload notice"))
             announce = *row;
     }
     if (announce) {
@@ -55,7 +57,8 @@ void MenuBarModel::announceStuckUploadIfNeeded() {
         const auto count = static_cast<std::int64_t>(stuckUploadRows_.size());
         placeStuckNoticeAfterSweep([place = notices_.placeStuckUploadNotice, id = announce->id,
                                     title = announce->title, count] { place(id, title, count); });
-    } else if (bannerGone && notices_.withdrawStuckUploadNotice) {
+    } else if (bannerGone && hookInstalledOrLogged(notices_.withdrawStuckUploadNotice,
+                                                   "withdrawing the stuck-upload notice")) {
         placeStuckNoticeAfterSweep(notices_.withdrawStuckUploadNotice);
     }
 }

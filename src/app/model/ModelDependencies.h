@@ -81,9 +81,14 @@ struct ModelDependencies {
     // State files and recordings under this folder instead of the user's data folder.
     std::optional<std::filesystem::path> supportDirOverride;
 
+    // Required (the model refuses to be built without them): opens a page in the browser, and the
+    // application's one quit.
     std::function<void(const std::string& url)> openURL;
-    ScheduleAfter scheduleAfter;
+    // Opens the sign-in page; `failed` runs on the main thread, never from within the call, when
+    // the opener tells that no browser opened. Nothing: the page goes through `openURL`, unwatched.
+    std::function<void(const std::string& url, std::function<void()> failed)> openSignInURL;
     std::function<void()> terminate;
+    ScheduleAfter scheduleAfter;
     std::function<Instant()> now;
 
     RecordingsFolderProbe recordingsFolderProbe;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "SkippedHookLog.h"
 #include "notifications/NotifyArguments.h"
 #include "notifications/QtNotificationTriggers.h"
 #include "support/FileError.h"
@@ -188,7 +189,7 @@ void NotificationServerLink::ownerChanged(const QString& name, const QString& ol
     owner_ = newOwner;
     capabilities_.reset();
     adoptOwner(owner_);
-    if (ownerChangedHandler_)
+    if (hookInstalledOrLogged(ownerChangedHandler_, "the notification server's change of owner"))
         ownerChangedHandler_();
 }
 

@@ -1,4 +1,5 @@
 #include "updates/ClientTooOldPresenter.h"
+#include "SkippedHookLog.h"
 
 namespace ruzovired {
 
@@ -11,7 +12,7 @@ void ClientTooOldPresenter::offer(const ClientTooOld& refusal) {
         return;
     }
     presented = true;
-    if (present) {
+    if (hookInstalledOrLogged(present, "presenting the client-too-old window")) {
         present(refusal);
     }
 }

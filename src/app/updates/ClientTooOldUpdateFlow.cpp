@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "SkippedHookLog.h"
 #include "auth/ClientTooOld.h"
 
 namespace ruzovired {
@@ -52,7 +53,7 @@ void ClientTooOldUpdateFlow::resolve(UpdateProbeOutcome outcome, std::uint64_t t
     inFlight_.reset();
     if (outcome == UpdateProbeOutcome::found) {
         setState(State::idle);
-        if (willInstall_) {
+        if (hookInstalledOrLogged(willInstall_, "announcing the update install")) {
             willInstall_();
         }
         prober_->checkForUpdates();

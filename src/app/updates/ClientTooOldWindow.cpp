@@ -3,6 +3,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "updates/ClientTooOldUpdateFlow.h"
 #include "updates/ClientTooOldView.h"
 
@@ -34,7 +35,7 @@ void ClientTooOldWindow::dropStayOnTop() {
 
 void ClientTooOldWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (onClose_) {
+    if (hookInstalledOrLogged(onClose_, "the client-too-old window's close")) {
         onClose_();
     }
 }

@@ -4,6 +4,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "chrome/PaletteLabel.h"
@@ -55,7 +56,8 @@ UpdateWindow::UpdateWindow(const UpdateWindowContent& content, UpdateWindowActio
         row->addWidget(later);
         auto* install = new LibraryButton(updateWindowText(UpdateCopy::installAndRelaunch), {});
         connect(install, &LibraryButton::clicked, this, [this] {
-            if (actions_.installAndRelaunch) {
+            if (hookInstalledOrLogged(actions_.installAndRelaunch,
+                                      "the update window's install and relaunch")) {
                 actions_.installAndRelaunch();
             }
             close();

@@ -4,6 +4,8 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
+#include "SkippedHookLog.h"
+
 namespace ruzovired {
 
 UpdateWindowController& UpdateWindowController::shared() {
@@ -28,7 +30,7 @@ void UpdateWindowController::show(const UpdateWindowContent& content, UpdateWind
         if (window_) {
             window_.release()->deleteLater();
         }
-        if (closed) {
+        if (hookInstalledOrLogged(closed, "the update window's close")) {
             closed();
         }
     };

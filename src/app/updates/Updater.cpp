@@ -5,6 +5,7 @@
 #include <iostream>
 #include <variant>
 
+#include "SkippedHookLog.h"
 #include "configuration/UpdateChannel.h"
 #include "support/SystemLog.h"
 #include "updates/UpdateCopy.h"
@@ -256,7 +257,7 @@ void Updater::armScheduledCheck(double seconds) {
 
 void Updater::present(UpdateWindowContent content) {
     windowShown_ = true;
-    if (setup_.showWindow) {
+    if (hookInstalledOrLogged(setup_.showWindow, "showing the update window")) {
         UpdateWindowActions actions;
         actions.installAndRelaunch = [weak = weak_from_this()] {
             if (const auto self = weak.lock()) {
@@ -383,7 +384,7 @@ void Updater::installed(std::optional<InstallFailure> failure, bool attended) {
 void Updater::relaunch() {
     installRunning_ = false;
     relaunchTarget_ = setup_.installation;
-    if (setup_.requestQuit) {
+    if (hookInstalledOrLogged(setup_.requestQuit, "quitting to relaunch the installed update")) {
         setup_.requestQuit();
     }
 }

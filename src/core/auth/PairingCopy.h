@@ -24,6 +24,14 @@ inline constexpr std::string_view serverUnreachable =
 inline constexpr std::string_view couldNotFinish = "Orvik couldn't finish signing in. Sign in again.";
 inline constexpr std::string_view couldNotSave =
     "Orvik couldn't save your sign-in. Quit and reopen Orvik, then sign in again.";
+// No browser opened for the sign-in page: the card offers the page to copy and takes back the link
+// the browser ends on.
+inline constexpr std::string_view browserDidNotOpen =
+    "Orvik couldn't open your browser. Copy the sign-in link into a browser, sign in, then paste the "
+    "orvik:// link it ends on.";
+inline constexpr std::string_view notASignInLink =
+    "That isn't an Orvik sign-in link. Copy the whole orvik:// link your browser ends on, then paste it "
+    "again.";
 
 // The text to show for a failure, or nothing when it is dropped quietly (a repeated or abandoned
 // callback).

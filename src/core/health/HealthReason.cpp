@@ -33,7 +33,7 @@ HealthSeverity severity(HealthReason reason) {
 std::string_view userFacingSentence(HealthReason reason) {
     switch (reason) {
         case HealthReason::micPermissionMissing:
-            return "Microphone access is off — open Settings › Privacy to allow Orvik.";
+            return "Microphone access is off — open the sound settings to allow Orvik.";
         case HealthReason::notPaired:
             return "This computer is not paired — sign in to connect it to your workspace.";
         case HealthReason::recordingDisabledByOrg:
@@ -41,7 +41,7 @@ std::string_view userFacingSentence(HealthReason reason) {
         case HealthReason::callAudioOutOfStep:
             return "Orvik is not hearing the other side clearly. Check your headphones or speakers.";
         case HealthReason::audioCapturePermissionMissing:
-            return "Call audio is off — open Settings › Privacy to allow Orvik.";
+            return "Call audio is off — open the sound settings to allow Orvik.";
         case HealthReason::repairRequired:
             return "This computer needs to re-pair — sign in again to restore the device credential.";
         case HealthReason::systemChannelSilent:

@@ -5,16 +5,12 @@
 #include <cstdio>
 
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/ClockStyle.h"
 #include "support/DateFormat.h"
 
 namespace ruzovired::LibraryFormat {
 
 namespace {
-
-const DateFormat& libraryClockFormat() {
-    static const DateFormat format("HH:mm");
-    return format;
-}
 
 const DateFormat& libraryDayFormat() {
     static const DateFormat format("EEE d MMM");
@@ -22,7 +18,7 @@ const DateFormat& libraryDayFormat() {
 }
 
 const DateFormat& libraryDayMonthFormat() {
-    static const DateFormat format("d MMM, HH:mm");
+    static const DateFormat format("d MMM");
     return format;
 }
 
@@ -72,22 +68,23 @@ std::string duration(std::int64_t seconds) {
 }
 
 std::string clockTime(Instant instant, const ZoneCalendar& calendar) {
-    return libraryClockFormat().format(calendar.wall(instant));
+    return ClockStyle::time(calendar.wall(instant));
 }
 
 std::string dayAndTime(Instant instant, const ZoneCalendar& calendar) {
     const auto wall = calendar.wall(instant);
-    return libraryDayFormat().format(wall) + ", " + libraryClockFormat().format(wall);
+    return libraryDayFormat().format(wall) + ", " + ClockStyle::time(wall);
 }
 
 std::string day(Instant instant, const ZoneCalendar& calendar) {
-    return libraryDayMonthFormat().format(calendar.wall(instant));
+    const auto wall = calendar.wall(instant);
+    return libraryDayMonthFormat().format(wall) + ", " + ClockStyle::time(wall);
 }
 
 std::string timestamp(Instant instant, Instant now, const ZoneCalendar& calendar) {
     const auto wall = calendar.wall(instant);
     const auto date = std::chrono::floor<std::chrono::days>(wall);
-    const auto clock = libraryClockFormat().format(wall);
+    const auto clock = ClockStyle::time(wall);
     if (date == std::chrono::floor<std::chrono::days>(calendar.wall(now))) {
         return "Today, " + clock;
     }

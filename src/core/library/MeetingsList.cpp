@@ -13,6 +13,7 @@
 #include <date/date.h>
 
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/ClockStyle.h"
 #include "support/DateFormat.h"
 #include "support/Text.h"
 #include "support/Url.h"
@@ -22,21 +23,15 @@ namespace ruzovired {
 namespace {
 
 const DateFormat& meetingsListFormat(std::string_view pattern) {
-    static const DateFormat time("h:mm a");
-    static const DateFormat timeWithoutMarker("h:mm");
-    static const DateFormat marker("a");
     static const DateFormat weekday("EEEE");
     static const DateFormat dayMonth("d MMM");
     static const DateFormat dayMonthYear("d MMM yyyy");
-    static const DateFormat weekdayDateTime("EEE d MMM, h:mm a");
-    static const std::array<std::pair<std::string_view, const DateFormat*>, 7> formats{{
-        {"h:mm a", &time},
-        {"h:mm", &timeWithoutMarker},
-        {"a", &marker},
+    static const DateFormat weekdayDate("EEE d MMM");
+    static const std::array<std::pair<std::string_view, const DateFormat*>, 4> formats{{
         {"EEEE", &weekday},
         {"d MMM", &dayMonth},
         {"d MMM yyyy", &dayMonthYear},
-        {"EEE d MMM, h:mm a", &weekdayDateTime},
+        {"EEE d MMM", &weekdayDate},
     }};
     for (const auto& [name, format] : formats) {
         if (name == pattern) {
@@ -49,6 +44,15 @@ const DateFormat& meetingsListFormat(std::string_view pattern) {
 std::string meetingsListFormatted(std::string_view pattern, MeetingsList::Instant instant,
                                   const ZoneCalendar& calendar) {
     return meetingsListFormat(pattern).format(calendar.wall(instant));
+}
+
+std::string meetingsListClock(MeetingsList::Instant instant, const ZoneCalendar& calendar) {
+    return ClockStyle::time(calendar.wall(instant));
+}
+
+std::string meetingsListDayAndClock(MeetingsList::Instant instant, const ZoneCalendar& calendar) {
+    return meetingsListFormatted("EEE d MMM", instant, calendar) + ", " +
+           meetingsListClock(instant, calendar);
 }
 
 std::chrono::sys_days meetingsListLocalDay(MeetingsList::Instant instant, const ZoneCalendar& calendar) {
@@ -193,7 +197,7 @@ std::string MeetingsList::title(const LibraryRow& row, const ZoneCalendar& calen
     const bool untitled = trimmed.empty() || trimmed == LibraryRow::untitled || trimmed == recordingLabel;
     if (untitled && row.createdAt) {
         return std::string(adhocTitlePrefix) + std::string(separator) +
-               meetingsListFormatted("EEE d MMM, h:mm a", *row.createdAt, calendar);
+               meetingsListDayAndClock(*row.createdAt, calendar);
     }
     return stripCompanyPrefix(row.title, row.companyName);
 }
@@ -221,21 +225,17 @@ std::string MeetingsList::timeText(const LibraryRow& row, const ZoneCalendar& ca
         return {};
     }
     if (row.isInFlight) {
-        return std::string(startedPrefix) + meetingsListFormatted("h:mm a", *row.createdAt, calendar);
+        return std::string(startedPrefix) + meetingsListClock(*row.createdAt, calendar);
     }
     return timeRange(*row.createdAt, row.endedAt, calendar);
 }
 
 std::string MeetingsList::timeRange(Instant start, const std::optional<Instant>& end,
                                     const ZoneCalendar& calendar) {
-    const auto from = calendar.wall(start);
     if (!end) {
-        return meetingsListFormat("h:mm a").format(from);
+        return meetingsListClock(start, calendar);
     }
-    const auto to = calendar.wall(*end);
-    const auto& marker = meetingsListFormat("a");
-    const auto& startForm = meetingsListFormat(marker.format(from) == marker.format(to) ? "h:mm" : "h:mm a");
-    return startForm.format(from) + std::string(rangeDash) + meetingsListFormat("h:mm a").format(to);
+    return ClockStyle::range(calendar.wall(start), calendar.wall(*end));
 }
 
 std::optional<MeetingsList::Status> MeetingsList::quietStatus(const LibraryRow& row) {
@@ -370,7 +370,7 @@ std::optional<std::string> MeetingsList::asOfText(const std::vector<LibraryRow>&
         return std::nullopt;
     }
     const bool sameDay = meetingsListLocalDay(*latest, calendar) == meetingsListLocalDay(now, calendar);
-    return meetingsListFormatted(sameDay ? "h:mm a" : "EEE d MMM, h:mm a", *latest, calendar);
+    return sameDay ? meetingsListClock(*latest, calendar) : meetingsListDayAndClock(*latest, calendar);
 }
 
 std::string MeetingsList::offlineText(const std::optional<std::string>& asOf) {

@@ -16,10 +16,9 @@ namespace {
 using testing::renderCard;
 
 const char* const kPermissionMicSentence =
-    "Microphone access is off \u2014 open Settings \u203A Privacy to allow "
-    "Orvik.";
+    "Microphone access is off \u2014 open the sound settings to allow Orvik.";
 const char* const kPermissionCallSentence =
-    "Call audio is off \u2014 open Settings \u203A Privacy to allow Orvik.";
+    "Call audio is off \u2014 open the sound settings to allow Orvik.";
 
 struct PermissionWordingCase {
     const char* label;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cards/CardTestEnvironment.h"
+#include "common/ScopedHourCycle.h"
 #include "halo/cards/meeting/HaloCardMetaSchedule.h"
 #include "halo/cards/meeting/HaloMeetingCardContent.h"
 #include "halo/cards/meeting/HaloMeetingCardView.h"
@@ -264,6 +265,7 @@ TEST(MeetingCardText, TheBriefShowsOnlyForAPendingCalendarCardWithContent) {
 }
 
 TEST(MeetingCardText, TheTimeLineReadsTheRangeAndTheRelativeTime) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     HaloNudge nudge;
     nudge.startsAt = kTextStart;
     nudge.endsAt = kTextStart + 1h;

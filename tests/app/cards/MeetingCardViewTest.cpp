@@ -9,6 +9,7 @@
 #include "app/cards/CardRendering.h"
 #include "app/cards/CardTestEnvironment.h"
 #include "common/EventLoopWait.h"
+#include "common/ScopedHourCycle.h"
 #include "halo/cards/meeting/HaloBriefDwell.h"
 #include "halo/cards/meeting/HaloCardCloseButton.h"
 #include "halo/cards/meeting/HaloFaceButton.h"
@@ -154,6 +155,7 @@ TEST_F(MeetingCardViewTest, TheCalendarBarTakesTheCalendarsColourOrTheFaintOne) 
 }
 
 TEST_F(MeetingCardViewTest, TheTimeLineReadsTheRangeAndEmphasisesADueStart) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     auto value = content(meeting());
     value.now = start - 120s;
     auto view = card(value);

@@ -280,7 +280,8 @@ HaloSignIn onboardingSceneSignIn(OnboardingTestPhase phase,
                                  std::optional<std::string> workspace = std::nullopt,
                                  std::optional<std::string> error = std::nullopt, bool startOver = false,
                                  std::optional<std::string> email = std::nullopt) {
-    return {std::move(phase), std::move(workspace), std::move(error), startOver, std::move(email)};
+    return {std::move(phase), std::move(workspace), std::move(error),
+            startOver,        std::move(email),     std::nullopt};
 }
 
 std::vector<OnboardingScene> onboardingScenes() {

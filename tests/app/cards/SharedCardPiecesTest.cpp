@@ -11,6 +11,7 @@
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloAvatar.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloOpenChip.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
@@ -174,6 +175,8 @@ TEST(SharedCardPieces, TheQuestionFrameIs392WideAndAsTallAsItsBody) {
                                          HaloChrome::disclosure(), LibraryPalette::content(), 4});
     paragraph->setPlainText(std::string(600, 'x'));
     frame.body()->addWidget(paragraph);
+    // Measured at once, before the event loop has carried the change up through the nested layouts.
+    forgetMeasuredSizes(frame);
     EXPECT_EQ(frame.sizeHint().height(), empty + paragraph->heightForWidth(HaloQuestionFrame::kWidth - 32));
 }
 

@@ -47,6 +47,8 @@ struct SignInCalls {
         actions.onSignIn = [this] { calls.push_back("signIn"); };
         actions.onReopenSignIn = [this] { calls.push_back("reopen"); };
         actions.onCancelSignIn = [this] { calls.push_back("cancel"); };
+        actions.onCopySignInLink = [this](const std::string& link) { calls.push_back("copy " + link); };
+        actions.onPasteSignInLink = [this] { calls.push_back("paste"); };
         actions.onPickOrg = [this](const RuzoviredOrg& org) { calls.push_back("pick " + org.id); };
         actions.onStartOver = [this] { calls.push_back("startOver"); };
         actions.onQuit = [this] { calls.push_back("quit"); };
@@ -72,6 +74,8 @@ TEST(SignInCardControls, EachPhaseOffersItsChoicesInScreenOrderWithTheirKindsAnd
     };
     HaloSignIn waitingWithStartOver = signInCard(SignInTestPhase::waitingForBrowser());
     waitingWithStartOver.showsStartOver = true;
+    HaloSignIn waitingWithoutABrowser = signInCard(SignInTestPhase::waitingForBrowser());
+    waitingWithoutABrowser.signInLink = "https://a.example/authorize?state=s";
     HaloSignIn pairedWithStartOver = signInCard(SignInTestPhase::paired("device-1"));
     pairedWithStartOver.showsStartOver = true;
     const std::vector<Case> cases = {
@@ -83,6 +87,22 @@ TEST(SignInCardControls, EachPhaseOffersItsChoicesInScreenOrderWithTheirKindsAnd
           SignInTestKind::ghostNeutral},
          {true, true, true, true},
          {"reopen", "cancel", "startOver", "quit"}},
+        {"waiting when no browser opened: the link to copy and the browser's link to paste",
+         waitingWithoutABrowser,
+         false,
+         {"Copy sign-in link", "Paste orvik:// link", "Cancel", "Quit"},
+         {SignInTestKind::prominent, SignInTestKind::quiet, SignInTestKind::ghostNeutral,
+          SignInTestKind::ghostNeutral},
+         {true, true, true, true},
+         {"copy https://a.example/authorize?state=s", "paste", "cancel", "quit"}},
+        {"waiting in the onboarding when no browser opened",
+         waitingWithoutABrowser,
+         true,
+         {"Copy sign-in link", "Paste orvik:// link", "Cancel", "Quit"},
+         {SignInTestKind::prominent, SignInTestKind::quiet, SignInTestKind::ghostNeutral,
+          SignInTestKind::ghostNeutral},
+         {true, true, true, true},
+         {"copy https://a.example/authorize?state=s", "paste", "cancel", "quit"}},
         {"registering",
          signInCard(SignInTestPhase::registering()),
          false,

@@ -6,6 +6,7 @@
 
 #include "ManualHaloClock.h"
 #include "halo/HaloController.h"
+#include "halo/cards/HaloCardViewFactory.h"
 #include "halo/doubles/RecordingHaloModel.h"
 #include "halo/doubles/StandInCardFactory.h"
 #include "halo/placement/HaloScreen.h"
@@ -54,6 +55,16 @@ class HaloControllerFixture {
 
     std::unique_ptr<HaloController> start() {
         auto controller = std::make_unique<HaloController>(model, environment());
+        controller->start();
+        return controller;
+    }
+    // A controller over the application's real cards instead of the stand-ins.
+    std::unique_ptr<HaloController> startWithRealCards() {
+        auto env = environment();
+        HaloCardEnvironment cards{[this] { return wallNow; }, *ZoneCalendar::named("UTC"),
+                                  [] { return std::make_shared<ManualHaloDelayScheduler>(); }, nullptr};
+        env.cards = std::make_shared<HaloCardViewFactory>(std::move(cards));
+        auto controller = std::make_unique<HaloController>(model, std::move(env));
         controller->start();
         return controller;
     }

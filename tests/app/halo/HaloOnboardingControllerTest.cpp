@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>
 
 #include "app/halo/HaloControllerFixture.h"
@@ -18,16 +20,15 @@ using OnboardingControllerStep = HaloOnboarding::Step;
 // The controller over the application's real cards.
 class HaloOnboardingController : public ::testing::Test {
   protected:
-    std::unique_ptr<HaloController> start() {
-        auto env = fixture.environment();
-        HaloCardEnvironment cards{[this] { return fixture.wallNow; }, *ZoneCalendar::named("UTC"),
-                                  [] { return std::make_shared<ManualHaloDelayScheduler>(); }, nullptr};
-        env.cards = std::make_shared<HaloCardViewFactory>(std::move(cards));
-        auto controller = std::make_unique<HaloController>(fixture.model, std::move(env));
-        controller->start();
+    std::unique_ptr<HaloController> start() { return fixture.startWithRealCards(); }
+    void show(const HaloSurface& surface) { fixture.model.publish(surface); }
+    // A controller of its own showing the surface, with no model call recorded yet.
+    std::unique_ptr<HaloController> startShowing(const HaloSurface& surface) {
+        fixture.model.calls.clear();
+        auto controller = start();
+        show(surface);
         return controller;
     }
-    void show(const HaloSurface& surface) { fixture.model.publish(surface); }
     HaloOnboardingHost* host(const HaloController& controller) const {
         return dynamic_cast<HaloOnboardingHost*>(controller.shownCard());
     }
@@ -131,12 +132,40 @@ TEST_F(HaloOnboardingController, EveryButtonReachesItsModelAction) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture.model.calls.clear();
-        auto controller = start();
-        show(c.surface);
+        const auto controller = startShowing(c.surface);
         ASSERT_NE(controller->shownCard(), nullptr);
         pressOnboardingButton(*controller->shownCard(), c.title, c.index);
         EXPECT_EQ(fixture.model.calls, std::vector<std::string>{c.call});
+        fixture.model.publish(std::nullopt);
+    }
+}
+
+TEST_F(HaloOnboardingController, WithoutABrowserTheLinkLeavesAndTheBrowsersLinkReturnsThroughTheClipboard) {
+    HaloSignIn noBrowser;
+    noBrowser.phase = SignInView::Phase::waitingForBrowser();
+    noBrowser.signInLink = "https://a.example/authorize?state=s";
+    const struct {
+        const char* name;
+        HaloSurface surface;
+    } cases[] = {
+        {"the stand-alone card", HaloSurface(noBrowser)},
+        {"the onboarding's step", HaloSurface(HaloOnboarding{OnboardingControllerStep::signIn(noBrowser)})},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto controller = startShowing(c.surface);
+        ASSERT_NE(controller->shownCard(), nullptr);
+        clipboard->setText("what the user copied before");
+        pressOnboardingButton(*controller->shownCard(), "Copy sign-in link");
+        EXPECT_EQ(clipboard->text(), QString("https://a.example/authorize?state=s"));
+        EXPECT_TRUE(fixture.model.calls.empty()) << "copying leaves the attempt alone";
+
+        clipboard->setText(" orvik://auth-callback?code=c&state=s\n");
+        pressOnboardingButton(*controller->shownCard(), "Paste orvik:// link");
+        EXPECT_EQ(fixture.model.calls,
+                  std::vector<std::string>{"finishSignIn  orvik://auth-callback?code=c&state=s\n"})
+            << "the model gets the text as pasted";
         fixture.model.publish(std::nullopt);
     }
 }

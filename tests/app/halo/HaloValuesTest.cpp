@@ -51,7 +51,7 @@ TEST(SignInPhase, OnlyBrowserWorkspaceAndRegistrationCountAsASignInInProgress) {
 }
 
 TEST(HaloSignInPayload, ComparesEveryFieldWithTextsByteWise) {
-    const HaloSignIn base{Phase::registering(), "Acme", std::nullopt, false, std::nullopt};
+    const HaloSignIn base{Phase::registering(), "Acme", std::nullopt, false, std::nullopt, std::nullopt};
     EXPECT_EQ(base, base);
     auto composed = base;
     composed.workspaceName = "Acme\u0301";
@@ -65,7 +65,8 @@ TEST(HaloSignInPayload, ComparesEveryFieldWithTextsByteWise) {
 }
 
 TEST(OnboardingSteps, StepsAreEqualOnlyAsTheSameCaseWithEqualPayloads) {
-    const HaloSignIn signIn{Phase::waitingForBrowser(), std::nullopt, std::nullopt, false, std::nullopt};
+    const HaloSignIn signIn{
+        Phase::waitingForBrowser(), std::nullopt, std::nullopt, false, std::nullopt, std::nullopt};
     const OnboardingGrants grants{true, OnboardingCallAudioRow::allow, false};
     struct Case {
         const char* name;
@@ -79,7 +80,8 @@ TEST(OnboardingSteps, StepsAreEqualOnlyAsTheSameCaseWithEqualPayloads) {
         {"done with the same line", Step::done("Next: Standup at 10:00"),
          Step::done("Next: Standup at 10:00"), true},
         {"sign-in steps of other phases", Step::signIn(signIn),
-         Step::signIn(HaloSignIn{Phase::registering(), std::nullopt, std::nullopt, false, std::nullopt}),
+         Step::signIn(
+             HaloSignIn{Phase::registering(), std::nullopt, std::nullopt, false, std::nullopt, std::nullopt}),
          false},
         {"permissions with other grants", Step::permissions(grants),
          Step::permissions(OnboardingGrants{true, OnboardingCallAudioRow::granted, false}), false},
@@ -94,7 +96,7 @@ TEST(OnboardingSteps, StepsAreEqualOnlyAsTheSameCaseWithEqualPayloads) {
 
 TEST(OnboardingSteps, EachStepCarriesItsPayloadAndKindInOrder) {
     EXPECT_EQ(Step::welcome().kind(), Step::Kind::welcome);
-    const HaloSignIn signIn{Phase::signedOut(), "Acme", "Failed", true, "a@b.c"};
+    const HaloSignIn signIn{Phase::signedOut(), "Acme", "Failed", true, "a@b.c", std::nullopt};
     ASSERT_NE(Step::signIn(signIn).signIn(), nullptr);
     EXPECT_EQ(*Step::signIn(signIn).signIn(), signIn);
     EXPECT_EQ(Step::signIn(signIn).kind(), Step::Kind::signIn);

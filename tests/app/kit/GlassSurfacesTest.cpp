@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include "KitRendering.h"
@@ -201,6 +202,42 @@ TEST_F(GlassSurfaces, TheFollowerKeepsTheWindowOpaqueExactlyWhereTheTableSays) {
         HaloMaterial::setReduceTransparencyOverride(false);
         HaloMaterial::displayOptionsChanged();
         EXPECT_EQ(GlassWindowFollower::isOpaque(window), c.opaqueWithoutReduce);
+    }
+}
+
+// A hairline of translucent ink drawn straight on the window, as the Settings window's divider is.
+class GlassTestHairline final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 26)); }
+};
+
+TEST_F(GlassSurfaces, AnOpaqueWindowFillsUnderTranslucentInkWhereATranslucentOneLeavesItSeeThrough) {
+    struct Case {
+        const char* name;
+        bool reduce;
+        int alpha;
+    };
+    const std::vector<Case> cases = {
+        {"without a compositor", true, 255},
+        {"over a compositor, tinted", false, 26},
+    };
+    storeLook(false, 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HaloMaterial::setReduceTransparencyOverride(c.reduce);
+        QWidget window;
+        window.resize(20, 20);
+        auto* hairline = new GlassTestHairline(&window);
+        hairline->setGeometry(10, 0, 1, 20);
+        GlassWindowFollower follower(&window);
+        const QImage image = window.grab().toImage();
+        const QColor under = image.pixelColor(10 * image.width() / 20, 10 * image.height() / 20);
+        EXPECT_EQ(under.alpha(), c.alpha);
+        if (c.reduce)
+            EXPECT_GT(under.lightness(), 128) << "the window's colour shows through the ink, not black";
     }
 }
 

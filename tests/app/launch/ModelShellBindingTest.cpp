@@ -31,6 +31,8 @@ class ModelShellBindingTest : public ::testing::Test {
         deps.store = std::make_shared<ScriptedCredentialStore>();
         deps.defaults = std::make_shared<InMemoryUserDefaults>();
         deps.supportDirOverride = folder.path();
+        deps.openURL = [](const std::string&) {};
+        deps.terminate = [] {};
         model = std::make_unique<MenuBarModel>(std::move(deps));
         session->journal = flows->journal = journal;
         model->setRecordingSession(session);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QProcess>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -111,6 +112,74 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedURLCase{"noScheme", "a.example/x", "(none)"},
                       RefusedURLCase{"textBeforeAColon", "token secret:x", "(malformed)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An opener of the test's own stands in for xdg-open, so each way it can end is met.
+struct ReportedOpenCase {
+    const char* name;
+    const char* url;
+    // The opener's script after its shebang; nothing: no such program.
+    const char* script;
+    bool failed;
+    const char* logged;
+};
+
+class XdgOpenURLReporting : public XdgOpenURLBrowser, public ::testing::WithParamInterface<ReportedOpenCase> {
+  protected:
+    QString opener() const {
+        const auto path = bin.path() / "opener";
+        if (GetParam().script) {
+            std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '"
+                                << (record.path() / "opened").string() << "'\n"
+                                << GetParam().script << "\n";
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        }
+        return QString::fromStdString(path.string());
+    }
+};
+
+TEST_P(XdgOpenURLReporting, tellsOnceWhetherABrowserOpenedAfterTheCallReturned) {
+    int failures = 0;
+    bool returned = false;
+    XdgOpenURL::openReporting(
+        GetParam().url, [&] { failures += returned ? 1 : 100; }, opener());
+    returned = true;
+    ASSERT_TRUE(testing::turnLoopUntil([] {
+        return testing::launchTestApplication().findChildren<QProcess*>().isEmpty();
+    })) << "the opener ended";
+    // A report posted after every one the opener could have made: those came first.
+    bool settled = false;
+    XdgOpenURL::openReporting("settled:x", [&] { settled = true; });
+    ASSERT_TRUE(testing::turnLoopUntil([&] { return settled; }));
+
+    EXPECT_EQ(failures, GetParam().failed ? 1 : 0) << "100 or more: told from within the call";
+    auto messages = logs.messagesIn("openURL");
+    ASSERT_FALSE(messages.empty());
+    messages.pop_back();
+    const std::string logged = GetParam().logged;
+    if (logged.empty()) {
+        EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+    } else {
+        ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+        EXPECT_TRUE(messages[0].ends_with(logged)) << messages[0];
+    }
+    const bool started = GetParam().script && XdgOpenURL::isBrowsable(GetParam().url);
+    EXPECT_EQ(opened(), started ? std::string(GetParam().url) + "\n" : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, XdgOpenURLReporting,
+                         ::testing::Values(ReportedOpenCase{"browserOpened", "https://a.example/x;id&y=$(id)",
+                                                            "exit 0", false, ""},
+                                           ReportedOpenCase{"noBrowserFound", "https://a.example/x", "exit 3",
+                                                            true, "opener ended with status 3"},
+                                           ReportedOpenCase{"portalRefused", "https://a.example/x", "exit 4",
+                                                            true, "opener ended with status 4"},
+                                           ReportedOpenCase{"killedBySignal", "https://a.example/x",
+                                                            "kill -9 $$", true, "opener ended by a signal"},
+                                           ReportedOpenCase{"noOpenerInstalled", "https://a.example/x",
+                                                            nullptr, true, "opener could not be started"},
+                                           ReportedOpenCase{"refusedURL", "file:///etc/passwd", "exit 0",
+                                                            true, "refused a URL of scheme file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ruzovired

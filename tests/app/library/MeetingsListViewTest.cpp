@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -24,6 +25,7 @@
 #include "library/meetings/MeetingsListView.h"
 #include "library/meetings/MeetingsRowMenu.h"
 #include "library/meetings/MeetingsSyncSkeleton.h"
+#include "library/rows/LibraryPlayButton.h"
 #include "library/sheets/LibrarySheetOverlay.h"
 #include "settings/kit/SettingsInk.h"
 
@@ -326,6 +328,33 @@ TEST(MeetingsRowView, MarkupInTitlesShowsLiterallyInLabelTooltipAndMenu) {
     auto menu = view.buildMenu();
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().size(), 7);
+}
+
+TEST(MeetingsRowView, APlayingRecordingShowsItsStopOnTheRowInTheMarksPlace) {
+    const auto entry = MeetingsList::entry(listViewRow(3), *ZoneCalendar::named("UTC"));
+    std::vector<MeetingsList::MenuItem::Kind> chosen;
+    int opened = 0;
+    MeetingsRowView::Actions actions;
+    actions.onMenu = [&](MeetingsList::MenuItem::Kind kind) { chosen.push_back(kind); };
+    actions.onOpen = [&] { ++opened; };
+    MeetingsRowView view(entry, false, false, {}, std::nullopt, actions);
+    view.resize(600, 60);
+    view.show();
+    view.layout()->activate();
+    const int titleX = view.titleLabel().mapTo(&view, QPoint()).x();
+    EXPECT_TRUE(view.stopButton().isHidden());
+
+    view.setEntry(entry, true, false, std::nullopt);
+    view.layout()->activate();
+    EXPECT_EQ(view.titleLabel().mapTo(&view, QPoint()).x(), titleX) << "the stop takes the mark's room";
+    EXPECT_FALSE(view.stopButton().isHidden());
+    EXPECT_EQ(view.stopButton().accessibleName(), "Stop Meeting 3");
+    const_cast<LibraryPlayButton&>(view.stopButton()).click();
+    EXPECT_EQ(chosen, std::vector{MeetingsList::MenuItem::Kind::stop});
+    EXPECT_EQ(opened, 0) << "stopping does not open the meeting";
+
+    view.setEntry(entry, false, false, std::nullopt);
+    EXPECT_TRUE(view.stopButton().isHidden()) << "once playback ends the mark is back";
 }
 
 TEST(MeetingsRowView, OnlyTheDestructiveItemsOfTheRowMenuDrawInTheRiskInk) {

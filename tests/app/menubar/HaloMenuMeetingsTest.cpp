@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ScopedHourCycle.h"
 #include "menubar/HaloMenuMeetings.h"
 
 namespace ruzovired::testing {
@@ -34,6 +35,7 @@ std::vector<std::string> meetingsIds(const std::vector<HaloMenuMeetings::Item>& 
 }
 
 TEST(HaloMenuMeetings, TheRecordedMeetingIsInNoSectionAndTheNextIsTheFirstThatQualifies) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     HaloMenuMeetings::Request request;
     request.rows = {meetingsRow("rec", 5min),           meetingsRow("over", -2h),
                     meetingsRow("skipped", 5min, true), meetingsRow("done", 10min, false, true),

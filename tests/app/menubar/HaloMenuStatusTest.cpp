@@ -85,7 +85,7 @@ TEST(HaloMenuStatus, AClosedSignInCardOffersToFinishByItsPhase) {
     for (const auto& c : cases) {
         auto inputs = pairedInputs(MenuBarState::idle);
         inputs.isPaired = false;
-        inputs.closedSignIn = HaloSignIn{c.phase, " Acme ", std::nullopt, false, std::nullopt};
+        inputs.closedSignIn = HaloSignIn{c.phase, " Acme ", std::nullopt, false, std::nullopt, std::nullopt};
         const auto block = HaloMenuStatus::make(inputs);
         EXPECT_EQ(block.dot, Dot::accent) << c.name;
         ASSERT_EQ(block.lines.size(), 1u) << c.name;

@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
 #include "library/LibraryPalette.h"
 #include "menubar/BreathDriver.h"
+#include "menubar/MenuBarIcon.h"
 #include "menubar/MenuBarStateLook.h"
+#include "menubar/NamedImageIconEngine.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -18,6 +28,106 @@ QPoint iconPipCentre(const QImage& image) {
     const double shift = 0.28 * 0.49 * h;
     const double d = 0.34 * h;
     return QPoint(int((right - d / 2 + shift) * scale), int((bottom - d / 2 + shift) * scale));
+}
+
+double iconLuminance(QColor colour) {
+    return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF();
+}
+
+// The largest difference in luminance between the panel and any pixel of the icon laid on it.
+double iconContrastOn(const QImage& icon, QColor panel) {
+    QImage laid(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    laid.fill(panel);
+    {
+        QPainter painter(&laid);
+        painter.drawImage(QPoint(0, 0), icon.copy().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    double most = 0;
+    for (int y = 0; y < laid.height(); ++y)
+        for (int x = 0; x < laid.width(); ++x)
+            most = std::max(most, std::abs(iconLuminance(laid.pixelColor(x, y)) - iconLuminance(panel)));
+    return most;
+}
+
+// The panel the desktop draws need not follow the scheme the application guessed: a light
+// application on a dark top bar is the common case.
+TEST(MenuBarIcon, TheIdleTrayMarkReadsOnALightAndADarkPanelWhicheverSchemeWasGuessed) {
+    struct Case {
+        const char* panel;
+        QColor colour;
+        ColorScheme guessed;
+    };
+    const std::vector<Case> cases{
+        {"light panel, light guess", QColor(0xf2, 0xf2, 0xf2), ColorScheme::light},
+        {"light panel, dark guess", QColor(0xf2, 0xf2, 0xf2), ColorScheme::dark},
+        {"dark panel, light guess", QColor(0x1d, 0x1d, 0x1d), ColorScheme::light},
+        {"dark panel, dark guess", QColor(0x1d, 0x1d, 0x1d), ColorScheme::dark},
+    };
+    for (const auto& c : cases) {
+        const QImage icon = MenuBarIcon::panelImage(MenuBarState::idle, 18, c.guessed);
+        ASSERT_FALSE(icon.isNull()) << c.panel;
+        EXPECT_GE(iconContrastOn(icon, c.colour), 0.6) << c.panel;
+    }
+}
+
+TEST(MenuBarIcon, OnlyTheIdleMarkIsOfferedByItsSymbolicNameTheColouredStatesKeepTheirPixels) {
+    for (const auto& [state, raw] : RawValues<MenuBarState>::entries) {
+        const bool idle = state == MenuBarState::idle;
+        EXPECT_EQ(MenuBarIcon::symbolicName(state).has_value(), idle) << raw;
+        if (!idle)
+            EXPECT_EQ(MenuBarIcon::panelImage(state, 18, ColorScheme::light),
+                      MenuBarIcon::statusImage(state, 18, ColorScheme::light))
+                << raw << " is drawn as ever";
+    }
+    EXPECT_EQ(MenuBarIcon::symbolicName(MenuBarState::idle), "ai.brenvale.ruzovired-symbolic");
+}
+
+// The theme icon a tray host recolours: one colour only, square, the same mark as the pixmaps.
+TEST(MenuBarIcon, TheInstalledSymbolicIconIsTheIdleMarkInOneColour) {
+    const QString file = QString::fromUtf8(ORVIK_SYMBOLIC_ICON_FILE);
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/ai.brenvale.ruzovired-symbolic.svg")));
+    QSvgRenderer svg(file);
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.defaultSize(), QSize(16, 16));
+    const int side = 64;
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        svg.render(&painter);
+    }
+    std::set<QRgb> colours;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (qAlpha(drawn.pixel(x, y)) == 255)
+                colours.insert(drawn.pixel(x, y));
+    EXPECT_EQ(colours.size(), 1U) << "a symbolic icon has one colour for the host to replace";
+
+    // The drawn mark as tall as the square covers as much of it: the same shape, the same crop.
+    const QImage mark = MenuBarIcon::render(MenuBarState::idle, side, 1, ColorScheme::light);
+    const auto coverage = [](const QImage& image) {
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                covered += qAlpha(image.pixel(x, y)) >= 128 ? 1 : 0;
+        return covered;
+    };
+    EXPECT_NEAR(double(coverage(drawn)) / coverage(mark), 1.0, 0.05);
+}
+
+TEST(NamedImageIconEngine, AnIconCarriesItsNameAndDrawsItsImageAtEveryAskedSize) {
+    QImage image(36, 42, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const QIcon icon(new NamedImageIconEngine(QStringLiteral("ai.brenvale.ruzovired-symbolic"), image));
+    EXPECT_EQ(icon.name(), QStringLiteral("ai.brenvale.ruzovired-symbolic"));
+    EXPECT_FALSE(icon.isNull());
+    for (const QSize size : {QSize(22, 22), QSize(64, 64)}) {
+        const QImage drawn = icon.pixmap(size).toImage();
+        EXPECT_EQ(drawn.size(), size);
+        EXPECT_EQ(drawn.pixelColor(size.width() / 2, size.height() / 2), QColor(Qt::red)) << size.width();
+        EXPECT_EQ(qAlpha(drawn.pixel(0, size.height() / 2)), 0) << "letterboxed, not stretched";
+    }
+    EXPECT_TRUE(QIcon(new NamedImageIconEngine(QStringLiteral("x"), QImage())).isNull());
 }
 
 TEST(MenuBarIcon, FrameIndexFollowsOneBreathOfTwoPointFourSeconds) {

@@ -131,5 +131,29 @@ TEST_F(MenuBarModelConstruction, EveryPublishedPropertySignalsOnlyARealChange) {
     EXPECT_EQ(built.haloCallSnapshot().promoted(), "m-1");
 }
 
+TEST_F(MenuBarModelConstruction, AModelWithoutTheMenusOpenOrQuitIsNeverBuilt) {
+    struct Case {
+        const char* name;
+        void (*drop)(ModelDependencies&);
+    };
+    const std::vector<Case> cases{
+        {"no browser opener", [](ModelDependencies& deps) { deps.openURL = nullptr; }},
+        {"no quit", [](ModelDependencies& deps) { deps.terminate = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        auto deps = dependencies();
+        c.drop(deps);
+        EXPECT_THROW(MenuBarModel{std::move(deps)}, std::invalid_argument) << c.name;
+    }
+}
+
+TEST_F(MenuBarModelConstruction, TheMenusOpenAndQuitReachTheirDependencies) {
+    auto& built = build();
+    built.openURL("https://orvik.example/meetings");
+    built.terminate();
+    EXPECT_EQ(openedURLs, std::vector<std::string>{"https://orvik.example/meetings"});
+    EXPECT_EQ(terminations, 1);
+}
+
 }  // namespace
 }  // namespace ruzovired::testing

@@ -168,5 +168,20 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
     EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
 }
 
+TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceDismissed) {
+    buildHalo();
+    health->health()->goArmed(PreMeetingCheckResult::evaluate({}));
+    EXPECT_FALSE(model->haloMenuInputs(clockNow).premeetingCard) << "no meeting polled yet";
+    poll({meeting("m-1", 60)});
+    settle();
+    const auto card = model->haloMenuInputs(clockNow).premeetingCard;
+    ASSERT_TRUE(card) << "a meeting starting within two minutes";
+    EXPECT_FALSE(card->dismissed);
+    model->haloCardDismissedIds.insert("m-1");
+    const auto dismissed = model->haloMenuInputs(clockNow).premeetingCard;
+    ASSERT_TRUE(dismissed);
+    EXPECT_TRUE(dismissed->dismissed);
+}
+
 }  // namespace
 }  // namespace ruzovired::testing

@@ -42,6 +42,11 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         if (keyring)
             deps.store = keyring;
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
+        if (withoutABrowser)
+            deps.openSignInURL = [this](const std::string& url, std::function<void()> failed) {
+                opened.push_back(url);
+                main->post(std::move(failed));
+            };
         deps.deviceName = [this] { return deviceName; };
         deps.appVersion = [this] { return appVersion; };
         model = std::make_unique<MenuBarModel>(std::move(deps));
@@ -92,6 +97,8 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
     // The keyring the model pairs into; nothing: the scripted one.
     std::shared_ptr<KeychainCredentialStore> keyring;
     std::vector<std::string> opened;
+    // The opener reports that no browser opened for any page.
+    bool withoutABrowser = false;
     std::optional<std::string> deviceName = "Ada's laptop";
     std::optional<std::string> appVersion = "1.4.2";
     int completions = 0;
@@ -215,6 +222,41 @@ TEST_F(MenuBarModelPairing, FailuresEndSignedOutWithTheirSentence) {
         EXPECT_FALSE(stored(CredentialItem::refreshToken));
         EXPECT_FALSE(built.isPaired());
     }
+}
+
+// A pasted link meets the checks of a handed-back one: its state must be the waiting attempt's.
+TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOneWould) {
+    struct Case {
+        const char* name;
+        bool ownState;
+        bool paired;
+        std::optional<std::string> sentence;
+    };
+    const std::vector<Case> cases = {
+        {"another attempt's callback", false, false, std::string(PairingCopy::earlierAttempt)},
+        {"the waiting attempt's callback", true, true, std::nullopt},
+    };
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    withoutABrowser = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& built = buildSigningIn();
+        settle();
+        ASSERT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
+        ASSERT_TRUE(built.offeredSignInLink());
+        const std::string pasted =
+            c.ownState ? callback() : "orvik://auth-callback?code=code-1&state=another-attempt";
+
+        built.finishSignInWithPastedLink(" " + pasted + "\n");
+        settle();
+
+        EXPECT_EQ(built.isPaired(), c.paired);
+        EXPECT_EQ(built.lastError(), c.sentence);
+        EXPECT_FALSE(built.offeredSignInLink());
+    }
+    EXPECT_EQ(requests("POST", pairingTokenPath), 1u) << "only the waiting attempt's code is exchanged";
 }
 
 TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {

@@ -91,6 +91,15 @@ TEST_F(MenuBarModelRecordedMeetings,
     EXPECT_FALSE(built.unsendableNotice().has_value());
 }
 
+TEST_F(MenuBarModelRecordedMeetings, WithNothingReplacingThemTheLibrarysRowsAreReadFromTheStore) {
+    auto& built = buildPairedAndSettled();
+    const auto finalized = addRecording(built, "m-1", true);
+    const auto rows = built.librarySnapshotRows();
+    ASSERT_TRUE(rows.has_value()) << "the stuck-upload and unsendable notices are built from these rows";
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().id, finalized);
+}
+
 TEST_F(MenuBarModelRecordedMeetings, CommittedMeetingsHaveAStoredRecordAndNoRecordingYet) {
     auto& built = buildPairedAndSettled();
     addRecording(built, "recorded", true);

@@ -210,7 +210,7 @@ TEST_F(MenuBarModelAdhocStart, AStartRefusedAfterTheCreationAbortsOrElseEndsTheM
         settle();
 
         EXPECT_EQ(built.lastError(),
-                  "Microphone access is off \u2014 open Settings \u203A Privacy to allow Orvik.");
+                  "Microphone access is off \u2014 open the sound settings to allow Orvik.");
         EXPECT_EQ(requests("DELETE", adhocPath) - abortsBefore, 1u);
         EXPECT_EQ(requests("PATCH", adhocPath) - closesBefore, c.closes);
         EXPECT_FALSE(built.haloCallPlatform) << "the call's platform is forgotten";

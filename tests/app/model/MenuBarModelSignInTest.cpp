@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "app/model/ModelTestFixture.h"
 #include "auth/PairingCopy.h"
 
@@ -13,7 +16,18 @@ class MenuBarModelSignIn : public ModelTestFixture {
         model = std::make_unique<MenuBarModel>(std::move(deps));
         return *model;
     }
+    // No browser opens: each page's failure is held for the test to report when it likes.
+    MenuBarModel& buildWithoutABrowser() {
+        auto deps = dependencies();
+        deps.openSignInURL = [this](const std::string& url, std::function<void()> failed) {
+            opened.push_back(url);
+            failures.push_back(std::move(failed));
+        };
+        model = std::make_unique<MenuBarModel>(std::move(deps));
+        return *model;
+    }
     std::vector<std::string> opened;
+    std::vector<std::function<void()>> failures;
 };
 
 TEST_F(MenuBarModelSignIn, ABegunSignInOpensItsPageWhichReopensUntilTheUserCancels) {
@@ -59,6 +73,98 @@ TEST_F(MenuBarModelSignIn, WithoutAConfigurationThereIsNoSignInToBegin) {
     EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(logs.contains("beginSignIn: pairing not configured"));
+}
+
+TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttemptEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuBarModel&, ManualScheduleAfter&)> end;
+        std::optional<std::string> lastError;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", [](MenuBarModel& m, ManualScheduleAfter&) { m.cancelSignIn(); }, std::nullopt},
+        {"expired",
+         [](MenuBarModel&, ManualScheduleAfter& t) { t.advance(MenuBarModel::signInTimeoutSeconds); },
+         std::string(PairingCopy::attemptExpiredMessage)},
+        {"begun anew", [](MenuBarModel& m, ManualScheduleAfter&) { m.beginSignIn(); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        auto& built = buildWithoutABrowser();
+        built.beginSignIn();
+        built.haloSignInClosedByUser = true;
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_FALSE(built.offeredSignInLink()) << "nothing is offered before the opener answers";
+        flows->calls.clear();
+
+        failures[0]();
+
+        EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>()) << "the attempt goes on";
+        EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
+        EXPECT_EQ(built.offeredSignInLink(), built.pendingAuthorizeURL());
+        const auto card = built.haloSignInCandidate();
+        ASSERT_TRUE(card) << "a card the user closed comes back: it is the only way on";
+        EXPECT_EQ(card->signInLink, built.pendingAuthorizeURL());
+        EXPECT_EQ(flows->count("syncHaloSignIn"), 1u);
+
+        c.end(built, timers);
+
+        EXPECT_FALSE(built.offeredSignInLink());
+        EXPECT_EQ(built.lastError(), c.lastError);
+        const auto after = built.haloSignInCandidate();
+        EXPECT_FALSE(after && after->signInLink);
+    }
+}
+
+TEST_F(MenuBarModelSignIn, ABrowserFailureOfAnOvertakenAttemptChangesNothing) {
+    auto& built = buildWithoutABrowser();
+    built.beginSignIn();
+    built.beginSignIn();
+    ASSERT_EQ(failures.size(), 2u);
+    failures[0]();
+    EXPECT_FALSE(built.offeredSignInLink());
+    EXPECT_FALSE(built.lastError());
+    built.cancelSignIn();
+    failures[1]();
+    EXPECT_FALSE(built.offeredSignInLink()) << "the attempt was cancelled before its opener answered";
+    EXPECT_FALSE(built.lastError());
+}
+
+TEST_F(MenuBarModelSignIn, APastedLinkIsHandedOnOnlyWhenItIsAnOrvikLink) {
+    struct Case {
+        const char* name;
+        std::string pasted;
+        std::optional<std::string> handedOn;
+    };
+    const std::vector<Case> cases = {
+        {"the browser's link with blanks around it", "  orvik://auth-callback?code=c&state=s\n",
+         "orvik://auth-callback?code=c&state=s"},
+        {"the scheme in capitals", "ORVIK://auth-callback?code=c&state=s", std::nullopt},
+        {"the sign-in page itself", "https://127.0.0.1:9/auth/v1/authorize?state=s", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& built = buildWithoutABrowser();
+        built.beginSignIn();
+        failures.back()();
+        flows->calls.clear();
+
+        built.finishSignInWithPastedLink(c.pasted);
+        main->drain();
+
+        if (c.handedOn) {
+            EXPECT_EQ(flows->count("completePairing " + *c.handedOn), 1u);
+            EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
+        } else {
+            EXPECT_TRUE(std::none_of(flows->calls.begin(), flows->calls.end(), [](const std::string& call) {
+                return call.rfind("completePairing", 0) == 0;
+            }));
+            EXPECT_EQ(built.lastError(), std::string(PairingCopy::notASignInLink));
+            EXPECT_TRUE(built.offeredSignInLink()) << "the link stays offered for another try";
+        }
+    }
 }
 
 }  // namespace

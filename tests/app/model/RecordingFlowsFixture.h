@@ -11,7 +11,7 @@
 #include "consent/ConsentStore.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
-#include "model/BaselineModelFlows.h"
+#include "model/ApplicationFlows.h"
 #include "model/doubles/ManualScheduleAt.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
@@ -137,7 +137,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
 
     RecordingHealthState healthState() const { return health->health()->state(); }
 
-    std::shared_ptr<BaselineModelFlows> productionFlows = std::make_shared<BaselineModelFlows>();
+    std::shared_ptr<ApplicationFlows> productionFlows = std::make_shared<ApplicationFlows>();
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
     // Nothing: the uploader has no transfers to run or stop.

@@ -45,6 +45,7 @@ class ModelNotificationHooks : public ::testing::Test {
                            *Url::parse("https://a.example/appcast.xml"), *Url::parse("https://auth.example/"),
                            "hooks-anon", std::nullopt, std::nullopt, "ai.brenvale.ruzovired");
         deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
+        deps.terminate = [] {};
         return std::make_unique<MenuBarModel>(std::move(deps));
     }
     // Waits for the condition while running what the placer's thread hands to the main thread.

@@ -46,10 +46,9 @@ class AppearancePaneTest : public ::testing::Test {
         AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::system);
     }
 
-    std::unique_ptr<AppearancePane> openPane(bool reduceTransparency = false, double systemTint = 0.5) {
+    std::unique_ptr<AppearancePane> openPane(bool reduceTransparency = false) {
         AppearancePane::Inputs inputs;
         inputs.reduceTransparency = reduceTransparency;
-        inputs.systemTint = systemTint;
         inputs.apply = [this](RuzoviredAppearance choice) {
             applied.emplace_back(choice, store.settings().appearance);
         };
@@ -185,7 +184,7 @@ TEST_F(AppearancePaneTest, whileASnapshotRendersTheSliderIsOneDrawnElementReadIn
 
 TEST_F(AppearancePaneTest, reducedTransparencyShowsSolidDimmedAndLeavesTheStoredGlassAlone) {
     storeBeforeOpening(true, 0.3);
-    const auto pane = openPane(true, 0.2);
+    const auto pane = openPane(true);
 
     EXPECT_FALSE(pane->matchSwitch().isChecked());
     EXPECT_FALSE(pane->matchSwitch().isEnabled());
@@ -196,7 +195,7 @@ TEST_F(AppearancePaneTest, reducedTransparencyShowsSolidDimmedAndLeavesTheStored
     EXPECT_DOUBLE_EQ(graphicsOpacity(pane->slider()), 0.45);
     EXPECT_EQ(glassAccessibleValue(pane->slider().control()), "100 percent solid");
     ASSERT_NE(pane->footnote(), nullptr);
-    EXPECT_EQ(pane->footnote()->text(), "Reduce Transparency is on in Accessibility, so Orvik is Solid.");
+    EXPECT_EQ(pane->footnote()->text(), "This desktop draws no transparency, so Orvik is Solid.");
     EXPECT_TRUE(saved().glassMatchesMac);
     EXPECT_DOUBLE_EQ(saved().glassLevel.value(), 0.3);
 }
@@ -210,11 +209,14 @@ TEST_F(AppearancePaneTest, withoutReducedTransparencyThereIsNoFootnote) {
     }));
 }
 
-TEST_F(AppearancePaneTest, matchingTheComputerShowsItsTintUntilTurnedOff) {
+// The desktop lends the window no glass while it matches the computer: it paints opaque, and the
+// preview and the slider say Solid rather than a tint nobody sees.
+TEST_F(AppearancePaneTest, matchingTheComputerShowsSolidAsTheWindowPaintsUntilTurnedOff) {
     storeBeforeOpening(true, 0.8);
-    const auto pane = openPane(false, 0.3);
+    const auto pane = openPane(false);
     EXPECT_TRUE(pane->matchSwitch().isChecked());
-    EXPECT_DOUBLE_EQ(pane->preview().level(), 0.3);
+    EXPECT_DOUBLE_EQ(pane->preview().level(), 1.0);
+    EXPECT_DOUBLE_EQ(pane->slider().level(), 1.0);
     EXPECT_FALSE(pane->slider().isEnabled());
     EXPECT_DOUBLE_EQ(pane->preview().pictureOpacity(), 0.55);
 
@@ -239,7 +241,7 @@ TEST(AppearancePaneLevels, theShownLevelFollowsReductionThenMatchingThenTheStore
     const Case cases[] = {
         {"reduced wins over matching", true, true, 1.0, false},
         {"reduced wins over a level", true, false, 1.0, false},
-        {"matching shows the tint", false, true, 0.4, false},
+        {"matching shows Solid, as the window paints", false, true, 1.0, false},
         {"otherwise the stored level", false, false, 0.7, true},
     };
     for (const auto& c : cases) {
@@ -247,7 +249,7 @@ TEST(AppearancePaneLevels, theShownLevelFollowsReductionThenMatchingThenTheStore
         RuzoviredSettings settings;
         settings.glassMatchesMac = c.matches;
         settings.glassLevel = 0.7;
-        EXPECT_DOUBLE_EQ(AppearancePane::shownLevel(settings, c.reduce, 0.4), c.shown);
+        EXPECT_DOUBLE_EQ(AppearancePane::shownLevel(settings, c.reduce), c.shown);
         EXPECT_EQ(AppearancePane::glassControlsEnabled(settings, c.reduce), c.enabled);
     }
 }
@@ -287,14 +289,37 @@ TEST(GlassSliderDrawn, anEmptyTrackStillShowsItsStartAndTheThumbSitsOnTheLevel) 
         double thumb;
     };
     const Case cases[] = {
-        {"clear", 0.0, 4.0, 10.0},
-        {"half", 0.5, 100.0, 110.0},
-        {"solid", 1.0, 200.0, 210.0},
+        {"clear", 0.0, 4.0, 12.0},
+        {"half", 0.5, 98.0, 110.0},
+        {"solid", 1.0, 196.0, 208.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(GlassSlider::filledWidth(220, c.level), c.filled);
         EXPECT_DOUBLE_EQ(GlassSlider::thumbCentre(220, c.level), c.thumb);
+    }
+}
+
+// The thumb and its shadow (a point beyond its radius) at either end stay inside the area the
+// track is drawn in, which is all the slider paints.
+TEST(GlassSliderDrawn, theThumbAtClearOrSolidIsDrawnWhole) {
+    struct Case {
+        const char* name;
+        double width;
+        double level;
+    };
+    const Case cases[] = {
+        {"clear in a wide track", 480, 0.0},
+        {"solid in a wide track", 480, 1.0},
+        {"clear in a narrow track", 60, 0.0},
+        {"solid in a narrow track", 60, 1.0},
+    };
+    const double reach = GlassSlider::kThumbRadius + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double centre = GlassSlider::thumbCentre(c.width, c.level);
+        EXPECT_GE(centre - reach, 0.0);
+        EXPECT_LE(centre + reach, c.width);
     }
 }
 

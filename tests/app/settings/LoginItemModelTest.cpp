@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/doubles/ScriptedLoginItem.h"
 #include "settings/login/LoginItemModel.h"
+#include "settings/scenes/SnapshotLoginItem.h"
 
 namespace ruzovired {
 namespace {
@@ -105,6 +107,47 @@ TEST(LoginItemModel, theDefaultLoginItemsPageDoesNothingAndAGivenOneIsCalled) {
     LoginItemModel model(std::make_unique<ScriptedLoginItem>(state), [&opened] { ++opened; });
     model.openLoginItemsSettings();
     EXPECT_EQ(opened, 1);
+}
+
+TEST(SnapshotLoginItem, keepsTheStatusItWasLastAskedFor) {
+    enum class Ask { enable, disable };
+    struct Case {
+        const char* name;
+        LoginItemStatus start;
+        std::vector<Ask> asks;
+        LoginItemStatus status;
+    };
+    const std::vector<Case> cases{
+        {"untouched keeps the scene's status",
+         LoginItemStatus::requiresApproval,
+         {},
+         LoginItemStatus::requiresApproval},
+        {"registering enables", LoginItemStatus::notRegistered, {Ask::enable}, LoginItemStatus::enabled},
+        {"registering a missing entry enables",
+         LoginItemStatus::notFound,
+         {Ask::enable},
+         LoginItemStatus::enabled},
+        {"unregistering removes", LoginItemStatus::enabled, {Ask::disable}, LoginItemStatus::notRegistered},
+        {"the last request wins (off)",
+         LoginItemStatus::notRegistered,
+         {Ask::enable, Ask::disable},
+         LoginItemStatus::notRegistered},
+        {"the last request wins (on)",
+         LoginItemStatus::enabled,
+         {Ask::disable, Ask::enable},
+         LoginItemStatus::enabled},
+    };
+    for (const auto& c : cases) {
+        SnapshotLoginItem item(c.start);
+        for (const Ask ask : c.asks) {
+            if (ask == Ask::enable) {
+                item.registerItem();
+            } else {
+                item.unregisterItem();
+            }
+        }
+        EXPECT_EQ(item.status(), c.status) << c.name;
+    }
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ TEST(SettingsRow, ARowInACardIsAsTallAsItsTextsAtTheWidthItGets) {
     const std::vector<Case> cases{
         {"one line", "Starts an unplanned recording from anywhere."},
         {"several lines",
-         "When Orvik hears a call in Zoom, Meet, Teams, FaceTime or your browser, offer to "
-         "record it. When Orvik hears a call in Zoom, Meet, Teams, FaceTime or your browser."},
+         "When Orvik hears a call in Zoom, Meet, Teams, Slack or your browser, offer to "
+         "record it. When Orvik hears a call in Zoom, Meet, Teams, Slack or your browser."},
     };
     for (const auto& c : cases) {
         QWidget frame;

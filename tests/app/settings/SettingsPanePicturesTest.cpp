@@ -46,7 +46,7 @@ TEST(SettingsPanePictures, theAppearancePaneRendersWithAndWithoutReducedTranspar
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced" : "translucent");
         renderPanePictures(reduce ? "appearance-reduced" : "appearance", [&store, reduce] {
-            return std::make_unique<AppearancePane>(store, AppearancePane::Inputs{reduce, 0.5, {}});
+            return std::make_unique<AppearancePane>(store, AppearancePane::Inputs{reduce, {}});
         });
     }
 }

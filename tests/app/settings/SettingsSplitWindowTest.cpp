@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "chrome/KitSymbols.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "common/EventLoopWait.h"
+#include "common/KeyboardReach.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsPaneStyle.h"
@@ -124,6 +126,60 @@ TEST(SettingsSplitWindow, anEmptySelectionShowsGeneralWithNoRowHighlighted) {
     EXPECT_EQ(split.pane(), SettingsPane::general);
     EXPECT_TRUE(split.sidebar()->selectedItems().isEmpty());
     EXPECT_EQ(split.findChild<QStackedWidget*>()->currentIndex(), 1);
+}
+
+TEST(SettingsSplitWindow, theKeyboardReachesTheSidebarWhoseNamedRowsTheArrowsChoosePastTheHeader) {
+    SettingsSplitWindow split;
+    split.resize(760, 520);
+    split.show();
+    testing::drainPostedEvents();
+    QListWidget* sidebar = split.sidebar();
+    const auto stops = testing::tabStops(split);
+    ASSERT_NE(std::find(stops.begin(), stops.end(), sidebar), stops.end()) << "the sidebar is no Tab stop";
+    auto& list = testing::accessibleOf(*sidebar);
+    EXPECT_EQ(list.text(QAccessible::Name), "Settings sections");
+    for (int row = 0; row < sidebar->count(); ++row) {
+        auto* item = list.child(row);
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_EQ(item->text(QAccessible::Name), sidebar->item(row)->text()) << row;
+    }
+
+    struct ArrowCase {
+        const char* what;
+        SettingsPane from;
+        Qt::Key key;
+        SettingsPane to;
+    };
+    const std::vector<ArrowCase> cases{
+        {"down from the meetings skips the header", SettingsPane::meetings, Qt::Key_Down,
+         SettingsPane::general},
+        {"up from General skips the header", SettingsPane::general, Qt::Key_Up, SettingsPane::meetings},
+        {"down from General", SettingsPane::general, Qt::Key_Down, SettingsPane::appearance},
+    };
+    for (const auto& c : cases) {
+        split.showPane(c.from);
+        std::vector<SettingsPane> chosen;
+        const auto connection = QObject::connect(&split, &SettingsSplitWindow::paneChosen,
+                                                 [&](SettingsPane pane) { chosen.push_back(pane); });
+        testing::pressKey(*sidebar, c.key);
+        QObject::disconnect(connection);
+        EXPECT_EQ(split.pane(), c.to) << c.what;
+        EXPECT_EQ(chosen, std::vector<SettingsPane>{c.to}) << c.what;
+    }
+}
+
+TEST(SettingsSplitWindow, focusOnTheSidebarWithNoRowChosenChoosesNoPane) {
+    SettingsSplitWindow split;
+    split.show();
+    testing::drainPostedEvents();
+    split.showPane(std::nullopt);
+    bool chosen = false;
+    QObject::connect(&split, &SettingsSplitWindow::paneChosen, [&] { chosen = true; });
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(split.sidebar(), &in);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(split.pane(), SettingsPane::general);
+    EXPECT_EQ(split.sidebar()->currentItem(), nullptr);
 }
 
 TEST(SettingsSplitWindow, theCurrentRowLiesOnTheSecondSurfaceAndTheOthersOnTheSidebar) {

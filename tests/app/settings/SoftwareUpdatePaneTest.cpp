@@ -9,6 +9,7 @@
 
 #include "app/settings/SettingsRendering.h"
 #include "app/updates/UpdaterTestFixture.h"
+#include "common/ScopedHourCycle.h"
 #include "settings/kit/SettingsSwitch.h"
 #include "settings/panes/SoftwareUpdatePane.h"
 #include "settings/store/RuzoviredSettingsStore.h"
@@ -33,6 +34,7 @@ Instant berlinTime(int year, unsigned month, unsigned day, int hour, int minute)
 }
 
 TEST(SoftwareUpdatePaneText, TheLastCheckLineTellsTodayFromEarlierDaysInTheCalendarsZone) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     struct Case {
         const char* name;
         std::optional<Instant> lastCheck;
@@ -86,6 +88,7 @@ class SoftwareUpdatePaneTest : public ::testing::Test {
 };
 
 TEST_F(SoftwareUpdatePaneTest, TheVersionRowShowsTheLastCheckAndTheButtonAsksForACheck) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     updater->lastCheck = berlinTime(2025, 10, 6, 15, 7);
     const auto shown = pane(updater);
     EXPECT_EQ(shown->versionLabel().text(), "Orvik companion 0.4.2 (4002)");
@@ -136,6 +139,7 @@ TEST_F(SoftwareUpdatePaneTest, WithAnUpdaterTheSwitchWritesThePreferenceThenTheF
 }
 
 TEST_F(SoftwareUpdatePaneTest, TheNoticesRowRunsTheLinkAndAShowRebuildsTheLine) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     const auto shown = pane(updater);
     shown->resize(560, 300);
     QWidget& row = shown->noticesRow();
@@ -155,6 +159,7 @@ TEST_F(SoftwareUpdatePaneTest, TheNoticesRowRunsTheLinkAndAShowRebuildsTheLine) 
 
 // The real updater: the date stays the last check that found nothing when a later one fails.
 TEST_F(SoftwareUpdatePaneTest, AFailedCheckLeavesTheLineAtTheLastCheckThatFoundNothing) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     testing::UpdaterHarness harness;
     harness.automaticChecks = false;
     harness.wall = berlinTime(2025, 10, 6, 15, 7);

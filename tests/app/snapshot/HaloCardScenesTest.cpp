@@ -101,7 +101,7 @@ TEST(HaloCardScenes, TheWholeCatalogueKeepsTheCardScenesInOrderUnderUniqueNames)
     EXPECT_EQ(cards, expected);
     const auto nudge = std::find(names.begin(), names.end(), "halo-nudge");
     const auto label = std::find(names.begin(), names.end(), "premeeting-menubar-label");
-    EXPECT_LT(nudge, label) << "the card scenes come before the menu bar's label";
+    EXPECT_LT(nudge, label) << "the card scenes come before the tray's label";
 }
 
 TEST(HaloCardScenes, EveryCardSceneSaysItIsTheFloatingPanelAndListsItsControls) {
@@ -127,8 +127,7 @@ TEST(HaloCardScenes, EveryCardSceneSaysItIsTheFloatingPanelAndListsItsControls) 
     const auto scenes = haloCardSceneSurfaces();
     for (const auto& scene : scenes) {
         ASSERT_FALSE(scene.modelLines.empty()) << scene.name;
-        EXPECT_EQ(scene.modelLines.front(),
-                  "surface kind: floating panel (HaloPanel), not the menu-bar popover")
+        EXPECT_EQ(scene.modelLines.front(), "surface kind: floating panel (HaloPanel), not the tray menu")
             << scene.name;
     }
     for (const auto& c : cases) {
@@ -174,8 +173,8 @@ TEST(HaloCardScenes, TheStuckRowsShareTheirIdAndDifferOnlyInTheRefusal) {
     EXPECT_EQ(refused, failed);
 }
 
-TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(haloCardSceneSurfaces());
+TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(haloCardSceneSurfaces());
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ std::vector<SceneGroupCase> menuAndSignInGroups() {
         {"wide menu", {HaloMenuScenes::wideSurface()}, {"halo-menu-wide-title"}, 1174},
         {"sign-in",
          HaloSignInScenes::signInSurfaces(),
-         {"halo-signin-waiting", "halo-signin-registering", "halo-signin-pick", "halo-signin-paired",
-          "halo-signin-timeout", "halo-signin-network", "halo-signin-startover"},
+         {"halo-signin-waiting", "halo-signin-nobrowser", "halo-signin-registering", "halo-signin-pick",
+          "halo-signin-paired", "halo-signin-timeout", "halo-signin-network", "halo-signin-startover"},
          520},
         {"onboarding",
          HaloSignInScenes::onboardingSurfaces(),
@@ -129,8 +129,9 @@ TEST(HaloMenuAndSignInScenes,
     };
     const std::vector<Case> cases{
         {"halo-signin-waiting", {"Sign in again", "Cancel", "Quit", "Ctrl+Q"}},
+        {"halo-signin-nobrowser", {"Copy sign-in link", "Paste orvik:// link", "Cancel", "Quit", "Ctrl+Q"}},
         {"halo-signin-registering", {"Quit", "Ctrl+Q"}},
-        {"halo-signin-pick", {"Lindqvist Food", "Orvik Field Sales", "Berg Logistics", "Quit", "Ctrl+Q"}},
+        {"halo-signin-pick", {"Orvik Field Sales", "Orvik Partner Desk", "Berg Logistics", "Quit", "Ctrl+Q"}},
         {"halo-signin-paired", {}},
         {"halo-signin-timeout", {"Sign in with browser", "Quit", "Ctrl+Q"}},
         {"halo-signin-startover", {"Sign in with browser", "Start over", "Quit", "Ctrl+Q"}},
@@ -150,9 +151,9 @@ TEST(HaloMenuAndSignInScenes,
     }
 }
 
-TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
+TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
     for (const auto& c : menuAndSignInGroups()) {
-        expectScenesRenderTwiceTheirWidthIdentically(c.surfaces);
+        expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(c.surfaces);
     }
 }
 

@@ -114,8 +114,8 @@ TEST(LibraryFixtureScenes, EachListStateDescribesItsRowsAndControls) {
     }
 }
 
-TEST(LibraryFixtureScenes, EachListStateRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(LibraryFixture::surfaces());
+TEST(LibraryFixtureScenes, EachListStateRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(LibraryFixture::surfaces());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "library/MeetingsList.h"
 #include "library/fixture/MeetingsListFixture.h"
 #include "library/fixture/MeetingsListFixtureLogos.h"
+#include "library/meetings/MeetingsCalendarFilter.h"
+#include "library/meetings/MeetingsCalendarFilterList.h"
 
 namespace ruzovired {
 namespace {
@@ -252,8 +254,55 @@ TEST(MeetingsListFixtureScenes, ASceneKeepsItsOwnSchemeWhateverTheRunForces) {
     EXPECT_LT(dark.lightness(), 60);
 }
 
-TEST(MeetingsListFixtureScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(MeetingsListFixture::surfaces());
+// The open calendar list hangs 4 points under its trigger, flush with its trailing edge, as the
+// popup opens. With one entry it ends above the first row, cutting through none of the text it
+// floats over; a longer list covers the rows beneath it as a layer.
+TEST(MeetingsListFixtureScenes, TheOpenCalendarListHangsUnderItsTriggerClearOfTheTextBeside) {
+    struct Case {
+        const char* surface;
+        bool clearOfText;
+    };
+    const Case cases[] = {
+        {"meetings-list-hiddenOnlyFilter-light", true},
+        {"meetings-list-hiddenOnlyFilter-dark", true},
+        {"meetings-list-calendarFilter-light", false},
+        {"meetings-list-calendarFilter-dark", false},
+    };
+    const auto surfaces = MeetingsListFixture::surfaces();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.surface);
+        const auto found = std::find_if(surfaces.begin(), surfaces.end(),
+                                        [&](const auto& s) { return s.name == c.surface; });
+        ASSERT_NE(found, surfaces.end());
+        bool inspected = false;
+        Snapshot::pngData(*found, [&](QWidget& view) {
+            const auto* trigger = view.findChild<MeetingsCalendarFilter*>();
+            const auto* list = view.findChild<MeetingsCalendarFilterList*>();
+            ASSERT_NE(trigger, nullptr);
+            ASSERT_NE(list, nullptr);
+            inspected = true;
+            constexpr int margin = MeetingsCalendarFilterList::kMargin;
+            const QRect card(list->mapTo(&view, QPoint(margin, margin)),
+                             list->size() - QSize(2 * margin, 2 * margin));
+            const QRect under(trigger->mapTo(&view, QPoint()), trigger->size());
+            EXPECT_EQ(card.top(), under.bottom() + 1 + 4);
+            EXPECT_EQ(card.right(), under.right());
+            if (!c.clearOfText) {
+                return;
+            }
+            for (const auto& text : testing::paintedTexts(view)) {
+                const QRectF shown = text.box.intersected(text.clip);
+                if (shown.intersects(QRectF(card)) && !QRectF(card).contains(shown)) {
+                    ADD_FAILURE() << "the list's edge cuts through \"" << text.text.toStdString() << '"';
+                }
+            }
+        });
+        EXPECT_TRUE(inspected);
+    }
+}
+
+TEST(MeetingsListFixtureScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(MeetingsListFixture::surfaces());
 }
 
 }  // namespace

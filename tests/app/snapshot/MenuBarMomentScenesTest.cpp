@@ -57,7 +57,7 @@ TEST(MenuBarMomentScenes, TheMomentsComeInOrderWithTheirWidthsLinesAndControls) 
         {"autostop-menu", 324, {"surface kind: the glass NSMenu's top blocks during the note's window"}, {}},
         {"autostop-resumed",
          520,
-         {"surface kind: floating panel (HaloPanel), not the menu-bar popover",
+         {"surface kind: floating panel (HaloPanel), not the tray menu",
           "after Undo: the same recording resumed; no consent re-ask, no part tag"},
          {"Stop"}},
     };
@@ -83,8 +83,8 @@ TEST(MenuBarMomentScenes, TheMomentsComeInOrderWithTheirWidthsLinesAndControls) 
     }
 }
 
-TEST(MenuBarMomentScenes, EachSceneRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(momentScenes());
+TEST(MenuBarMomentScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(momentScenes());
 }
 
 }  // namespace

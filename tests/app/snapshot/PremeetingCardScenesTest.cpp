@@ -71,8 +71,8 @@ TEST(PremeetingCardScenes, OnlyTheFirstMeetingStillCarriesAttendeesACompanyAndAn
     }
 }
 
-TEST(PremeetingCardScenes, EachStillRendersTwiceItsWidthAndTheSameBytesEveryTime) {
-    expectScenesRenderTwiceTheirWidthIdentically(PremeetingCardScenes::surfaces());
+TEST(PremeetingCardScenes, EachStillRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(PremeetingCardScenes::surfaces());
 }
 
 }  // namespace

@@ -2,19 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <QtGui/QImage>
 
 #include "Snapshot.h"
+#include "app/snapshot/SceneTextAudit.h"
 
 namespace ruzovired {
 
+// What the catalogue shows cut on purpose. Commands that ask for more before they act end in an
+// ellipsis, as do the states still in progress; a meeting's title longer than its row and the tray
+// label's capped title are cut by their views. A hovered row's faces slide under its menu.
+inline const testing::DesignedCuts& scenesCutByDesign() {
+    static const testing::DesignedCuts cuts{
+        {
+            "Allow\u2026",
+            "Change\u2026",
+            "Choose\u2026",
+            "Deal or account\u2026",
+            "Delete 3 recordings\u2026",
+            "Delete older than\u2026",
+            "Delete recordings older than\u2026",
+            "Delete\u2026",
+            "Discard\u2026",
+            "Export audio\u2026",
+            "Finish sign-in in your browser\u2026",
+            "Meetings\u2026",
+            "Open Meetings\u2026",
+            "Open Orvik\u2026",
+            "Open Startup Applications\u2026",
+            "Pairing this computer with Orvik Field Sales\u2026",
+            "Processing\u2026",
+            "Retrying\u2026",
+            "Syncing your meetings\u2026",
+            "Discovery with the clinical rollout team on\u2026",
+            "Lindqvist Food \u2014 pricin\u2026",
+            // A stuck row's subtitle still gives way to its chip: the row does not yet let that line
+            // run on beneath its size and buttons.
+            "Yesterday, 1:20 PM \u00b7 47 min \u00b7 meeting transcript\u2026",
+        },
+        {"MN", "BO", "CM", "+9"},
+    };
+    return cuts;
+}
+
 // Renders every scene twice: each must make an image twice its width with an even height, and the
-// two renderings must be the same bytes.
-inline void expectScenesRenderTwiceTheirWidthIdentically(const std::vector<Snapshot::Surface>& scenes) {
+// two renderings must be the same bytes. The first rendering's text must fit where it is painted,
+// uncut and unelided, in glyphs the bundled fonts have; a fault names the surface and the text.
+inline void expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(
+    const std::vector<Snapshot::Surface>& scenes) {
     for (const auto& scene : scenes) {
-        const auto first = Snapshot::pngData(scene);
+        std::vector<std::string> faults;
+        const auto first = Snapshot::pngData(scene, [&](QWidget& view) {
+            faults = testing::textFaults(scene.name, view, scenesCutByDesign());
+        });
         const auto second = Snapshot::pngData(scene);
         ASSERT_TRUE(first.has_value()) << scene.name;
         ASSERT_TRUE(second.has_value()) << scene.name;
@@ -22,6 +65,9 @@ inline void expectScenesRenderTwiceTheirWidthIdentically(const std::vector<Snaps
         const QImage image = QImage::fromData(*first, "png");
         EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
         EXPECT_EQ(image.height() % 2, 0) << scene.name;
+        for (const auto& fault : faults) {
+            ADD_FAILURE() << fault;
+        }
     }
 }
 

@@ -10,12 +10,17 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
 
 #include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "appearance/AppearanceService.h"
+#include "chrome/PaletteLabel.h"
 #include "common/TempDir.h"
 #include "halo/glass/HaloMaterial.h"
+#include "settings/calendars/VisibleCalendarRow.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/login/LoginItemModel.h"
 #include "settings/scenes/SettingsSceneView.h"
@@ -71,10 +76,57 @@ TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
         EXPECT_TRUE(names.insert(surface.name).second) << surface.name << " appears twice";
         ++byWidth[surface.pngWidth];
     }
-    EXPECT_EQ(surfaces.size(), 165U);
-    const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 48}, {436, 16},
+    EXPECT_EQ(surfaces.size(), 166U);
+    const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 49}, {436, 16},
                                                 {760, 47}, {324, 14}, {1174, 1}, {320, 2}};
     EXPECT_EQ(byWidth, expectedByWidth);
+}
+
+// Every text a surface shows or names for a screen reader: labels, buttons and accessible names.
+std::vector<QString> catalogueSurfaceTexts(QWidget& root) {
+    std::vector<QString> texts;
+    auto widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        texts.push_back(widget->accessibleName());
+        texts.push_back(widget->accessibleDescription());
+        texts.push_back(widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            texts.push_back(label->text());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            texts.push_back(button->text());
+        }
+    }
+    return texts;
+}
+
+TEST(SnapshotCatalogueWhole, SpeaksInTheWordsOfALinuxDesktop) {
+    struct ForeignWord {
+        const char* word;
+        const char* why;
+    };
+    const std::vector<ForeignWord> foreignWords{
+        {"menu bar", "a Linux panel has a tray"},
+        {"Login Items", "a Linux desktop has startup applications"},
+        {"FaceTime", "no FaceTime on Linux"},
+        {"Privacy", "the sound settings grant the microphone"},
+        {"Accessibility", "no desktop setting reduces transparency"},
+        {"System Settings", "a Linux desktop has its own settings"},
+        {"MacBook", "a Linux sound server names its own devices"},
+        {"/Volumes", "removable disks mount under /media or /run/media"},
+        {"macOS", "this is a Linux application"},
+    };
+    for (const auto& surface : Snapshot::surfaces()) {
+        const auto view = surface.view();
+        ASSERT_NE(view, nullptr) << surface.name;
+        for (const QString& text : catalogueSurfaceTexts(*view)) {
+            for (const auto& foreign : foreignWords) {
+                EXPECT_FALSE(text.contains(QString::fromUtf8(foreign.word), Qt::CaseInsensitive))
+                    << surface.name << " shows \"" << text.toStdString() << "\": " << foreign.why;
+            }
+        }
+    }
 }
 
 TEST(SettingsSplitScenes, RunInOrderFromGeneralDarkToMeetingsGlassDarkBetweenTheChecklistAndTheMenu) {
@@ -262,6 +314,35 @@ TEST(SettingsSplitScenes, ShownAsAPictureTheCalendarsCardKeepsTheStateItWasGiven
     }
 }
 
+// Every calendar row keeps the room its layout asks for, so a note ends 10 points above the
+// divider under it as the name of a row without a note does; a pane too crowded for the card and
+// the meetings list below it takes the room from the list.
+TEST(SettingsSplitScenes, EveryCalendarRowKeepsItsSpacingUnderItsNote) {
+    int notes = 0;
+    for (const auto& surface : SettingsSplitScenes::surfaces()) {
+        if (surface.name.find("calendars") == std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(surface.name);
+        Snapshot::pngData(surface, [&](QWidget& view) {
+            for (const auto* row : view.findChildren<VisibleCalendarRow*>()) {
+                if (!row->isVisible()) {
+                    continue;
+                }
+                const auto name = row->name().text().toStdString();
+                EXPECT_GE(row->height(), row->minimumSizeHint().height()) << name;
+                const auto& note = row->note();
+                if (note.isHidden()) {
+                    continue;
+                }
+                ++notes;
+                EXPECT_GE(row->height() - note.mapTo(row, QPoint(0, note.height())).y(), 10) << name;
+            }
+        });
+    }
+    EXPECT_GT(notes, 0) << "no scene showed a calendar note";
+}
+
 TEST(SettingsSplitScenes, RenderingTheStorageSceneCreatesNoDefaultRecordingsFolder) {
     testing::TempDir data;
     const char* previous = std::getenv("XDG_DATA_HOME");
@@ -278,8 +359,8 @@ TEST(SettingsSplitScenes, RenderingTheStorageSceneCreatesNoDefaultRecordingsFold
     }
 }
 
-TEST(SettingsSplitScenes, EachSceneRendersTwiceItsWidthTheSameBytesTwice) {
-    expectScenesRenderTwiceTheirWidthIdentically(SettingsSplitScenes::surfaces());
+TEST(SettingsSplitScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(SettingsSplitScenes::surfaces());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
 #include "consent/AuthorizationClient.h"
+#include "consent/AuthorizationError.h"
 #include "meetings/feed/MeetingsResponse.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
 #include "meetings/realtime/RealtimeWakeSignal.h"
@@ -55,17 +56,14 @@ const nlohmann::json& devScenario() {
     return scenario;
 }
 
-// The development scenario with the first three presigns of "me" refused, written once.
-const std::string& scenarioRefusingPresigns() {
+// The development scenario with one of its members set, written once per name.
+std::string scenarioWith(const std::string& name, const char* key, nlohmann::json value) {
     static const testing::TempDir folder;
-    static const std::string path = [] {
-        auto scenario = devScenario();
-        scenario["faults"] = {{"unavailablePresigns", {{"channel", "me"}, {"times", 3}}}};
-        const auto file = folder / "scenario.json";
-        std::ofstream(file) << scenario.dump();
-        return file.string();
-    }();
-    return path;
+    auto scenario = devScenario();
+    scenario[key] = std::move(value);
+    const auto file = folder / (name + ".json");
+    std::ofstream(file) << scenario.dump();
+    return file.string();
 }
 
 // The first meetings broadcast the socket receives, read for at most 30 s; nothing when none came.
@@ -261,6 +259,40 @@ TEST_F(DevelopmentServerRun, signsInRegistersThisComputerAndServesTheScenarioMee
     EXPECT_EQ(reply["event"], "phx_reply");
     EXPECT_EQ(reply["payload"]["status"], "ok");
     socket->close();
+}
+
+// The scenario's meeting and, ten minutes after it, one the server knows nothing else about.
+nlohmann::json followingMeeting() {
+    auto row = devScenario()["meeting"]["row"];
+    row["externalId"] = "session-follow-up";
+    row["title"] = "Follow-up";
+    return {{"startsAfterSeconds", 600}, {"row", row}};
+}
+
+class DevelopmentServerFollowingMeetingRun : public DevelopmentServerRun {
+  protected:
+    DevelopmentServerFollowingMeetingRun()
+        : DevelopmentServerRun(scenarioWith("following", "followingMeeting", followingMeeting())) {}
+};
+
+TEST_F(DevelopmentServerFollowingMeetingRun,
+       servesTheFollowingMeetingAfterTheScenarioMeetingAndRecordsOnlyTheFirst) {
+    const auto paired = signInAndRegister();
+    ASSERT_TRUE(paired.store);
+    const auto feed = polledFeed(paired);
+    ASSERT_EQ(feed.meetings.size(), 2U);
+    const auto& first = feed.meetings[0];
+    const auto& next = feed.meetings[1];
+    EXPECT_EQ(first.title, devScenario()["meeting"]["row"]["title"]);
+    EXPECT_EQ(next.externalId, "session-follow-up");
+    EXPECT_EQ(next.title, "Follow-up");
+    ASSERT_TRUE(first.startsAt && next.startsAt);
+    EXPECT_EQ(*next.startsAt - *first.startsAt, std::chrono::seconds(600));
+
+    const AuthorizationClient authorizations(apiClient(paired), std::nullopt, paired.deviceId);
+    EXPECT_NO_THROW(authorizations.mint(first.externalId, 1, true));
+    EXPECT_ANY_THROW(authorizations.mint(next.externalId, 1, true))
+        << "the server records its own meeting alone";
 }
 
 // The meeting a freshly paired computer is served by a server, with the id the server gives it.
@@ -484,12 +516,27 @@ TEST_F(DevelopmentServerRun, listsTheUsersCalendarAndKeepsItsSwitchesUntilReset)
     EXPECT_THROW(calendars.update("another-calendar", true, std::nullopt), CalendarSelectionsError);
 }
 
-class DevelopmentServerFaultRun : public DevelopmentServerRun {
-  protected:
-    DevelopmentServerFaultRun() : DevelopmentServerRun(scenarioRefusingPresigns()) {}
+struct PresignFaultCase {
+    const char* name;
+    const char* fault;
+    RecordingChannel refused;
+    RecordingChannel granted;
+    const char* status;
+    UploadLadder::Failure classification;
 };
 
-TEST_F(DevelopmentServerFaultRun, answersTheScenarioRefusedPresignsOfOneChannelWith503First) {
+class DevelopmentServerFaultRun : public DevelopmentServerRun,
+                                  public ::testing::WithParamInterface<PresignFaultCase> {
+  protected:
+    DevelopmentServerFaultRun()
+        : DevelopmentServerRun(scenarioWith(
+              GetParam().fault, "faults",
+              {{GetParam().fault, {{"channel", std::string(rawValue(GetParam().refused))}, {"times", 3}}}})) {
+    }
+};
+
+TEST_P(DevelopmentServerFaultRun, answersTheScenarioRefusedPresignsOfOneChannelFirst) {
+    const auto& fault = GetParam();
     const auto paired = signInAndRegister();
     ASSERT_TRUE(paired.store);
     const auto api = apiClient(paired);
@@ -504,20 +551,30 @@ TEST_F(DevelopmentServerFaultRun, answersTheScenarioRefusedPresignsOfOneChannelW
     };
 
     // The other channel is never refused, before, between or after the refusals.
-    EXPECT_NO_THROW(presign(RecordingChannel::them));
+    EXPECT_NO_THROW(presign(fault.granted));
     for (int refused = 1; refused <= 3; ++refused) {
         try {
-            presign(RecordingChannel::me);
-            ADD_FAILURE() << "presign " << refused << " of \"me\" was granted";
+            presign(fault.refused);
+            ADD_FAILURE() << "presign " << refused << " of \"" << rawValue(fault.refused) << "\" was granted";
         } catch (const UploadFailure& failure) {
-            EXPECT_EQ(failure.classification(), UploadLadder::Failure::transient) << failure.reason();
-            EXPECT_NE(failure.reason().find("HTTP 503"), std::string::npos) << failure.reason();
+            EXPECT_EQ(failure.classification(), fault.classification) << failure.reason();
+            EXPECT_NE(failure.reason().find(fault.status), std::string::npos) << failure.reason();
         }
-        EXPECT_NO_THROW(presign(RecordingChannel::them));
+        EXPECT_NO_THROW(presign(fault.granted));
     }
-    EXPECT_NO_THROW(presign(RecordingChannel::me)) << "the fourth presign is granted";
-    EXPECT_NO_THROW(presign(RecordingChannel::me));
+    EXPECT_NO_THROW(presign(fault.refused)) << "the fourth presign is granted";
+    EXPECT_NO_THROW(presign(fault.refused));
 }
+
+const PresignFaultCase kPresignFaultCases[] = {
+    {"unavailableAsAnOverloadedServerIsAndTriedAgain", "unavailablePresigns", RecordingChannel::me,
+     RecordingChannel::them, "HTTP 503", UploadLadder::Failure::transient},
+    {"refusedUntilAPersonRetries", "refusedPresigns", RecordingChannel::them, RecordingChannel::me,
+     "HTTP 409", UploadLadder::Failure::permanent},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, DevelopmentServerFaultRun, ::testing::ValuesIn(kPresignFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RedirectCase {
     const char* name;

@@ -21,14 +21,14 @@ struct ReasonRow {
 // The whole table, in declaration order.
 const std::vector<ReasonRow> kRows{
     {micPermissionMissing, "micPermissionMissing", red,
-     "Microphone access is off — open Settings › Privacy to allow Orvik."},
+     "Microphone access is off — open the sound settings to allow Orvik."},
     {notPaired, "notPaired", red, "This computer is not paired — sign in to connect it to your workspace."},
     {recordingDisabledByOrg, "recordingDisabledByOrg", red,
      "Recording is paused for your organization — ask an admin to re-enable it."},
     {callAudioOutOfStep, "callAudioOutOfStep", red,
      "Orvik is not hearing the other side clearly. Check your headphones or speakers."},
     {audioCapturePermissionMissing, "audioCapturePermissionMissing", amber,
-     "Call audio is off — open Settings › Privacy to allow Orvik."},
+     "Call audio is off — open the sound settings to allow Orvik."},
     {repairRequired, "repairRequired", red,
      "This computer needs to re-pair — sign in again to restore the device credential."},
     {systemChannelSilent, "systemChannelSilent", amber,
@@ -75,15 +75,16 @@ TEST(HealthReason, EachReasonHasItsTextSeverityAndSentences) {
     }
 }
 
-TEST(HealthReason, SentencesUseTheTypographicDashAndAngleQuoteAndThePlainApostrophe) {
+TEST(HealthReason, SentencesUseTheTypographicDashThePlainApostropheAndLinuxWords) {
     for (const auto& row : kRows) {
         const std::string_view sentence = userFacingSentence(row.reason);
         EXPECT_EQ(sentence.find(" - "), std::string_view::npos) << sentence;
         EXPECT_EQ(sentence.find("\u2019"), std::string_view::npos) << sentence;
         EXPECT_EQ(sentence.find("Mac"), std::string_view::npos) << sentence;
         EXPECT_EQ(sentence.find("System Settings"), std::string_view::npos) << sentence;
+        EXPECT_EQ(sentence.find("Privacy"), std::string_view::npos) << sentence;
     }
-    EXPECT_NE(userFacingSentence(micPermissionMissing).find("\u203A"), std::string_view::npos);
+    EXPECT_NE(userFacingSentence(micPermissionMissing).find("sound settings"), std::string_view::npos);
     EXPECT_NE(userFacingSentence(notPaired).find(" \u2014 "), std::string_view::npos);
 }
 

@@ -183,7 +183,7 @@ TEST(PreMeetingReminderTest, LinesCarryRedReasonsRenewalTroubleAndLowDisk) {
                                     {R::micPermissionMissing, R::diskLow, R::notificationPermissionMissing}};
     EXPECT_EQ(PreMeetingReminder::lines(red, Outcome::failedTransient, true),
               (std::vector<std::string>{
-                  "Microphone access is off — open Settings › Privacy to allow Orvik.",
+                  "Microphone access is off — open the sound settings to allow Orvik.",
                   "This copy of Orvik is out of date — update it before starting a recording.",
                   "Couldn't renew this computer's sign-in — check your connection before the meeting.",
                   "This computer is low on free disk space — free some storage before a long meeting.",

@@ -7,6 +7,7 @@
 
 #include <date/date.h>
 
+#include "common/ScopedHourCycle.h"
 #include "library/LibraryRow.h"
 #include "library/MeetingsList.h"
 #include "notifications/rows/ZoneCalendar.h"
@@ -142,6 +143,7 @@ TEST(MeetingsListSections, TheDayIdIsTheShortestDecimalOfItsStart) {
 }
 
 TEST(MeetingsListTitles, TitlesAreCleanedOfPlaceholdersAndCompanyPrefixes) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     const auto berlin = meetingsZone("Europe/Berlin");
     const auto tuesday = meetingsWall(berlin, 2026, 3, 3, 14, 5);
     struct Case {
@@ -201,6 +203,7 @@ TEST(MeetingsListTitles, TitlesAreCleanedOfPlaceholdersAndCompanyPrefixes) {
 }
 
 TEST(MeetingsListTitles, TimeTextsShowRangesStartsAndNothingUndated) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     const auto zone = meetingsZone("America/New_York");
     struct Case {
         const char* name;
@@ -417,6 +420,7 @@ TEST(MeetingsListMenu, ItemsFollowTheRowsStateAndPlayback) {
 }
 
 TEST(MeetingsListPhase, OfflineBeatsFirstSyncAndNamesHowFreshTheNamesAre) {
+    const testing::ScopedHourCycle twelveHour(HourCycle::twelve);
     const auto berlin = meetingsZone("Europe/Berlin");
     const auto now = meetingsWall(berlin, 2026, 3, 4, 18, 0);
     auto bare = meetingsRow("bare", now - 1h);

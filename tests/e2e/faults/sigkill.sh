@@ -1,7 +1,8 @@
 # The application is killed with SIGKILL ten seconds into the recording and started again, as
 # after a crash. Launch recovery must keep the audio recorded before the kill, and that recording
 # goes up as any finished one: both channels reach the server, decode, carry their tones and last
-# about as long as the recording ran before the kill. The rest of the path (the call's end, the
+# about as long as the recording ran before the kill, and read back from the disk as the uploads'
+# source. The rest of the path (the call's end, the
 # auto-stop card) belongs to a recording that is no longer running, so this run takes the path over
 # from the kill and ends it after the uploads and the notes.
 # Sourced by tests/e2e/drive through ORVIK_E2E_HOOKS (tests/e2e/run --fault sigkill).
@@ -47,6 +48,7 @@ killed_mid_recording() {
   wait_for "the notes-ready notification" 240 notified_with_title "Notes ready"
   notified_with_title "Design review with Example Ltd" || fail "the notes-ready notification names another meeting"
   step_pass "fault-sigkill-notes"
+  check_recording_read_back
   reach done
   report_summary
   exit 0

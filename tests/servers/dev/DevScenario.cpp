@@ -61,6 +61,21 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
     return read;
 }
 
+std::optional<DevScenario::FollowingMeeting> followingMeetingOf(const nlohmann::json& scenario) {
+    const auto following = scenario.find("followingMeeting");
+    if (following == scenario.end()) {
+        return std::nullopt;
+    }
+    DevScenario::FollowingMeeting read{
+        std::chrono::seconds(scenarioCount(*following, "startsAfterSeconds", "followingMeeting")),
+        scenarioMember(*following, "row", "followingMeeting")};
+    if (!read.row.is_object()) {
+        throw std::runtime_error("followingMeeting: \"row\" must be an object");
+    }
+    read.row["externalId"] = idOrFresh(read.row, "externalId", "followingMeeting.row", "dev-");
+    return read;
+}
+
 DevScenario::Notes notesOf(const nlohmann::json& notes) {
     const auto& hasSummary = scenarioMember(notes, "hasSummary", "notes");
     if (!hasSummary.is_boolean()) {
@@ -76,6 +91,21 @@ DevScenario::Notes notesOf(const nlohmann::json& notes) {
     return read;
 }
 
+DevScenario::PresignFault presignFaultOf(const nlohmann::json& faults, const char* key) {
+    DevScenario::PresignFault read;
+    const auto presigns = faults.find(key);
+    if (presigns == faults.end()) {
+        return read;
+    }
+    const std::string where = std::string("faults.") + key;
+    read.channel = scenarioText(*presigns, "channel", where);
+    if (read.channel != "me" && read.channel != "them") {
+        throw std::runtime_error(where + ": \"channel\" must be \"me\" or \"them\"");
+    }
+    read.times = static_cast<int>(scenarioCount(*presigns, "times", where));
+    return read;
+}
+
 DevScenario::Faults faultsOf(const nlohmann::json& scenario) {
     DevScenario::Faults read;
     const auto faults = scenario.find("faults");
@@ -85,14 +115,8 @@ DevScenario::Faults faultsOf(const nlohmann::json& scenario) {
     if (!faults->is_object()) {
         throw std::runtime_error("\"faults\" must be an object");
     }
-    if (const auto presigns = faults->find("unavailablePresigns"); presigns != faults->end()) {
-        read.unavailablePresignChannel = scenarioText(*presigns, "channel", "faults.unavailablePresigns");
-        if (read.unavailablePresignChannel != "me" && read.unavailablePresignChannel != "them") {
-            throw std::runtime_error("faults.unavailablePresigns: \"channel\" must be \"me\" or \"them\"");
-        }
-        read.unavailablePresigns =
-            static_cast<int>(scenarioCount(*presigns, "times", "faults.unavailablePresigns"));
-    }
+    read.unavailablePresigns = presignFaultOf(*faults, "unavailablePresigns");
+    read.refusedPresigns = presignFaultOf(*faults, "refusedPresigns");
     return read;
 }
 
@@ -117,7 +141,8 @@ DevScenario DevScenario::load(const std::filesystem::path& file) {
             meetingOf(scenarioMember(json, "meeting", "scenario")),
             scenarioText(scenarioMember(json, "election", "scenario"), "role", "election"),
             notesOf(scenarioMember(json, "notes", "scenario")),
-            faultsOf(json)};
+            faultsOf(json),
+            followingMeetingOf(json)};
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(file.string() + ": " + error.what());
     }

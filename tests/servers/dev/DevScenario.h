@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,9 +24,14 @@ namespace ruzovired::testing {
 //   notes      {"decisions", "followUps", "hasSummary"}: the notes announced for the meeting once
 //              both of its channels were uploaded and finalized; with "transcript", a text, the
 //              transcript feed then also delivers that text as the meeting's transcript.
+//   followingMeeting  optional, {"startsAfterSeconds", "row"}: a second meeting of the feed, that
+//              many seconds after the first one starts and as long, which the server knows nothing
+//              else about (as a person's next meeting of the day); "row" as the first one's.
 //   faults     optional, {"unavailablePresigns": {"channel", "times"}}: the first "times" presign
 //              requests of that channel ("me" or "them") are answered 503, as a server that is
-//              briefly overloaded answers them.
+//              briefly overloaded answers them; {"refusedPresigns": {"channel", "times"}}: the first
+//              "times" are answered 409 "upload_conflict", a refusal the application does not try
+//              again on its own.
 //
 // A plain value; load() throws std::runtime_error naming the file and what is wrong with it.
 struct DevScenario {
@@ -54,9 +60,18 @@ struct DevScenario {
         // Empty: no transcript is delivered.
         std::string transcript;
     };
+    struct FollowingMeeting {
+        std::chrono::seconds startsAfter{0};
+        nlohmann::json row;
+    };
+    // The first `times` presigns of `channel` are refused; an empty channel refuses none.
+    struct PresignFault {
+        std::string channel;
+        int times = 0;
+    };
     struct Faults {
-        std::string unavailablePresignChannel;
-        int unavailablePresigns = 0;
+        PresignFault unavailablePresigns;
+        PresignFault refusedPresigns;
     };
 
     User user;
@@ -65,6 +80,7 @@ struct DevScenario {
     std::string electionRole;
     Notes notes;
     Faults faults;
+    std::optional<FollowingMeeting> followingMeeting;
 
     static DevScenario load(const std::filesystem::path& file);
 };

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <httplib.h>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -71,6 +72,15 @@ std::string presentedId(const std::string& text) {
 // The id of the user's one calendar.
 constexpr std::string_view kCalendarId = "primary";
 
+// Whether a presign of the channel falls to the fault, counting it when it does.
+bool faultApplies(const DevScenario::PresignFault& fault, const std::string& channel, int& answered) {
+    if (channel != fault.channel || answered >= fault.times) {
+        return false;
+    }
+    ++answered;
+    return true;
+}
+
 void logRequest(const RecordedRequest& request, int status) {
     devServerLog(request.method + ' ' + std::string(request.path()) + ' ' + std::to_string(status));
 }
@@ -119,6 +129,11 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"upcoming":1,"meetings":1})"); });
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
+    route("POST", "/api/ruzovired/meetings/adhoc", Caller::device,
+          [this](const RecordedRequest& request) { return mintAdhocMeeting(request); });
+    route("POST",
+          "/api/ruzovired/meetings/" + percentEncodePathSegment(scenario_.meeting.externalId) + "/hide",
+          Caller::device, [this](const RecordedRequest& request) { return hideMeeting(request); });
     route("GET", "/api/ruzovired/transcripts", Caller::device,
           call(&DevWorkspaceServer::transcriptDeliveries));
     route("POST", "/api/ruzovired/transcripts", Caller::device,
@@ -241,26 +256,77 @@ LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
         }
         startsAt = *meetingStartsAt_;
     }
-    nlohmann::json row = scenario_.meeting.row;
-    row["startsAt"] = instantText(startsAt);
-    row["endsAt"] = instantText(startsAt + scenario_.meeting.duration);
-    return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", {row}}}.dump());
+    const auto timed = [this](nlohmann::json row, std::chrono::system_clock::time_point start) {
+        row["startsAt"] = instantText(start);
+        row["endsAt"] = instantText(start + scenario_.meeting.duration);
+        return row;
+    };
+    auto rows = nlohmann::json::array();
+    if (!meetingHidden_) {
+        rows.push_back(timed(scenario_.meeting.row, startsAt));
+    }
+    if (const auto& following = scenario_.followingMeeting) {
+        rows.push_back(timed(following->row, startsAt + following->startsAfter));
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", rows}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::hideMeeting(const RecordedRequest&) {
+    meetingHidden_ = true;
+    return LoopbackAnswer::json(
+        200, nlohmann::json{{"meetingId", scenario_.meeting.externalId}, {"hiddenAt", nowText()}}.dump());
 }
 
 bool DevWorkspaceServer::isScenarioMeeting(const std::string& meetingId) const {
     return meetingId == scenario_.meeting.serverId || meetingId == scenario_.meeting.externalId;
 }
 
+std::optional<std::string> DevWorkspaceServer::meetingIdOf(const std::string& externalId) const {
+    if (externalId == scenario_.meeting.externalId) {
+        return scenario_.meeting.serverId;
+    }
+    std::lock_guard lock(mutex_);
+    const auto adhoc = adhocMeetings_.find(externalId);
+    return adhoc != adhocMeetings_.end() ? std::optional(adhoc->second) : std::nullopt;
+}
+
+bool DevWorkspaceServer::isAdhocMeeting(const std::string& meetingId) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(adhocMeetings_.begin(), adhocMeetings_.end(),
+                       [&](const auto& meeting) { return meeting.second == meetingId; });
+}
+
+// The computer names the meeting after the capture token it sends.
+LoopbackAnswer DevWorkspaceServer::mintAdhocMeeting(const RecordedRequest& request) {
+    const auto body = jsonBodyOf(request);
+    const std::string captureToken = textIn(body, "captureToken");
+    if (captureToken.empty()) {
+        return workspaceError(400, "invalid_params");
+    }
+    const std::string meetingId = asciiLowercase(Uuid::random().string());
+    const std::string externalId = "adhoc-" + captureToken;
+    {
+        std::lock_guard lock(mutex_);
+        adhocMeetings_[externalId] = meetingId;
+    }
+    nlohmann::json meeting{{"meetingId", meetingId}, {"externalId", externalId}, {"startsAt", nowText()}};
+    if (const std::string title = textIn(body, "title"); !title.empty()) {
+        meeting["title"] = title;
+    }
+    return LoopbackAnswer::json(200, meeting.dump());
+}
+
 LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) const {
     const auto body = jsonBodyOf(request);
-    if (textIn(body, "meetingExternalId") != scenario_.meeting.externalId) {
+    const auto meetingId = meetingIdOf(textIn(body, "meetingExternalId"));
+    if (!meetingId) {
         return workspaceError(404, "meeting_not_found");
     }
     const std::string authorizationId = asciiLowercase(Uuid::random().string());
     const std::string assertedAt = nowText();
     nlohmann::json authorization{
         {"authorizationId", authorizationId},
-        {"meetingId", scenario_.meeting.serverId},
+        {"meetingId", *meetingId},
         {"assertedAt", assertedAt},
         {"expiresAt", instantText(meetingStartsAt() + scenario_.meeting.duration + std::chrono::hours(24))},
         {"mintedByDeviceId", headerText(request, "X-Orvik-Device")}};
@@ -278,7 +344,7 @@ LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) con
 
 LoopbackAnswer DevWorkspaceServer::elect(const RecordedRequest& request) const {
     const std::string meetingId = textIn(jsonBodyOf(request), "meetingId");
-    if (!isScenarioMeeting(meetingId)) {
+    if (!isScenarioMeeting(meetingId) && !isAdhocMeeting(meetingId)) {
         return workspaceError(404, "meeting_not_found");
     }
     return LoopbackAnswer::json(200,
@@ -309,10 +375,11 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const std::string target = path + "?signature=" + signature;
     {
         std::lock_guard lock(mutex_);
-        if (channel == scenario_.faults.unavailablePresignChannel &&
-            refusedPresigns_ < scenario_.faults.unavailablePresigns) {
-            ++refusedPresigns_;
+        if (faultApplies(scenario_.faults.unavailablePresigns, channel, unavailablePresignsAnswered_)) {
             return workspaceError(503, "unavailable");
+        }
+        if (faultApplies(scenario_.faults.refusedPresigns, channel, refusedPresignsAnswered_)) {
+            return workspaceError(409, "upload_conflict");
         }
         uploads_[uploadId] = {target, channel};
     }

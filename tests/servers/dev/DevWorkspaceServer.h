@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,15 +19,17 @@ namespace ruzovired::testing {
 
 // The workspace server of the development server, on its own LoopbackServer: the sign-in page that
 // hands the code to "orvik://auth-callback", the workspace directory, device registration and
-// status, the meetings feed with the scenario's meeting, recording authorizations, the election,
-// presigned uploads into the server itself (streamed and counted, kept only when asked; the signed
-// URL carries a signature, and only a PUT that presents it counts), finalize,
-// the user's one calendar (the visible-calendars list: it can be switched off and on, shared or not,
-// and reset), and the empty revocation feed; once both channels of the meeting were finalized, the recordings
-// poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript
-// feed offers the scenario's transcript, if it has one, until it is acknowledged. The
-// scenario's faults come first: the presigns it refuses are answered 503 before any is granted.
-// The notes' hooks hear when the notes become ready and each time a recordings poll carries them.
+// status, the meetings feed with the scenario's meeting (and its following one), recording authorizations,
+// the election, presigned uploads into the server itself (streamed and counted, kept only when asked; the
+// signed URL carries a signature, and only a PUT that presents it counts), finalize, the user's one calendar
+// (the visible-calendars list: it can be switched off and on, shared or not, and reset), hiding the meeting
+// from the computer (the feed leaves it out from then on), unplanned meetings minted for a recording started
+// by hand, and the empty revocation feed; once both channels of the meeting were finalized, the recordings
+// poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript feed
+// offers the scenario's transcript, if it has one, until it is acknowledged. The scenario's faults come
+// first: the presigns it refuses are answered 503 (or 409 "upload_conflict", for the refusals the
+// application keeps until a person retries) before any is granted. The notes' hooks hear when the notes
+// become ready and each time a recordings poll carries them.
 //
 // Requests under "/api/ruzovired/" need the bearer token of the scenario's user (an expired one
 // gets a 401, as a real server's does) and the workspace header; those past registration also the
@@ -68,6 +71,7 @@ class DevWorkspaceServer {
     LoopbackAnswer registerDevice(const RecordedRequest& request);
     LoopbackAnswer deviceStatus(const RecordedRequest& request) const;
     LoopbackAnswer meetings(const RecordedRequest& request);
+    LoopbackAnswer hideMeeting(const RecordedRequest& request);
     LoopbackAnswer authorize(const RecordedRequest& request) const;
     LoopbackAnswer elect(const RecordedRequest& request) const;
     LoopbackAnswer presign(const RecordedRequest& request);
@@ -85,6 +89,10 @@ class DevWorkspaceServer {
     nlohmann::json calendarLocked() const;
 
     bool isScenarioMeeting(const std::string& meetingId) const;
+    // The server's id of the scenario's or a minted unplanned meeting; nothing for another.
+    std::optional<std::string> meetingIdOf(const std::string& externalId) const;
+    bool isAdhocMeeting(const std::string& meetingId) const;
+    LoopbackAnswer mintAdhocMeeting(const RecordedRequest& request);
 
     struct Upload {
         // Path and signature query, as the PUT must present them.
@@ -103,12 +111,18 @@ class DevWorkspaceServer {
     std::map<std::string, std::string> registeredAt_;
     std::map<std::string, Upload> uploads_;
     std::set<std::string> finalizedChannels_;
-    int refusedPresigns_ = 0;
+    int unavailablePresignsAnswered_ = 0;
+    int refusedPresignsAnswered_ = 0;
     std::optional<std::chrono::system_clock::time_point> notesReadyAt_;
     const std::string transcriptDeliveryId_;
     bool transcriptAcknowledged_ = false;
     bool calendarSelected_ = true;
     bool calendarVisibleToTeam_ = true;
+    // The unplanned meetings minted for recordings started by hand: external id to meeting id. They
+    // are authorized and elected as the scenario's meeting is; their audio is not taken.
+    std::map<std::string, std::string> adhocMeetings_;
+    // Hidden from this computer: the feed leaves the meeting out from then on.
+    std::atomic<bool> meetingHidden_ = false;
     // Last, so that it stops answering before the state its answers read goes away.
     LoopbackServer server_;
 };

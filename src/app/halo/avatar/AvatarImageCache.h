@@ -47,6 +47,8 @@ class AvatarImageCache : public QObject {
     std::optional<QImage> image(const std::optional<std::string>& url);
     // Forgets every image and attempt, stops the loads and deletes the folder.
     void removeAll();
+    // Where the images are kept; nothing: in memory only.
+    const std::optional<std::filesystem::path>& directory() const { return directory_; }
 
     static std::string fileName(const std::string& url);
     static bool isHTTPS(const std::string& url);

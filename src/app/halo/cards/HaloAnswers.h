@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointF>
 
+#include "SkippedHookLog.h"
 #include "auth/RuzoviredOrg.h"
 #include "meetings/feed/Whisper.h"
 
@@ -36,14 +37,18 @@ struct HaloAnswers {
     Action onUndo;
     std::function<void(bool inside)> onUpdatedHover;
     std::function<double()> updatedRemaining;
+    // The idle mark.
+    Action onOpenMenu;
     // Sign-in card and onboarding.
     Action onSignIn, onReopenSignIn, onCancelSignIn, onStartOver, onQuit;
     std::function<void(const RuzoviredOrg&)> onPickOrg;
+    std::function<void(const std::string& link)> onCopySignInLink;
+    Action onPasteSignInLink;
     Action onOnboardingSignIn, onGetStarted, onContinue, onSetUpLater, onAllowMicrophone, onAllowCallAudio,
         onOpenCallAudioSettings, onAllowNotifications;
 
     static void call(const Action& action) {
-        if (action) {
+        if (hookInstalledOrLogged(action, "a Halo card's answer")) {
             action();
         }
     }

@@ -20,6 +20,8 @@
 #include "halo/cards/stuck/HaloStuckView.h"
 // Sign-in and onboarding.
 #include "halo/onboarding/HaloOnboardingHost.h"
+// At rest.
+#include "halo/cards/idle/HaloIdleMarkView.h"
 #include "halo/signin/HaloSignInView.h"
 
 namespace ruzovired {
@@ -69,6 +71,8 @@ std::unique_ptr<HaloCard> HaloCardViewFactory::make(HaloRootKind kind) {
             return std::make_unique<HaloSignInView>();
         case HaloRootKind::onboarding:
             return std::make_unique<HaloOnboardingHost>();
+        case HaloRootKind::idleMark:
+            return std::make_unique<HaloIdleMarkView>();
     }
     // Only a value cast from outside the enumeration lands here.
     throw std::invalid_argument("no Halo card for kind " + std::to_string(static_cast<int>(kind)));

@@ -34,9 +34,10 @@ HaloRootKind haloRootKind(const HaloSurface& surface, std::optional<HaloStopStag
 }
 
 const char* haloRootKindName(HaloRootKind kind) {
-    static constexpr std::array<const char*, 14> names = {
-        "sent",       "meeting card", "consent",  "countdown", "stop",           "recording", "stuck",
-        "permission", "checklist",    "classify", "sign-in",   "auto-stop note", "updated",   "onboarding"};
+    static constexpr std::array<const char*, 15> names = {
+        "sent",      "meeting card",   "consent",    "countdown",  "stop",
+        "recording", "stuck",          "permission", "checklist",  "classify",
+        "sign-in",   "auto-stop note", "updated",    "onboarding", "idle mark"};
     return names.at(static_cast<std::size_t>(kind));
 }
 

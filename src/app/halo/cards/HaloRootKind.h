@@ -23,7 +23,9 @@ enum class HaloRootKind {
     signIn,
     autoStopNote,
     updated,
-    onboarding
+    onboarding,
+    // No surface, on a desktop without a tray.
+    idleMark
 };
 
 // The root that shows a surface (never the receipt): a consent, countdown or call consent inside a

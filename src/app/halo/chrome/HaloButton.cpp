@@ -8,6 +8,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/KitShapes.h"
 #include "library/LibraryPalette.h"
@@ -20,9 +21,10 @@ HaloButton::HaloButton(const QString& title, Kind kind, std::function<void()> ac
     // An "&" in a title is text, never a keyboard mnemonic (titles can come from the server).
     setShortcut(QKeySequence());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (action) {
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    }
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (hookInstalledOrLogged(action, "a Halo button's action"))
+            action();
+    });
 }
 
 void HaloButton::setControlSize(ControlSize size) {

@@ -116,6 +116,10 @@ class RecordingHaloModel : public QObject, public HaloModel {
     void beginSignInFromHalo() override { record("beginSignIn"); }
     void reopenSignInFromHalo() override { record("reopenSignIn"); }
     void cancelSignInFromHalo() override { record("cancelSignIn"); }
+    void openMenuFromHalo() override { record("openMenu"); }
+    void finishSignInFromHalo(const std::string& pastedLink) override {
+        record("finishSignIn " + pastedLink);
+    }
     void selectOrgFromHalo(const RuzoviredOrg& org) override { record("selectOrg " + org.id); }
     void startOverFromHalo() override { record("confirmSignOut"); }
     void quitFromHalo() override { record("terminate"); }

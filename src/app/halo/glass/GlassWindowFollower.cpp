@@ -21,6 +21,10 @@ void GlassWindowFollower::update() {
         return;
     }
     window->setAutoFillBackground(opaque);
+    // A translucent-capable window paints no background of its own, so without this the fill never
+    // happens and any translucent ink drawn straight on the window (a hairline) shows black where
+    // no compositor blends it.
+    window->setAttribute(Qt::WA_NoSystemBackground, !opaque);
     window->update();
 }
 

@@ -17,7 +17,9 @@ class GlassWindowFollower {
     explicit GlassWindowFollower(QWidget* window);
 
     // Whether the follower painted the window opaque.
-    static bool isOpaque(const QWidget& window) { return window.autoFillBackground(); }
+    static bool isOpaque(const QWidget& window) {
+        return window.autoFillBackground() && !window.testAttribute(Qt::WA_NoSystemBackground);
+    }
 
   private:
     void update();

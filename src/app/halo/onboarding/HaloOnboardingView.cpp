@@ -166,7 +166,8 @@ void HaloOnboardingView::setValue(const HaloOnboarding& onboarding, Actions acti
             break;
         }
     }
-    // Measuring afresh drops every size the nested layouts kept of the previous step.
+    // The nested layouts still keep the sizes of the previous step until the event loop turns.
+    forgetMeasuredSizes(*this);
     const QSize size = sizeHint();
     shown_->resize(size);
     resize(size);
@@ -201,15 +202,14 @@ QString HaloOnboardingView::doneNextText() const {
     return doneNext_->isVisibleTo(done_) ? doneNext_->text() : QString();
 }
 
-// Measured afresh: the panel fits the card right after a step change.
 QSize HaloOnboardingView::sizeHint() const {
     if (!shown_)
         return {};
     if (shown_ == done_)
-        return freshSizeHint(*done_);
+        return layoutSizeHint(*done_);
     if (shown_ == signIn_)
         return signIn_->sizeHint();
-    return {HaloQuestionFrame::kWidth, freshHeightForWidth(*shown_, HaloQuestionFrame::kWidth)};
+    return {HaloQuestionFrame::kWidth, layoutHeightForWidth(*shown_, HaloQuestionFrame::kWidth)};
 }
 
 }  // namespace ruzovired

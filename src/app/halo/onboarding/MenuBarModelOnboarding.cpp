@@ -1,5 +1,6 @@
 #include <QtCore/QPointer>
 
+#include "SkippedHookLog.h"
 #include "consent/FirstRunState.h"
 #include "halo/onboarding/HaloOnboardingFlow.h"
 #include "halo/timing/HaloDelayScheduler.h"
@@ -37,7 +38,7 @@ SignInView::Phase MenuBarModel::signInViewPhase(const SignInPhase& phase) {
 
 void MenuBarModel::installOnboardingObservers() {
     haloOnboarding_->openMenu = [this] {
-        if (openMenuFromOnboarding)
+        if (hookInstalledOrLogged(openMenuFromOnboarding, "opening the status menu from onboarding"))
             openMenuFromOnboarding();
     };
     const auto sync = [this] { syncHaloOnboarding(); };
@@ -85,8 +86,8 @@ OnboardingGrants MenuBarModel::onboardingGrants() const {
 
 // An error is the user's to see only once they tried to sign in; the e-mail only once paired.
 HaloSignIn MenuBarModel::onboardingSignIn() const {
-    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt, hasResidualCredentials_,
-                    std::nullopt};
+    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
+                    hasResidualCredentials_,       std::nullopt,        offeredSignInLink()};
     if (haloSignInAttempted_)
         card.lastError = lastError_;
     if (signInPhase_.is<SignInPhase::Paired>()) {

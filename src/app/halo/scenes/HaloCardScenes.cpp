@@ -16,6 +16,7 @@
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/recording/HaloSentView.h"
 #include "halo/cards/recording/HaloStopView.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "health/HealthReason.h"
 #include "notifications/rows/ZoneCalendar.h"
 
@@ -32,6 +33,7 @@ std::unique_ptr<QWidget> frame(std::unique_ptr<QWidget> card, int inset) {
     row->setContentsMargins(0, inset, 0, inset);
     row->addStretch();
     card->setParent(scene.get());
+    forgetMeasuredSizes(*card);
     card->setFixedSize(card->sizeHint());
     row->addWidget(card.release());
     row->addStretch();
@@ -39,7 +41,7 @@ std::unique_ptr<QWidget> frame(std::unique_ptr<QWidget> card, int inset) {
 }
 
 RuzoviredIdentity sampleIdentity() {
-    return RuzoviredIdentity{"Maja Lindqvist", "maja@lindqvist.example", std::nullopt};
+    return RuzoviredIdentity{"Hana Novak", "hana@orvik.example", std::nullopt};
 }
 
 namespace {
@@ -51,7 +53,7 @@ constexpr double cardSceneWidth = 520;
 constexpr double cardSceneWideWidth = 600;
 constexpr double cardSceneSecondsToStart = 120;
 constexpr int cardSceneElapsed = 761;
-constexpr const char* cardSceneKind = "surface kind: floating panel (HaloPanel), not the menu-bar popover";
+constexpr const char* cardSceneKind = "surface kind: floating panel (HaloPanel), not the tray menu";
 
 const CardSceneInstant cardSceneStart = CardSceneInstant(std::chrono::seconds(1'700'000'000));
 const CardSceneInstant cardSceneEnd = CardSceneInstant(std::chrono::seconds(1'700'003'600));

@@ -22,8 +22,7 @@ using FollowUpInstant = std::chrono::system_clock::time_point;
 constexpr double classifySceneWidth = 520;
 constexpr double checklistSceneWidth = 600;
 constexpr const char* followUpDealPath = "/deals?deal=d2000000-0000-4000-8000-000000000001";
-constexpr const char* followUpSceneKind =
-    "surface kind: floating panel (HaloPanel), not the menu-bar popover";
+constexpr const char* followUpSceneKind = "surface kind: floating panel (HaloPanel), not the tray menu";
 
 const FollowUpInstant classifyRecordedAt = FollowUpInstant(std::chrono::seconds(1'753'789'620));
 const FollowUpInstant classifyStoppedAt = classifyRecordedAt + std::chrono::seconds(2'640);

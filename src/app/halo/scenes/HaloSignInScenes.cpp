@@ -16,8 +16,8 @@ namespace {
 
 constexpr double signInSceneWidth = 520;
 constexpr const char* signInSceneDeviceId = "5f0c2a7e-93b1-4d6e-a8f2-0c4b7d91e356";
-constexpr const char* signInSceneWorkspaceA = "Lindqvist Food";
-constexpr const char* signInSceneWorkspaceB = "Orvik Field Sales";
+constexpr const char* signInSceneWorkspaceA = "Orvik Field Sales";
+constexpr const char* signInSceneWorkspaceB = "Orvik Partner Desk";
 constexpr const char* signInSceneWorkspaceC = "Berg Logistics";
 
 struct SignInSceneFixture {
@@ -45,6 +45,13 @@ HaloSignIn signInSceneSignedOut(std::string_view error, bool startOver = false) 
     return signIn;
 }
 
+HaloSignIn signInSceneNoBrowser() {
+    HaloSignIn signIn = signInScenePhase(SignInView::Phase::waitingForBrowser());
+    signIn.lastError = std::string(PairingCopy::browserDidNotOpen);
+    signIn.signInLink = "https://auth.orvik.example/auth/v1/authorize?state=snapshot";
+    return signIn;
+}
+
 HaloSignIn signInScenePaired() {
     HaloSignIn signIn = signInScenePhase(SignInView::Phase::paired(signInSceneDeviceId));
     signIn.workspaceName = signInSceneWorkspaceA;
@@ -61,6 +68,9 @@ std::vector<SignInSceneFixture> signInSceneFixtures() {
         {"33333333-3333-3333-3333-333333333333", signInSceneWorkspaceC, "member", false}};
     return {
         {"waiting", signInScenePhase(SignInView::Phase::waitingForBrowser()), "phase: waitingForBrowser"},
+        {"nobrowser", signInSceneNoBrowser(),
+         "phase: waitingForBrowser + lastError, no browser opened: the link to copy, the browser's link to "
+         "paste"},
         {"registering", registering, "phase: registering, the auto-selected workspace named"},
         {"pick", signInScenePhase(SignInView::Phase::pickOrg(orgs)),
          std::string("phase: pickOrg, ") + signInSceneWorkspaceC +
@@ -143,7 +153,7 @@ Snapshot::Surface signInSceneSurface(const SignInSceneFixture& fixture) {
             return HaloCardScenes::frame(std::move(view));
         },
         signInSceneWidth,
-        {"surface kind: floating panel (HaloPanel), not the menu-bar popover", fixture.note},
+        {"surface kind: floating panel (HaloPanel), not the tray menu", fixture.note},
         signInSceneTitles(HaloSignInView::controls(signIn, {}, std::nullopt), !signInSceneIsPaired(signIn))};
 }
 

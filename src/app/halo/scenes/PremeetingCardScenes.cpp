@@ -149,7 +149,7 @@ std::vector<PremeetingCardFixture> fixtures() {
         nudge.isFirstMeeting = true;
         nudge.attendees = premeetingAttendees();
         nudge.companyName = "Lindqvist Food";
-        nudge.userEmail = "hana@orvik.test";
+        nudge.userEmail = "hana@orvik.example";
     });
     const HaloNudge longMeeting =
         premeetingNudge([](HaloNudge& nudge) { nudge.endsAt = premeetingAt(10'800); });

@@ -186,7 +186,8 @@ void HaloSignInView::setValue(const HaloSignIn& signIn, Actions actions,
     else
         applyCard();
     setAccessibleName(QString::fromStdString(accessibilityLabel(signIn_, onboarding_.has_value())));
-    // Measuring afresh drops every size the nested layouts kept of the previous phase.
+    // The nested layouts still keep the sizes of the previous phase until the event loop turns.
+    forgetMeasuredSizes(*this);
     resize(sizeHint());
     updateGeometry();
 }
@@ -294,11 +295,10 @@ QString HaloSignInView::pairedEmailText() const {
     return pairedEmail_->isVisibleTo(this) ? pairedEmail_->text() : QString();
 }
 
-// Measured afresh: the panel fits the card right after a change of phase.
 QSize HaloSignInView::sizeHint() const {
     if (isPairedForm())
-        return freshSizeHint(*pairedRow_);
-    return {kWidth, freshHeightForWidth(*card_, kWidth)};
+        return layoutSizeHint(*pairedRow_);
+    return {kWidth, layoutHeightForWidth(*card_, kWidth)};
 }
 
 }  // namespace ruzovired

@@ -35,6 +35,8 @@ class HaloSignInView : public HaloCard {
         std::function<void()> onSignIn = [] {};
         std::function<void()> onReopenSignIn = [] {};
         std::function<void()> onCancelSignIn = [] {};
+        std::function<void(const std::string& link)> onCopySignInLink = [](const std::string&) {};
+        std::function<void()> onPasteSignInLink = [] {};
         std::function<void(const RuzoviredOrg&)> onPickOrg = [](const RuzoviredOrg&) {};
         std::function<void()> onStartOver = [] {};
         std::function<void()> onQuit = [] {};
@@ -60,6 +62,8 @@ class HaloSignInView : public HaloCard {
     static constexpr std::string_view quitShortcutText = "Ctrl+Q";
     static constexpr std::string_view setUpLaterTitle = "Set up later";
     static constexpr std::string_view chooseWorkspace = "Choose a workspace";
+    static constexpr std::string_view copySignInLinkTitle = "Copy sign-in link";
+    static constexpr std::string_view pasteSignInLinkTitle = "Paste orvik:// link";
     static constexpr std::string_view recordingOffNote =
         "Greyed-out workspaces have recording turned off. An owner or admin can turn it back on in Orvik "
         "settings.";

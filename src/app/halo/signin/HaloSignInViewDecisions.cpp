@@ -45,6 +45,25 @@ std::optional<std::string> HaloSignInView::phaseLine(const HaloSignIn& signIn, b
                 : std::string("Pairing this computer\u2026");
 }
 
+namespace {
+
+// No browser opened: reopening would fail again, so the page goes to the clipboard instead and the
+// link the browser ends on comes back from it.
+std::vector<HaloSignInView::Control> waitingControls(const HaloSignIn& signIn,
+                                                     const HaloSignInView::Actions& actions) {
+    using Kind = HaloButton::Kind;
+    const HaloSignInView::Control cancel{std::string(SignOutCopy::cancelAction), Kind::ghostNeutral, true,
+                                         actions.onCancelSignIn};
+    if (!signIn.signInLink)
+        return {{"Sign in again", Kind::prominent, true, actions.onReopenSignIn}, cancel};
+    return {{std::string(HaloSignInView::copySignInLinkTitle), Kind::prominent, true,
+             [copy = actions.onCopySignInLink, link = *signIn.signInLink] { copy(link); }},
+            {std::string(HaloSignInView::pasteSignInLinkTitle), Kind::quiet, true, actions.onPasteSignInLink},
+            cancel};
+}
+
+}  // namespace
+
 std::vector<HaloSignInView::Control> HaloSignInView::phaseControls(const HaloSignIn& signIn,
                                                                    const Actions& actions) {
     using Kind = HaloButton::Kind;
@@ -52,9 +71,7 @@ std::vector<HaloSignInView::Control> HaloSignInView::phaseControls(const HaloSig
         case SignInKind::signedOut:
             return {{"Sign in with browser", Kind::prominent, true, actions.onSignIn}};
         case SignInKind::waitingForBrowser:
-            return {
-                {"Sign in again", Kind::prominent, true, actions.onReopenSignIn},
-                {std::string(SignOutCopy::cancelAction), Kind::ghostNeutral, true, actions.onCancelSignIn}};
+            return waitingControls(signIn, actions);
         case SignInKind::pickOrg: {
             std::vector<Control> rows;
             for (const auto& org : signIn.phase.orgs()) {
@@ -127,6 +144,11 @@ HaloSignInView::Actions HaloSignInView::actionsFrom(const HaloAnswers& answers) 
     actions.onSignIn = wrap(answers.onSignIn);
     actions.onReopenSignIn = wrap(answers.onReopenSignIn);
     actions.onCancelSignIn = wrap(answers.onCancelSignIn);
+    actions.onCopySignInLink = [copy = answers.onCopySignInLink](const std::string& link) {
+        if (copy)
+            copy(link);
+    };
+    actions.onPasteSignInLink = wrap(answers.onPasteSignInLink);
     actions.onPickOrg = [pick = answers.onPickOrg](const RuzoviredOrg& org) {
         if (pick)
             pick(org);

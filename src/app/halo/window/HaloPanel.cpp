@@ -10,6 +10,7 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "halo/HaloMotion.h"
 #include "halo/cards/HaloCard.h"
 #include "halo/glass/HaloMaterial.h"
@@ -158,7 +159,7 @@ bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-                if (onCancel) {
+                if (hookInstalledOrLogged(onCancel, "the Halo panel's Escape")) {
                     onCancel();
                 }
                 return true;
@@ -172,7 +173,7 @@ bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void HaloPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (onCancel) {
+        if (hookInstalledOrLogged(onCancel, "the Halo panel's Escape")) {
             onCancel();
         }
         event->accept();

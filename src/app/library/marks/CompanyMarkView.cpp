@@ -3,7 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
-#include "chrome/KitSymbols.h"
+#include "chrome/KitVectorMarks.h"
 #include "library/LibraryPalette.h"
 #include "library/marks/IdentityRamp.h"
 #include "menubar/OrvikMark.h"
@@ -84,8 +84,8 @@ void CompanyMarkView::paintEvent(QPaintEvent* /*event*/) {
                 painter.fillRect(tile, dark ? P::surface2().resolved(this) : QColor(0, 0, 0, 20));
                 const QColor glyph =
                     dark ? P::contentMuted().resolved(this) : QColor::fromRgbF(0.42, 0.42, 0.42);
-                KitSymbols::draw(painter, QRectF(tile.center() - QPointF(6, 6), QSizeF(12, 12)),
-                                 QStringLiteral("phone.fill"), glyph);
+                KitVectorMarks::draw(painter, QRectF(tile.center() - QPointF(6, 6), QSizeF(12, 12)),
+                                     KitMark::phone, glyph);
             }
         },
         mark_);

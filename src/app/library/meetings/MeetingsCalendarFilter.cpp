@@ -3,13 +3,16 @@
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include "appearance/AppearanceService.h"
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "library/meetings/CalendarDot.h"
+#include "library/meetings/MeetingsAccessible.h"
 #include "library/meetings/MeetingsCalendarFilterList.h"
 #include "settings/kit/SettingsInk.h"
 
@@ -43,6 +46,7 @@ MeetingsCalendarFilter::MeetingsCalendarFilter(std::vector<MeetingsCalendarOptio
     : QWidget(parent), options_(std::move(options)), bindings_(std::move(bindings)), forcedOpen_(forcedOpen) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    MeetingsAccessible::install();
     refresh();
 }
 
@@ -184,6 +188,31 @@ void MeetingsCalendarFilter::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(ink.contentMuted(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(chevron);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawPath(ring);
+    }
+}
+
+void MeetingsCalendarFilter::keyPressEvent(QKeyEvent* event) {
+    if (AccessibleClickArea::isPressKey(*event)) {
+        toggle();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MeetingsCalendarFilter::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MeetingsCalendarFilter::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void MeetingsCalendarFilter::mouseReleaseEvent(QMouseEvent* event) {
@@ -205,9 +234,9 @@ void MeetingsCalendarFilter::toggle() {
     popup_->setAttribute(Qt::WA_TranslucentBackground);
     AppearanceService::forceScheme(popup_.get(), AppearanceService::scheme(this));
     popup_->adjustSize();
-    const auto below = mapToGlobal(QPoint(width() - popup_->width(), height() + 4));
-    popup_->move(below);
+    popup_->move(mapToGlobal(listCorner(*popup_)));
     popup_->show();
+    popup_->focusFirstEntry();
 }
 
 void MeetingsCalendarFilter::showEvent(QShowEvent* event) {
@@ -215,16 +244,22 @@ void MeetingsCalendarFilter::showEvent(QShowEvent* event) {
     placeForcedList();
 }
 
-// A snapshot draws the forced-open list over the page, 30 points below the trigger's top-trailing
-// corner, instead of a popup window.
+// The list's card hangs 4 points below the trigger, flush with its trailing edge, so it stays
+// clear of the first row's text under the trigger; the card's shadow room lies around it.
+QPoint MeetingsCalendarFilter::listCorner(const QWidget& list) const {
+    constexpr int margin = MeetingsCalendarFilterList::kMargin;
+    return {width() - list.width() + margin, height() + 4 - margin};
+}
+
+// A snapshot draws the forced-open list over the page where the popup would open, instead of a
+// popup window.
 void MeetingsCalendarFilter::placeForcedList() {
     if (!forcedOpen_ || !AppearanceService::isSnapshotRendering(this) || forcedList_ || !window()) {
         return;
     }
     forcedList_ = new MeetingsCalendarFilterList(*this, bindings_, window());
     forcedList_->adjustSize();
-    const auto corner = mapTo(window(), QPoint(width(), 30));
-    forcedList_->move(corner.x() - forcedList_->width(), corner.y());
+    forcedList_->move(mapTo(window(), listCorner(*forcedList_)));
     forcedList_->raise();
     forcedList_->show();
 }

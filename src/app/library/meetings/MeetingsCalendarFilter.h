@@ -19,7 +19,9 @@ class MeetingsCalendarFilterList;
 // to the hidden meetings: up to three dots of the chosen calendars, the title and a chevron. A
 // click opens the entry list as a popup that stays open while calendars are ticked; while a
 // snapshot renders, a forced-open list is drawn below the trigger instead. The choice and the
-// hidden switch belong to the list view and are reached through the bindings. Main thread only.
+// hidden switch belong to the list view and are reached through the bindings. The trigger takes Tab
+// focus, opens with Space or Return (focusing the first entry) and reads as the button
+// "Calendar: " and its title. Main thread only.
 class MeetingsCalendarFilter : public QWidget {
     Q_OBJECT
 
@@ -76,10 +78,15 @@ class MeetingsCalendarFilter : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
     void placeForcedList();
+    // Where the entry list's top-left corner goes, in the trigger's coordinates.
+    QPoint listCorner(const QWidget& list) const;
 
     std::vector<MeetingsCalendarOption> options_;
     Bindings bindings_;

@@ -7,7 +7,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
+#include "chrome/KitShapes.h"
 #include "library/meetings/CalendarDot.h"
 #include "settings/kit/SettingsInk.h"
 
@@ -48,7 +50,58 @@ MeetingsCalendarFilterList::MeetingsCalendarFilterList(MeetingsCalendarFilter& f
                                                        MeetingsCalendarFilter::Bindings bindings,
                                                        QWidget* parent)
     : QWidget(parent), filter_(filter), bindings_(std::move(bindings)) {
-    setFixedWidth(kWidth + 20);
+    setFixedWidth(kWidth + 2 * kMargin);
+    syncControls();
+}
+
+QString MeetingsCalendarFilterList::entryName(const MeetingsCalendarFilter::Entry& entry) {
+    switch (entry.kind) {
+        case MeetingsCalendarFilter::Entry::Kind::calendar:
+            return QString::fromStdString(entry.option.name);
+        case MeetingsCalendarFilter::Entry::Kind::showAll:
+            return QString::fromUtf8(MeetingsCalendarFilter::showAllText.data(),
+                                     static_cast<int>(MeetingsCalendarFilter::showAllText.size()));
+        case MeetingsCalendarFilter::Entry::Kind::hidden:
+            break;
+    }
+    return QString::fromUtf8(MeetingsCalendarFilter::hiddenText.data(),
+                             static_cast<int>(MeetingsCalendarFilter::hiddenText.size()));
+}
+
+// One control per line, kept by position so the focused one stays focused when a press changes the
+// lines.
+void MeetingsCalendarFilterList::syncControls() {
+    const auto list = entries();
+    const auto rects = entryRects();
+    while (controls_.size() > list.size()) {
+        // Later: the control may be the one whose press is running.
+        controls_.back()->hide();
+        controls_.back()->deleteLater();
+        controls_.pop_back();
+    }
+    while (controls_.size() < list.size()) {
+        const std::size_t index = controls_.size();
+        controls_.push_back(new AccessibleClickArea(
+            {},
+            [this, index] {
+                const auto now = entries();
+                if (index < now.size()) {
+                    activate(now[index]);
+                }
+            },
+            this));
+    }
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        controls_[index]->setName(entryName(list[index]));
+        controls_[index]->setSelectedState(isChecked(list[index]));
+        controls_[index]->cover(rects[index]);
+    }
+}
+
+void MeetingsCalendarFilterList::focusFirstEntry() {
+    if (!controls_.empty()) {
+        controls_.front()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 std::vector<MeetingsCalendarFilter::Entry> MeetingsCalendarFilterList::entries() const {
@@ -94,18 +147,19 @@ void MeetingsCalendarFilterList::activate(const MeetingsCalendarFilter::Entry& e
     }
     filter_.refresh();
     adjustSize();
+    syncControls();
     update();
 }
 
 std::vector<QRectF> MeetingsCalendarFilterList::entryRects() const {
     const auto list = entries();
     std::vector<QRectF> rects;
-    double y = 10 + kFilterListPadding;
+    double y = kMargin + kFilterListPadding;
     for (std::size_t index = 0; index < list.size(); ++index) {
         if (meetingsFilterDividerBefore(list, index)) {
             y += kFilterListDivider;
         }
-        rects.emplace_back(10 + kFilterListPadding, y, kWidth - 2 * kFilterListPadding,
+        rects.emplace_back(kMargin + kFilterListPadding, y, kWidth - 2 * kFilterListPadding,
                            meetingsFilterRowHeight());
         y += meetingsFilterRowHeight();
     }
@@ -114,26 +168,16 @@ std::vector<QRectF> MeetingsCalendarFilterList::entryRects() const {
 
 QSize MeetingsCalendarFilterList::sizeHint() const {
     const auto rects = entryRects();
-    const double bottom = rects.empty() ? 10 + kFilterListPadding : rects.back().bottom();
-    return {kWidth + 20, static_cast<int>(std::ceil(bottom + kFilterListPadding + 10))};
+    const double bottom = rects.empty() ? kMargin + kFilterListPadding : rects.back().bottom();
+    return {kWidth + 2 * kMargin, static_cast<int>(std::ceil(bottom + kFilterListPadding + kMargin))};
 }
 
 void MeetingsCalendarFilterList::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto ink = SettingsInk::of(this);
-    const QRectF card(10, 10, kWidth, height() - 20);
-    for (int spread = 6; spread >= 1; --spread) {
-        QPainterPath shadow;
-        shadow.addRoundedRect(card.translated(0, 4).adjusted(-spread, -spread, spread, spread), 9 + spread,
-                              9 + spread);
-        painter.fillPath(shadow, QColor(0, 0, 0, 6));
-    }
-    QPainterPath face;
-    face.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    painter.fillPath(face, ink.bgBase());
-    painter.setPen(QPen(ink.border(), 1));
-    painter.drawPath(face);
+    const QRectF card(kMargin, kMargin, kWidth, height() - 2 * kMargin);
+    KitShapes::paintPopoverSurface(painter, card, 9, ink.scheme, ink.surface(), ink.border());
 
     const auto list = entries();
     const auto rects = entryRects();
@@ -172,20 +216,7 @@ void MeetingsCalendarFilterList::paintEvent(QPaintEvent*) {
         const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count);
         const double lockWidth = isCalendar && entry.option.onlyMe ? 8 + 7 : 0;
         const double nameRoom = row.right() - 6 - countWidth - 8 - lockWidth - x;
-        QString name;
-        switch (entry.kind) {
-            case MeetingsCalendarFilter::Entry::Kind::calendar:
-                name = QString::fromStdString(entry.option.name);
-                break;
-            case MeetingsCalendarFilter::Entry::Kind::showAll:
-                name = QString::fromUtf8(MeetingsCalendarFilter::showAllText.data(),
-                                         static_cast<int>(MeetingsCalendarFilter::showAllText.size()));
-                break;
-            case MeetingsCalendarFilter::Entry::Kind::hidden:
-                name = QString::fromUtf8(MeetingsCalendarFilter::hiddenText.data(),
-                                         static_cast<int>(MeetingsCalendarFilter::hiddenText.size()));
-                break;
-        }
+        const auto name = entryName(entry);
         const auto shown = metrics.elidedText(name, Qt::ElideRight, nameRoom);
         painter.setFont(font);
         painter.setPen(ink.content());

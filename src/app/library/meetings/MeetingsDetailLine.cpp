@@ -11,6 +11,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QToolTip>
 
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 #include "library/meetings/CalendarDot.h"
@@ -139,7 +140,19 @@ void MeetingsDetailLine::fit(std::vector<Piece>& pieces, double available) {
 
 MeetingsDetailLine::MeetingsDetailLine(MeetingsList::Entry entry, bool isRetrying,
                                        std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent), entry_(std::move(entry)), isRetrying_(isRetrying), onRetry_(std::move(onRetry)) {
+    : QWidget(parent),
+      entry_(std::move(entry)),
+      isRetrying_(isRetrying),
+      onRetry_(std::move(onRetry)),
+      retryControl_(new AccessibleClickArea(
+          {},
+          [this] {
+              if (!isRetrying_) {
+                  onRetry_();
+              }
+          },
+          this)) {
+    placeRetryControl();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(false);
     connect(&dotPulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -156,6 +169,7 @@ void MeetingsDetailLine::setEntry(MeetingsList::Entry entry, bool isRetrying) {
     }
     entry_ = std::move(entry);
     isRetrying_ = isRetrying;
+    placeRetryControl();
     updateGeometry();
     if (isVisible()) {
         startMotion();
@@ -264,8 +278,67 @@ bool MeetingsDetailLine::isAnimating() const {
            spinnerTurn_.state() == QAbstractAnimation::Running;
 }
 
+std::optional<MeetingsDetailLine::FailedStatusRects> MeetingsDetailLine::failedStatusRects() const {
+    const auto layout = layoutFor(width());
+    double x = 0;
+    std::size_t part = 0;
+    for (const auto& piece : layout.pieces) {
+        if (piece.kind == DetailKind::status) {
+            const auto* status = std::get_if<MeetingsList::Status>(&entry_.detail[part]);
+            if (status == nullptr || status->kind != MeetingsList::Status::Kind::couldntSend) {
+                return std::nullopt;
+            }
+            const double h = height();
+            const double label =
+                detailWidth(detailText(status->label()), detailFont(KitFonts::Weight::semibold));
+            FailedStatusRects rects{QRectF(x, 0, std::min(label, piece.width), h), {}};
+            if (status->canRetry) {
+                const double retryX =
+                    x + label + detailWidth(detailText(MeetingsList::separator), detailFont());
+                const auto retry =
+                    detailText(isRetrying_ ? MeetingsList::retryingButton : MeetingsList::retryButton);
+                const double room = std::max(0.0, x + piece.width - retryX);
+                rects.retry = QRectF(
+                    retryX, 0, std::min(room, detailWidth(retry, detailFont(KitFonts::Weight::semibold))), h);
+            }
+            return rects;
+        }
+        if (piece.kind != DetailKind::separator) {
+            ++part;
+        }
+        x += piece.width;
+    }
+    return std::nullopt;
+}
+
 QRectF MeetingsDetailLine::retryRect() const {
-    return retryRect_;
+    const auto rects = failedStatusRects();
+    return rects ? rects->retry : QRectF();
+}
+
+void MeetingsDetailLine::placeRetryControl() {
+    retryControl_->setName(retryAccessibleName());
+    retryControl_->cover(retryRect());
+}
+
+void MeetingsDetailLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeRetryControl();
+}
+
+QString MeetingsDetailLine::helpAt(const QPointF& point) const {
+    if (calendarRect_.contains(point)) {
+        return calendarHelp();
+    }
+    const auto rects = failedStatusRects();
+    if (rects && rects->label.contains(point)) {
+        for (const auto& part : entry_.detail) {
+            if (const auto* status = std::get_if<MeetingsList::Status>(&part)) {
+                return QString::fromStdString(status->reason);
+            }
+        }
+    }
+    return {};
 }
 
 QString MeetingsDetailLine::retryAccessibleName() const {
@@ -320,17 +393,7 @@ void MeetingsDetailLine::hideEvent(QHideEvent* event) {
 bool MeetingsDetailLine::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        QString tip;
-        if (calendarRect_.contains(help->pos())) {
-            tip = calendarHelp();
-        }
-        for (const auto& part : entry_.detail) {
-            const auto* status = std::get_if<MeetingsList::Status>(&part);
-            if (status && status->kind == MeetingsList::Status::Kind::couldntSend && help->pos().x() < 120 &&
-                tip.isEmpty() && !retryRect_.contains(help->pos())) {
-                tip = QString::fromStdString(status->reason);
-            }
-        }
+        const QString tip = helpAt(help->pos());
         if (tip.isEmpty()) {
             QToolTip::hideText();
         } else {
@@ -342,7 +405,7 @@ bool MeetingsDetailLine::event(QEvent* event) {
 }
 
 void MeetingsDetailLine::mouseReleaseEvent(QMouseEvent* event) {
-    if (!isRetrying_ && retryRect_.contains(event->position()) && onRetry_) {
+    if (!isRetrying_ && retryRect().contains(event->position())) {
         onRetry_();
         return;
     }
@@ -354,7 +417,6 @@ void MeetingsDetailLine::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto layout = layoutFor(width());
     const auto ink = SettingsInk::of(this);
-    retryRect_ = {};
     calendarRect_ = {};
     double x = 0;
     std::size_t part = 0;
@@ -434,8 +496,7 @@ void MeetingsDetailLine::paintPart(QPainter& painter, const MeetingsList::Detail
                 font.setUnderline(!isRetrying_);
                 const auto retry =
                     detailText(isRetrying_ ? MeetingsList::retryingButton : MeetingsList::retryButton);
-                const double width = detailDrawText(painter, retry, font, warn, x, box.right() - x, h);
-                retryRect_ = QRectF(x, 0, width, h);
+                detailDrawText(painter, retry, font, warn, x, box.right() - x, h);
             },
             [&](const MeetingsList::CompanyPart& company) {
                 auto colour = ink.content();

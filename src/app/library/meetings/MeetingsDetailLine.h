@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QtCore/QRectF>
@@ -11,11 +12,15 @@
 
 namespace ruzovired {
 
+class AccessibleClickArea;
+
 // The one line under a row's title: status, company, internal tag or deal with its stage, note and
 // calendar, between middle dots. It never wraps: when too narrow it drops the stage pills, then
 // lets the calendar fall back to its dot, then shortens the parts of lowest priority first; the
 // status and the separators always keep their width. The recording dot pulses and the processing
-// arc turns unless motion is reduced or a snapshot renders. Texts are plain. Main thread only.
+// arc turns unless motion is reduced or a snapshot renders. Texts are plain. A failed upload's reason
+// is the help tag of its status label, and its Retry is reached with Tab and reads as the button
+// "Retry upload of " and the title. Main thread only.
 class MeetingsDetailLine : public QWidget {
     Q_OBJECT
 
@@ -48,6 +53,11 @@ class MeetingsDetailLine : public QWidget {
     // The retry control, when the status offers one.
     QRectF retryRect() const;
     QString retryAccessibleName() const;
+    // The keyboard's and screen readers' way to Retry; out of reach while the status offers none.
+    AccessibleClickArea& retryControl() const { return *retryControl_; }
+    // The help tag at `point`: the calendar's over the calendar part, a failed upload's reason over
+    // its status label, else empty.
+    QString helpAt(const QPointF& point) const;
     // The help tag of the calendar part, empty without one.
     QString calendarHelp() const;
 
@@ -59,6 +69,7 @@ class MeetingsDetailLine : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -67,14 +78,21 @@ class MeetingsDetailLine : public QWidget {
     void paintPart(QPainter& painter, const MeetingsList::DetailPart& part, const QRectF& box,
                    bool showsStage, bool calendarNamed);
     void startMotion();
+    // Where the status part of a failed upload draws its label and its Retry, in this line.
+    struct FailedStatusRects {
+        QRectF label;
+        QRectF retry;
+    };
+    std::optional<FailedStatusRects> failedStatusRects() const;
+    void placeRetryControl();
 
     MeetingsList::Entry entry_;
     bool isRetrying_;
     std::function<void()> onRetry_;
     QVariantAnimation dotPulse_;
     QVariantAnimation spinnerTurn_;
-    QRectF retryRect_;
     QRectF calendarRect_;
+    AccessibleClickArea* retryControl_;
 };
 
 }  // namespace ruzovired

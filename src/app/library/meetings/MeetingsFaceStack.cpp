@@ -5,6 +5,7 @@
 #include <QtWidgets/QBoxLayout>
 
 #include "chrome/KitFonts.h"
+#include "chrome/KitShapes.h"
 #include "library/LibraryPalette.h"
 #include "library/meetings/MeetingsFace.h"
 #include "library/meetings/MeetingsPeopleList.h"
@@ -19,13 +20,16 @@ QFont meetingsOverflowFont() {
     return KitFonts::font(10.5, KitFonts::Weight::semibold);
 }
 
-// The list dressed as a popover: a rounded surface with a hairline border.
+// The list dressed as a popover: a rounded surface with a hairline border, floating on its shadow
+// over the cards below it. The shadow's reach is a clear margin around the surface.
 class MeetingsPeopleCard final : public QWidget {
   public:
+    static constexpr int kReach = static_cast<int>(KitShapes::kFloatingShadowReach);
+
     MeetingsPeopleCard(const std::vector<std::string>& names, QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TranslucentBackground);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(kReach, kReach, kReach, kReach);
         list = new MeetingsPeopleList(names, this);
         layout->addWidget(list);
         adjustSize();
@@ -38,9 +42,8 @@ class MeetingsPeopleCard final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const auto ink = SettingsInk::of(this);
-        painter.setPen(QPen(ink.border(), 0.5));
-        painter.setBrush(ink.surface());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+        const QRectF surface = QRectF(rect()).adjusted(kReach, kReach, -kReach, -kReach);
+        KitShapes::paintPopoverSurface(painter, surface, 10, ink.scheme, ink.surface(), ink.border());
     }
 };
 
@@ -154,7 +157,7 @@ void MeetingsFaceStack::openPopover() {
     popover_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     popover_->setAttribute(Qt::WA_ShowWithoutActivating);
     const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-    popover_->move(below.x() - popover_->width() / 2, below.y() + 4);
+    popover_->move(below.x() - popover_->width() / 2, below.y() + 4 - MeetingsPeopleCard::kReach);
     popover_->show();
 }
 
@@ -174,7 +177,8 @@ void MeetingsFaceStack::placeSnapshotList() {
     }
     card->adjustSize();
     // Its top-trailing corner on the stack's, then 4 points right and 26 down.
-    card->move(mapTo(card->parentWidget(), QPoint(width() + 4 - card->width(), 26)));
+    card->move(mapTo(card->parentWidget(), QPoint(width() + 4 - card->width() + MeetingsPeopleCard::kReach,
+                                                  26 - MeetingsPeopleCard::kReach)));
     card->show();
     card->raise();
 }

@@ -6,6 +6,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 #include "library/MeetingsList.h"
@@ -43,6 +44,22 @@ MeetingsHideBanner::MeetingsHideBanner(const QString& text, bool isError, std::o
       onDismiss_(std::move(onDismiss)) {
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (onUndo_) {
+        undoControl_ = new AccessibleClickArea(meetingsBannerText(MeetingsList::undo), *onUndo_, this);
+    }
+    if (onDismiss_) {
+        dismissControl_ = new AccessibleClickArea(QStringLiteral("Dismiss"), *onDismiss_, this);
+    }
+}
+
+void MeetingsHideBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (undoControl_ != nullptr) {
+        undoControl_->cover(undoRect().adjusted(-2, 4, 2, -4));
+    }
+    if (dismissControl_ != nullptr) {
+        dismissControl_->cover(dismissRect().adjusted(0, 4, 0, -4));
+    }
 }
 
 QSize MeetingsHideBanner::sizeHint() const {

@@ -387,7 +387,9 @@ void MeetingsListView::dispatch(const RowId& id, MeetingsList::MenuItem::Kind ki
 QWidget* MeetingsListView::makeEmptyState() {
     auto* empty = new QWidget;
     auto* stack = new QVBoxLayout(empty);
-    stack->setContentsMargins(26, 46, 26, 46);
+    // No room is asked for below the text: the stretch gives it, and a crowded page (the calendars
+    // above it in Settings) takes it first.
+    stack->setContentsMargins(26, 46, 26, 0);
     stack->setSpacing(6);
     auto* title = new PaletteLabel(meetingsListText(LibraryCopy::emptyTitle),
                                    KitFonts::font(13.04, KitFonts::Weight::semibold),

@@ -1,6 +1,7 @@
 #include "library/meetings/MeetingsRowView.h"
 
 #include <QtGui/QEnterEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -11,12 +12,15 @@
 #include "library/meetings/MeetingsRowMenu.h"
 
 #include "appearance/AppearanceService.h"
+#include "chrome/AccessibleClickArea.h"
 #include "chrome/KitFonts.h"
 #include "halo/cards/meeting/HaloMeetingCardMenu.h"
 #include "library/LibraryPalette.h"
+#include "library/meetings/MeetingsAccessible.h"
 #include "library/meetings/MeetingsDetailLine.h"
 #include "library/meetings/MeetingsFaceStack.h"
 #include "library/meetings/MeetingsRowMenu.h"
+#include "library/rows/LibraryPlayButton.h"
 #include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
@@ -69,6 +73,12 @@ class MeetingsMoreGlyph final : public QWidget {
         update();
     }
     bool shown() const { return shown_; }
+    // Opens the menu, except while a snapshot renders.
+    void open() {
+        if (!AppearanceService::isSnapshotRendering(this)) {
+            open_();
+        }
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -85,8 +95,8 @@ class MeetingsMoreGlyph final : public QWidget {
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && !AppearanceService::isSnapshotRendering(this)) {
-            open_();
+        if (rect().contains(event->position().toPoint())) {
+            open();
         }
     }
 
@@ -111,6 +121,7 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
       forced_(forced),
       actions_(std::move(actions)),
       mark_(new CompanyMarkView(MeetingsList::mark(entry_.row), std::move(markImage), this)),
+      stop_(new LibraryPlayButton(this)),
       title_(new MeetingsRowText(KitFonts::font(13.04, KitFonts::Weight::semibold), &SettingsInk::content,
                                  this)),
       todo_(new MeetingsRowText(KitFonts::font(11.76, KitFonts::Weight::medium), &SettingsInk::contentFaint,
@@ -123,13 +134,24 @@ MeetingsRowView::MeetingsRowView(MeetingsList::Entry entry, bool isPlaying, bool
               auto menu = buildMenu();
               menu->exec(more_->mapToGlobal(QPoint(0, more_->height())));
           },
-          this)) {
+          this)),
+      moreControl_(new AccessibleClickArea(
+          {}, [this] { meetingsMoreGlyph(more_).open(); }, more_)) {
+    MeetingsAccessible::install();
     setAttribute(Qt::WA_Hover);
+    moreControl_->installEventFilter(this);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(14, 9, 8, 9);
     row_->setSpacing(12);
     mark_->setFixedSize(30, 30);
     row_->addWidget(mark_, 0, Qt::AlignVCenter);
+    // The stop button takes the mark's slot, so starting playback moves nothing else on the row.
+    stop_->setFixedSize(30, 30);
+    stop_->setSymbol(QStringLiteral("stop.fill"));
+    stop_->setToolTip(QStringLiteral("Stop"));
+    connect(stop_, &QAbstractButton::clicked, this,
+            [this] { actions_.onMenu(MeetingsList::MenuItem::Kind::stop); });
+    row_->addWidget(stop_, 0, Qt::AlignVCenter);
     auto* body = new QHBoxLayout;
     body->setSpacing(8);
     auto* texts = new QVBoxLayout;
@@ -179,9 +201,13 @@ void MeetingsRowView::applyEntry() {
     detail_->setVisible(!entry_.detail.empty());
     static_cast<MeetingsRowText*>(time_)->setFullText(QString::fromStdString(entry_.timeText));
     time_->setFixedWidth(time_->fontMetrics().horizontalAdvance(time_->text()) + 1);
-    more_->setAccessibleName(QStringLiteral("More for ") + title);
+    moreControl_->setName(QStringLiteral("More for ") + title);
+    stop_->setAccessibleName(QStringLiteral("Stop ") + title);
+    mark_->setVisible(!isPlaying_);
+    stop_->setVisible(isPlaying_);
     setAccessibleName(title);
-    setCursor(entry_.row.meetingId ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(opens() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(opens() ? Qt::StrongFocus : Qt::NoFocus);
     applyFaces();
     placeMore();
 }
@@ -208,11 +234,11 @@ double MeetingsRowView::facesHiddenTrailing() const {
     if (entry_.detail.empty() || forced_ == Highlight::people) {
         return 0;
     }
-    return forced_ || hovering_ ? 26 : 0;
+    return moreShown() ? 26 : 0;
 }
 
 bool MeetingsRowView::moreShown() const {
-    return hovering_ || forced_.has_value();
+    return hovering_ || forced_.has_value() || hasFocus() || moreControl_->hasFocus();
 }
 
 bool MeetingsRowView::moreIsInline() const {
@@ -229,6 +255,7 @@ void MeetingsRowView::placeMore() {
     if (moreIsInline()) {
         // Its own slot beside the time column, so it never covers the faces.
         more_->setFixedSize(24, 24);
+        moreControl_->cover(QRectF(more_->rect()));
         if (row_->indexOf(more_) < 0) {
             row_->addWidget(more_, 0, Qt::AlignVCenter);
         }
@@ -240,6 +267,7 @@ void MeetingsRowView::placeMore() {
         row_->removeWidget(more_);
     }
     more_->setFixedSize(24, 18);
+    moreControl_->cover(QRectF(more_->rect()));
     const auto margins = row_->contentsMargins();
     more_->move(width() - margins.right() - 24, height() - margins.bottom() - 18);
     more_->setVisible(forced_ != Highlight::people);
@@ -272,7 +300,7 @@ QColor MeetingsRowView::highlightColour() const {
     if ((pressed_ || forced_ == Highlight::pressed) && opens) {
         return LibraryPalette::rowHover().resolved(this);
     }
-    if (!hovering_ && !forced_) {
+    if (!hovering_ && !forced_ && !hasFocus()) {
         return Qt::transparent;
     }
     return LibraryPalette::listRowHover().resolved(this);
@@ -323,14 +351,53 @@ void MeetingsRowView::mouseReleaseEvent(QMouseEvent* event) {
     }
     pressed_ = false;
     QWidget::update();
-    if (entry_.row.meetingId) {
-        actions_.onOpen();
-    }
+    open();
 }
 
 void MeetingsRowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeMore();
+}
+
+void MeetingsRowView::open() {
+    if (opens()) {
+        actions_.onOpen();
+    }
+}
+
+void MeetingsRowView::keyPressEvent(QKeyEvent* event) {
+    if (AccessibleClickArea::isPressKey(*event)) {
+        open();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MeetingsRowView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    followFocus();
+}
+
+void MeetingsRowView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    followFocus();
+}
+
+bool MeetingsRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == moreControl_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        followFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Focus shows the row as the pointer does, so the keyboard can see where it is and reach the menu.
+void MeetingsRowView::followFocus() {
+    placeMore();
+    if (faces_ != nullptr) {
+        faces_->setHiddenTrailing(facesHiddenTrailing());
+    }
+    QWidget::update();
 }
 
 }  // namespace ruzovired

@@ -128,6 +128,12 @@ void LibraryRowView::buildTrailing(QHBoxLayout* line) {
                              false, trailing_);
     transcript_ = new LibraryRowGlyphButton(LibraryRowGlyphButton::Kind::transcript, trailing_);
     trash_ = new LibraryRowGlyphButton(LibraryRowGlyphButton::Kind::trash, trailing_);
+    // Every row keeps both buttons' places, shown or not, so the sizes line up in one column.
+    for (QWidget* glyph : {static_cast<QWidget*>(transcript_), static_cast<QWidget*>(trash_)}) {
+        QSizePolicy policy = glyph->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        glyph->setSizePolicy(policy);
+    }
     connect(transcript_, &QAbstractButton::clicked, this, [this] { call(callbacks_.onDeleteTranscript); });
     connect(trash_, &QAbstractButton::clicked, this, [this] { call(callbacks_.onDelete); });
     items->addWidget(size_, 0, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "library/LibraryConfirmation.h"
 #include "library/sheets/LibraryCutoffSegment.h"
 #include "library/sheets/LibrarySheetText.h"
@@ -41,12 +42,12 @@ LibraryCutoffChooser::LibraryCutoffChooser(const LibraryCutoffPlan& plan, Callba
     auto* confirm = new LibraryButton(QString::fromStdString(C::cutoffButton(plan.count())),
                                       LibraryButtonStyle{LibraryButtonStyle::Kind::danger}, this);
     connect(cancel, &QAbstractButton::clicked, this, [onCancel = callbacks.onCancel] {
-        if (onCancel) {
+        if (hookInstalledOrLogged(onCancel, "the cutoff chooser's cancel")) {
             onCancel();
         }
     });
     connect(confirm, &QAbstractButton::clicked, this, [onConfirm = callbacks.onConfirm] {
-        if (onConfirm) {
+        if (hookInstalledOrLogged(onConfirm, "the cutoff chooser's confirm")) {
             onConfirm();
         }
     });

@@ -4,6 +4,7 @@
 
 #include <QtWidgets/QBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryConfirmation.h"
 #include "library/sheets/LibraryCutoffChooser.h"
@@ -53,7 +54,7 @@ std::int64_t LibrarySheetOverlay::transcriptCount(const LibrarySnapshot& snapsho
 }
 
 void LibrarySheetOverlay::browse() {
-    if (callbacks_.onSelect) {
+    if (hookInstalledOrLogged(callbacks_.onSelect, "leaving a library sheet")) {
         callbacks_.onSelect(LibraryMode{});
     }
 }
@@ -90,7 +91,7 @@ QWidget* LibrarySheetOverlay::deleteCard(const LibrarySnapshot& snapshot,
     return sheetColumn(
         lines, C::confirmButton, [this] { browse(); },
         [this, ids = mode.ids] {
-            if (callbacks_.onConfirmDelete) {
+            if (hookInstalledOrLogged(callbacks_.onConfirmDelete, "confirming a recordings delete")) {
                 callbacks_.onConfirmDelete(ids);
             }
         });
@@ -103,7 +104,8 @@ QWidget* LibrarySheetOverlay::transcriptCard(const LibraryMode::ConfirmingTransc
          std::string(C::transcriptKeptLine)},
         C::transcriptConfirmButton, [this] { browse(); },
         [this, id = mode.id] {
-            if (callbacks_.onConfirmTranscriptDelete) {
+            if (hookInstalledOrLogged(callbacks_.onConfirmTranscriptDelete,
+                                      "confirming a transcript delete")) {
                 callbacks_.onConfirmTranscriptDelete(id);
             }
         });

@@ -8,6 +8,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/kit/SettingsInk.h"
@@ -35,7 +36,8 @@ class SharingSegmentButton final : public QAbstractButton {
     }
 
   protected:
-    void nextCheckState() override {}
+    // A tap keeps the segment's state: only the owner's `setValue` moves the selection.
+    void nextCheckState() override { setChecked(isChecked()); }
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -77,7 +79,7 @@ SharingChoice::SharingChoice(CalendarSharing value, std::function<void(CalendarS
     row->addWidget(team_);
     for (const auto sharing : {CalendarSharing::onlyMe, CalendarSharing::team}) {
         connect(&segment(sharing), &QAbstractButton::clicked, this, [this, sharing] {
-            if (onChange_) {
+            if (hookInstalledOrLogged(onChange_, "a sharing segment's tap")) {
                 onChange_(sharing);
             }
         });

@@ -1,5 +1,6 @@
 #include "settings/calendars/VisibleCalendarRow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QFontMetricsF>
@@ -8,6 +9,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/meetings/CalendarDot.h"
@@ -59,6 +61,16 @@ QString calendarRowText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The height a word-wrapped label's text takes at the label's present width. The label's own
+// height for width would not do: it never answers less than the minimum height set from it before.
+int wrappedHeight(const QLabel& label) {
+    const QMargins margins = label.contentsMargins();
+    const int width = std::max(label.width() - margins.left() - margins.right(), 1);
+    const QRect text = label.fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                        Qt::TextWordWrap | label.alignment(), label.text());
+    return text.height() + margins.top() + margins.bottom();
+}
+
 AdaptiveColor calendarRowInk(QColor (SettingsInk::*member)() const) {
     return SettingsInk::adaptive(member);
 }
@@ -100,7 +112,7 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
     sharing_ = new SharingChoice(
         CalendarSharing::onlyMe,
         [this](CalendarSharing sharing) {
-            if (actions_.chooseSharing) {
+            if (hookInstalledOrLogged(actions_.chooseSharing, "a calendar's sharing choice")) {
                 actions_.chooseSharing(sharing);
             }
         },
@@ -111,7 +123,7 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
         // The switch shows the model's value; the model's answer moves it.
         const QSignalBlocker quiet(switch_);
         switch_->setChecked(look_.switchOn);
-        if (actions_.setVisible) {
+        if (hookInstalledOrLogged(actions_.setVisible, "a calendar's visibility")) {
             actions_.setVisible(on);
         }
     });
@@ -132,14 +144,14 @@ VisibleCalendarRow::VisibleCalendarRow(Actions actions, QWidget* parent)
     stripLine->addSpacing(4);
     cancel_ = new SettingsButton(QStringLiteral("Cancel"), false, stripFrame_);
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.cancel) {
+        if (hookInstalledOrLogged(actions_.cancel, "a calendar row's cancel")) {
             actions_.cancel();
         }
     });
     stripLine->addWidget(cancel_, 0, Qt::AlignVCenter);
     share_ = new CalendarShareButton(stripFrame_);
     connect(share_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.share) {
+        if (hookInstalledOrLogged(actions_.share, "a calendar row's share")) {
             actions_.share();
         }
     });
@@ -162,6 +174,7 @@ void VisibleCalendarRow::present(const VisibleCalendarsCardContent::Row& look) {
     note_->setText(look.note ? calendarRowText(*look.note) : QString());
     note_->setWordWrap(look.noteWraps);
     note_->setVisible(look.note.has_value());
+    keepNoteLinesWhole();
     sharing_->setValue(calendar.sharing);
     sharing_->setVisible(look.showsSharing);
     switch_->setAccessibleName(calendarRowText(calendar.name));
@@ -179,6 +192,25 @@ QColor VisibleCalendarRow::dotColour() const {
     auto colour = CalendarDot::color(look_.calendar.colorHex, SettingsInk::of(this));
     colour.setAlphaF(static_cast<float>(colour.alphaF() * look_.dotOpacity));
     return colour;
+}
+
+// The list lays its rows out by their size hints, and a wrapped label's hint guesses a wider line
+// than the row gives it: the note asks for every line it needs at the width it has, so its last
+// line is never cut in half.
+void VisibleCalendarRow::keepNoteLinesWhole() {
+    // A note the row's layout has not placed yet has the toolkit's stand-in width, at which it
+    // would ask for far too many lines.
+    const bool placed = note_->testAttribute(Qt::WA_Resized) && note_->width() > 0;
+    const bool wraps = note_->wordWrap() && !note_->isHidden() && placed;
+    const int lines = wraps ? wrappedHeight(*note_) : 0;
+    if (note_->minimumHeight() != lines) {
+        note_->setMinimumHeight(lines);
+    }
+}
+
+void VisibleCalendarRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepNoteLinesWhole();
 }
 
 void VisibleCalendarRow::paintEvent(QPaintEvent*) {

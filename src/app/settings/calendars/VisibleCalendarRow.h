@@ -49,8 +49,10 @@ class VisibleCalendarRow final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void keepNoteLinesWhole();
     Actions actions_;
     VisibleCalendarsCardContent::Row look_;
     QWidget* dot_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryPalette.h"
@@ -178,7 +179,7 @@ void VisibleCalendarsCard::buildBodies() {
     auto* openOrvik = new SettingsButton(calendarsCardText(openOrvikTitle));
     openOrvik_ = openOrvik;
     connect(openOrvik, &QAbstractButton::clicked, this, [this] {
-        if (onOpenOrvik_) {
+        if (hookInstalledOrLogged(onOpenOrvik_, "the calendars card's Open Orvik")) {
             onOpenOrvik_();
         }
     });

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "SkippedHookLog.h"
 #include "settings/login/LoginItemError.h"
 
 namespace ruzovired {
@@ -37,7 +38,7 @@ void LoginItemModel::setEnabled(bool on) {
 }
 
 void LoginItemModel::openLoginItemsSettings() const {
-    if (openLoginItemsSettings_) {
+    if (hookInstalledOrLogged(openLoginItemsSettings_, "opening the login items settings")) {
         openLoginItemsSettings_();
     }
 }

@@ -3,6 +3,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "auth/SignOutCopy.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
@@ -33,7 +34,7 @@ std::optional<QString> accountDetail(const std::optional<std::string>& text) {
 }
 
 void callIfSet(const std::function<void()>& action) {
-    if (action) {
+    if (hookInstalledOrLogged(action, "an account pane action")) {
         action();
     }
 }

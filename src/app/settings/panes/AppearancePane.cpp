@@ -3,6 +3,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "settings/kit/SettingsGroup.h"
@@ -110,20 +111,18 @@ QWidget* AppearancePane::buildMaterial() {
     // counterpart, and there is no blur to promise.
     if (inputs_.reduceTransparency) {
         footnote_ = appearanceMutedText(
-            QStringLiteral("Reduce Transparency is on in Accessibility, so Orvik is Solid."), 11.76, true,
-            body);
+            QStringLiteral("This desktop draws no transparency, so Orvik is Solid."), 11.76, true, body);
         stack->addWidget(footnote_);
     }
     group->addRow(body);
     return group;
 }
 
-double AppearancePane::shownLevel(const RuzoviredSettings& settings, bool reduceTransparency,
-                                  double systemTint) {
-    if (reduceTransparency) {
+double AppearancePane::shownLevel(const RuzoviredSettings& settings, bool reduceTransparency) {
+    if (reduceTransparency || settings.glassMatchesMac) {
         return 1.0;
     }
-    return settings.glassMatchesMac ? systemTint : settings.glassLevel.value();
+    return settings.glassLevel.value();
 }
 
 bool AppearancePane::glassControlsEnabled(const RuzoviredSettings& settings, bool reduceTransparency) {
@@ -136,7 +135,7 @@ AppearanceThumbnail& AppearancePane::thumbnail(RuzoviredAppearance choice) const
 
 void AppearancePane::choose(RuzoviredAppearance choice) {
     store_.set(&RuzoviredSettings::appearance, choice);
-    if (inputs_.apply) {
+    if (hookInstalledOrLogged(inputs_.apply, "applying the chosen appearance")) {
         inputs_.apply(choice);
     }
     showStoredValues();
@@ -151,7 +150,7 @@ void AppearancePane::showStoredValues() {
         const QSignalBlocker quiet(match_);
         match_->setChecked(!inputs_.reduceTransparency && settings.glassMatchesMac);
     }
-    const double level = shownLevel(settings, inputs_.reduceTransparency, inputs_.systemTint);
+    const double level = shownLevel(settings, inputs_.reduceTransparency);
     const bool enabled = glassControlsEnabled(settings, inputs_.reduceTransparency);
     preview_->setLevel(level);
     preview_->setDimmed(!enabled);

@@ -30,8 +30,6 @@ class AppearancePane final : public QWidget {
   public:
     struct Inputs {
         bool reduceTransparency = false;
-        // The desktop's own glass tint, shown while the glass matches the computer.
-        double systemTint = 0.5;
         std::function<void(RuzoviredAppearance)> apply;
     };
 
@@ -40,9 +38,9 @@ class AppearancePane final : public QWidget {
 
     AppearancePane(RuzoviredSettingsStore& store, Inputs inputs, QWidget* parent = nullptr);
 
-    // The level the preview and the slider show: Solid with transparency reduced, else the tint
-    // while matching the computer, else the stored level.
-    static double shownLevel(const RuzoviredSettings& settings, bool reduceTransparency, double systemTint);
+    // The level the preview and the slider show: Solid with transparency reduced or while matching
+    // the computer (the desktop lends no glass, so the window paints opaque), else the stored level.
+    static double shownLevel(const RuzoviredSettings& settings, bool reduceTransparency);
     static bool glassControlsEnabled(const RuzoviredSettings& settings, bool reduceTransparency);
 
     AppearanceThumbnail& thumbnail(RuzoviredAppearance choice) const;

@@ -29,7 +29,8 @@ class AppearanceThumbnail final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
+    // A click leaves the ring as it is: the pane rings the choice once it is stored.
+    void nextCheckState() override { setChecked(isChecked()); }
 
   private:
     RuzoviredAppearance choice_;

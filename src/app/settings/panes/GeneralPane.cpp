@@ -94,11 +94,11 @@ QWidget* GeneralPane::makeLoginBlock() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    login_ = new SettingsSwitch("Open at login", loginItem_.isEnabled());
+    login_ = new SettingsSwitch("Start at login", loginItem_.isEnabled());
     // The switch shows what the system reports afterwards, never the value asked for.
     connect(login_, &QAbstractButton::toggled, this, [this](bool on) { loginItem_.setEnabled(on); });
     stack->addWidget(
-        new SettingsRow("Open at login", QString("Orvik starts quietly in the tray."), false, login_));
+        new SettingsRow("Start at login", QString("Orvik starts quietly in the tray."), false, login_));
 
     auto* errorLine = new QWidget(block);
     loginError_ = new PaletteLabel({}, KitFonts::font(kGeneralLineFont), LibraryPalette::statusRisk(), true);
@@ -146,8 +146,8 @@ QWidget* GeneralPane::makeHaloGroup() {
                                                        "Hide while screen sharing");
     halo->addRow(new SettingsRow(
         "Hide while screen sharing",
-        QString("Kept for desktops that allow it: no Linux desktop can keep the capsule out of a "
-                "screen share, so it shows in what you share."),
+        QString("Remembered only: no Linux desktop can keep the capsule out of a screen share, "
+                "so it shows in what you share."),
         false, hideWhileSharing_));
     return halo;
 }

@@ -18,7 +18,7 @@ class SettingsSwitch;
 class VisibleCalendarsModel;
 class VisibleCalendarsRow;
 
-// Open at login with its error or approval line, the record-now chord, the way to the meetings, the
+// Start at login with its error or approval line, the record-now chord, the way to the meetings, the
 // Halo's place, elapsed time and screen-share hiding, and the calendar row. Every choice is saved
 // at once through the store or the login-item model; the pane follows both and re-reads the login
 // item each time it comes on screen. The store, the login-item model and the calendars model (when

@@ -21,7 +21,10 @@ namespace {
 
 // The slider counts in thousandths, so a stored level between steps is shown where it lies.
 constexpr int kGlassSliderScale = 1000;
-constexpr double kGlassTrackInset = 10;
+// The track stops short of each end by the thumb's radius, its shadow and a point to spare, so the
+// thumb at Clear or Solid is drawn whole.
+constexpr double kGlassThumbShadowSpread = 0.75;
+constexpr double kGlassTrackInset = GlassSlider::kThumbRadius + kGlassThumbShadowSpread + 1.25;
 const char* const kGlassSliderControlName = "orvik-glass-slider-control";
 const char* const kGlassSliderName = "orvik-glass-slider";
 
@@ -164,14 +167,16 @@ void GlassSlider::paintTrack(QPainter& painter, const QRectF& area, double level
     }
 
     const QPointF centre(area.left() + thumbCentre(width, level), middle);
+    const double radius = kThumbRadius;
+    const double spread = kGlassThumbShadowSpread;
     painter.setBrush(QColor(0, 0, 0, 64));
-    painter.drawEllipse(
-        QRectF(centre.x() - 10, centre.y() - 10 + 0.5, 20, 20).adjusted(-0.75, -0.75, 0.75, 0.75));
+    painter.drawEllipse(QRectF(centre.x() - radius, centre.y() - radius + 0.5, 2 * radius, 2 * radius)
+                            .adjusted(-spread, -spread, spread, spread));
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(centre.x() - 10, centre.y() - 10, 20, 20));
+    painter.drawEllipse(centre, radius, radius);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(ink.border(), 0.5));
-    painter.drawEllipse(QRectF(centre.x() - 9.75, centre.y() - 9.75, 19.5, 19.5));
+    painter.drawEllipse(centre, radius - 0.25, radius - 0.25);
     painter.restore();
 }
 

@@ -22,6 +22,7 @@ class GlassSlider final : public QWidget {
     static constexpr double kStep = 0.25;
     static constexpr double kDisabledOpacity = 0.45;
     static constexpr int kControlHeight = 28;
+    static constexpr double kThumbRadius = 10;
 
     explicit GlassSlider(QWidget* parent = nullptr);
 

@@ -67,7 +67,7 @@ QWidget* RecordingPane::makeMeetingGroup(bool callDetectionRuns) {
         unplannedCalls_ =
             SettingsPreferenceSwitch::make(store_, &RuzoviredSettings::unplannedCalls, "Unplanned calls");
         group->addRow(new SettingsRow("Unplanned calls",
-                                      QString("When Orvik hears a call in Zoom, Meet, Teams, FaceTime or "
+                                      QString("When Orvik hears a call in Zoom, Meet, Teams, Slack or "
                                               "your browser, offer to record it."),
                                       false, unplannedCalls_));
     }

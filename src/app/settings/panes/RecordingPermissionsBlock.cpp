@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "chrome/PanelRule.h"
 #include "chrome/PermissionGrantRow.h"
@@ -92,7 +93,7 @@ void RecordingPermissionsBlock::grant(int index) const {
     const auto& action = index == 0   ? permissions_.onGrantMicrophone
                          : index == 1 ? permissions_.onGrantSystemAudio
                                       : permissions_.onGrantNotifications;
-    if (action) {
+    if (hookInstalledOrLogged(action, "a permission's grant")) {
         action();
     }
 }

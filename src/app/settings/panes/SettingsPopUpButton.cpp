@@ -7,6 +7,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "settings/kit/SettingsButtonStyle.h"
 #include "settings/kit/SettingsInk.h"
@@ -47,7 +48,7 @@ std::unique_ptr<QMenu> SettingsPopUpButton::makeMenu() {
         action->setCheckable(item.marked);
         action->setChecked(item.marked);
         connect(action, &QAction::triggered, this, [choose = item.choose] {
-            if (choose) {
+            if (hookInstalledOrLogged(choose, "a pop-up button's choice")) {
                 choose();
             }
         });

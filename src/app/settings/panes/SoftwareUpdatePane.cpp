@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "configuration/UpdateChannel.h"
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsDivider.h"
@@ -12,6 +13,7 @@
 #include "settings/kit/SettingsSwitch.h"
 #include "settings/panes/SettingsLinkRow.h"
 #include "settings/store/RuzoviredSettingsStore.h"
+#include "support/ClockStyle.h"
 #include "support/DateFormat.h"
 #include "updates/SoftwareUpdating.h"
 
@@ -31,11 +33,10 @@ std::string SoftwareUpdatePane::statusLine(std::optional<std::chrono::system_clo
     if (!lastCheck) {
         return std::string(neverChecked);
     }
-    static const DateFormat time("h:mm a");
     static const DateFormat day("d MMM yyyy");
     const bool today = calendar.local(*lastCheck).day == calendar.local(now).day;
     const auto wall = calendar.wall(*lastCheck);
-    const std::string when = today ? "today at " + time.format(wall) : "on " + day.format(wall);
+    const std::string when = today ? "today at " + ClockStyle::time(wall) : "on " + day.format(wall);
     return "You're up to date. Checked " + when + ".";
 }
 
@@ -101,7 +102,7 @@ void SoftwareUpdatePane::rebuild() {
     auto* links = new SettingsGroup(content);
     auto* notices = new SettingsLinkRow(softwareUpdateText(noticesTitle));
     connect(notices, &SettingsLinkRow::clicked, this, [this] {
-        if (inputs_.onOpenThirdPartyNotices) {
+        if (hookInstalledOrLogged(inputs_.onOpenThirdPartyNotices, "opening the third-party notices")) {
             inputs_.onOpenThirdPartyNotices();
         }
     });

@@ -124,8 +124,7 @@ SettingsWindowHost::Dependencies settingsSceneDependencies(const SettingsSplitSc
     deps.inputDevices = [devices = scene.inputDevices] { return devices; };
     deps.applyAppearance = [](RuzoviredAppearance) {};
     deps.reduceTransparency = SettingsSplitScenes::resolvedReduceTransparency(scene);
-    deps.systemTint = 0.5;
-    deps.accountInfo = [] { return AccountInfo{{}, {}, "Mac", {}, {}}; };
+    deps.accountInfo = [] { return AccountInfo{{}, {}, "hana-thinkpad", {}, {}}; };
     deps.signOut = [] {};
     deps.openDeviceRegistry = [] {};
     deps.openThirdPartyNotices = [] {};

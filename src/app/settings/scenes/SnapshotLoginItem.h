@@ -4,15 +4,16 @@
 
 namespace ruzovired {
 
-// An open-at-login entry that reports a fixed status and never changes anything: registering and
-// unregistering do nothing and never fail. Main thread only.
+// An open-at-login entry held in memory for a scene: it starts at the scene's status and keeps
+// what it was last asked for, touching no file; registering and unregistering never fail. Main
+// thread only.
 class SnapshotLoginItem final : public LoginItemControlling {
   public:
     explicit SnapshotLoginItem(LoginItemStatus status) : status_(status) {}
 
     LoginItemStatus status() const override { return status_; }
-    void registerItem() override {}
-    void unregisterItem() override {}
+    void registerItem() override { status_ = LoginItemStatus::enabled; }
+    void unregisterItem() override { status_ = LoginItemStatus::notRegistered; }
 
   private:
     LoginItemStatus status_;

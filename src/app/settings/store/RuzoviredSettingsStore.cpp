@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SkippedHookLog.h"
 #include "settings/UserDefaults.h"
 
 namespace ruzovired {
@@ -33,7 +34,7 @@ void RuzoviredSettingsStore::finishWrite(RuzoviredSettings next) {
     if (defaults_ != nullptr) {
         next.save(*defaults_);
     }
-    if (onChange_) {
+    if (hookInstalledOrLogged(onChange_, "telling the settings' owner of a change")) {
         onChange_(next);
     }
 }

@@ -16,6 +16,12 @@ constexpr int kSidebarRowGap = 1;
 constexpr int kSidebarPaddingH = 8;
 constexpr double kSidebarHighlightRadius = 6;
 
+// The dark scheme's raised surface is within a few levels of the dark sidebar, so the selected row
+// is lifted by a veil of white there instead, as the light scheme darkens it by a veil of black.
+QColor sidebarHighlight(const SettingsInk& ink) {
+    return ink.scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.12F) : ink.surface2();
+}
+
 }  // namespace
 
 void SettingsSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -32,11 +38,23 @@ void SettingsSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(row), kSidebarHighlightRadius, kSidebarHighlightRadius);
-        painter->fillPath(highlight, ink.surface2());
+        painter->fillPath(highlight, sidebarHighlight(ink));
         painter->restore();
     }
     SettingsSidebarLabel::paint(*painter, row.adjusted(kSidebarPaddingH, 0, -kSidebarPaddingH, 0),
                                 static_cast<SettingsPane>(pane.toInt()), ink.scheme, ink.content());
+    if (option.state & QStyle::State_HasFocus) {
+        // The keyboard's place in the list, drawn only while the list has focus.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(row).adjusted(0.75, 0.75, -0.75, -0.75), kSidebarHighlightRadius,
+                            kSidebarHighlightRadius);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(ring);
+        painter->restore();
+    }
 }
 
 void SettingsSidebarDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,

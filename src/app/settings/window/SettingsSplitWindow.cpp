@@ -49,6 +49,18 @@ class SettingsSidebarList final : public QListWidget {
     explicit SettingsSidebarList(QWidget* parent) : QListWidget(parent) {
         setViewportMargins(kSidebarPadding, kSidebarPadding, kSidebarPadding, kSidebarPadding);
     }
+
+  protected:
+    // Taking focus never chooses a pane: with no row chosen the list would otherwise make its
+    // first row current, and so open the meetings.
+    void focusInEvent(QFocusEvent* event) override {
+        const bool hadCurrent = currentItem() != nullptr;
+        const QSignalBlocker quiet(this);
+        QListWidget::focusInEvent(event);
+        if (!hadCurrent) {
+            setCurrentItem(nullptr);
+        }
+    }
 };
 
 // The 1-pixel line between sidebar and detail, in the border colour of the current scheme.
@@ -128,7 +140,9 @@ void SettingsSplitWindow::buildSidebar() {
     sidebar_->setAutoFillBackground(false);
     sidebar_->viewport()->setAutoFillBackground(false);
     sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebar_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list and the arrow keys choose a pane, skipping the section header.
+    sidebar_->setFocusPolicy(Qt::StrongFocus);
+    sidebar_->setAccessibleName(QStringLiteral("Settings sections"));
     sidebar_->setItemDelegate(new SettingsSidebarDelegate(sidebar_));
     sidebar_->addItem(settingsSidebarItem(SettingsPane::meetings));
     auto* section = new QListWidgetItem(QStringLiteral("Settings"));

@@ -4,6 +4,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
+#include "SkippedHookLog.h"
 #include "appearance/AppearanceApplier.h"
 #include "auth/SignOutCopy.h"
 #include "calendars/CalendarSelecting.h"
@@ -235,7 +236,6 @@ void SettingsWindowHost::placeAppearanceAndAccount() {
     AppearancePane::Inputs appearance;
     appearance.reduceTransparency =
         dependencies_.reduceTransparency.value_or(HaloMaterial::reduceTransparencyOverride().value_or(false));
-    appearance.systemTint = dependencies_.systemTint;
     appearance.apply =
         dependencies_.applyAppearance ? dependencies_.applyAppearance : &AppearanceApplier::apply;
     window_->split().setPaneView(SettingsPane::appearance,
@@ -273,7 +273,7 @@ void SettingsWindowHost::focusMoved(QWindow* window) {
         return;
     }
     loginItem_->refresh();
-    if (dependencies_.refreshGrants) {
+    if (hookInstalledOrLogged(dependencies_.refreshGrants, "refreshing the grants on focus")) {
         dependencies_.refreshGrants();
     }
 }

@@ -53,10 +53,9 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         // The sound server's inputs when not given.
         std::function<std::vector<InputDevice>()> inputDevices;
         // The Appearance pane: the applier (the application's own when empty), the snapshot's
-        // reduce-transparency override (none live), the desktop's glass tint.
+        // reduce-transparency override (none live).
         std::function<void(RuzoviredAppearance)> applyAppearance;
         std::optional<bool> reduceTransparency;
-        double systemTint = 0.5;
         // The Account pane: the account as stored now (read at each showing) and the sign-out
         // request. `present` fills what is empty, the registry link included, from the central model.
         std::function<AccountInfo()> accountInfo;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "library/LibraryFormat.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/ClockStyle.h"
 
 namespace ruzovired::UpcomingMeetings {
 
@@ -19,7 +18,7 @@ constexpr std::chrono::seconds kRowStartsSoon{600};
 
 std::string rowTimeLabel(Instant startsAt, Instant now, const ZoneCalendar& calendar) {
     const auto start = calendar.local(startsAt);
-    const auto clock = fmt::format("{:02}:{:02}", start.hour, start.minute);
+    const auto clock = ClockStyle::time(calendar.wall(startsAt));
     return start.day == calendar.local(now).day ? clock : start.weekday + " " + clock;
 }
 

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The one source of this program that draws text on X11: it carries the leak suppressions.
@@ -22,9 +27,11 @@
 #include "common/DevServerPairing.h"
 #include "common/DevServerProcess.h"
 #include "common/KeyringSession.h"
+#include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "consent/FirstRunState.h"
 #include "halo/HaloController.h"
+#include "halo/avatar/AvatarImageCache.h"
 #include "halo/signin/HaloSignInView.h"
 #include "launch/ApplicationGraph.h"
 #include "menubar/HaloMenuPopup.h"
@@ -33,7 +40,10 @@
 #include "servers/dbus/FakeStatusNotifierWatcher.h"
 #include "servers/dbus/StatusNotifierItemCalls.h"
 #include "settings/JsonUserDefaults.h"
+#include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
+#include "storage/RecordingStore.h"
+#include "upload/UploadState.h"
 
 #ifndef ORVIK_DEV_SERVER
 #error "the build names the development server in ORVIK_DEV_SERVER"
@@ -57,10 +67,11 @@ bool widgetApplication() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// Generous: a sanitizer build on a busy machine starts the server and the tray slowly, and the
-// menu of a paired computer waits for the start-up replays.
+// Without a limit of its own: a sanitizer build on a busy machine starts the server and the tray
+// slowly, and the menu of a paired computer waits for the start-up replays. CTest's timeout ends a
+// run that never gets there.
 bool eventually(const std::function<bool()>& condition) {
-    return turnLoopUntil(condition, 300s);
+    return turnLoopUntil(condition);
 }
 
 template <typename Widget>
@@ -76,14 +87,20 @@ enum class Account { signedOut, paired };
 
 class ApplicationGraphTest;
 
-// One control of the application: with this account, the status menu is opened from the tray, the
-// entry with this key is chosen (none: the menu is only opened), and the effect must follow.
+// One control of the application: with this account, once the preparation is done, the status menu
+// is opened from the tray, the entry with this key is chosen (none: the menu is only opened; a key
+// ending in a dot: that entry of the meeting listed), the button with this title is pressed once it
+// shows (the Halo's card, a confirmation box), and the effect must follow.
 struct ControlCase {
     const char* name;
     Account account;
     std::optional<std::string> chosen;
     const char* effect;
     std::function<bool(const ApplicationGraphTest&)> happened;
+    std::optional<std::string> pressed = std::nullopt;
+    std::function<void(ApplicationGraphTest&)> prepare = [](ApplicationGraphTest&) {};
+    // What a menu opened again afterwards holds; nothing: it is not opened again.
+    std::function<bool(const ApplicationGraphTest&)> reopened = nullptr;
 };
 
 // Each case runs in a fresh home: its own settings, keyring items, development server and graph.
@@ -108,8 +125,93 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     bool browserOpenedTheSignIn() const {
         return openedURLs.size() == 1 && openedURLs.front().rfind(server->authBase(), 0) == 0;
     }
-    bool settingsWindowShown() const { return visibleTopLevel<SettingsWindow>() != nullptr; }
+    const MenuBarModel& model() const { return graph->model(); }
+    bool settingsPaneShown(SettingsPane pane) const {
+        const auto* window = visibleTopLevel<SettingsWindow>();
+        return window && window->split().pane() == pane;
+    }
+    bool browserOpenedTheWorkspace() const {
+        return openedURLs == std::vector<std::string>{server->apiBase()};
+    }
+    bool logged(std::string_view line) const { return log.count(line) == 1; }
+    // What a wait that goes on prints: the menu, the model's error and the server's last lines.
+    std::string waitingState() const {
+        const std::string serverLog = server->logText();
+        return "the menu held " + ::testing::PrintToString(menuTitles()) + ", paired " +
+               (graph->model().isPaired() ? "yes" : "no") + ", last error " +
+               graph->model().lastError().value_or("none") + ", the server's log ends: " +
+               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0) +
+               ", the application's last log lines: " + lastLogLines(40);
+    }
+    std::string lastLogLines(std::size_t count) const {
+        const auto messages = log.messages();
+        std::string lines;
+        for (auto at = messages.size() > count ? messages.end() - static_cast<std::ptrdiff_t>(count)
+                                               : messages.begin();
+             at != messages.end(); ++at)
+            lines += "\n  " + *at;
+        return lines;
+    }
+    // A line of the development server's log (method, path, status) that starts and ends so.
+    bool serverLogged(const std::string& start, const std::string& end) const {
+        constexpr std::string_view logPrefix = "orvik-dev-server: ";
+        std::istringstream lines(server->logText());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with(logPrefix))
+                continue;
+            const std::string_view request = std::string_view(line).substr(logPrefix.size());
+            if (request.starts_with(start) && request.ends_with(end))
+                return true;
+        }
+        return false;
+    }
+    template <typename Payload>
+    bool haloShows() const {
+        return graph->halo() && graph->halo()->current() && graph->halo()->current()->get<Payload>();
+    }
+    bool haloEmpty() const { return graph->halo() && !graph->halo()->current(); }
+    bool meetingListed() const { return !graph->model().meetings().rows().empty(); }
+    std::filesystem::path meetingsCache() const { return graph->model().stateRoot() / "meetings-cache.json"; }
+    // No credentials, no cached meetings and no avatars are left behind.
+    bool signedOutEverywhere() const {
+        const auto avatars = AvatarImageCache::shared().directory();
+        return !graph->model().isPaired() && !std::filesystem::exists(meetingsCache()) && avatars &&
+               !std::filesystem::exists(*avatars);
+    }
+    void awaitMeetingListed() {
+        ASSERT_TRUE(eventually([&] { return meetingListed(); }));
+    }
+    // What a signed-in computer keeps: the polled meetings and an avatar fetched for the menu.
+    void awaitSignedInFiles() {
+        const auto avatars = AvatarImageCache::shared().directory();
+        ASSERT_TRUE(avatars);
+        std::filesystem::create_directories(*avatars);
+        std::ofstream(*avatars / "avatar.png") << "an avatar";
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(meetingsCache()); }));
+    }
+    // A recording of the listed meeting whose upload failed for good after its retries: the menu
+    // offers to send it again.
+    void seedFailedUpload() {
+        const auto& store = graph->model().recordingStore();
+        ASSERT_TRUE(store) << "a paired computer keeps its recordings";
+        const std::string meeting = graph->model().meetings().rows().front().meetingExternalId;
+        const auto item = store->begin(meeting, "Weekly sync");
+        // One silent AAC frame, mono at 48 kHz.
+        const std::vector<std::uint8_t> frame{0xff, 0xf1, 0x4c, 0x40, 0x01, 0xbf, 0xfc,
+                                              0x21, 0x10, 0x04, 0x60, 0x8c, 0x1c};
+        store->appendChannel(RecordingChannel::me, item.id, frame);
+        store->finalize(item.id, 1);
+        UploadState failed;
+        failed.phase = UploadPhase::terminal;
+        failed.attempt = 5;
+        failed.lastError = "the upload kept failing";
+        store->setUploadState(failed, item.id);
+        // Its authorization lapsed: a retry asks the server for a new one.
+        store->bindAuthorization(item.id, "lapsed-authorization", meeting, std::nullopt);
+        graph->model().refreshRecordedMeetings();
+    }
     int quitRequests = 0;
+    bool buttonPressed = false;
 
   protected:
     void SetUp() override {
@@ -129,9 +231,10 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         if (GetParam().account == Account::paired)
             DevServerPairing::pair(*server, std::make_shared<URLSessionTransport>(trust()), keyring);
 
-        graph.emplace(ApplicationGraph::World{DevServerPairing::environmentOf(*server), trust(),
-                                              [this](const std::string& url) { openedURLs.push_back(url); },
-                                              [this] { ++quitRequests; }});
+        graph.emplace(ApplicationGraph::World{
+            DevServerPairing::environmentOf(*server), trust(),
+            [this](const std::string& url, std::function<void()>) { openedURLs.push_back(url); },
+            [this] { ++quitRequests; }});
         ASSERT_TRUE(
             eventually([&] { return graph->model().isPaired() == (GetParam().account == Account::paired); }));
     }
@@ -155,11 +258,28 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     }
 
     void choose(const std::string& key) {
-        const auto items = menu->items();
-        const auto item =
-            std::find_if(items.begin(), items.end(), [&](const auto& entry) { return entry.key == key; });
-        ASSERT_NE(item, items.end()) << key << " is in the menu";
+        const auto item = entryOf(menu->items(), key);
+        ASSERT_TRUE(item) << key << " is in the menu: " << ::testing::PrintToString(menuTitles());
         menu->activate(*item);
+    }
+
+    // Presses the visible button with that title as soon as it shows, also while a modal box runs
+    // its own loop.
+    void pressWhenShown(const std::string& title) {
+        presser.setInterval(10);
+        QObject::connect(&presser, &QTimer::timeout, [this, title] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (auto* button : window->findChildren<QAbstractButton*>()) {
+                    if (button->isVisible() && button->text().toStdString() == title) {
+                        presser.stop();
+                        buttonPressed = true;
+                        button->click();
+                        return;
+                    }
+                }
+            }
+        });
+        presser.start();
     }
 
     TempDir folder;
@@ -170,10 +290,27 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     std::vector<std::string> openedURLs;
     std::optional<ApplicationGraph> graph;
     QPointer<HaloMenuPopup> menu;
+    LogCapture log;
+    QTimer presser;
+
+  private:
+    // The entry with the key, submenus included; a key ending in a dot matches by its start.
+    static std::optional<HaloMenuItem> entryOf(const std::vector<HaloMenuItem>& items,
+                                               const std::string& key) {
+        for (const auto& entry : items) {
+            if (entry.key == key || (key.ends_with('.') && entry.key.starts_with(key)))
+                return entry;
+            if (auto inside = entryOf(entry.submenu, key))
+                return inside;
+        }
+        return std::nullopt;
+    }
 };
 
-const ControlCase controlCases[] = {
-    {"SignedOutMenu", Account::signedOut, std::nullopt, "the menu offers the sign-in, the updates and Quit",
+constexpr const char* devMeetingTitle = "Weekly sync (development run)";
+
+const ControlCase signedOutControls[] = {
+    {"Menu", Account::signedOut, std::nullopt, "the menu offers the sign-in, the updates and Quit",
      [](const ApplicationGraphTest& test) {
          return test.menuHolds({"Sign in with browser", "Check for updates\u2026", "Quit"});
      }},
@@ -182,30 +319,98 @@ const ControlCase controlCases[] = {
      [](const ApplicationGraphTest& test) {
          return test.signInCardShown() && test.browserOpenedTheSignIn();
      }},
-    {"QuitSignedOut", Account::signedOut, "quit", "the application's one quit is asked for",
+    {"Quit", Account::signedOut, "quit", "the application's one quit is asked for",
      [](const ApplicationGraphTest& test) { return test.quitRequests == 1; }},
-    {"PairedMenu", Account::paired, std::nullopt, "the menu offers the account's rows",
+};
+
+const ControlCase pairedControls[] = {
+    {"Menu", Account::paired, std::nullopt, "the menu offers the account's rows",
      [](const ApplicationGraphTest& test) {
          return test.menuHolds({"Open Orvik", "Meetings\u2026", "Record now", "Settings\u2026",
-                                "Check for updates\u2026", "Quit"});
+                                "Check for updates\u2026", "Sign out this computer", "Quit"});
      }},
-    {"Settings", Account::paired, "settings", "the Settings window shows",
-     [](const ApplicationGraphTest& test) { return test.settingsWindowShown(); }},
-    {"QuitPaired", Account::paired, "quit", "the application's one quit is asked for",
+    {"OpenOrvik", Account::paired, "openOrvik", "the browser opens the workspace",
+     [](const ApplicationGraphTest& test) { return test.browserOpenedTheWorkspace(); }},
+    {"Meetings", Account::paired, "meetings", "the Settings window shows its meetings",
+     [](const ApplicationGraphTest& test) { return test.settingsPaneShown(SettingsPane::meetings); }},
+    {"Settings", Account::paired, "settings", "the Settings window shows its general pane",
+     [](const ApplicationGraphTest& test) { return test.settingsPaneShown(SettingsPane::general); }},
+    // The graph starts no updater: the check is skipped and says so.
+    {"CheckForUpdates", Account::paired, "checkForUpdates",
+     "the update check is skipped for want of an updater",
+     [](const ApplicationGraphTest& test) {
+         return test.logged("halo menu: no updater runs; the update check was not started");
+     }},
+    {"RecordNow", Account::paired, "recordNow", "the Halo asks whether to record the call",
+     [](const ApplicationGraphTest& test) { return test.haloShows<HaloCallConsent>(); }},
+    // Answered on the Halo's card; the recording is of the group's own sound server.
+    {"RecordNowAccepted", Account::paired, "recordNow", "a recording starts and the Halo shows its pill",
+     [](const ApplicationGraphTest& test) {
+         return test.haloShows<HaloRecording>() && test.model().state() == MenuBarState::recording;
+     },
+     "Record"},
+    {"RecordNowDeclined", Account::paired, "recordNow", "the card closes and nothing records",
+     [](const ApplicationGraphTest& test) {
+         return test.buttonPressed && test.haloEmpty() && test.model().state() != MenuBarState::recording;
+     },
+     "Don't record"},
+    {"Quit", Account::paired, "quit", "the application's one quit is asked for",
      [](const ApplicationGraphTest& test) { return test.quitRequests == 1; }},
+};
+
+// What the account holds: its meetings, its recordings and the sign-in itself.
+const ControlCase accountControls[] = {
+    {"HideFromOrvik", Account::paired, "hide.", "the server hides the meeting and the list drops it",
+     [](const ApplicationGraphTest& test) {
+         return test.serverLogged("POST /api/ruzovired/meetings/", "/hide 200") && !test.meetingListed();
+     },
+     std::nullopt, [](ApplicationGraphTest& test) { test.awaitMeetingListed(); },
+     [](const ApplicationGraphTest& test) { return !test.menuHolds({devMeetingTitle}); }},
+    {"RetryUploads", Account::paired, "action.retryUploads",
+     "the failed recording is authorized and put forward to the server again",
+     [](const ApplicationGraphTest& test) {
+         return test.serverLogged("POST /api/ruzovired/recording-authorization", " 200") &&
+                test.serverLogged("POST /api/ruzovired/recordings", " 200");
+     },
+     std::nullopt,
+     [](ApplicationGraphTest& test) {
+         ASSERT_NO_FATAL_FAILURE(test.awaitMeetingListed());
+         test.seedFailedUpload();
+     }},
+    {"SignOut", Account::paired, "signOut", "confirmed, the computer forgets the account and its files",
+     [](const ApplicationGraphTest& test) { return test.signedOutEverywhere(); }, "Sign out",
+     [](ApplicationGraphTest& test) { test.awaitSignedInFiles(); },
+     [](const ApplicationGraphTest& test) { return test.menuHolds({"Sign in with browser"}); }},
+    {"SignOutCancelled", Account::paired, "signOut", "cancelled, the computer stays signed in",
+     [](const ApplicationGraphTest& test) {
+         return test.buttonPressed && test.model().isPaired() &&
+                std::filesystem::exists(test.meetingsCache());
+     },
+     "Cancel", [](ApplicationGraphTest& test) { test.awaitSignedInFiles(); }},
 };
 
 TEST_P(ApplicationGraphTest, EachControlOfTheStatusMenuHasItsEffect) {
     const ControlCase& control = GetParam();
-    openStatusMenu();
+    ASSERT_NO_FATAL_FAILURE(control.prepare(*this));
+    ASSERT_NO_FATAL_FAILURE(openStatusMenu());
+    if (control.pressed)
+        pressWhenShown(*control.pressed);
     if (control.chosen)
-        choose(*control.chosen);
-    EXPECT_TRUE(eventually([&] { return control.happened(*this); }))
+        ASSERT_NO_FATAL_FAILURE(choose(*control.chosen));
+    EXPECT_TRUE(
+        turnLoopUntil([&] { return control.happened(*this); }, std::nullopt, [&] { return waitingState(); }))
         << control.effect << "; the menu held: " << ::testing::PrintToString(menuTitles());
+    if (control.reopened) {
+        ASSERT_NO_FATAL_FAILURE(openStatusMenu());
+        EXPECT_TRUE(control.reopened(*this))
+            << "the menu opened again held: " << ::testing::PrintToString(menuTitles());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, ApplicationGraphTest, ::testing::ValuesIn(controlCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto caseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(SignedOut, ApplicationGraphTest, ::testing::ValuesIn(signedOutControls), caseName);
+INSTANTIATE_TEST_SUITE_P(Paired, ApplicationGraphTest, ::testing::ValuesIn(pairedControls), caseName);
+INSTANTIATE_TEST_SUITE_P(Account, ApplicationGraphTest, ::testing::ValuesIn(accountControls), caseName);
 
 }  // namespace
 }  // namespace ruzovired::testing

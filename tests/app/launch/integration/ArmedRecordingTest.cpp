@@ -29,7 +29,7 @@
 #include "diagnostics/RecordingEventLog.h"
 #include "launch/ModelShellBinding.h"
 #include "launch/QuitCoordinator.h"
-#include "model/BaselineModelFlows.h"
+#include "model/ApplicationFlows.h"
 #include "model/CaptureFactories.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -158,8 +158,13 @@ class ArmedRecording : public ::testing::Test {
     }
 
     // As long as CTest lets the test run: a sanitizer build on a loaded machine is slow to start.
-    static bool eventually(const std::function<bool()>& condition) {
-        return testing::turnLoopUntil(condition);
+    bool eventually(const std::function<bool()>& condition) const {
+        return testing::turnLoopUntil(condition, std::nullopt, [this] {
+            const std::string serverLog = server->logText();
+            return "armed starts " + std::to_string(model->armedStartTasks().size()) + ", last error " +
+                   model->lastError().value_or("none") + ", the server's log ends: " +
+                   serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
+        });
     }
 
     // How many lines of the server's log begin with this text.
@@ -228,7 +233,7 @@ class ArmedRecording : public ::testing::Test {
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
     // Declared before the model: closures still running on it are waited for after the model goes.
     std::shared_ptr<ThreadPerTaskExecutor> background = std::make_shared<ThreadPerTaskExecutor>();
-    std::shared_ptr<BaselineModelFlows> flows = std::make_shared<BaselineModelFlows>();
+    std::shared_ptr<ApplicationFlows> flows = std::make_shared<ApplicationFlows>();
     std::unique_ptr<MenuBarModel> model;
     std::unique_ptr<ModelShellBinding> binding;
 };

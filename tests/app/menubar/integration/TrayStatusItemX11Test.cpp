@@ -27,42 +27,76 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The item's tooltip title as a tray reads it: over a connection of its own on another thread, while
+// A property of the item as a tray reads it: over a connection of its own on another thread, while
 // this thread's loop answers.
-QString trayToolTip(const QString& service) {
+QDBusMessage trayProperty(const QString& service, const QString& name) {
     const QString address = QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
-    auto reading = std::async(std::launch::async, [service, address] {
-        auto bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-reader"));
+    auto reading = std::async(std::launch::async, [service, address, name] {
+        auto bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-property-reader"));
         auto get = QDBusMessage::createMethodCall(service, statusNotifierItemPath,
                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
                                                   QStringLiteral("Get"));
-        get << statusNotifierItemInterface << QStringLiteral("ToolTip");
-        const QDBusMessage reply = bus.call(get, QDBus::Block, 10'000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return QStringLiteral("error: ") + reply.errorMessage();
-        const auto argument =
-            qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().value<QDBusArgument>();
-        QString icon;
-        QString title;
-        QString subtitle;
-        argument.beginStructure();
-        argument >> icon;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0;
-            int height = 0;
-            QByteArray pixels;
-            argument.beginStructure();
-            argument >> width >> height >> pixels;
-            argument.endStructure();
-        }
-        argument.endArray();
-        argument >> title >> subtitle;
-        argument.endStructure();
-        return title;
+        get << statusNotifierItemInterface << name;
+        return bus.call(get, QDBus::Block, 10'000);
     });
     waitUntil([&] { return reading.wait_for(0s) == std::future_status::ready; }, 20'000);
     return reading.get();
+}
+
+// The item's tooltip title as a tray reads it.
+QString trayToolTip(const QString& service) {
+    const QDBusMessage reply = trayProperty(service, QStringLiteral("ToolTip"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QStringLiteral("error: ") + reply.errorMessage();
+    const auto argument =
+        qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().value<QDBusArgument>();
+    QString icon;
+    QString title;
+    QString subtitle;
+    argument.beginStructure();
+    argument >> icon;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> subtitle;
+    argument.endStructure();
+    return title;
+}
+
+QString trayIconName(const QString& service) {
+    const QDBusMessage reply = trayProperty(service, QStringLiteral("IconName"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QStringLiteral("error: ") + reply.errorMessage();
+    return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toString();
+}
+
+// The sizes of the pixmaps the item offers beside its name.
+int trayPixmapCount(const QString& service) {
+    const QDBusMessage reply = trayProperty(service, QStringLiteral("IconPixmap"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const auto argument =
+        qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().value<QDBusArgument>();
+    int count = 0;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+        count += width > 0 && pixels.size() == width * height * 4 ? 1 : 0;
+    }
+    argument.endArray();
+    return count;
 }
 
 // A tray manager as far as the selection goes: a window of a connection of its own holds the
@@ -139,7 +173,15 @@ TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshM
 
     EXPECT_TRUE(waitUntil([&] { return trayToolTip(service) == QStringLiteral("Ready to record"); }))
         << trayToolTip(service).toStdString();
-    controller.applyLabel(trayLabelFor("T"));
+    // Idle: the symbolic icon by name for the host to recolour, the drawn mark beside it.
+    EXPECT_EQ(trayIconName(service), QStringLiteral("ai.brenvale.ruzovired-symbolic"));
+    EXPECT_GT(trayPixmapCount(service), 0);
+    StatusItemLabel armed = trayLabelFor("T");
+    armed.state = MenuBarState::armed;
+    controller.applyLabel(armed);
+    EXPECT_TRUE(waitUntil([&] { return trayIconName(service).isEmpty(); }))
+        << "a coloured state is its pixmaps alone: " << trayIconName(service).toStdString();
+    EXPECT_GT(trayPixmapCount(service), 0);
     EXPECT_TRUE(waitUntil([&] { return trayToolTip(service) == QStringLiteral("T \u00b7 in 25m"); }))
         << trayToolTip(service).toStdString();
     controller.applyLabel(trayLabelFor("<b>x</b> & y"));

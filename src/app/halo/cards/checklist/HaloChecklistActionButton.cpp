@@ -7,6 +7,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
+#include "SkippedHookLog.h"
 #include "halo/chrome/HaloChrome.h"
 #include "library/LibraryPalette.h"
 
@@ -29,7 +30,7 @@ HaloChecklistActionButton::HaloChecklistActionButton(HaloChecklistContent::RowAc
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy: the action may replace this button's value.
         const auto perform = action_.perform;
-        if (perform) {
+        if (hookInstalledOrLogged(perform, "a checklist button's action")) {
             perform();
         }
     });

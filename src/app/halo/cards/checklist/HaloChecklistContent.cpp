@@ -1,5 +1,6 @@
 #include "halo/cards/checklist/HaloChecklistContent.h"
 
+#include "SkippedHookLog.h"
 #include "halo/cards/shared/HaloCardText.h"
 #include "support/DateFormat.h"
 
@@ -84,7 +85,7 @@ std::vector<HaloChecklistContent::RowAction> HaloChecklistContent::actions(
     if (row.link) {
         const std::string title = row.whisper.kind == Whisper::Kind::dealRisk ? "Open deal" : "Open task";
         result.push_back({title, true, [onOpenLink, link = *row.link] {
-                              if (onOpenLink) {
+                              if (hookInstalledOrLogged(onOpenLink, "opening a checklist item's link")) {
                                   onOpenLink(link);
                               }
                           }});

@@ -2,7 +2,7 @@
 
 #include <QtGui/QPainter>
 
-#include "chrome/KitSymbols.h"
+#include "chrome/KitVectorMarks.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -44,7 +44,7 @@ void HaloChecklistTick::paintEvent(QPaintEvent*) {
         painter.drawEllipse(area);
         const QRectF mark(area.center() - QPointF(kTickMarkSize / 2, kTickMarkSize / 2),
                           QSizeF(kTickMarkSize, kTickMarkSize));
-        KitSymbols::draw(painter, mark, QStringLiteral("checkmark"), P::onAccent().resolved(this));
+        KitVectorMarks::draw(painter, mark, KitMark::tick, P::onAccent().resolved(this));
         return;
     }
     // The ring lies inside the 16 px bounds.

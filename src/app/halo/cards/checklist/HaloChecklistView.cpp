@@ -8,6 +8,7 @@
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/chrome/HaloChrome.h"
 #include "library/LibraryPalette.h"
@@ -50,6 +51,7 @@ void HaloChecklistView::setValue(const HaloChecklist& checklist, const HaloAnswe
     actions_->setAnswers({{"Done", HaloButton::Kind::prominent, answers.onDone}});
     overflow_->setText(QString::fromStdString(content_.overflowNote.value_or(std::string())));
     overflow_->setVisible(content_.overflowNote.has_value());
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

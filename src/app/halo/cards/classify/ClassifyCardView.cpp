@@ -11,6 +11,7 @@
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloDot.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/shared/HaloWhoLine.h"
@@ -197,6 +198,7 @@ void ClassifyCardView::refresh() {
         content_.riskTinted ? std::optional<AdaptiveColor>(LibraryPalette::statusRisk()) : std::nullopt);
     who_->setValue({workspaceName_, std::nullopt, card_->recordedAt(), env_.calendar,
                     HaloAvatar::Style::accent, kClassifyWhoAvatar});
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

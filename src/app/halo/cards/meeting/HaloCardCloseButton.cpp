@@ -3,7 +3,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
-#include "chrome/KitSymbols.h"
+#include "SkippedHookLog.h"
+#include "chrome/KitVectorMarks.h"
 #include "halo/cards/shared/HaloShadow.h"
 #include "library/LibraryPalette.h"
 
@@ -13,7 +14,7 @@ HaloCardCloseButton::HaloCardCloseButton(QWidget* parent) : HoverTrackingButton(
     setFixedSize(sizeHint());
     setAccessibleName(QStringLiteral("Dismiss"));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
+        if (hookInstalledOrLogged(action_, "the meeting card's dismiss")) {
             const auto action = action_;
             action();
         }
@@ -38,8 +39,8 @@ void HaloCardCloseButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(P::borderStrong().resolved(this), 1));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    KitSymbols::draw(painter, QRectF(circle.center() - QPointF(3.75, 3.75), QSizeF(7.5, 7.5)),
-                     QStringLiteral("xmark"), P::contentMuted().resolved(this));
+    KitVectorMarks::draw(painter, QRectF(circle.center() - QPointF(3.75, 3.75), QSizeF(7.5, 7.5)),
+                         KitMark::close, P::contentMuted().resolved(this));
 }
 
 }  // namespace ruzovired

@@ -8,6 +8,7 @@
 #include "halo/cards/shared/HaloArmedDot.h"
 #include "halo/cards/shared/HaloCardText.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/shared/HaloWhoLine.h"
@@ -125,6 +126,7 @@ void HaloConsentView::setValue(HaloConsentContent content, HaloAnswers answers) 
     whoLine_->setValue(
         {c.workspaceName, c.identity, std::nullopt, c.calendar, HaloAvatar::Style::accent, 18});
     setAccessibleName(QString::fromStdString(c.accessibilityLabel()));
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

@@ -4,6 +4,7 @@
 
 #include "chrome/PaletteLabel.h"
 #include "halo/cards/shared/HaloArmedDot.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/shared/HaloWhoLine.h"
@@ -44,6 +45,7 @@ void HaloCountdownView::setValue(HaloCountdownContent content) {
     whoLine_->setValue({content.workspaceName, content.identity, content.acknowledgedAt, content.calendar,
                         HaloAvatar::Style::accent, 18});
     setAccessibleName(QString::fromStdString(content.accessibilityLabel()));
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

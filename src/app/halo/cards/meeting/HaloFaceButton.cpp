@@ -7,6 +7,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
+#include "SkippedHookLog.h"
 #include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
 #include "library/LibraryPalette.h"
@@ -22,7 +23,7 @@ HaloFaceButton::HaloFaceButton(const QString& title, Look look, QFont font, Adap
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
+        if (hookInstalledOrLogged(action_, "a meeting card face's action")) {
             const auto action = action_;
             action();
         }

@@ -6,6 +6,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidgetAction>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 
 namespace ruzovired::HaloMeetingCardMenu {
@@ -72,7 +73,7 @@ std::unique_ptr<QMenu> build(const std::vector<HaloMeetingCardTexts::MenuEntry>&
         }
         action->setEnabled(true);
         QObject::connect(action, &QAction::triggered, menu.get(), [perform = entry.perform] {
-            if (perform) {
+            if (hookInstalledOrLogged(perform, "a meeting card menu entry")) {
                 perform();
             }
         });

@@ -170,6 +170,7 @@ void HaloMeetingCardView::apply() {
     close_->setAction([this] { HaloAnswers::call(answers_.onDismiss); });
     close_->setVisible(content_.showsCloseButton(hovered_));
     refreshMeta();
+    forgetMeasuredSizes(*this);
     updateGeometry();
     update();
 }
@@ -218,7 +219,7 @@ QRect HaloMeetingCardView::cardRect() const {
 }
 
 int HaloMeetingCardView::heightForWidth(int) const {
-    return freshHeightForWidth(*this, kWidth);
+    return layoutHeightForWidth(*this, kWidth);
 }
 
 QSize HaloMeetingCardView::sizeHint() const {

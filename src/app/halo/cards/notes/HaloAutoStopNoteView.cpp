@@ -4,6 +4,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include "SkippedHookLog.h"
 #include "appearance/AppearanceService.h"
 #include "halo/cards/HaloEdgeBar.h"
 #include "halo/cards/notes/HaloAutoStopCountdown.h"
@@ -40,7 +41,7 @@ HaloAutoStopNoteView::HaloAutoStopNoteView(Clock clock, std::shared_ptr<HaloDela
     groupLayout->addWidget(reason_, 0, Qt::AlignVCenter);
     undo_ = new HaloUndoButton(row.get());
     connect(undo_, &QAbstractButton::clicked, this, [this] {
-        if (value_.onUndo) {
+        if (hookInstalledOrLogged(value_.onUndo, "the auto-stop note's undo")) {
             value_.onUndo();
         }
     });

@@ -8,6 +8,7 @@
 #include "halo/cards/notes/HaloUpdatedHairline.h"
 #include "halo/cards/notes/HaloUpdatedText.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/chrome/HaloChrome.h"
@@ -126,6 +127,7 @@ void HaloUpdatedView::setValue(Value value) {
     for (QWidget* level = bulletList_; level && level != this; level = level->parentWidget()) {
         level->updateGeometry();
     }
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

@@ -4,6 +4,7 @@
 
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/stuck/HaloWarnDot.h"
@@ -33,6 +34,7 @@ void HaloPermissionView::setValue(const HaloPermissionPrompt& prompt, const Halo
     body_->setPlainText(content_.bodyText);
     answers_->setAnswers(content_.answers);
     setAccessibleName(QString::fromStdString(content_.spokenLabel));
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

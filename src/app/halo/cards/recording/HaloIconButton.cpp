@@ -3,6 +3,7 @@
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitSymbols.h"
 #include "library/LibraryPalette.h"
 
@@ -14,7 +15,7 @@ HaloIconButton::HaloIconButton(Symbol symbol, const QString& label, QWidget* par
     setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
+        if (hookInstalledOrLogged(action_, "a recording pill button's action")) {
             action_();
         }
     });

@@ -9,6 +9,7 @@
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloDot.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/chrome/HaloButton.h"
@@ -120,6 +121,7 @@ void HaloStopView::apply() {
     for (QWidget* level = body_; level && level != this; level = level->parentWidget()) {
         level->updateGeometry();
     }
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

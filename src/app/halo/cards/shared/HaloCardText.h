@@ -22,7 +22,7 @@ using Instant = std::chrono::system_clock::time_point;
 std::string countdownText(double secondsUntilStart);
 // "Zoom", "Google Meet", ...
 std::string platformName(ConferencingPlatform platform);
-// "HH:mm" of the start in the calendar's zone, then " · " and the length when the end is later;
+// The clock reading of the start in the calendar's zone, then " · " and the length when the end is later;
 // nothing without a start. Never a date, even across midnight.
 std::optional<std::string> schedule(const std::optional<Instant>& startsAt,
                                     const std::optional<Instant>& endsAt, const ZoneCalendar& calendar);

@@ -6,38 +6,29 @@
 
 namespace ruzovired {
 
-namespace {
-
-// A layout keeps each widget's measured sizes until that widget reports a change, which a change
-// deep inside it never does: every widget reports one, and nested layouts, which no widget owns,
-// are invalidated too.
-void invalidateFreshLayouts(const QWidget& root, QLayout& layout) {
+void forgetMeasuredSizes(QWidget& root) {
+    // Every widget reports a change, and nested layouts, which no widget owns, are invalidated too.
     for (QWidget* child : root.findChildren<QWidget*>()) {
         child->updateGeometry();
     }
     for (QLayout* nested : root.findChildren<QLayout*>()) {
         nested->invalidate();
     }
-    layout.invalidate();
-}
-
-}  // namespace
-
-QSize freshSizeHint(const QWidget& root) {
-    QLayout* layout = root.layout();
-    if (!layout) {
-        return root.sizeHint();
+    if (QLayout* layout = root.layout()) {
+        layout->invalidate();
     }
-    invalidateFreshLayouts(root, *layout);
-    return layout->totalSizeHint();
 }
 
-int freshHeightForWidth(const QWidget& root, int width) {
-    QLayout* layout = root.layout();
+QSize layoutSizeHint(const QWidget& root) {
+    const QLayout* layout = root.layout();
+    return layout ? layout->totalSizeHint() : root.sizeHint();
+}
+
+int layoutHeightForWidth(const QWidget& root, int width) {
+    const QLayout* layout = root.layout();
     if (!layout) {
         return root.sizeHint().height();
     }
-    invalidateFreshLayouts(root, *layout);
     return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                        : layout->totalSizeHint().height();
 }

@@ -5,13 +5,16 @@ class QWidget;
 
 namespace ruzovired {
 
-// The height a card's layout needs at a width, measured now: the layouts of the card and of every
-// widget in it, and the sizes they keep of each widget, are invalidated first, so a change of text or
-// visibility made a moment ago counts even before the event loop has turned (the panel measures a card right
-// after updating it). Main thread only.
-int freshHeightForWidth(const QWidget& root, int width);
-// The size a card's layout asks for, measured now in the same way; for cards as wide as their
-// content.
-QSize freshSizeHint(const QWidget& root);
+// A layout keeps each widget's measured sizes until that widget reports a change, which a change
+// deep inside a nested widget does only once the event loop has turned. Whoever changes a card and
+// measures it at once (the card itself after a new value, the panel before it frames a card) first
+// forgets every size kept in the card. That posts layout requests, so it is done on a change only:
+// never from a size hint, where it would re-arm the layout that is asking. Main thread only.
+void forgetMeasuredSizes(QWidget& root);
+
+// The height a card's layout needs at a width, from the sizes its layouts keep; no side effects.
+int layoutHeightForWidth(const QWidget& root, int width);
+// The size a card's layout asks for, in the same way; for cards as wide as their content.
+QSize layoutSizeHint(const QWidget& root);
 
 }  // namespace ruzovired

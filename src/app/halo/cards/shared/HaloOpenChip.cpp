@@ -5,6 +5,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
+#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "halo/chrome/HaloChrome.h"
 #include "library/LibraryPalette.h"
@@ -18,7 +19,7 @@ HaloOpenChip::HaloOpenChip(const QString& text, std::function<void()> action, in
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
+        if (hookInstalledOrLogged(action_, "an open chip's action")) {
             action_();
         }
     });

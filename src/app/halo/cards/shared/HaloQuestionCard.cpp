@@ -15,7 +15,7 @@ HaloQuestionCard::HaloQuestionCard(std::optional<AdaptiveColor> tint, QWidget* p
 }
 
 int HaloQuestionCard::heightForWidth(int) const {
-    return freshHeightForWidth(*this, HaloQuestionFrame::kWidth);
+    return layoutHeightForWidth(*this, HaloQuestionFrame::kWidth);
 }
 
 QSize HaloQuestionCard::sizeHint() const {

@@ -10,7 +10,7 @@ namespace ruzovired {
 class HaloQuestionFrame;
 
 // A card built on the question frame (consent, countdown, stop, stuck upload, permission, update
-// note): 392 px wide and as tall as its content, measured afresh each time it is asked. Subclasses
+// note): 392 px wide and as tall as its content, measured from its layout. Subclasses
 // fill the frame's rows. Main thread only.
 class HaloQuestionCard : public HaloCard {
     Q_OBJECT

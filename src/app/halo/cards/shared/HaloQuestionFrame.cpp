@@ -46,7 +46,7 @@ HaloQuestionFrame::HaloQuestionFrame(int width, std::optional<AdaptiveColor> tin
 }
 
 int HaloQuestionFrame::heightForWidth(int) const {
-    return freshHeightForWidth(*this, width_);
+    return layoutHeightForWidth(*this, width_);
 }
 
 QSize HaloQuestionFrame::sizeHint() const {

@@ -6,6 +6,7 @@
 
 #include "halo/cards/shared/HaloAnswerRow.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
+#include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/shared/HaloQuestionFrame.h"
 #include "halo/cards/stuck/HaloWarnDot.h"
@@ -55,6 +56,7 @@ void HaloStuckView::setValue(const HaloStuckRecording& stuck, const HaloAnswers&
     }
     answers_->setAnswers(std::move(leading));
     setAccessibleName(QString::fromStdString(content_.spokenLabel));
+    forgetMeasuredSizes(*this);
     updateGeometry();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <string_view>
 
 #include "model/CentralModelFlows.h"
 
@@ -8,11 +9,12 @@ namespace ruzovired {
 
 class MenuBarModel;
 
-// The flows of the running application as far as they exist: poll outcomes, decisions, starts,
-// stops and owed requests go to the model's recording flows; every other member changes nothing
-// until the Halo and the notices supply it. A drain kicked while the model is still being built
-// runs once it is attached. Main thread only; `attach` the model once it is built.
-class BaselineModelFlows final : public CentralModelFlows {
+// The application's flows: every member runs on the central model it is attached to (polls,
+// decisions, starts and stops, the Halo's syncs, the notices, grants and pairing). A drain kicked
+// while the model is still being built runs once it is attached; any other call before `attach` is
+// skipped and logged, and an upload retry is refused as signed out. Main thread only; `attach` the
+// model once it is built.
+class ApplicationFlows final : public CentralModelFlows {
   public:
     void attach(MenuBarModel& model);
 
@@ -50,6 +52,9 @@ class BaselineModelFlows final : public CentralModelFlows {
     std::optional<std::string> adhocRecordingRefusalSentence() const override;
 
   private:
+    // The attached model; nothing (logged, naming `call`) before `attach`.
+    MenuBarModel* attached(std::string_view call) const;
+
     QPointer<MenuBarModel> model_;
     std::optional<AdhocOwedDrain::Scope> kickBeforeAttach_;
 };
