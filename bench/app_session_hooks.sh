@@ -5,26 +5,17 @@
 
 bench_results=${ORVIK_BENCH_RESULTS:?set by bench/app_session.sh}
 bench_idle_seconds=${ORVIK_BENCH_IDLE_SECONDS:-300}
-bench_ticks=$(getconf CLK_TCK)
+# shellcheck source=bench/tray_clock.sh
+. "$(dirname "${BASH_SOURCE[0]}")/tray_clock.sh"
 
 bench_note() {
   printf '%s\n' "$@" >>"$bench_results"
-}
-
-# Seconds since boot, the clock of a process's start time in /proc.
-bench_uptime() {
-  cut -d' ' -f1 /proc/uptime
 }
 
 # The processor time (user and system, every thread, dead ones too) of a process, in clock ticks.
 bench_cpu_ticks() {
   # The command's name, in parentheses, may hold spaces; the fields after it are fixed.
   sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-
-# Seconds since boot at which a process started.
-bench_started_at() {
-  sed 's/^.*) //' "/proc/$1/stat" | awk -v hz="$bench_ticks" '{ printf "%.2f", $20 / hz }'
 }
 
 bench_rss_kib() {
@@ -54,21 +45,6 @@ bench_thread_switches() {
 
 # The XEmbed tray: trayer, started here unless the display has one already. The tray's panel is
 # what an icon docks into.
-bench_tray_panel() {
-  local window
-  for window in $(xdotool search --classname '^panel$' 2>/dev/null || true); do
-    if xprop -id "$window" WM_CLASS 2>/dev/null | grep -q '"trayer"'; then
-      echo "$window"
-      return 0
-    fi
-  done
-  return 0
-}
-
-bench_tray_windows() {
-  { xwininfo -tree -id "$1" 2>/dev/null || true; } | grep -c '^ *0x' || true
-}
-
 bench_start_tray() {
   local panel deadline
   if [ -z "$(bench_tray_panel)" ]; then

@@ -53,6 +53,7 @@ class ModelOverStore {
             throw std::runtime_error("no server in this benchmark");
         };
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         fill(*model->recordingStore());
     }
     ~ModelOverStore() {

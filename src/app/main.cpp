@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
             [&shell] { shell.requestQuit(); }});
         // Sleep, wake, the quit's first steps and opened URLs reach the model from here on.
         shell.setHooks(graph->shellHooks());
+        // The system bus is asked once the status item is on its way to the tray.
+        QTimer::singleShot(0, &shell, &ruzovired::ApplicationShell::watchSleep);
     });
     const int status = QApplication::exec();
     shell.setHooks({});

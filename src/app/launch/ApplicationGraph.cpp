@@ -1,5 +1,7 @@
 #include "launch/ApplicationGraph.h"
 
+#include <QTimer>
+
 #include "QtEventLoopExecutor.h"
 #include "diagnostics/DiagnosticsInstaller.h"
 #include "halo/HaloController.h"
@@ -33,7 +35,6 @@ ApplicationGraph::ApplicationGraph(World world)
     // Settings opens from here on through the one shared window host.
     SettingsSplitWindowController::setShared(
         std::make_shared<SettingsWindowHost>(SettingsHostWiring::production(*model_, defaults)));
-    startServices();
     // The panel keeps its place and preferences in the settings file; without one it stays out.
     if (defaults) {
         halo_ = std::make_unique<HaloController>(*model_, HaloController::Environment::production(defaults));
@@ -42,17 +43,24 @@ ApplicationGraph::ApplicationGraph(World world)
         QObject::connect(&statusItem_->host(), &SystemTrayStatusItemHost::trayMissing, halo_.get(),
                          [halo = halo_.get()] { halo->setIdleMarkShown(true); });
     }
-    flows_->startHaloCallDetection();
-    // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.
-    flows_->startCallEndWatching();
+    // The icon reaches the tray as the loop turns; what waits on the keyring, the store and the
+    // buses comes after it. The loop runs this before any click on the icon, so the first menu
+    // already reads a started model.
+    QTimer::singleShot(0, model_.get(), [this] { startServices(); });
 }
 
-// As launching finishes: the event log's file, notices and their answers, then onboarding on a first
-// run.
+// As launching finishes: the keyring's pairing and the services of a paired computer, the event
+// log's file, notices and their answers, onboarding on a first run, the call detection, then the
+// session's locks and sleep for the status item.
 void ApplicationGraph::startServices() {
+    model_->start();
     model_->attachEventLogFile(DiagnosticsInstaller::diagnosticsLog());
     flows_->startNotifications();
     flows_->presentFirstRunIfNeeded();
+    flows_->startHaloCallDetection();
+    // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.
+    flows_->startCallEndWatching();
+    statusItem_->watchSession();
 }
 
 ApplicationGraph::~ApplicationGraph() {

@@ -19,12 +19,14 @@ class StatusItemLaunch;
 class ThreadPerTaskExecutor;
 
 // What the running application is made of once the launch goes on: the central model and its flows,
-// the shell's binding, the status item with its menu and chord, the Settings window's shared host,
-// the notices and the Halo panel, started in that order. Only the outside world comes from the
-// caller: the configuration (its servers), the development authority, the browser and the one quit; the
-// keyring, the sound server, the session bus and the display are those of the process. Built and destroyed on
-// the main thread inside the event loop; destruction releases what holds the model first, stops capture, and
-// waits for the background work still running.
+// the shell's binding, the status item with its menu and chord, the Settings window's shared host
+// and the Halo panel, built in that order; on the loop's next turn, once the status item's icon is
+// on its way to the tray, the model reads the keyring and starts its services, then the notices.
+// Only the outside world comes from the caller: the configuration (its servers), the development
+// authority, the browser and the one quit; the keyring, the sound server, the session bus and the
+// display are those of the process. Built and destroyed on the main thread inside the event loop;
+// destruction releases what holds the model first, stops capture, and waits for the background work
+// still running.
 class ApplicationGraph {
   public:
     struct World {

@@ -37,6 +37,12 @@ void ApplicationShell::start() {
     sequence.handoff = QuitSequence::productionHandoff();
     quit_ = std::make_unique<QuitCoordinator>(std::move(sequence));
     signals_ = std::make_unique<SignalQuitRequest>([this] { requestQuit(); });
+    QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
+}
+
+void ApplicationShell::watchSleep() {
+    if (sleep_)
+        return;
     sleep_ = std::make_unique<LogindSleepInhibitor>(LogindSleepInhibitor::Callbacks{
         [this] {
             if (hookInstalledOrLogged(hooks_.willSleep, "the model's sleep step"))
@@ -47,7 +53,6 @@ void ApplicationShell::start() {
                 hooks_.didWake();
         }});
     sleep_->start();
-    QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
 }
 
 void ApplicationShell::setHooks(ShellHooks hooks) {

@@ -46,8 +46,11 @@ class ApplicationShell final : public QObject {
                      QObject* parent = nullptr);
     ~ApplicationShell() override;
 
-    // Listens, installs the signal handlers and takes the sleep inhibitor.
+    // Listens and installs the signal handlers.
     void start();
+    // Follows sleep and wake through logind and takes the sleep inhibitor: a round trip to the
+    // system bus, made once the status item shows. Runs once, after `start`.
+    void watchSleep();
     // Replaces the hooks; URLs that waited for a handler are handed over on the next loop turn.
     void setHooks(ShellHooks hooks);
     // The one quit: also what a quit chosen in the application asks for.

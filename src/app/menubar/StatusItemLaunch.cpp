@@ -23,8 +23,6 @@ std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
                                                           std::shared_ptr<Executor> mainExecutor) {
     std::unique_ptr<StatusItemLaunch> launch(new StatusItemLaunch);
     launch->visibility_ = std::make_unique<BreathVisibility>();
-    launch->visibilitySource_ = std::make_unique<LogindBreathVisibilitySource>(
-        *launch->visibility_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
     launch->host_ = std::make_shared<SystemTrayStatusItemHost>(QDBusConnection::sessionBus());
     const auto clock = [] { return std::chrono::system_clock::now(); };
     TrayStatusItemController::Environment environment{
@@ -49,6 +47,13 @@ std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
     QObject::connect(launch->labelSource_.get(), &MenuBarModelLabelSource::changed,
                      launch->labelBinding_.get(), &StatusItemLabelBinding::evaluate);
     return launch;
+}
+
+void StatusItemLaunch::watchSession() {
+    if (visibilitySource_)
+        return;
+    visibilitySource_ = std::make_unique<LogindBreathVisibilitySource>(
+        *visibility_, QDBusConnection::systemBus(), QDBusConnection::sessionBus());
 }
 
 }  // namespace ruzovired

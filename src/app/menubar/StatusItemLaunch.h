@@ -17,6 +17,8 @@ class XcbHotKeyRegistrar;
 // The status item as the running application has it: the tray host, the controller, the label
 // kept in step with the model, the breathing's visibility from logind and the screen saver, and the
 // record-now chord. Built once the model exists; destroyed before the model. Main thread only.
+// Building it puts the icon in the tray without waiting on the system bus: the breathing follows
+// the session only from `watchSession` on, and breathes until then.
 class StatusItemLaunch {
   public:
     static std::unique_ptr<StatusItemLaunch> start(MenuBarModel& model,
@@ -25,6 +27,9 @@ class StatusItemLaunch {
 
     // The tray the item lives in, to hear when there is none.
     SystemTrayStatusItemHost& host() const { return *host_; }
+    // Hides the breathing while the screen is locked, asleep or under the screen saver, as logind
+    // and the session bus tell it. Runs once; later calls do nothing.
+    void watchSession();
 
   private:
     StatusItemLaunch() = default;

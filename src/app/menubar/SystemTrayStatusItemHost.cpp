@@ -30,13 +30,18 @@ int displayScreen() {
     return valid ? screen : 0;
 }
 
+// The application's X11 connection; nothing on another platform.
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 bool SystemTrayStatusItemHost::xembedTrayOnDisplay() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return false;
     const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(displayScreen());
@@ -104,8 +109,13 @@ void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<
         return;
     tray_->setIcon(symbolicName ? QIcon(new NamedImageIconEngine(*symbolicName, image))
                                 : QIcon(QPixmap::fromImage(image)));
-    if (!tray_->isVisible())
-        tray_->show();
+    if (tray_->isVisible())
+        return;
+    tray_->show();
+    // The XEmbed dock request leaves at once rather than when the loop next waits: the launch goes
+    // on with work that blocks it.
+    if (xcb_connection_t* connection = x11Connection())
+        xcb_flush(connection);
 }
 
 void SystemTrayStatusItemHost::setToolTip(const std::string& text) {

@@ -65,8 +65,17 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         pairing_ = deps_.pairing;
     }
     installHealthHooks();
+}
+
+// The keyring's answers take round trips to the Secret Service and the paired stack opens the
+// store: the launch does this once the status item shows, not while building the model.
+void MenuBarModel::start() {
+    if (started_)
+        return;
+    started_ = true;
     refreshCredentialPresence();
-    if (isPaired_ && env_)
+    // A sign-in finished before the start has brought the stack up already.
+    if (isPaired_ && env_ && !recordingStore_)
         startConsentAndCapture(*env_);
 }
 

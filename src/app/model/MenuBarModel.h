@@ -111,9 +111,9 @@ class MeetingPromptRoute;
 class NotificationPlacing;
 
 // The application's central model: publishes the state every view reads (one change signal per
-// property), derives the pairing state from the keyring, wires the recording, upload and polling
-// services once the computer is paired, and tears them down in order at sign-out. Lives on the
-// main thread and is used only there; services reach it through closures posted on the main
+// property), derives the pairing state from the keyring once started, wires the recording, upload
+// and polling services once the computer is paired, and tears them down in order at sign-out. Lives
+// on the main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
 // failures are logged or become `lastError`. It is also what the Halo panel reads and calls, and what the
@@ -143,6 +143,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     ~MenuBarModel() override;
     MenuBarModel(const MenuBarModel&) = delete;
     MenuBarModel& operator=(const MenuBarModel&) = delete;
+    // Reads the pairing from the keyring and, when paired, brings up the recording, upload and
+    // polling services. Until then the model publishes a computer that is not paired, with no
+    // services. Runs once; later calls do nothing.
+    void start();
 
     // Published state.
     MenuBarState state() const { return state_; }
@@ -1018,6 +1022,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<VUMeterReadings> meters_;
     SignInPhase signInPhase_;
     bool isPaired_ = false;
+    bool started_ = false;
     std::optional<std::string> lastError_;
     bool signOutConfirmShown_ = false;
     MeetingListState meetings_ = MeetingListState::notCheckedYet();

@@ -34,6 +34,7 @@ class ModelShellBindingTest : public ::testing::Test {
         deps.openURL = [](const std::string&) {};
         deps.terminate = [] {};
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         session->journal = flows->journal = journal;
         model->setRecordingSession(session);
         binding = std::make_unique<ModelShellBinding>(*model);

@@ -6,7 +6,29 @@ namespace {
 
 using MenuBarModelConstruction = ModelTestFixture;
 
-TEST_F(MenuBarModelConstruction, APairedComputerStartsItsStackWhileTheModelIsBuilt) {
+TEST_F(MenuBarModelConstruction, BuildingTheModelReadsNoKeyringAndItsOneStartBringsThePairedStackUp) {
+    pairKeyring();
+    model = std::make_unique<MenuBarModel>(dependencies());
+
+    EXPECT_EQ(store->loads(), 0) << "building asks the keyring nothing";
+    EXPECT_FALSE(model->isPaired());
+    EXPECT_EQ(model->signInPhase(), SignInPhase{});
+    EXPECT_TRUE(pollers->empty());
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_EQ(model->recordingStore(), nullptr);
+
+    model->start();
+    const int reads = store->loads();
+    EXPECT_TRUE(model->isPaired());
+    model->start();
+    EXPECT_EQ(store->loads(), reads) << "a second start reads nothing again";
+    EXPECT_EQ(pollers->size(), 1u);
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(
+        logs.count("recovery: recovered=0 unuploadable=0 abandoned=0 deferred=0 lockHeldElsewhere=false"), 1);
+}
+
+TEST_F(MenuBarModelConstruction, APairedComputerStartsItsStackWhenTheModelStarts) {
     pairKeyring();
     auto& built = build();
 

@@ -62,6 +62,7 @@ TEST_F(MenuBarModelGrants, TheGrantsTheModelIsBuiltWithOpenTheirSoundSettings) {
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound-given"),
                                   latch);
     model = std::make_unique<MenuBarModel>(std::move(deps));
+    model->start();
     ASSERT_TRUE(model->permissionGrants);
     model->openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-given"));

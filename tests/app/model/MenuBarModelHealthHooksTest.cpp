@@ -16,6 +16,7 @@ class MenuBarModelHealthHooks : public ModelTestFixture {
         auto deps = dependencies();
         deps.healthRuntime = health;
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         background->drain();
         main->drain();
         session = std::make_shared<FakeCaptureSession>();

@@ -18,6 +18,7 @@ class MenuBarModelNotifications : public ModelTestFixture {
         auto deps = dependencies();
         deps.healthRuntime = health;
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         return *model;
     }
     void settle() {

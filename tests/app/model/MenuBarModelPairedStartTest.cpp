@@ -138,6 +138,7 @@ class MenuBarModelPairedStart : public ::testing::Test {
                                     std::shared_ptr<TokenRefresher>, int) { return loopback.client(0); };
         deps.adoptBackgroundTransfers = nullptr;
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         return *model;
     }
 

@@ -51,6 +51,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         deps.appVersion = [this] { return appVersion; };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
+        model->start();
         model->onSignInCompleted = [this] { ++completions; };
         model->beginSignIn();
         return *model;

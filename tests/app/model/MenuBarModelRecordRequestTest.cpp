@@ -158,6 +158,7 @@ TEST_F(MenuBarModelRecordRequest, ANotesPathOpensUnderTheAPIBase) {
     auto deps = dependencies();
     deps.openURL = [&](const std::string& url) { opened.push_back(url); };
     model = std::make_unique<MenuBarModel>(std::move(deps));
+    model->start();
     model->openOrvikWebApp("/meetings/m-1/notes");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), "http://127.0.0.1:9/meetings/m-1/notes");

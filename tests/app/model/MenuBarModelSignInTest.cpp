@@ -14,6 +14,7 @@ class MenuBarModelSignIn : public ModelTestFixture {
         auto deps = dependencies();
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         return *model;
     }
     // No browser opens: each page's failure is held for the test to report when it likes.
@@ -24,6 +25,7 @@ class MenuBarModelSignIn : public ModelTestFixture {
             failures.push_back(std::move(failed));
         };
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         return *model;
     }
     std::vector<std::string> opened;

@@ -211,6 +211,7 @@ TEST_F(MenuBarModelSignOut, APollAnsweredWhileSigningOutWritesNoMeetingsBack) {
             std::move(onEvent), std::move(outcomes)));
     };
     model = std::make_unique<MenuBarModel>(std::move(deps));
+    model->start();
     const auto cacheFile = model->stateRoot() / "meetings-cache.json";
     writeSignOutStateFile(cacheFile);
     ASSERT_TRUE(server.waitForHeld(1));

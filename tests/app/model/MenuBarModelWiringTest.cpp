@@ -167,6 +167,7 @@ TEST_F(MenuBarModelWiring, AStrandedRecordingIsRecoveredByTheFirstBuildAloneAndS
     auto deps = dependencies();
     deps.makeKeyStore = [keys] { return keys; };
     model = std::make_unique<MenuBarModel>(std::move(deps));
+    model->start();
     rebuild(*model);
 
     EXPECT_EQ(

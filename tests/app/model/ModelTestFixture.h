@@ -130,6 +130,7 @@ class ModelTestFixture : public ::testing::Test {
 
     MenuBarModel& build() {
         model = std::make_unique<MenuBarModel>(dependencies());
+        model->start();
         return *model;
     }
 
@@ -151,6 +152,7 @@ class ModelTestFixture : public ::testing::Test {
         auto deps = dependencies();
         deps.uploadsInFlight = [this] { return uploadsNow; };
         model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
         sessions.front()->running = recording;
     }
 

@@ -66,6 +66,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
                                     std::shared_ptr<TokenRefresher>, int) { return loopback.client(0); };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
+        model->start();
         settle();
         if (!pollers->empty())
             pollers->back()->snapshot.now = clockNow;

@@ -46,7 +46,9 @@ class ModelNotificationHooks : public ::testing::Test {
                            "hooks-anon", std::nullopt, std::nullopt, "ai.brenvale.ruzovired");
         deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
         deps.terminate = [] {};
-        return std::make_unique<MenuBarModel>(std::move(deps));
+        auto model = std::make_unique<MenuBarModel>(std::move(deps));
+        model->start();
+        return model;
     }
     // Waits for the condition while running what the placer's thread hands to the main thread.
     bool eventuallyOnMain(const std::function<bool()>& condition) {

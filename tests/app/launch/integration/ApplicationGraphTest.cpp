@@ -235,6 +235,8 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
             DevServerPairing::environmentOf(*server), trust(),
             [this](const std::string& url, std::function<void()>) { openedURLs.push_back(url); },
             [this] { ++quitRequests; }});
+        // The keyring waits for the loop's next turn: the status item's icon goes out before it.
+        EXPECT_FALSE(graph->model().isPaired()) << "the graph read the keyring while it was built";
         ASSERT_TRUE(
             eventually([&] { return graph->model().isPaired() == (GetParam().account == Account::paired); }));
     }

@@ -141,6 +141,7 @@ class ArmedRecording : public ::testing::Test {
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->eventLog()->attach(events);
         flows->attach(*model);
+        model->start();
         binding = std::make_unique<ModelShellBinding>(*model);
     }
 
