@@ -94,14 +94,25 @@ wait_for() {
   holds_within "$seconds" "$@" || fail "waited $seconds s for $what"
 }
 
-# holds_within SECONDS COMMAND...: whether the command succeeds within the time, polled every
-# 0.2 s; for a wait whose miss the step makes good.
+# pause SECONDS: waits without starting a process. Five runs side by side on two cores spend more
+# of their time starting processes than the application spends recording, and every poll's sleep
+# was one of them. The read waits on a pipe that this shell holds both ends of, so nothing ever
+# arrives.
+exec {pause_fd}<> <(:)
+pause() {
+  read -r -t "$1" -u "$pause_fd" || true
+}
+
+# holds_within SECONDS COMMAND...: whether the command succeeds within the time; for a wait whose
+# miss the step makes good. Polled every 0.2 s for its first five seconds, when most waits end, then
+# every 0.5 s: a poll starts a few processes, and the long waits (a minute of silence before the
+# auto-stop, an upload, the notes) are measured in tens of seconds.
 holds_within() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1)) brisk_until=$((SECONDS + 5))
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
+    if [ "$SECONDS" -lt "$brisk_until" ]; then pause 0.2; else pause 0.5; fi
   done
 }
 
@@ -233,7 +244,7 @@ click_window_until_changed() {
     while [ "$SECONDS" -lt "$deadline" ]; do
       window_picture_changed "$window" "$before" && return 0
       [ "$(app_window "$pid")" != "$window" ] && return 0
-      sleep 0.2
+      pause 0.2
     done
   done
   fail "the click on $what changed nothing on screen"
@@ -247,7 +258,7 @@ onboarding_get_started() {
 window_settled() {
   local window=$1 before now
   before=$(window_picture "$window")
-  sleep 0.3
+  pause 0.3
   now=$(window_picture "$window")
   [ "$now" = "$before" ]
 }
