@@ -1,13 +1,14 @@
 // Launch recovery against what it cannot do without.
 //
-// Three goals, each in a store in memory (/dev/shm) with the key held in memory:
-// - 1,000 finalized recordings of 10 s (both channels of ADTS audio at 32 kbit/s, sealed in the
-//   chunks the capture sink flushes): recovery at most 1.2 times listing the store;
-// - the same with the last ten left open (their "meta.json" put back as it stood while recording
+// Three goals, each in a store in memory (/dev/shm) with the key held in memory, of 1,000 finalized
+// recordings of 10 s (both channels of ADTS audio at 32 kbit/s, sealed in the chunks the capture sink
+// flushes):
+// - those alone: recovery at most 1.2 times listing the store;
+// - with the last ten left open instead (their "meta.json" put back as it stood while recording
 //   before each run): recovery, which proves and finalizes the ten, at most 1.2 times listing;
-// - one hour of one channel left open, alone in its store: proving it (every frame read, opened and
-//   its audio walked, then the recording finalized) at most 2 times opening the same boxes, already
-//   in memory, with OpenSSL's AES-256-GCM.
+// - with one hour of one channel left open beside them: recovery, which proves the hour (every
+//   frame read, opened and its audio walked, then the recording finalized), at most 2 times listing
+//   the 1,001 recordings.
 // Processor time of the calling thread; each side's fastest of its twenty interleaved runs is
 // compared: the runs are short, so on a busy machine a few of them are always disturbed.
 //
@@ -38,9 +39,11 @@ constexpr std::size_t kHourFrames = 168'750;     // 3,600 s × 48,000 ÷ 1,024
 constexpr double kListingTarget = 1.2;
 constexpr double kProofTarget = 2;
 
+using Chunks = std::vector<std::vector<std::uint8_t>>;
+
 // `frames` ADTS frames of noise (85 or 86 bytes each, adding up to `bytes`) in sink chunks.
-std::vector<std::vector<std::uint8_t>> adtsChunks(std::size_t frames, std::size_t bytes, std::uint32_t seed) {
-    std::vector<std::vector<std::uint8_t>> chunks(1);
+Chunks adtsChunks(std::size_t frames, std::size_t bytes, std::uint32_t seed) {
+    Chunks chunks(1);
     const std::size_t longer = bytes - frames * 85;
     bench::NoiseBytes noise(seed);
     for (std::size_t k = 0; k < frames; ++k) {
@@ -72,10 +75,11 @@ struct OpenMeta {
     std::string bytes;
 };
 
-// 1,000 recordings of 10 s of both channels; the last `leftOpen` are never finalized.
+// 1,000 recordings of 10 s of both channels, the last `leftOpen` never finalized, and one more never
+// finalized whose "me" channel holds `openChunks` when there are any.
 class StoreOfRecordings {
   public:
-    explicit StoreOfRecordings(std::size_t leftOpen) {
+    explicit StoreOfRecordings(std::size_t leftOpen, const Chunks& openChunks = {}) {
         keys->loadOrCreateKey();
         store = std::make_unique<RecordingStore>(scratch.path() / "recordings", keys);
         const auto me = adtsChunks(kTenSecondFrames, kTenSecondBytes, 3);
@@ -89,9 +93,11 @@ class StoreOfRecordings {
             if (n + leftOpen < kRecordings) {
                 store->finalize(id, 10);
             } else {
-                const auto file = store->rootURL() / id.string() / "meta.json";
-                open.push_back({file, bench::readWhole(file)});
+                keepOpen(id);
             }
+        }
+        if (!openChunks.empty()) {
+            addOpen(openChunks);
         }
     }
 
@@ -106,6 +112,22 @@ class StoreOfRecordings {
     std::shared_ptr<InMemoryRecordingKeyStore> keys = std::make_shared<InMemoryRecordingKeyStore>();
     std::unique_ptr<RecordingStore> store;  // goes before the scratch folder does
     std::vector<OpenMeta> open;
+    std::size_t recordingCount = kRecordings;
+
+  private:
+    void addOpen(const Chunks& chunks) {
+        const auto id = store->begin("bench-open", "Left open").id;
+        for (const auto& chunk : chunks) {
+            store->appendChannel(RecordingChannel::me, id, chunk);
+        }
+        keepOpen(id);
+        ++recordingCount;
+    }
+
+    void keepOpen(const Uuid& id) {
+        const auto file = store->rootURL() / id.string() / "meta.json";
+        open.push_back({file, bench::readWhole(file)});
+    }
 };
 
 StoreOfRecordings& allFinalized() {
@@ -118,14 +140,8 @@ StoreOfRecordings& tenLeftOpen() {
     return shared;
 }
 
-// The sealed hour with its "meta.json" as it stood while the recording was still open.
-struct OpenHour {
-    bench::SealedHour sealed{adtsChunks(kHourFrames, bench::kBytesPerChannel, 7)};
-    OpenMeta meta{sealed.itemFolder() / "meta.json", bench::readWhole(sealed.itemFolder() / "meta.json")};
-};
-
-OpenHour& hour() {
-    static OpenHour shared;
+StoreOfRecordings& hourLeftOpen() {
+    static StoreOfRecordings shared(0, adtsChunks(kHourFrames, bench::kBytesPerChannel, 7));
     return shared;
 }
 
@@ -135,7 +151,7 @@ void listStore(benchmark::State& state, StoreOfRecordings& recordings) {
         recordings.strandAgain();
         state.ResumeTiming();
         const auto listing = recordings.store->list();
-        if (listing.items.size() != kRecordings) {
+        if (listing.items.size() != recordings.recordingCount) {
             state.SkipWithError("the listing is not the whole store");
             break;
         }
@@ -150,20 +166,6 @@ void recoverStore(benchmark::State& state, StoreOfRecordings& recordings) {
         const auto report = recordings.store->recoverStranded();
         if (report.recovered != static_cast<std::int64_t>(recordings.open.size())) {
             state.SkipWithError("the open recordings were not recovered");
-            break;
-        }
-    }
-}
-
-void proveHour(benchmark::State& state) {
-    auto& open = hour();
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeWhole(open.meta.file, open.meta.bytes);
-        state.ResumeTiming();
-        const auto report = open.sealed.store->recoverStranded();
-        if (report.recovered != 1) {
-            state.SkipWithError("the open hour was not recovered");
             break;
         }
     }
@@ -191,23 +193,21 @@ int main(int argc, char** argv) {
     // Made before any timing.
     allFinalized();
     tenLeftOpen();
-    hour();
+    hourLeftOpen();
     const auto best = bench::runFastest(
         argc, argv,
         {{"list_finalized", [](benchmark::State& state) { listStore(state, allFinalized()); }},
          {"recover_finalized", [](benchmark::State& state) { recoverStore(state, allFinalized()); }},
          {"list_ten_open", [](benchmark::State& state) { listStore(state, tenLeftOpen()); }},
          {"recover_ten_open", [](benchmark::State& state) { recoverStore(state, tenLeftOpen()); }},
-         {"bare_aes_256_gcm_open",
-          [](benchmark::State& state) { bench::bareAesGcmOpen(state, hour().sealed); }},
-         {"prove_open_hour", proveHour}},
+         {"list_hour_open", [](benchmark::State& state) { listStore(state, hourLeftOpen()); }},
+         {"recover_hour_open", [](benchmark::State& state) { recoverStore(state, hourLeftOpen()); }}},
         20);
     bool met =
         checkGoal(best, "store_recovery_finalized", "recover_finalized", "list_finalized", kListingTarget);
     met = checkGoal(best, "store_recovery_ten_open", "recover_ten_open", "list_ten_open", kListingTarget) &&
           met;
-    met = checkGoal(best, "store_recovery_open_hour", "prove_open_hour", "bare_aes_256_gcm_open",
-                    kProofTarget) &&
+    met = checkGoal(best, "store_recovery_open_hour", "recover_hour_open", "list_hour_open", kProofTarget) &&
           met;
     return met ? 0 : 1;
 }

@@ -1,24 +1,41 @@
 #include "storage/ChannelFrames.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "storage/RecordingCrypto.h"
 #include "storage/RecordingStoreError.h"
 
 namespace ruzovired::ChannelFrames {
+namespace {
 
-std::vector<std::uint8_t> frame(std::span<const std::uint8_t> box) {
-    if (box.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw RecordingStoreError::crypto("a sealed box of " + std::to_string(box.size()) +
+// A frame of `boxSize` bytes whose length field is written and whose box is still to be filled.
+std::vector<std::uint8_t> emptyFrame(std::size_t boxSize) {
+    if (boxSize > std::numeric_limits<std::uint32_t>::max()) {
+        throw RecordingStoreError::crypto("a sealed box of " + std::to_string(boxSize) +
                                           " bytes is too long for a frame");
     }
-    const auto length = static_cast<std::uint32_t>(box.size());
-    std::vector<std::uint8_t> framed;
-    framed.reserve(kLengthByteCount + box.size());
-    framed.push_back(static_cast<std::uint8_t>(length >> 24));
-    framed.push_back(static_cast<std::uint8_t>(length >> 16));
-    framed.push_back(static_cast<std::uint8_t>(length >> 8));
-    framed.push_back(static_cast<std::uint8_t>(length));
-    framed.insert(framed.end(), box.begin(), box.end());
+    const auto length = static_cast<std::uint32_t>(boxSize);
+    std::vector<std::uint8_t> framed(kLengthByteCount + boxSize);
+    framed[0] = static_cast<std::uint8_t>(length >> 24);
+    framed[1] = static_cast<std::uint8_t>(length >> 16);
+    framed[2] = static_cast<std::uint8_t>(length >> 8);
+    framed[3] = static_cast<std::uint8_t>(length);
+    return framed;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> frame(std::span<const std::uint8_t> box) {
+    auto framed = emptyFrame(box.size());
+    std::copy(box.begin(), box.end(), framed.begin() + kLengthByteCount);
+    return framed;
+}
+
+std::vector<std::uint8_t> sealedFrame(std::span<const std::uint8_t> plaintext, const SymmetricKeyData& key,
+                                      const Uuid& itemId, std::string_view role) {
+    auto framed = emptyFrame(RecordingCrypto::sealedSize(plaintext.size()));
+    RecordingCrypto::sealInto(plaintext, key, itemId, role, std::span(framed).subspan(kLengthByteCount));
     return framed;
 }
 

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
+
+#include "storage/SymmetricKeyData.h"
+#include "support/Uuid.h"
 
 namespace ruzovired {
 
@@ -16,6 +20,11 @@ inline constexpr std::size_t kLengthByteCount = 4;
 
 // The frame of one box. RecordingStoreError::crypto for a box of 2^32 bytes or more.
 std::vector<std::uint8_t> frame(std::span<const std::uint8_t> box);
+// The frame of the box that seals `plaintext` for the file `role` of the recording, the same bytes
+// as frame(RecordingCrypto::seal(...)) with the failures of both, sealed in place: a capture chunk
+// is neither copied nor given a second buffer.
+std::vector<std::uint8_t> sealedFrame(std::span<const std::uint8_t> plaintext, const SymmetricKeyData& key,
+                                      const Uuid& itemId, std::string_view role);
 
 // The rule both readers share: given the bytes at the reading position (at least the first four of
 // them, when there are four) and how many bytes are left from there to the end, the length of the

@@ -27,10 +27,19 @@ inline constexpr std::size_t kOverheadByteCount = kNonceByteCount + kTagByteCoun
 
 std::string associatedData(const Uuid& itemId, std::string_view role);
 
+// The length of the box that seals `plaintextSize` bytes. RecordingStoreError::crypto "AES-GCM seal
+// produced no combined box" for more than the cipher takes at once (2^31 - 29 bytes).
+std::size_t sealedSize(std::size_t plaintextSize);
+
 // A fresh random nonce for every box. RecordingStoreError::crypto "AES-GCM seal produced no combined
 // box" when the random generator or the cipher fails.
 std::vector<std::uint8_t> seal(std::span<const std::uint8_t> plaintext, const SymmetricKeyData& key,
                                const Uuid& itemId, std::string_view role);
+// Like seal, into `box`, exactly 28 bytes longer than the plaintext: a caller that keeps the box
+// inside a larger buffer seals it there instead of copying it in. std::invalid_argument for a box
+// of any other length.
+void sealInto(std::span<const std::uint8_t> plaintext, const SymmetricKeyData& key, const Uuid& itemId,
+              std::string_view role, std::span<std::uint8_t> box);
 
 // The plaintext. AesGcmError: malformed for fewer than 28 bytes, authenticationFailure when the tag
 // does not match.

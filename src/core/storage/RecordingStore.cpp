@@ -124,8 +124,7 @@ void RecordingStore::writeChannelAudio(RecordingChannel channel, const Uuid& ite
     auto item = loadForCaptureLocked(itemId);
     const auto key = sealingKeyFor(item);
     const auto file = channelURL(itemId, channel);
-    storeFrame(file, ChannelFrames::frame(RecordingCrypto::seal(audio, key, itemId, rawValue(channel))),
-               mode);
+    storeFrame(file, ChannelFrames::sealedFrame(audio, key, itemId, rawValue(channel)), mode);
     (channel == RecordingChannel::me ? item.meEncryptedBytes : item.themEncryptedBytes) = sizeOrZero(file);
     stampFingerprint(item, key);
     if (mode == ChannelWrite::replace) {

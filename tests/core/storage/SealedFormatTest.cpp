@@ -2,8 +2,10 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,42 @@ TEST(SealedBox, OneOpenerOpensBoxAfterBoxAndKeepsGoingPastOneThatFails) {
                 EXPECT_TRUE(buffer.empty()) << c.name;
             }
         }
+    }
+}
+
+TEST(SealedBox, SealsInPlaceOnlyIntoABoxExactly28BytesLonger) {
+    struct InPlaceCase {
+        const char* name;
+        std::size_t boxSize;
+        bool seals;
+    };
+    const InPlaceCase cases[] = {{"exactly 28 longer", 38, true},
+                                 {"one short", 37, false},
+                                 {"one over", 39, false},
+                                 {"empty", 0, false}};
+    const auto key = countingKey();
+    const auto plain = bytesOf("ten bytes!");
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> box(c.boxSize);
+        if (!c.seals) {
+            EXPECT_THROW(RecordingCrypto::sealInto(plain, key, kItem, "me", box), std::invalid_argument)
+                << c.name;
+            continue;
+        }
+        RecordingCrypto::sealInto(plain, key, kItem, "me", box);
+        EXPECT_EQ(RecordingCrypto::open(box, key, kItem, "me"), plain) << c.name;
+    }
+}
+
+TEST(SealedBox, RefusesMoreThanTheCipherTakesAtOnce) {
+    const auto largest = static_cast<std::size_t>(INT_MAX) - 28;
+    EXPECT_EQ(RecordingCrypto::sealedSize(0), 28U);
+    EXPECT_EQ(RecordingCrypto::sealedSize(largest), static_cast<std::size_t>(INT_MAX));
+    try {
+        RecordingCrypto::sealedSize(largest + 1);
+        ADD_FAILURE() << "sized a box the cipher cannot seal";
+    } catch (const RecordingStoreError& error) {
+        EXPECT_EQ(error.kind(), RecordingStoreError::Kind::crypto);
     }
 }
 
@@ -344,6 +382,36 @@ TEST(ChannelFrames, FrameIsTheBigEndianLengthThenTheBox) {
     EXPECT_EQ(framed[1], 0);
     EXPECT_EQ(framed[2], 0x03);
     EXPECT_EQ(framed[3], 0x04);
+    EXPECT_TRUE(std::equal(box.begin(), box.end(), framed.begin() + 4));
+}
+
+TEST(ChannelFrames, ASealedFrameIsTheFrameOfABoxThatOpensOnlyAsItsOwnChannel) {
+    struct SealedFrameCase {
+        const char* name;
+        std::size_t plainSize;
+        const char* role;
+        const char* otherRole;
+    };
+    const SealedFrameCase cases[] = {{"nothing", 0, "me", "them"},
+                                     {"one byte", 1, "them", "me"},
+                                     {"a capture chunk", 16384, "me", "them"},
+                                     {"several chunks at once", 70001, "them", "me"}};
+    const auto key = countingKey();
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> plain(c.plainSize);
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            plain[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        const auto framed = ChannelFrames::sealedFrame(plain, key, kItem, c.role);
+        ASSERT_EQ(framed.size(), c.plainSize + 32) << c.name;
+        const auto boxes = ChannelFrames::frames(framed);
+        ASSERT_EQ(boxes.size(), 1U) << c.name;
+        EXPECT_EQ(ChannelFrames::frame(boxes[0]), framed) << c.name;
+        EXPECT_EQ(RecordingCrypto::open(boxes[0], key, kItem, c.role), plain) << c.name;
+        EXPECT_THROW(RecordingCrypto::open(boxes[0], key, kItem, c.otherRole), AesGcmError) << c.name;
+        EXPECT_NE(ChannelFrames::sealedFrame(plain, key, kItem, c.role), framed)
+            << c.name << ": nonce reused";
+    }
 }
 
 TEST(ChannelFrames, AMissingFileCannotBeRead) {
