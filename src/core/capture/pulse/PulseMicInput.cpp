@@ -28,6 +28,7 @@ PulseMicInput::PulseMicInput(std::optional<std::string> serverAddress)
 PulseMicInput::~PulseMicInput() {
     std::lock_guard loop(connection_);
     changeHandler_ = nullptr;
+    tap_ = nullptr;
     dropStreamLocked();
 }
 
@@ -79,6 +80,7 @@ void PulseMicInput::openStream(const std::string& source, PulseConnection::Reply
         throw CaptureCoreError::osStatus(kConnectCall, PA_ERR_CONNECTIONTERMINATED);
     }
     deliveredFormat_ = requestedFormat_.value_or(streamFormat());
+    batch_.emplace(deliveredFormat_, pulse::fragmentFrames(deliveredFormat_));
     stream_ = pulse::newRecordStream(connection_.context(), kStreamName, deliveredFormat_);
     if (stream_ == nullptr) {
         throw CaptureCoreError::osStatus("pa_stream_new", connection_.lastError());
@@ -142,12 +144,29 @@ void PulseMicInput::setConfigurationChangeHandler(std::function<void()> handler)
 }
 
 void PulseMicInput::reportChangeLocked() {
+    flushLocked();  // what came before the change belongs before it
     if (changeHandler_) {
         changeHandler_();
     }
 }
 
+FragmentBatch::Handler PulseMicInput::toTap() {
+    return [this](PcmBuffer buffer) {
+        if (tap_) {
+            tap_(std::move(buffer));
+        }
+    };
+}
+
+void PulseMicInput::flushLocked() {
+    if (batch_) {
+        batch_->flush(toTap());
+    }
+}
+
 void PulseMicInput::dropStreamLocked() {
+    flushLocked();
+    batch_.reset();
     pulse::releaseStream(stream_);
     stream_ = nullptr;
 }
@@ -172,11 +191,10 @@ void PulseMicInput::streamStateChanged(pa_stream* stream, void* userdata) {
 
 void PulseMicInput::streamReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
     auto* self = static_cast<PulseMicInput*>(userdata);
-    pulse::readFragments(stream, self->deliveredFormat_, [self](PcmBuffer buffer) {
-        if (self->tap_) {
-            self->tap_(std::move(buffer));
-        }
-    });
+    if (!self->batch_) {
+        return;
+    }
+    pulse::readFragments(stream, *self->batch_, self->toTap());
 }
 
 void PulseMicInput::streamMoved(pa_stream* stream, void* userdata) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/MicInputEngine.h"
+#include "capture/pulse/FragmentBatch.h"
 #include "capture/pulse/PulseConnection.h"
 
 struct pa_stream;
@@ -15,7 +16,9 @@ namespace ruzovired {
 // The microphone as a record stream on one explicit source that is never a monitor: the chosen
 // source, or with nothing chosen the server's default unless that is a monitor. The stream does
 // not follow the server's routing: when its source goes away the stream ends and the recorder
-// re-attaches.
+// re-attaches. The tap gets the audio in buffers of at least 100 ms, on the sound server's thread;
+// what is gathered of a buffer goes to the tap before a change is reported and before the stream
+// is dropped.
 class PulseMicInput final : public MicInputEngine {
   public:
     // What the stream asks for; the server resamples and downmixes whatever the source delivers.
@@ -49,6 +52,8 @@ class PulseMicInput final : public MicInputEngine {
     std::optional<std::string> usableSourceName();
     void openStream(const std::string& source, PulseConnection::Reply& ready);
     void reportChangeLocked();
+    FragmentBatch::Handler toTap();
+    void flushLocked();
     void dropStreamLocked();
 
     PulseConnection connection_;
@@ -58,6 +63,8 @@ class PulseMicInput final : public MicInputEngine {
     TapBlock tap_;
     pa_stream* stream_ = nullptr;
     PcmFormat deliveredFormat_;
+    // What the stream delivered since the last buffer handed to the tap.
+    std::optional<FragmentBatch> batch_;
     PulseConnection::Reply* connecting_ = nullptr;
     std::function<void()> changeHandler_;
 };

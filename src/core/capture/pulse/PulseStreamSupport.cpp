@@ -47,14 +47,17 @@ pa_stream* newRecordStream(pa_context* context, const char* name, const PcmForma
     return pa_stream_new(context, name, &sampleSpec, &map);
 }
 
+std::uint32_t fragmentFrames(const PcmFormat& format) {
+    return static_cast<std::uint32_t>(std::lround(format.sampleRate * kFragmentSeconds));
+}
+
 int connectRecordStream(pa_stream* stream, const char* source, const PcmFormat& format) {
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(std::lround(format.sampleRate * kFragmentSeconds)) *
-                          format.bytesPerFrame();
+    attributes.fragsize = fragmentFrames(format) * format.bytesPerFrame();
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     return pa_stream_connect_record(stream, source, &attributes, flags);
 }
@@ -74,23 +77,15 @@ void releaseStream(pa_stream* stream) {
     pa_stream_unref(stream);
 }
 
-void readFragments(pa_stream* stream, const PcmFormat& format,
-                   const std::function<void(PcmBuffer)>& onBuffer) {
-    const std::size_t frameBytes = format.bytesPerFrame();
+void readFragments(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer) {
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
-        // A hole (no data) carries nothing to hand on.
-        if (data != nullptr && frameBytes > 0) {
-            PcmBuffer buffer;
-            buffer.format = format;
-            buffer.frameLength = static_cast<std::uint32_t>(bytes / frameBytes);
-            const auto* first = static_cast<const std::uint8_t*>(data);
-            buffer.data.assign(first, first + static_cast<std::size_t>(buffer.frameLength) * frameBytes);
-            onBuffer(std::move(buffer));
+        if (data != nullptr) {
+            batch.append(std::span(static_cast<const std::uint8_t*>(data), bytes), onBuffer);
         }
         pa_stream_drop(stream);
     }

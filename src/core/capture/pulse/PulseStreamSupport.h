@@ -9,11 +9,15 @@
 #include <functional>
 
 #include "capture/encoding/PcmBuffer.h"
+#include "capture/pulse/FragmentBatch.h"
 
 namespace ruzovired::pulse {
 
 // Fragments of this length: 19,200 bytes at float32, 48,000 Hz, mono.
 inline constexpr double kFragmentSeconds = 0.1;
+
+// The frames of one fragment of `format`.
+std::uint32_t fragmentFrames(const PcmFormat& format);
 
 // Whether the server can deliver this format.
 bool representable(const PcmFormat& format);
@@ -24,8 +28,8 @@ pa_stream* newRecordStream(pa_context* context, const char* name, const PcmForma
 int connectRecordStream(pa_stream* stream, const char* source, const PcmFormat& format);
 // Clears every callback, disconnects and releases the stream.
 void releaseStream(pa_stream* stream);
-// Takes every readable fragment and hands each on as a buffer of `format`.
-void readFragments(pa_stream* stream, const PcmFormat& format,
-                   const std::function<void(PcmBuffer)>& onBuffer);
+// Takes every readable block into `batch`, which hands the audio on a fragment at a time. A hole
+// (audio the server lost) carries nothing.
+void readFragments(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer);
 
 }  // namespace ruzovired::pulse

@@ -72,6 +72,7 @@ void PulseTapDevice::createStream(const Monitor& monitor, const PcmFormat& forma
     }
     monitorName_ = monitor.monitorName;
     format_ = format;
+    batch_.emplace(format, pulse::fragmentFrames(format));
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
 }
 
@@ -129,6 +130,7 @@ std::uint32_t PulseTapDevice::startStream() {
 
 void PulseTapDevice::stopStream() {
     std::lock_guard loop(connection_);
+    flushLocked();
     if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* operation = pa_stream_cork(stream_, 1, nullptr, nullptr)) {
             pa_operation_unref(operation);
@@ -141,7 +143,23 @@ void PulseTapDevice::destroyStream() {
     dropStreamLocked();
 }
 
+FragmentBatch::Handler PulseTapDevice::toReader() {
+    return [this](PcmBuffer buffer) {
+        if (reader_) {
+            reader_(std::move(buffer));
+        }
+    };
+}
+
+void PulseTapDevice::flushLocked() {
+    if (batch_) {
+        batch_->flush(toReader());
+    }
+}
+
 void PulseTapDevice::dropStreamLocked() {
+    flushLocked();
+    batch_.reset();
     pulse::releaseStream(stream_);
     stream_ = nullptr;
 }
@@ -157,11 +175,9 @@ void PulseTapDevice::streamStateChanged(pa_stream* stream, void* userdata) {
 
 void PulseTapDevice::streamReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
     auto* self = static_cast<PulseTapDevice*>(userdata);
-    pulse::readFragments(stream, self->format_, [self](PcmBuffer buffer) {
-        if (self->reader_) {
-            self->reader_(std::move(buffer));
-        }
-    });
+    if (self->batch_) {
+        pulse::readFragments(stream, *self->batch_, self->toReader());
+    }
 }
 
 }  // namespace ruzovired

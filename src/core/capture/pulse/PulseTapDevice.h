@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capture/TapDevice.h"
+#include "capture/pulse/FragmentBatch.h"
 #include "capture/pulse/PulseConnection.h"
 
 struct pa_stream;
@@ -12,7 +13,8 @@ namespace ruzovired {
 
 // The call-audio capture on the sound server: a record stream named "orvik-companion-system-tap"
 // on the default sink's monitor, never moved by the server. The reader runs on this device's own
-// thread.
+// thread and gets the audio in buffers of at least 100 ms; what is gathered of a buffer goes to it
+// before the stream stops or is destroyed.
 class PulseTapDevice final : public TapDevice {
   public:
     explicit PulseTapDevice(std::optional<std::string> serverAddress = std::nullopt);
@@ -35,6 +37,8 @@ class PulseTapDevice final : public TapDevice {
   private:
     static void streamStateChanged(pa_stream* stream, void* userdata);
     static void streamReadable(pa_stream* stream, std::size_t bytes, void* userdata);
+    FragmentBatch::Handler toReader();
+    void flushLocked();
     void dropStreamLocked();
 
     PulseConnection connection_;
@@ -42,6 +46,8 @@ class PulseTapDevice final : public TapDevice {
     pa_stream* stream_ = nullptr;
     std::string monitorName_;
     PcmFormat format_;
+    // What the stream delivered since the last buffer handed to the reader.
+    std::optional<FragmentBatch> batch_;
     Reader reader_;
     PulseConnection::Reply* connecting_ = nullptr;
 };

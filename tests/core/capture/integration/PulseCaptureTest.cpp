@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -166,6 +167,32 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
     EXPECT_NEAR(dominantFrequency(me), 1000, 10);
     EXPECT_LT(powerAt(me, 440), powerAt(me, 1000) / 1000);
     EXPECT_TRUE(watcherStatuses->statuses().empty());
+}
+
+// However small the server cuts its blocks, the audio leaves its thread a tenth of a second at a
+// time: the pumps wake ten times a second per channel, not once per block. Only the zeros that
+// stand for a stretch the channel did not hear may be shorter.
+TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
+    FifoWriter writer(server->fifo, 1000);
+    const auto tone = testing::toneFile(temp.path(), 440, 20);
+    startCapture();
+    testing::ChildProcess player({"paplay", "--device=call_out", tone.string()});
+    ASSERT_TRUE(waitForFrames(3, 3));
+    drain->finish();
+
+    for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
+        std::size_t heard = 0;
+        for (const auto& chunk : chunks) {
+            const auto samples = testing::floatsOf(chunk.data);
+            const bool zeros = std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0; });
+            if (chunk.isFill || zeros) {
+                continue;
+            }
+            ++heard;
+            EXPECT_GE(testing::framesIn(chunk), 4800U) << name << " chunk " << heard;
+        }
+        EXPECT_GT(heard, 0U) << name;
+    }
 }
 
 TEST_F(PulseCaptureTest, TapFormatIsFloatMono48k) {

@@ -1,0 +1,40 @@
+#include "capture/pulse/FragmentBatch.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ruzovired {
+
+FragmentBatch::FragmentBatch(const PcmFormat& format, std::uint32_t fragmentFrames)
+    : format_(format),
+      frameBytes_(std::max<std::size_t>(1, format.bytesPerFrame())),
+      fragmentBytes_(frameBytes_ * std::max<std::uint32_t>(1, fragmentFrames)) {
+    gathered_.reserve(fragmentBytes_);
+}
+
+void FragmentBatch::append(std::span<const std::uint8_t> bytes, const Handler& onBuffer) {
+    gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+    if (gathered_.size() >= fragmentBytes_) {
+        handOn(onBuffer);
+    }
+}
+
+void FragmentBatch::flush(const Handler& onBuffer) {
+    if (gathered_.size() >= frameBytes_) {
+        handOn(onBuffer);
+    }
+}
+
+void FragmentBatch::handOn(const Handler& onBuffer) {
+    const std::size_t whole = gathered_.size() / frameBytes_ * frameBytes_;
+    std::vector<std::uint8_t> rest(gathered_.begin() + static_cast<std::ptrdiff_t>(whole), gathered_.end());
+    rest.reserve(fragmentBytes_);
+    gathered_.resize(whole);
+    PcmBuffer buffer{format_, static_cast<std::uint32_t>(whole / frameBytes_),
+                     std::exchange(gathered_, std::move(rest))};
+    if (onBuffer) {
+        onBuffer(std::move(buffer));
+    }
+}
+
+}  // namespace ruzovired
