@@ -22,6 +22,16 @@ bench_rss_kib() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
 }
 
+# The application's resident memory over five seconds: the middle of ten readings.
+bench_median_rss_kib() {
+  local samples=() i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    samples+=("$(bench_rss_kib "$app_pid")")
+    sleep 0.5
+  done
+  printf '%s\n' "${samples[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
 # One line per thread: "TID NAME TICKS", its processor time in clock ticks. A thread that ends
 # while it is read is left out.
 bench_thread_ticks() {
@@ -80,91 +90,230 @@ bench_launched() {
 
 # Signed in, onboarded, nothing recording: the resident memory over a few seconds.
 bench_idle_memory() {
-  local samples=() i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    samples+=("$(bench_rss_kib "$app_pid")")
+  bench_note "idle_rss_kib=$(bench_median_rss_kib)"
+}
+
+# One reading of every thread's context switches merged into FILE ("TID NAME SWITCHES" a line): a
+# thread keeps its latest reading, so one that ends later in the window keeps what it had reached.
+bench_switches_seen() {
+  local now
+  now=$(bench_thread_switches "$app_pid")
+  awk 'NR == FNR { last[$1] = $0; next } { last[$1] = $0 } END { for (t in last) print last[t] }' \
+    "$1" <(printf '%s\n' "$now" | grep . || true) | sort -n >"$1.new"
+  mv "$1.new" "$1"
+}
+
+# bench_switches_since START SEEN: per thread, "TID NAME SWITCHES" from START to SEEN, most first; a
+# thread born within the window counts from its birth, one that ended keeps its last reading.
+bench_switches_since() {
+  awk 'NR == FNR { before[$1] = $3; next } { print $1, $2, $3 - before[$1] }' "$1" "$2" | sort -k3,3nr
+}
+
+# bench_quiet_window NAME SECONDS: the processor time and every thread's context switches over the
+# window, the threads read every half second (a thread that ends within the window counts what it
+# had reached half a second before its end at worst); the server's requests in it are kept.
+bench_quiet_window() {
+  local name=$1 seconds=$2 before_ticks started_at deadline requests_before
+  echo "bench: $name for $seconds s"
+  requests_before=$(wc -l <"$run/server.log")
+  bench_thread_switches "$app_pid" >"$output/threads-$name-before.txt"
+  cp "$output/threads-$name-before.txt" "$output/threads-$name-seen.txt"
+  before_ticks=$(bench_cpu_ticks "$app_pid")
+  started_at=$(bench_uptime)
+  deadline=$(awk -v a="$started_at" -v s="$seconds" 'BEGIN { print a + s }')
+  while awk -v now="$(bench_uptime)" -v end="$deadline" 'BEGIN { exit !(now < end) }'; do
     sleep 0.5
+    bench_switches_seen "$output/threads-$name-seen.txt"
   done
-  bench_note "idle_rss_kib=$(printf '%s\n' "${samples[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
+  bench_note "${name}_cpu_ticks=$(($(bench_cpu_ticks "$app_pid") - before_ticks))" \
+    "${name}_window_seconds=$(awk -v a="$started_at" -v b="$(bench_uptime)" 'BEGIN { printf "%.2f", b - a }')"
+  bench_switches_since "$output/threads-$name-before.txt" "$output/threads-$name-seen.txt" \
+    >"$output/switches-$name.txt"
+  tail -n "+$((requests_before + 1))" "$run/server.log" >"$output/requests-$name.txt"
+}
+
+# ffmpeg recording the same two sources as the application, each to AAC with the application's
+# encoder settings (48 kHz mono, 32 kbit/s); the reference the issue compares against.
+bench_start_ffmpeg() {
+  ffmpeg -nostdin -hide_banner -loglevel error \
+    -f pulse -i call_out.monitor -f pulse -i mic \
+    -map 0:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-them.aac" \
+    -map 1:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-me.aac" \
+    >"$output/ffmpeg.log" 2>&1 &
+  ffmpeg_pid=$!
+  pids+=("$ffmpeg_pid")
 }
 
 # From the start of the recording to the call's end (about twenty seconds of recorded audio): the
-# processor time and the most resident memory, sampled every quarter second.
+# processor time and every thread's context switches of the application, the processor time of
+# ffmpeg recording the same sources beside it, and the most resident memory of each, sampled every
+# quarter second.
 bench_recording_window() {
-  local started_ticks started_at
+  local started_ticks started_at ffmpeg_started_ticks
   bench_thread_ticks "$app_pid" >"$output/threads-recording-before.txt"
+  bench_thread_switches "$app_pid" >"$output/threads-switches-recording-before.txt"
+  cp "$output/threads-switches-recording-before.txt" "$output/threads-switches-recording-seen.txt"
+  bench_start_ffmpeg
+  # With ORVIK_BENCH_PERF=1 the window is profiled too (perf's sampling costs the application a
+  # little processor time of its own: the figures of such a run are not the goal's).
+  if [ "${ORVIK_BENCH_PERF:-0}" = 1 ]; then
+    perf record -F 499 -g -p "$app_pid" -o "$output/recording.perf.data" >"$output/perf.log" 2>&1 &
+    perf_pid=$!
+    pids+=("$perf_pid")
+  fi
   started_ticks=$(bench_cpu_ticks "$app_pid")
+  ffmpeg_started_ticks=$(bench_cpu_ticks "$ffmpeg_pid")
   started_at=$(bench_uptime)
   (
     most=0
+    ffmpeg_most=0
     while [ ! -e "$run/call-ended" ]; do
       rss=$(bench_rss_kib "$app_pid") || exit 0
       [ "$rss" -gt "$most" ] && most=$rss
+      rss=$(bench_rss_kib "$ffmpeg_pid" 2>/dev/null) || rss=0
+      [ "$rss" -gt "$ffmpeg_most" ] && ffmpeg_most=$rss
+      bench_switches_seen "$output/threads-switches-recording-seen.txt"
       sleep 0.25
     done
     ended_ticks=$(bench_cpu_ticks "$app_pid")
+    ffmpeg_ended_ticks=$(bench_cpu_ticks "$ffmpeg_pid" 2>/dev/null) || ffmpeg_ended_ticks=$ffmpeg_started_ticks
     ended_at=$(bench_uptime)
+    kill -INT "$ffmpeg_pid" 2>/dev/null || true
+    [ -z "${perf_pid:-}" ] || kill -INT "$perf_pid" 2>/dev/null || true
     bench_thread_ticks "$app_pid" >"$output/threads-recording-after.txt"
+    bench_switches_seen "$output/threads-switches-recording-seen.txt"
+    bench_switches_since "$output/threads-switches-recording-before.txt" \
+      "$output/threads-switches-recording-seen.txt" >"$output/switches-recording.txt"
     bench_note "recording_cpu_ticks=$((ended_ticks - started_ticks))" \
       "recording_seconds=$(awk -v a="$started_at" -v b="$ended_at" 'BEGIN { printf "%.2f", b - a }')" \
-      "recording_rss_kib=$most"
+      "recording_rss_kib=$most" \
+      "ffmpeg_cpu_ticks=$((ffmpeg_ended_ticks - ffmpeg_started_ticks))" \
+      "ffmpeg_rss_kib=$ffmpeg_most"
   ) &
   pids+=($!)
 }
 
-# The context switches of every thread together.
-bench_total_switches() {
-  awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { total += $2 } END { print total + 0 }' \
-    /proc/"$1"/task/*/status 2>/dev/null || true
+# Closes a window as its close button does: the window manager is asked to (_NET_CLOSE_WINDOW),
+# and it asks the application.
+bench_close_window() {
+  python3 - "$1" <<'PYTHON'
+import ctypes
+import sys
+
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1])
+event.xclient.message_type = x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
+event.xclient.format = 32
+event.xclient.data[1] = 2  # asked for by a pager, as a close button is
+# SubstructureRedirectMask | SubstructureNotifyMask
+x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+PYTHON
 }
 
-# After the path, signed in and nothing recording: the processor time, every thread's context
-# switches and the moments the process woke over the idle window. The counters are read every
-# quarter second; of a run of readings that moved, every other one counts a wake-up, so that one
-# timer's burst of switches over a few threads counts once even when a reading cuts it in two, and
-# work that never stops still counts two a second. The server's requests in the window are kept.
+bench_event_count() {
+  grep -c " $1" "$XDG_STATE_HOME/ai.brenvale.ruzovired/Logs/ruzovired.log" 2>/dev/null || true
+}
+
+bench_events_reached() {
+  [ "$(bench_event_count "$1")" -ge "$2" ]
+}
+
+# Clicks the first word of the Halo that starts with the text, as read on screen.
+bench_click_halo_word() {
+  local halo
+  halo=$(halo_window_of "$app_pid")
+  [ -n "$halo" ] && click_word "$halo" "$1"
+}
+
+# One meeting as a person records one on the spot: the record-now chord, ten seconds, Stop on the
+# pill and "Stop & write up" on its card. A consent card that comes first is answered Record.
+bench_one_meeting() {
+  local started stopped
+  started=$(bench_event_count captureStarted)
+  stopped=$(bench_event_count captureStopped)
+  xdotool key ctrl+alt+r
+  if ! holds_within 15 bench_events_reached captureStarted $((started + 1)); then
+    bench_click_halo_word Record || true
+    holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
+  fi
+  sleep 10
+  holds_within 30 bench_click_halo_word Stop || return 1
+  holds_within 30 bench_click_halo_word write || return 1
+  holds_within 60 bench_events_reached captureStopped $((stopped + 1)) || return 1
+  # The card that follows the stop goes by itself.
+  holds_within 60 halo_card_gone "$app_pid" || true
+  sleep 5
+}
+
+# Ten meetings in a row, then idle with every window closed: the resident memory against the first
+# idle figure.
+bench_ten_meetings() {
+  local meeting recorded=0
+  echo "bench: ten meetings"
+  for meeting in 1 2 3 4 5 6 7 8 9 10; do
+    bench_one_meeting || break
+    recorded=$meeting
+    bench_note "rss_after_meeting_${meeting}_kib=$(bench_rss_kib "$app_pid")"
+  done
+  shoot "bench-after-meetings"
+  # What the stops left behind (the uploads, the notes polls) settles first.
+  sleep 30
+  bench_note "meetings_recorded=$recorded" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
+}
+
+# After the path: idle with the library open (as the path leaves it), then with every window closed
+# (the goal), then ten meetings more and the memory they leave.
 bench_idle_window() {
-  local before_ticks after_ticks started_at ended_at requests_before total last moving=0 wakeups=0 deadline
+  local library
   # The notification's click and the notes' opening settle first.
   sleep 5
-  echo "bench: idle for $bench_idle_seconds s"
-  requests_before=$(wc -l <"$run/server.log")
-  bench_thread_switches "$app_pid" >"$output/threads-before.txt"
-  before_ticks=$(bench_cpu_ticks "$app_pid")
-  started_at=$(bench_uptime)
-  last=$(bench_total_switches "$app_pid")
-  : >"$output/wake-ups.txt"
-  deadline=$(awk -v a="$started_at" -v s="$bench_idle_seconds" 'BEGIN { print a + s }')
-  while awk -v now="$(bench_uptime)" -v end="$deadline" 'BEGIN { exit !(now < end) }'; do
-    sleep 0.25
-    total=$(bench_total_switches "$app_pid")
-    if [ "$total" != "$last" ]; then
-      moving=$((moving + 1))
-      [ $((moving % 2)) -eq 0 ] || wakeups=$((wakeups + 1))
-      echo "$(bench_uptime) +$((total - last)) run $moving" >>"$output/wake-ups.txt"
-    else
-      moving=0
-    fi
-    last=$total
-  done
-  after_ticks=$(bench_cpu_ticks "$app_pid")
-  ended_at=$(bench_uptime)
-  bench_thread_switches "$app_pid" >"$output/threads-after.txt"
-  tail -n "+$((requests_before + 1))" "$run/server.log" >"$output/idle-requests.txt"
-  bench_note "idle_cpu_ticks=$((after_ticks - before_ticks))" \
-    "idle_window_seconds=$(awk -v a="$started_at" -v b="$ended_at" 'BEGIN { printf "%.2f", b - a }')" \
-    "idle_wakeups=$wakeups" \
-    "idle_after_rss_kib=$(bench_rss_kib "$app_pid")" \
-    "ticks_per_second=$bench_ticks"
+  library=$(settings_window "$app_pid")
+  [ -n "$library" ] || fail "the library is not open after the path"
+  bench_quiet_window library_open "$((bench_idle_seconds < 60 ? bench_idle_seconds : 60))"
+  bench_close_window "$library"
+  wait_for "the library window to close" 30 window_gone "$app_pid" "$library"
+  app_window_shown "$app_pid" && shoot "bench-windows-left"
+  sleep 5
+  bench_quiet_window idle "$bench_idle_seconds"
+  bench_note "idle_after_rss_kib=$(bench_median_rss_kib)" "ticks_per_second=$bench_ticks"
+  bench_ten_meetings
 }
 
-# The path's checks of the uploaded audio belong to the test; here a channel only has to arrive.
-# Its length drifts with the load of the machine (the path times twenty seconds from a moment a
-# screenshot later than the recording's start), which is no concern of these figures.
+# The path's checks of the uploaded audio belong to the test; here a channel only has to arrive whole,
+# carrying its tone. Its length drifts with the load of the machine (the path times twenty seconds
+# from a moment a screenshot later than the recording's start), which is no concern of these
+# figures; the read-back of the stored recording still compares it with the upload.
 check_uploaded_channel() {
-  [ -s "$1" ] || fail "the server kept no upload as $(basename "$1")"
-  checked_seconds=unchecked
-  checked_peak=unchecked
+  check_channel_audio "the upload $(basename "$1")" "$1" "$2" 0 86400
+  uploaded_seconds[$(basename "$1" .aac)]=$checked_seconds
 }
 
 at_point services-up bench_start_tray

@@ -46,11 +46,30 @@ if(_orvik_build_type STREQUAL "RELEASE" AND NOT _orvik_bypass STREQUAL "")
 endif()
 
 # A trusted development authority would let a local certificate stand in for a real server: only a
-# Debug build, whose assertions are on, may carry one.
+# Debug build, whose assertions are on, may carry one, or an optimised build that names no server
+# but loopback ones (the benchmarks' build, measured against the development server). Either way
+# the authority covers loopback peers alone.
+function(_orvik_is_loopback_url out url)
+  string(TOLOWER "${url}" url)
+  if(url MATCHES "^https?://(127\\.0\\.0\\.1|localhost|\\[::1\\])(:[0-9]+)?(/|$)")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+_orvik_is_loopback_url(_orvik_api_on_loopback "${ORVIK_API_BASE_URL}")
+_orvik_is_loopback_url(_orvik_auth_on_loopback "${ORVIK_SUPABASE_URL}")
+set(ORVIK_DEV_TRUST_OPTIMISED 0)
 string(STRIP "${ORVIK_DEV_TRUSTED_CA}" _orvik_dev_ca)
 if(NOT _orvik_dev_ca STREQUAL "" AND NOT _orvik_build_type STREQUAL "DEBUG")
-  message(FATAL_ERROR "ORVIK_DEV_TRUSTED_CA may be set only in a Debug build (this one is \"${CMAKE_BUILD_TYPE}\")")
+  if(NOT _orvik_api_on_loopback OR NOT _orvik_auth_on_loopback)
+    message(FATAL_ERROR "ORVIK_DEV_TRUSTED_CA may be set only in a Debug build, or in one whose ORVIK_API_BASE_URL "
+                        "and ORVIK_SUPABASE_URL are both on a loopback host (this one is \"${CMAKE_BUILD_TYPE}\")")
+  endif()
+  set(ORVIK_DEV_TRUST_OPTIMISED 1)
 endif()
+unset(_orvik_api_on_loopback)
+unset(_orvik_auth_on_loopback)
 if(_orvik_dev_ca MATCHES "[\"\\]")
   message(FATAL_ERROR "ORVIK_DEV_TRUSTED_CA must not hold quotes or backslashes")
 endif()

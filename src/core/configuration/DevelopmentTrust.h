@@ -8,8 +8,9 @@ namespace ruzovired {
 
 // The certificate authority that a development build trusts, and trusts alone, for an https or wss
 // peer on a loopback host (its own test servers); every other peer is checked against the system's
-// authorities as usual. An immutable value, safe to copy and share between threads. Empty in a
-// build with assertions off whatever the build configured, and in any build that set no authority.
+// authorities as usual. An immutable value, safe to copy and share between threads. Empty in any
+// build that set no authority, and in a build with assertions off unless the build names no server
+// but loopback ones (the benchmarks' optimised build).
 class DevelopmentTrust {
   public:
     // Trusts nothing beyond the system's authorities.
@@ -17,7 +18,8 @@ class DevelopmentTrust {
     // Trusts the PEM file for loopback peers; what a test passes.
     explicit DevelopmentTrust(std::filesystem::path authority);
 
-    // The "ORVIK_DEV_TRUSTED_CA" build entry of a development build; empty otherwise.
+    // The "ORVIK_DEV_TRUSTED_CA" build entry of a development or loopback benchmark build; empty
+    // otherwise.
     static DevelopmentTrust ofThisBuild();
 
     // The authority that alone verifies a peer at the host, or nothing when the system's do. Only a

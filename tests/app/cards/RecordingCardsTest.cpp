@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,27 @@ class PaintLog : public QObject {
 
   private:
     void watch(QWidget* widget) { widget->installEventFilter(this); }
+};
+
+// Counts the layout requests posted anywhere in a tree: each one lays the row out again.
+class LayoutLog : public QObject {
+  public:
+    explicit LayoutLog(QWidget& root) {
+        root.installEventFilter(this);
+        for (auto* child : root.findChildren<QWidget*>()) {
+            child->installEventFilter(this);
+        }
+    }
+
+    int requests = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++requests;
+        }
+        return false;
+    }
 };
 
 class RecordingPillView : public ::testing::Test {
@@ -125,10 +147,63 @@ TEST_F(RecordingPillView, TwentyReadingsASecondForTenSecondsRepaintTheBarsAlone)
     EXPECT_EQ(pill.clock().text(), QStringLiteral("12:04"));
 }
 
+TEST_F(RecordingPillView, ALevelChangeLaysNothingOutAgain) {
+    struct Case {
+        const char* name;
+        std::optional<VUMeterReadings> from;
+        std::optional<VUMeterReadings> to;
+    };
+    const auto noSignal = VUMeterReadings{ChannelReading::level(0), ChannelReading::level(0)};
+    const auto silentThem = VUMeterReadings{ChannelReading::level(0.5F), ChannelReading::silent()};
+    const std::vector<Case> cases = {
+        {"levels move within a signal", pillLevels(-10, -10), pillLevels(-40, -20)},
+        {"a signal comes", noSignal, pillLevels(-10, -10)},
+        {"a signal goes", pillLevels(-10, -10),
+         VUMeterReadings{ChannelReading::level(0), ChannelReading::level(0)}},
+        {"a channel falls silent", pillLevels(-10, -10), silentThem},
+        {"the first reading", std::nullopt, pillLevels(-10, -10)},
+    };
+    present();
+    showOffscreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        live.update(724, c.from, false);
+        QCoreApplication::processEvents();
+        LayoutLog log(pill);
+        live.update(724, c.to, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.requests, 0);
+        EXPECT_EQ(pill.bars().readings(), c.to);
+    }
+    // What changes the row does lay it out: a channel that cannot be measured shows the status line.
+    LayoutLog log(pill);
+    live.update(724, VUMeterReadings{ChannelReading::unavailable(), ChannelReading::level(1)}, false);
+    QCoreApplication::processEvents();
+    EXPECT_GT(log.requests, 0);
+}
+
+TEST_F(RecordingPillView, HiddenItsBarsTakeNoReadingAndShowTheLatestWhenShownAgain) {
+    present();
+    showOffscreen();
+    pill.hide();
+    QCoreApplication::processEvents();
+    PaintLog log(pill);
+    for (int reading = 0; reading < 40; ++reading) {
+        live.update(724, reading % 2 == 0 ? pillLevels(-40, -10) : pillLevels(-10, -40), false);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(pill.bars().readings(), pillLevels(-10, -10)) << "the readings it had when hidden";
+    EXPECT_TRUE(log.regions.empty());
+    showOffscreen();
+    EXPECT_EQ(pill.bars().readings(), pillLevels(-10, -40));
+    EXPECT_EQ(pill.bars().accessibleName(), QStringLiteral("Levels, your mic live, call live"));
+}
+
 TEST_F(RecordingPillView, ThePulseAndFadesRunOnlyWhileShownLiveAndStopWhenHidden) {
     present();
     showOffscreen();
     EXPECT_TRUE(pill.statusDot().ring().isAnimating());
+    EXPECT_GE(pill.statusDot().ring().frameIntervalMs(), 1000 / 30) << "no faster than the tray's breathing";
     windowState.setHovered(true);
     windowState.setHoverContentVisible(true, 0.2);
     EXPECT_TRUE(pill.isFading());
@@ -219,6 +294,7 @@ TEST(ObservedLevelBars, FollowTheirValuesAndRepaintOnlyWhenAStepChanges) {
     HaloLevelValues levels;
     HaloObservedLevelBars bars;
     bars.observe(&levels);
+    bars.show();
     EXPECT_EQ(bars.accessibleName(), QStringLiteral("Levels, no reading yet"));
     levels.update(pillLevels(-50, -50));
     EXPECT_EQ(bars.readings(), levels.readings());

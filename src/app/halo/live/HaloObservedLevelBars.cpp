@@ -13,9 +13,25 @@ void HaloObservedLevelBars::observe(HaloLevelValues* levels) {
     if (!levels) {
         return;
     }
-    observation_ = connect(levels, &HaloLevelValues::readingsChanged, this,
-                           [this] { setReadings(levels_ ? levels_->readings() : std::nullopt); });
+    // The meter changes up to twenty times a second for as long as a recording runs; out of sight
+    // that would only spend the main thread.
+    observation_ = connect(levels, &HaloLevelValues::readingsChanged, this, [this] {
+        if (isVisible()) {
+            takeObservedReadings();
+        }
+    });
     setReadings(levels->readings());
+}
+
+void HaloObservedLevelBars::showEvent(QShowEvent* event) {
+    takeObservedReadings();
+    HaloLevelBars::showEvent(event);
+}
+
+void HaloObservedLevelBars::takeObservedReadings() {
+    if (levels_) {
+        setReadings(levels_->readings());
+    }
 }
 
 }  // namespace ruzovired

@@ -217,9 +217,21 @@ void HaloPillView::apply() {
     pause_->setEnabled(pill_.isPauseEnabled);
     pause_->setHelp(QString::fromStdString(pill_.pauseHelp()));
     platter_->setTint(warning ? std::optional<AdaptiveColor>(P::statusWarn()) : std::nullopt);
-    setAccessibleName(QString::fromStdString(pill_.spokenLabel()));
+    if (const auto spoken = QString::fromStdString(pill_.spokenLabel()); spoken != accessibleName()) {
+        setAccessibleName(spoken);
+    }
     applyOpacities();
-    relayout();
+    // A reading or a clock tick of the same width leaves everything where it is.
+    const auto shape = layoutShape();
+    if (shape != laidOutShape_) {
+        laidOutShape_ = shape;
+        relayout();
+    }
+}
+
+HaloPillView::LayoutShape HaloPillView::layoutShape() const {
+    return {dot_->isHidden(),        orvik_->isHidden(), clock_->isHidden(), separator_->isHidden(),
+            statusLine_->isHidden(), pause_->isHidden(), clock_->sizeHint(), statusLine_->sizeHint()};
 }
 
 double HaloPillView::groupOpacity() const {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <tuple>
+
 #include <QtCore/QPointer>
+#include <QtCore/QSize>
 #include <QtCore/QVariantAnimation>
 
 #include "halo/cards/HaloAnswers.h"
@@ -23,7 +27,8 @@ class HaloWindowState;
 // status line and the Pause button, and Stop, in one 36 px row on an 18 px platter tinted in
 // warning. Shown by the controller, it follows the live values (clock, health of the readings,
 // paused) and the panel's hover flags by itself; the bars alone follow the level values, so a new
-// reading repaints only them. Can be dragged. Main thread only.
+// reading repaints only them, and nothing but a change of what the row shows lays it out again. Can
+// be dragged. Main thread only.
 class HaloPillView final : public HaloCard {
     Q_OBJECT
 
@@ -68,6 +73,9 @@ class HaloPillView final : public HaloCard {
     void applyOpacities();
     void fadeHoverContent(bool visible, double seconds);
     void relayout();
+    // What the row's layout measures: which items show, and the natural sizes of the two texts.
+    using LayoutShape = std::tuple<bool, bool, bool, bool, bool, bool, QSize, QSize>;
+    LayoutShape layoutShape() const;
 
     HaloPill pill_;
     HaloAnswers answers_;
@@ -78,6 +86,7 @@ class HaloPillView final : public HaloCard {
     QMetaObject::Connection liveElapsed_, liveReadings_, livePaused_, hovered_, hoverContent_;
     double hoverOpacity_ = 0;
     QVariantAnimation fade_;
+    std::optional<LayoutShape> laidOutShape_;
 
     HaloPlatter* platter_ = nullptr;
     QWidget* row_ = nullptr;

@@ -15,12 +15,9 @@ HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringSc
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const int side = static_cast<int>(std::ceil(baseDiameter * ringScale));
     setFixedSize(side, side);
-    animation_.setStartValue(0.0);
-    animation_.setEndValue(1.0);
-    animation_.setDuration(kPeriodMs);
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    animation_.setLoopCount(-1);
-    connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    frames_.setTimerType(Qt::PreciseTimer);
+    frames_.setInterval(kFrameMs);
+    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
     marker->installEventFilter(this);
     connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, this,
             [this] { sync(); });
@@ -46,9 +43,19 @@ void HaloPulseRing::sync() {
     if (wanted != isVisible()) {
         setVisible(wanted);
     }
-    if (!wanted && isAnimating()) {
-        animation_.stop();
+    if (!wanted) {
+        stopPulse();
     }
+}
+
+void HaloPulseRing::stopPulse() {
+    frames_.stop();
+    pulseClock_.invalidate();
+}
+
+double HaloPulseRing::progress() const {
+    const auto within = pulseClock_.isValid() ? pulseClock_.elapsed() % kPeriodMs : 0;
+    return easing_.valueForProgress(static_cast<double>(within) / kPeriodMs);
 }
 
 void HaloPulseRing::follow() {
@@ -84,12 +91,12 @@ void HaloPulseRing::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     follow();
     // Each appearance starts the pulse from its beginning.
-    animation_.stop();
-    animation_.start();
+    pulseClock_.start();
+    frames_.start();
 }
 
 void HaloPulseRing::hideEvent(QHideEvent* event) {
-    animation_.stop();
+    stopPulse();
     QWidget::hideEvent(event);
 }
 
@@ -97,7 +104,7 @@ void HaloPulseRing::paintEvent(QPaintEvent*) {
     if (!isAnimating()) {
         return;
     }
-    const double progress = animation_.currentValue().toDouble();
+    const double progress = this->progress();
     const double diameter = baseDiameter_ * (1 + (ringScale_ - 1) * progress);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

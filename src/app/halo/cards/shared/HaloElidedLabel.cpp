@@ -17,8 +17,12 @@ void HaloElidedLabel::setText(const QString& text) {
     if (text == text_) {
         return;
     }
+    const QSize natural = sizeHint();
     text_ = text;
-    updateGeometry();
+    // A clock that ticks to a text of the same width asks its layout for nothing.
+    if (sizeHint() != natural) {
+        updateGeometry();
+    }
     update();
 }
 
