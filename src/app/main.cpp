@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "QtLeakSuppressions.h"
-#include "Snapshot.h"
 #include "configuration/DevelopmentTrust.h"
+#include "diagnostics/QtLeakSuppressions.h"
 #include "launch/ApplicationGraph.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
 #include "launch/XdgOpenURL.h"
+#include "snapshot/Snapshot.h"
 #include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
-#include "QtLeakSuppressions.h"
-#include "TestHarness.h"
 #include "common/ExplicitFilter.h"
+#include "diagnostics/QtLeakSuppressions.h"
+#include "launch/TestHarness.h"
 #include "support/ClockStyle.h"
 
 // Times read in the 24-hour style whatever the machine's locale, unless the program names another

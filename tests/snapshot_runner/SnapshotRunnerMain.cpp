@@ -11,11 +11,11 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
-#include "QtLeakSuppressions.h"
-#include "Snapshot.h"
 #include "chrome/KitFonts.h"
+#include "diagnostics/QtLeakSuppressions.h"
 #include "halo/glass/HaloMaterial.h"
 #include "library/LibraryPalette.h"
+#include "snapshot/Snapshot.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/KitShapes.h"
 #include "chrome/KitSymbols.h"
 #include "chrome/PanelButton.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

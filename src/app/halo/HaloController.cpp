@@ -2,7 +2,7 @@
 
 #include <QtCore/QPointer>
 
-#include "PerfSignposts.h"
+#include "diagnostics/PerfSignposts.h"
 #include "halo/HaloModel.h"
 #include "halo/cards/HaloCard.h"
 #include "halo/cards/HaloCardFactory.h"

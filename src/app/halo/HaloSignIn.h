@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "SignInView.h"
+#include "halo/signin/SignInView.h"
 
 namespace ruzovired {
 

@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include "QtEventLoopExecutor.h"
 #include "diagnostics/DiagnosticsInstaller.h"
 #include "halo/HaloController.h"
 #include "launch/ModelShellBinding.h"
@@ -14,6 +13,7 @@
 #include "model/ThreadPerTaskExecutor.h"
 #include "settings/SettingsSplitWindowController.h"
 #include "settings/window/SettingsHostWiring.h"
+#include "support/QtEventLoopExecutor.h"
 
 namespace ruzovired {
 

@@ -2,12 +2,12 @@
 
 #include <QTimer>
 
-#include "SkippedHookLog.h"
 #include "launch/InstanceServer.h"
 #include "launch/LogindSleepInhibitor.h"
 #include "launch/OpenURLHandling.h"
 #include "launch/QuitCoordinator.h"
 #include "launch/SignalQuitRequest.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -1,6 +1,6 @@
 #include "menubar/HaloMenuActions.h"
 
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

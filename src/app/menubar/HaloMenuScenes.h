@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Snapshot.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Snapshot.h"
 #include "menubar/StatusItemLabel.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Snapshot.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

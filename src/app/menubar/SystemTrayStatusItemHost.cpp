@@ -12,8 +12,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
-#include "SkippedHookLog.h"
 #include "menubar/NamedImageIconEngine.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -3,7 +3,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 
-#include "PerfSignposts.h"
+#include "diagnostics/PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/MenuBarStateLook.h"
 

@@ -10,7 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

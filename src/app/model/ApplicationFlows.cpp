@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "SkippedHookLog.h"
 #include "model/MenuBarModel.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
+#include "support/SkippedHookLog.h"
 #include "upload/UploadRetryGate.h"
 
 namespace ruzovired {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "SkippedHookLog.h"
 #include "model/HaloMenuHandlers.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

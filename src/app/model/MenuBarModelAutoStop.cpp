@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "SkippedHookLog.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -12,6 +11,7 @@
 #include "support/Clocks.h"
 #include "support/Executor.h"
 #include "support/QueueTickScheduler.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

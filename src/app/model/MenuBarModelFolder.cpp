@@ -1,4 +1,3 @@
-#include "SkippedHookLog.h"
 #include "consent/AuthorizationStore.h"
 #include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
@@ -9,6 +8,7 @@
 #include "settings/RuzoviredSettings.h"
 #include "support/Executor.h"
 #include "support/RawValue.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "transcripts/RevocationSyncLoop.h"
 #include "transcripts/TranscriptDeliveryLoop.h"

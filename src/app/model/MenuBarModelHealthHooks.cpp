@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "SkippedHookLog.h"
 #include "health/HealthMonitor.h"
 #include "health/HealthSeverity.h"
 #include "health/RecordingHealth.h"
@@ -10,6 +9,7 @@
 #include "model/MenuBarModel.h"
 #include "storage/RecordingStore.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

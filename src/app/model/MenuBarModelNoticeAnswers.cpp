@@ -1,6 +1,5 @@
 #include <future>
 
-#include "SkippedHookLog.h"
 #include "auth/CredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "diagnostics/LogEvent.h"
@@ -9,6 +8,7 @@
 #include "model/MenuBarModel.h"
 #include "notifications/delegate/MeetingNotificationDelegate.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -1,12 +1,12 @@
 #include <chrono>
 
-#include "SkippedHookLog.h"
 #include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "settings/HaloFeatures.h"
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 #include "upload/UploadOutcomeSweep.h"
 
 namespace ruzovired {

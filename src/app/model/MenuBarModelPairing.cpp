@@ -1,4 +1,3 @@
-#include "SkippedHookLog.h"
 #include "auth/CredentialStore.h"
 #include "auth/DeviceRegistration.h"
 #include "auth/PairingCopy.h"
@@ -7,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "model/RefusalSentences.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "SkippedHookLog.h"
 #include "auth/APIError.h"
 #include "auth/ClientTooOldCopy.h"
 #include "capture/RecordingSession.h"
@@ -15,6 +14,7 @@
 #include "model/RefusalSentences.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

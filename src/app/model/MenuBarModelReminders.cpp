@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "SkippedHookLog.h"
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
 #include "auth/PairingIdentity.h"
@@ -8,6 +7,7 @@
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

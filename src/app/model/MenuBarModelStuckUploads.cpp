@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "SkippedHookLog.h"
 #include "consent/AuthorizationStore.h"
 #include "model/MenuBarModel.h"
 #include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "upload/UploadRetryGate.h"
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "QtEventLoopExecutor.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOldLatch.h"
 #include "auth/OrvikAPIClient.h"
@@ -35,6 +34,7 @@
 #include "storage/RecordingStore.h"
 #include "support/Clocks.h"
 #include "support/DispatchHealthTickScheduler.h"
+#include "support/QtEventLoopExecutor.h"
 #include "support/SerialQueue.h"
 #include "support/SystemMonotonicClock.h"
 #include "updates/ClientTooOldWindowController.h"

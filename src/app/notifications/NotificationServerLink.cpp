@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QVariant>
 
-#include "SkippedHookLog.h"
 #include "notifications/NotifyArguments.h"
 #include "notifications/QtNotificationTriggers.h"
 #include "support/FileError.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

@@ -1,5 +1,5 @@
 #include "updates/ClientTooOldPresenter.h"
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

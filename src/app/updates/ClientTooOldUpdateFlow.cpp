@@ -2,8 +2,8 @@
 
 #include <QtCore/QPointer>
 
-#include "SkippedHookLog.h"
 #include "auth/ClientTooOld.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

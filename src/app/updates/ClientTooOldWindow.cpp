@@ -3,7 +3,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 #include "updates/ClientTooOldUpdateFlow.h"
 #include "updates/ClientTooOldView.h"
 

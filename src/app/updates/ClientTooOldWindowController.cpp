@@ -4,9 +4,9 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
-#include "QtEventLoopExecutor.h"
-#include "TestHarness.h"
+#include "launch/TestHarness.h"
 #include "launch/XdgOpenURL.h"
+#include "support/QtEventLoopExecutor.h"
 #include "updates/Updater.h"
 
 namespace ruzovired {

@@ -4,12 +4,12 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 #include "updates/UpdateCopy.h"
 
 namespace ruzovired {

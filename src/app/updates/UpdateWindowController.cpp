@@ -4,7 +4,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

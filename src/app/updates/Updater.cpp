@@ -5,8 +5,8 @@
 #include <iostream>
 #include <variant>
 
-#include "SkippedHookLog.h"
 #include "configuration/UpdateChannel.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "updates/UpdateCopy.h"
 #include "updates/UpdateInstallError.h"

@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "QtEventLoopExecutor.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/RuzoviredVersion.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "settings/JsonUserDefaults.h"
+#include "support/QtEventLoopExecutor.h"
 #include "support/SystemLog.h"
 #include "updates/SignedFeedUpdateSource.h"
 #include "updates/UpdateDownloader.h"

@@ -13,9 +13,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
-#include "Snapshot.h"
 #include "app/kit/KitRendering.h"
 #include "appearance/AppearanceService.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired::testing {
 

@@ -6,13 +6,13 @@
 
 #include <QtCore/QCryptographicHash>
 
-#include "BlockingWork.h"
 #include "common/EventLoopWait.h"
 #include "common/PngBytes.h"
 #include "common/TempDir.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "servers/LoopbackCertificate.h"
 #include "servers/LoopbackServer.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 namespace {

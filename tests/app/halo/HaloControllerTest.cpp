@@ -6,8 +6,8 @@
 #include <QtWidgets/QLineEdit>
 
 #include "HaloControllerFixture.h"
-#include "PerfSignposts.h"
 #include "common/LogCapture.h"
+#include "diagnostics/PerfSignposts.h"
 #include "halo/cards/HaloViewValues.h"
 #include "halo/doubles/StandInCard.h"
 #include "halo/window/HaloPanel.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "SignInView.h"
 #include "halo/HaloSignIn.h"
 #include "halo/onboarding/HaloOnboarding.h"
 #include "halo/onboarding/OnboardingGrants.h"
+#include "halo/signin/SignInView.h"
 
 namespace ruzovired {
 namespace {

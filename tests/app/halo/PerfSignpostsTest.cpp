@@ -2,8 +2,8 @@
 
 #include <QtCore/QLoggingCategory>
 
-#include "PerfSignposts.h"
 #include "common/LogCapture.h"
+#include "diagnostics/PerfSignposts.h"
 
 namespace ruzovired {
 namespace {

@@ -8,8 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
-#include "Snapshot.h"
 #include "appearance/AppearanceService.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired::testing {
 

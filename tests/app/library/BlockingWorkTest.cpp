@@ -7,7 +7,6 @@
 
 #include <QtCore/QThreadPool>
 
-#include "BlockingWork.h"
 #include "app/library/LibraryOverStore.h"
 #include "common/EventLoopWait.h"
 #include "common/OneThreadPool.h"
@@ -22,6 +21,7 @@
 #include "library/model/MeetingHideModel.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 namespace {

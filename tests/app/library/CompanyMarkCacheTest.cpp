@@ -5,13 +5,13 @@
 
 #include <QtCore/QThreadPool>
 
-#include "BlockingWork.h"
 #include "common/PngBytes.h"
 #include "common/TempDir.h"
 #include "library/marks/CompanyMarkCache.h"
 #include "library/marks/CompanyMarkRefusal.h"
 #include "servers/LoopbackCertificate.h"
 #include "servers/LoopbackServer.h"
+#include "support/BlockingWork.h"
 #include "support/Sha256.h"
 
 namespace ruzovired {

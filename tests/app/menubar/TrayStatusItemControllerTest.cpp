@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PerfSignposts.h"
 #include "common/LogCapture.h"
+#include "diagnostics/PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/TrayStatusItemController.h"
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "TestHarness.h"
 #include "app/model/ModelTestFixture.h"
 #include "auth/APIError.h"
 #include "auth/RuzoviredRequest.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "common/EventLoopWait.h"
+#include "launch/TestHarness.h"
 #include "model/ModelDependencies.h"
 #include "servers/LoopbackServer.h"
 #include "updates/ClientTooOldWindowController.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "QtEventLoopExecutor.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "support/QtEventLoopExecutor.h"
 
 namespace ruzovired::testing {
 namespace {

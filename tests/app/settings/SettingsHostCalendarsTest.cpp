@@ -4,7 +4,6 @@
 
 #include <QtWidgets/QAbstractButton>
 
-#include "BlockingWork.h"
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
@@ -13,6 +12,7 @@
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
 #include "settings/window/SettingsWindowHost.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 namespace {

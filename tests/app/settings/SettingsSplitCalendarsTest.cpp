@@ -5,13 +5,13 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
-#include "BlockingWork.h"
 #include "calendars/doubles/ScriptedCalendarSelections.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "common/EventLoopWait.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/window/SettingsSplitWindow.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 namespace {

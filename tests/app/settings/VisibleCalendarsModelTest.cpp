@@ -5,12 +5,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "BlockingWork.h"
 #include "calendars/CalendarSelectionsClient.h"
 #include "calendars/doubles/ScriptedCalendarSelections.h"
 #include "common/EventLoopWait.h"
 #include "servers/PairedLoopback.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "halo/scenes/HaloCardScenes.h"
 #include "halo/scenes/HaloFollowUpScenes.h"
 #include "health/HealthReason.h"
 #include "library/fixture/LibraryFixture.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/scenes/HaloSignInScenes.h"
 #include "menubar/HaloMenuScenes.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

@@ -7,7 +7,6 @@
 
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "appearance/AppearanceService.h"
 #include "library/LibraryPalette.h"
@@ -16,6 +15,7 @@
 #include "library/fixture/MeetingsListFixtureLogos.h"
 #include "library/meetings/MeetingsCalendarFilter.h"
 #include "library/meetings/MeetingsCalendarFilterList.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "halo/scenes/PremeetingCardScenes.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

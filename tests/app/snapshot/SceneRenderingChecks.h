@@ -7,8 +7,8 @@
 
 #include <QtGui/QImage>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneTextAudit.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

@@ -14,7 +14,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
-#include "Snapshot.h"
 #include "app/snapshot/SceneRenderingChecks.h"
 #include "appearance/AppearanceService.h"
 #include "chrome/PaletteLabel.h"
@@ -25,6 +24,7 @@
 #include "settings/login/LoginItemModel.h"
 #include "settings/scenes/SettingsSceneView.h"
 #include "settings/scenes/SettingsSplitScenes.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Snapshot.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 namespace {

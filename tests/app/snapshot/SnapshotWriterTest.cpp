@@ -8,10 +8,10 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-#include "Snapshot.h"
-#include "SnapshotError.h"
 #include "appearance/AppearanceService.h"
 #include "common/TempDir.h"
+#include "snapshot/Snapshot.h"
+#include "snapshot/SnapshotError.h"
 
 namespace ruzovired {
 namespace {

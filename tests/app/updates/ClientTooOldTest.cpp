@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TestHarness.h"
 #include "UpdaterTestFixture.h"
 #include "auth/ClientTooOldCopy.h"
 #include "auth/HTTPResponse.h"
 #include "chrome/PaletteLabel.h"
+#include "launch/TestHarness.h"
 #include "library/LibraryButton.h"
 #include "updates/ClientTooOldView.h"
 #include "updates/ClientTooOldWindowController.h"

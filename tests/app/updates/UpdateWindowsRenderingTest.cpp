@@ -3,10 +3,10 @@
 #include <QtGui/QImage>
 #include <memory>
 
-#include "Snapshot.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryPalette.h"
+#include "snapshot/Snapshot.h"
 #include "updates/ClientTooOldView.h"
 #include "updates/UpdateCopy.h"
 #include "updates/UpdateWindow.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "QtEventLoopExecutor.h"
 #include "UpdateTestArchive.h"
 #include "UpdateTestInstall.h"
 #include "UpdateTestKey.h"
@@ -14,6 +13,7 @@
 #include "common/TempDir.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "servers/LoopbackServer.h"
+#include "support/QtEventLoopExecutor.h"
 #include "updates/SignedFeedUpdateSource.h"
 #include "updates/UpdateCopy.h"
 

@@ -8,8 +8,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImageReader>
 
-#include "BlockingWork.h"
 #include "support/AtomicFile.h"
+#include "support/BlockingWork.h"
 #include "support/Sha256.h"
 #include "support/Text.h"
 #include "support/Url.h"

@@ -5,9 +5,9 @@
 
 #include <QtCore/QPointF>
 
-#include "SkippedHookLog.h"
 #include "auth/RuzoviredOrg.h"
 #include "meetings/feed/Whisper.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -8,10 +8,10 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/KitShapes.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

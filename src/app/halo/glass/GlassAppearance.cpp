@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "QtEventLoopExecutor.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/UserDefaults.h"
+#include "support/QtEventLoopExecutor.h"
 
 namespace ruzovired::GlassAppearance {
 namespace {

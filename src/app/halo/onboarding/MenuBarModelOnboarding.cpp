@@ -1,11 +1,11 @@
 #include <QtCore/QPointer>
 
-#include "SkippedHookLog.h"
 #include "consent/FirstRunState.h"
 #include "halo/onboarding/HaloOnboardingFlow.h"
 #include "halo/timing/HaloDelayScheduler.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

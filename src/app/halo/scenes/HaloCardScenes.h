@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Snapshot.h"
 #include "auth/RuzoviredIdentity.h"
+#include "snapshot/Snapshot.h"
 
 class QWidget;
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Snapshot.h"
 #include "halo/surface/HaloChecklist.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Snapshot.h"
 #include "halo/scenes/PremeetingCardFixture.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

@@ -10,12 +10,12 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "halo/HaloMotion.h"
 #include "halo/cards/HaloCard.h"
 #include "halo/glass/HaloMaterial.h"
 #include "halo/window/HaloX11.h"
 #include "support/Sha256.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -3,10 +3,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "BlockingWork.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "library/marks/CompanyMarkRefusal.h"
 #include "support/AtomicFile.h"
+#include "support/BlockingWork.h"
 #include "support/Text.h"
 #include "support/Url.h"
 #include "support/XdgPaths.h"

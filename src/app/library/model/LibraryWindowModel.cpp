@@ -5,12 +5,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
-#include "BlockingWork.h"
 #include "library/RecordingLibrary.h"
 #include "library/RecordingPlayback.h"
 #include "library/marks/CompanyMarkCache.h"
 #include "library/model/LibraryExportPanel.h"
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/BlockingWork.h"
 #include "support/Sleeper.h"
 
 namespace ruzovired {

@@ -1,10 +1,10 @@
 #include "library/model/MeetingHideModel.h"
 
-#include "WorkerCall.h"
 #include "library/MeetingsList.h"
 #include "meetings/hidden/MeetingHideError.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "support/Text.h"
+#include "support/WorkerCall.h"
 
 namespace ruzovired {
 

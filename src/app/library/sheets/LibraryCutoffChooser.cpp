@@ -2,10 +2,10 @@
 
 #include <QtWidgets/QBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "library/LibraryConfirmation.h"
 #include "library/sheets/LibraryCutoffSegment.h"
 #include "library/sheets/LibrarySheetText.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

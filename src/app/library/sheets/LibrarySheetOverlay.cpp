@@ -4,12 +4,12 @@
 
 #include <QtWidgets/QBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryConfirmation.h"
 #include "library/sheets/LibraryCutoffChooser.h"
 #include "library/sheets/LibrarySheetCard.h"
 #include "library/sheets/LibrarySheetText.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

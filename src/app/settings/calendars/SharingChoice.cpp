@@ -8,10 +8,10 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/kit/SettingsInk.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

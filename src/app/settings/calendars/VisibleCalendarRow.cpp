@@ -9,7 +9,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/meetings/CalendarDot.h"
@@ -17,6 +16,7 @@
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/kit/SettingsSwitch.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

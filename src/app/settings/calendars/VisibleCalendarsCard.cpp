@@ -9,7 +9,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "library/LibraryPalette.h"
@@ -21,6 +20,7 @@
 #include "settings/kit/SettingsGroupHeader.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/kit/SettingsRow.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "WorkerCall.h"
 #include "calendars/CalendarSelecting.h"
 #include "calendars/CalendarSelection.h"
 #include "calendars/CalendarSelectionsError.h"
+#include "support/WorkerCall.h"
 
 namespace ruzovired {
 

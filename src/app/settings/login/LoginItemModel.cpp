@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "SkippedHookLog.h"
 #include "settings/login/LoginItemError.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

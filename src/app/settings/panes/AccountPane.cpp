@@ -3,7 +3,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "auth/SignOutCopy.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
@@ -17,6 +16,7 @@
 #include "settings/panes/AccountAvatar.h"
 #include "settings/panes/AccountPaneText.h"
 #include "settings/panes/SettingsLinkRow.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

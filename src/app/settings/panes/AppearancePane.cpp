@@ -3,7 +3,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
 #include "chrome/PaletteLabel.h"
 #include "settings/kit/SettingsGroup.h"
@@ -15,6 +14,7 @@
 #include "settings/panes/GlassPreview.h"
 #include "settings/panes/GlassSlider.h"
 #include "settings/store/RuzoviredSettingsStore.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

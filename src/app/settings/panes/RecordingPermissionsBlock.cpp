@@ -5,13 +5,13 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "chrome/PanelRule.h"
 #include "chrome/PermissionGrantRow.h"
 #include "library/LibraryPalette.h"
 #include "settings/kit/SettingsGroup.h"
 #include "settings/kit/SettingsInk.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

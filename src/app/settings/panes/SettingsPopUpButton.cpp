@@ -7,11 +7,11 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "settings/kit/SettingsButtonStyle.h"
 #include "settings/kit/SettingsInk.h"
 #include "settings/panes/SettingsPopLabel.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {

@@ -4,7 +4,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "configuration/UpdateChannel.h"
 #include "settings/kit/SettingsButton.h"
 #include "settings/kit/SettingsDivider.h"
@@ -15,6 +14,7 @@
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "support/ClockStyle.h"
 #include "support/DateFormat.h"
+#include "support/SkippedHookLog.h"
 #include "updates/SoftwareUpdating.h"
 
 namespace ruzovired {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Snapshot.h"
 #include "appearance/ColorScheme.h"
 #include "capture/InputDevice.h"
 #include "library/fixture/MeetingsListFixture.h"
@@ -14,6 +13,7 @@
 #include "settings/calendars/VisibleCalendarsState.h"
 #include "settings/login/LoginItemStatus.h"
 #include "settings/panes/RecordingPermissions.h"
+#include "snapshot/Snapshot.h"
 
 namespace ruzovired {
 

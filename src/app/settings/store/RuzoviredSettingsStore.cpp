@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "SkippedHookLog.h"
 #include "settings/UserDefaults.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

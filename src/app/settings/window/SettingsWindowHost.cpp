@@ -4,7 +4,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
-#include "SkippedHookLog.h"
 #include "appearance/AppearanceApplier.h"
 #include "auth/SignOutCopy.h"
 #include "calendars/CalendarSelecting.h"
@@ -29,6 +28,7 @@
 #include "settings/store/RuzoviredSettingsStore.h"
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
+#include "support/SkippedHookLog.h"
 #include "updates/Updater.h"
 
 namespace ruzovired {

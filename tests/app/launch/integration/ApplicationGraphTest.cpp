@@ -20,7 +20,6 @@
 #include <vector>
 
 // The one source of this program that draws text on X11: it carries the leak suppressions.
-#include "QtLeakSuppressions.h"
 #include "app/launch/LaunchTestSupport.h"
 #include "auth/KeychainCredentialStore.h"
 #include "auth/URLSessionTransport.h"
@@ -30,6 +29,7 @@
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
 #include "consent/FirstRunState.h"
+#include "diagnostics/QtLeakSuppressions.h"
 #include "halo/HaloController.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/signin/HaloSignInView.h"

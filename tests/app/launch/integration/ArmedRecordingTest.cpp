@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "QtEventLoopExecutor.h"
 #include "app/launch/LaunchTestSupport.h"
 #include "auth/KeychainCredentialStore.h"
 #include "auth/URLSessionTransport.h"
@@ -35,6 +34,7 @@
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "storage/RecordingStore.h"
+#include "support/QtEventLoopExecutor.h"
 #include "support/Uuid.h"
 
 #ifndef ORVIK_DEV_SERVER

@@ -7,9 +7,9 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
-#include "SkippedHookLog.h"
 #include "halo/chrome/HaloChrome.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -1,8 +1,8 @@
 #include "halo/cards/checklist/HaloChecklistContent.h"
 
-#include "SkippedHookLog.h"
 #include "halo/cards/shared/HaloCardText.h"
 #include "support/DateFormat.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -3,10 +3,10 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitVectorMarks.h"
 #include "halo/cards/shared/HaloShadow.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

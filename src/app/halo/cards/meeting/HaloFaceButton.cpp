@@ -7,10 +7,10 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
-#include "SkippedHookLog.h"
 #include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -6,8 +6,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidgetAction>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitFonts.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired::HaloMeetingCardMenu {
 

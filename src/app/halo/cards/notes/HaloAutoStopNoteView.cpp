@@ -4,7 +4,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include "SkippedHookLog.h"
 #include "appearance/AppearanceService.h"
 #include "halo/cards/HaloEdgeBar.h"
 #include "halo/cards/notes/HaloAutoStopCountdown.h"
@@ -15,6 +14,7 @@
 #include "halo/glass/HaloPlatter.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -3,9 +3,9 @@
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitSymbols.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -5,10 +5,10 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
-#include "SkippedHookLog.h"
 #include "chrome/KitShapes.h"
 #include "halo/chrome/HaloChrome.h"
 #include "library/LibraryPalette.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 

@@ -1,4 +1,4 @@
-#include "SignInView.h"
+#include "halo/signin/SignInView.h"
 
 #include <utility>
 

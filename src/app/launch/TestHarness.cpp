@@ -1,4 +1,4 @@
-#include "TestHarness.h"
+#include "launch/TestHarness.h"
 
 namespace ruzovired::TestHarness {
 

@@ -1,4 +1,4 @@
-#include "BlockingWork.h"
+#include "support/BlockingWork.h"
 
 #include <array>
 #include <cstddef>

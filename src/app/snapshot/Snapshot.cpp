@@ -1,4 +1,4 @@
-#include "Snapshot.h"
+#include "snapshot/Snapshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +25,6 @@
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QWidget>
 
-#include "SnapshotError.h"
 #include "appearance/AppearanceService.h"
 #include "chrome/KitFonts.h"
 #include "chrome/KitResources.h"
@@ -40,6 +39,7 @@
 #include "menubar/HaloMenuScenes.h"
 #include "menubar/MenuBarMomentScenes.h"
 #include "settings/scenes/SettingsSplitScenes.h"
+#include "snapshot/SnapshotError.h"
 #include "support/ClockStyle.h"
 #include "support/PosixWrites.h"
 

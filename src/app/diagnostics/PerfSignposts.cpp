@@ -1,4 +1,4 @@
-#include "PerfSignposts.h"
+#include "diagnostics/PerfSignposts.h"
 
 #include <atomic>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "SnapshotError.h"
+#include "snapshot/SnapshotError.h"
 
 #include <cstring>
 #include <utility>

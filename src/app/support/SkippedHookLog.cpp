@@ -1,4 +1,4 @@
-#include "SkippedHookLog.h"
+#include "support/SkippedHookLog.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "QtEventLoopExecutor.h"
+#include "support/QtEventLoopExecutor.h"
 
 #include <utility>
 

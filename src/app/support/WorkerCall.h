@@ -8,7 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
-#include "BlockingWork.h"
+#include "support/BlockingWork.h"
 
 namespace ruzovired {
 
