@@ -14,6 +14,7 @@
 #include "launch/LaunchSequence.h"
 #include "launch/XdgOpenURL.h"
 #include "snapshot/Snapshot.h"
+#include "updates/ClientTooOldWindowController.h"
 #include "updates/Updater.h"
 #include "upload/UploadAgent.h"
 
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
             [](const std::string& url, std::function<void()> failed) {
                 ruzovired::XdgOpenURL::openReporting(url, std::move(failed));
             },
-            [&shell] { shell.requestQuit(); }});
+            [&shell] { shell.requestQuit(); },
+            // The first refusal of this build opens the "Update Orvik" window.
+            ruzovired::ClientTooOldWindowController::latchHook()});
         // Sleep, wake, the quit's first steps and opened URLs reach the model from here on.
         shell.setHooks(graph->shellHooks());
         // The system bus is asked once the status item is on its way to the tray.

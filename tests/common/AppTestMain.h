@@ -1,8 +1,7 @@
 #pragma once
 
 // The main of an application test program: one QApplication on Qt's offscreen platform (unless
-// the environment names another) for the whole run, marked as a test run. Included by exactly one source per
-// program.
+// the environment names another) for the whole run. Included by exactly one source per program.
 
 #include <cstdlib>
 
@@ -11,7 +10,6 @@
 #include <QtWidgets/QApplication>
 #include "common/ExplicitFilter.h"
 #include "diagnostics/QtLeakSuppressions.h"
-#include "launch/TestHarness.h"
 #include "support/ClockStyle.h"
 
 // Times read in the 24-hour style whatever the machine's locale, unless the program names another
@@ -25,7 +23,6 @@ int main(int argc, char** argv) {
     ruzovired::testing::dropShardingForAnExplicitFilter(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    ruzovired::TestHarness::setRunning(true);
     ruzovired::ClockStyle::pin(ruzovired::HourCycle::ORVIK_TEST_HOUR_CYCLE);
     return RUN_ALL_TESTS();
 }

@@ -20,8 +20,9 @@ namespace ruzovired {
 ApplicationGraph::ApplicationGraph(World world)
     : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<ApplicationFlows>()) {
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
-    auto dependencies = ModelDependencies::production(mainExecutor, background_, flows_,
-                                                      std::move(world.environment), world.trust);
+    auto dependencies =
+        ModelDependencies::production(mainExecutor, background_, flows_, std::move(world.environment),
+                                      world.trust, std::move(world.presentClientTooOld));
     // Only the sign-in has a way on when no browser opens: its link, offered to copy.
     dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
     dependencies.openSignInURL = std::move(world.openURL);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "auth/ClientTooOldLatch.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
 #include "launch/ApplicationShell.h"
@@ -23,10 +24,10 @@ class ThreadPerTaskExecutor;
 // and the Halo panel, built in that order; on the loop's next turn, once the status item's icon is
 // on its way to the tray, the model reads the keyring and starts its services, then the notices.
 // Only the outside world comes from the caller: the configuration (its servers), the development
-// authority, the browser and the one quit; the keyring, the sound server, the session bus and the
-// display are those of the process. Built and destroyed on the main thread inside the event loop;
-// destruction releases what holds the model first, stops capture, and waits for the background work
-// still running.
+// authority, the browser, the one quit and what shows the server's refusal of this build; the keyring, the
+// sound server, the session bus and the display are those of the process. Built and destroyed on the main
+// thread inside the event loop; destruction releases what holds the model first, stops capture, and waits for
+// the background work still running.
 class ApplicationGraph {
   public:
     struct World {
@@ -38,6 +39,9 @@ class ApplicationGraph {
         std::function<void(const std::string& url, std::function<void()> failed)> openURL;
         // The application's one quit, as the menu's Quit asks for it.
         std::function<void()> requestQuit;
+        // Shows the first refusal of this build by the server ("Update Orvik"); runs once, on the
+        // thread of the refused call.
+        ClientTooOldLatch::OnFirstLatch presentClientTooOld;
     };
 
     explicit ApplicationGraph(World world);

@@ -37,7 +37,6 @@
 #include "support/QtEventLoopExecutor.h"
 #include "support/SerialQueue.h"
 #include "support/SystemMonotonicClock.h"
-#include "updates/ClientTooOldWindowController.h"
 #include "upload/AudioTransferRouting.h"
 #include "upload/BackgroundAudioTransfer.h"
 
@@ -155,7 +154,8 @@ ModelDependencies::MakeRecordingSession recordingSessions(std::shared_ptr<UserDe
 ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainExecutor,
                                                 std::shared_ptr<Executor> background,
                                                 std::shared_ptr<CentralModelFlows> flows,
-                                                std::optional<AppEnvironment> env, DevelopmentTrust trust) {
+                                                std::optional<AppEnvironment> env, DevelopmentTrust trust,
+                                                ClientTooOldLatch::OnFirstLatch presentClientTooOld) {
     ModelDependencies deps;
     deps.mainExecutor = std::move(mainExecutor);
     deps.background = std::move(background);
@@ -180,8 +180,8 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     if (deps.env)
         deps.pairing = PKCEPairing::configured(*deps.env, transport);
     deps.makeTokenRefresher = tokenRefreshers(transport);
-    // The first refusal of this build opens the "Update Orvik" window, once per process.
-    auto latch = std::make_shared<ClientTooOldLatch>(ClientTooOldWindowController::latchHook());
+    // The first refusal of this build is shown once per process.
+    auto latch = std::make_shared<ClientTooOldLatch>(std::move(presentClientTooOld));
     deps.clientTooOld = [latch] { return latch->isLatched(); };
     deps.makeAPIClient = serverClients(transport, latch);
     deps.scheduleAt = TimerFdScheduleAt::schedule();

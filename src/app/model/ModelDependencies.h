@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "auth/ClientTooOldLatch.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
@@ -150,10 +151,13 @@ struct ModelDependencies {
 
     // The production pieces around the given executors and flows; `trust` is the development
     // authority a development build accepts, alone, for loopback hosts over https and wss.
+    // `presentClientTooOld` shows the server clients' first refusal of this build; it runs once,
+    // on the thread of the refused call.
     static ModelDependencies production(std::shared_ptr<Executor> mainExecutor,
                                         std::shared_ptr<Executor> background,
                                         std::shared_ptr<CentralModelFlows> flows,
-                                        std::optional<AppEnvironment> env, DevelopmentTrust trust);
+                                        std::optional<AppEnvironment> env, DevelopmentTrust trust,
+                                        ClientTooOldLatch::OnFirstLatch presentClientTooOld);
 };
 
 }  // namespace ruzovired

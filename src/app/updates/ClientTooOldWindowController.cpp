@@ -4,7 +4,6 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
-#include "launch/TestHarness.h"
 #include "launch/XdgOpenURL.h"
 #include "support/QtEventLoopExecutor.h"
 #include "updates/Updater.h"
@@ -73,9 +72,6 @@ ClientTooOldLatch::OnFirstLatch ClientTooOldWindowController::latchHook() {
 }
 
 void ClientTooOldWindowController::present(const ClientTooOld& refusal) {
-    if (TestHarness::isRunning()) {
-        return;
-    }
     if (window_) {
         bringToFront(*window_);
         return;

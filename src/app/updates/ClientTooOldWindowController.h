@@ -17,8 +17,7 @@ namespace ruzovired {
 
 // Opens and keeps the one "Update Orvik" window of the process. A second refusal brings the open
 // window to the front without changing it; a closed window is forgotten (its flow stays) and the
-// next `present` builds a new one. Nothing opens in the application's test programs. Main thread
-// only; `shared` and `presenter` live for the process.
+// next `present` builds a new one. Main thread only; `shared` and `presenter` live for the process.
 class ClientTooOldWindowController {
   public:
     using MakeProber = std::function<std::shared_ptr<UpdateProbing>()>;
@@ -34,8 +33,9 @@ class ClientTooOldWindowController {
     static ClientTooOldWindowController& shared();
     // Presents through shared() at most once per process.
     static ClientTooOldPresenter& presenter();
-    // The central model's client-too-old hook: from any thread, hands the first refusal to the
-    // presenter on the main executor.
+    // A latch's first-refusal hook: from any thread, hands the first refusal to the presenter on
+    // the main executor. Without arguments, the process's window on the Qt event loop: the
+    // application's composition passes it to the central model.
     static ClientTooOldLatch::OnFirstLatch latchHook(Executor& mainExecutor,
                                                      ClientTooOldPresenter& presenter);
     static ClientTooOldLatch::OnFirstLatch latchHook();

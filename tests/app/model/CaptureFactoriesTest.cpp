@@ -61,9 +61,9 @@ TEST(CaptureFactories, theApplicationsSessionRecordsBothChannelsOfTheSoundServer
     ledger->save(RecordingAuthorization{"auth-factories", "srv-factories", std::nullopt, now,
                                         now + std::chrono::hours(1), false, std::nullopt, std::nullopt},
                  "meeting-factories");
-    auto deps =
-        ModelDependencies::production(std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-                                      std::make_shared<RecordingModelFlows>(), std::nullopt, {});
+    auto deps = ModelDependencies::production(
+        std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
+        std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
     const auto control = deps.makeRecordingSession(store, ledger, std::make_shared<EventLogRelay>());
     const auto session = std::dynamic_pointer_cast<RecordingSessionControl>(control);
     ASSERT_NE(session, nullptr);

@@ -88,7 +88,7 @@ TEST(ModelDependenciesGrants, TheInspectorAndTheRequestsAnswerFromTheSameSoundSe
         setenv("PULSE_SERVER", c.address->c_str(), 1);
         const auto deps = ModelDependencies::production(
             std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-            std::make_shared<RecordingModelFlows>(), std::nullopt, {});
+            std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
         ASSERT_TRUE(deps.permissions);
         ASSERT_TRUE(deps.permissionGrants);
         EXPECT_EQ(deps.permissions->micGranted(), c.granted);

@@ -128,7 +128,8 @@ class MenuBarModelPairedStart : public ::testing::Test {
     // client that never waits to retry, and no upload agent.
     MenuBarModel& build() {
         auto deps = ModelDependencies::production(main, background, flows, environment(),
-                                                  DevelopmentTrust(temp.path() / "ca.pem"));
+                                                  DevelopmentTrust(temp.path() / "ca.pem"),
+                                                  [](const ClientTooOld&) {});
         deps.store = keyring;
         deps.supportDirOverride = temp.path() / "support";
         deps.defaults = std::make_shared<InMemoryUserDefaults>();

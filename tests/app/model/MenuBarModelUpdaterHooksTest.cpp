@@ -1,20 +1,22 @@
 // The model's two hooks into the updates side: the recording state that holds the updater's
 // relaunch gate, and the first client-too-old refusal of its server clients, which reaches the
-// window's presenter.
+// presenter its composition passed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/model/ModelTestFixture.h"
 #include "auth/APIError.h"
 #include "auth/RuzoviredRequest.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "common/EventLoopWait.h"
-#include "launch/TestHarness.h"
 #include "model/ModelDependencies.h"
 #include "servers/LoopbackServer.h"
+#include "support/QtEventLoopExecutor.h"
 #include "updates/ClientTooOldWindowController.h"
 #include "updates/Updater.h"
 
@@ -42,13 +44,12 @@ std::shared_ptr<Updater> startedHooksUpdater() {
 }
 
 // An application object for the main-thread posts of the updater and the presenter, unless the
-// program has one already; marked as a test run, so that no window opens.
+// program has one already.
 class HooksApplication {
   public:
     HooksApplication() {
         if (!QCoreApplication::instance())
             application_.emplace(argc_, argv_);
-        TestHarness::setRunning(true);
     }
 
   private:
@@ -63,9 +64,18 @@ class MenuBarModelUpdaterHooks : public ModelTestFixture {
     HooksApplication application;
 };
 
+// A presenter of the test's own in place of the process's window, with the builds it presented.
 class ModelClientTooOld : public ::testing::Test {
   protected:
+    ModelClientTooOld() {
+        presenter.present = [this](const ClientTooOld& refusal) {
+            presentedBuilds.push_back(refusal.minBuild);
+        };
+    }
+
     HooksApplication application;
+    ClientTooOldPresenter presenter;
+    std::vector<std::optional<std::int64_t>> presentedBuilds;
 };
 
 TEST_F(MenuBarModelUpdaterHooks, TheRelaunchGateHoldsExactlyWhileAMeetingIdAndARunningSessionAreSet) {
@@ -106,7 +116,7 @@ TEST_F(MenuBarModelUpdaterHooks, TheRelaunchGateHoldsExactlyWhileAMeetingIdAndAR
     }
 }
 
-TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTheWindowsPresenter) {
+TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesThePresenterItWasBuiltWith) {
     LoopbackServer server;
     server.respond("GET", "/api/ruzovired/meetings", [](const RecordedRequest&) {
         return LoopbackAnswer::json(426, R"({"error":"client_too_old","min_build":4100})");
@@ -115,9 +125,10 @@ TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTh
         AppEnvironment(*Url::parse(server.baseURL() + "/"), *Url::parse("https://a.example/appcast.xml"),
                        *Url::parse("https://127.0.0.1:9/"), "hooks-anon", std::nullopt, std::nullopt,
                        "ai.brenvale.ruzovired");
-    auto deps =
-        ModelDependencies::production(std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-                                      std::make_shared<RecordingModelFlows>(), env, DevelopmentTrust());
+    auto deps = ModelDependencies::production(
+        std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
+        std::make_shared<RecordingModelFlows>(), env, DevelopmentTrust(),
+        ClientTooOldWindowController::latchHook(QtEventLoopExecutor::main(), presenter));
     auto store = std::make_shared<InMemoryCredentialStore>();
     store->save(CredentialItem::accessToken, "hooks-access");
     store->save(CredentialItem::orgId, "hooks-org");
@@ -125,8 +136,6 @@ TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTh
     store->save(CredentialItem::deviceSecret, "hooks-secret");
     const auto client = deps.makeAPIClient(env, store, deps.makeTokenRefresher(env, store), 0);
 
-    auto& presenter = ClientTooOldWindowController::presenter();
-    ASSERT_FALSE(presenter.presented);
     try {
         client->send(RuzoviredRequest(RuzoviredEndpoint::meetings));
         ADD_FAILURE() << "the refusal went unnoticed";
@@ -134,6 +143,9 @@ TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTh
         EXPECT_EQ(error.status(), 426);
     }
     EXPECT_TRUE(waitUntil([&] { return presenter.presented; })) << "offered on the main thread";
+    EXPECT_EQ(presentedBuilds, (std::vector<std::optional<std::int64_t>>{4100}));
+    EXPECT_FALSE(ClientTooOldWindowController::presenter().presented)
+        << "the process's own window stays shut";
 }
 
 }  // namespace

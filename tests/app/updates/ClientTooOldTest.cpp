@@ -9,7 +9,6 @@
 #include "auth/ClientTooOldCopy.h"
 #include "auth/HTTPResponse.h"
 #include "chrome/PaletteLabel.h"
-#include "launch/TestHarness.h"
 #include "library/LibraryButton.h"
 #include "updates/ClientTooOldView.h"
 #include "updates/ClientTooOldWindowController.h"
@@ -21,13 +20,6 @@ using testing::UpdaterHarness;
 using State = ClientTooOldUpdateFlow::State;
 
 const std::string tooOldFallback(ClientTooOld::fallbackDownloadURL());
-
-// Lets windows that a test run keeps shut open for one test.
-class ShowWindowsInThisTest {
-  public:
-    ShowWindowsInThisTest() { TestHarness::setRunning(false); }
-    ~ShowWindowsInThisTest() { TestHarness::setRunning(true); }
-};
 
 // A flow over a real updater on hand-run executors, with the pages it opened.
 class ClientTooOldFlowTest : public ::testing::Test {
@@ -163,7 +155,6 @@ class ClientTooOldWindowTest : public ::testing::Test {
 };
 
 TEST_F(ClientTooOldWindowTest, TwoLatchesOpenOneWindowThatStaysOnTopWithoutACloseButton) {
-    ShowWindowsInThisTest showing;
     ClientTooOldLatch first(ClientTooOldWindowController::latchHook(main, presenter));
     ClientTooOldLatch second(ClientTooOldWindowController::latchHook(main, presenter));
     first.latch({4100, std::nullopt});
@@ -189,12 +180,14 @@ TEST_F(ClientTooOldWindowTest, TwoLatchesOpenOneWindowThatStaysOnTopWithoutAClos
         << "the first refusal's build";
 }
 
-TEST_F(ClientTooOldWindowTest, UnderTheTestRunNoWindowOpens) {
+TEST_F(ClientTooOldWindowTest, TheRefusalReachesTheWindowOnTheMainExecutorNotOnTheLatchingThread) {
     ClientTooOldLatch latch(ClientTooOldWindowController::latchHook(main, presenter));
     latch.latch({4100, std::nullopt});
+    EXPECT_FALSE(presenter.presented);
+    EXPECT_EQ(controller.window(), nullptr);
     main.drain();
     EXPECT_TRUE(presenter.presented);
-    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_NE(controller.window(), nullptr);
 }
 
 TEST_F(ClientTooOldWindowTest, ARefusalDuringFirstRunIsHeldForLater) {
@@ -206,7 +199,6 @@ TEST_F(ClientTooOldWindowTest, ARefusalDuringFirstRunIsHeldForLater) {
 }
 
 TEST_F(ClientTooOldWindowTest, AWindowManagerCloseForgetsTheWindowButKeepsTheFlow) {
-    ShowWindowsInThisTest showing;
     controller.present({std::nullopt, std::nullopt});
     ASSERT_NE(controller.window(), nullptr);
     auto* flow = controller.flow();

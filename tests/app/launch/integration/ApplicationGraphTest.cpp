@@ -43,6 +43,7 @@
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
 #include "storage/RecordingStore.h"
+#include "updates/ClientTooOldWindowController.h"
 #include "upload/UploadState.h"
 
 #ifndef ORVIK_DEV_SERVER
@@ -234,7 +235,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         graph.emplace(ApplicationGraph::World{
             DevServerPairing::environmentOf(*server), trust(),
             [this](const std::string& url, std::function<void()>) { openedURLs.push_back(url); },
-            [this] { ++quitRequests; }});
+            [this] { ++quitRequests; }, ClientTooOldWindowController::latchHook()});
         // The keyring waits for the loop's next turn: the status item's icon goes out before it.
         EXPECT_FALSE(graph->model().isPaired()) << "the graph read the keyring while it was built";
         ASSERT_TRUE(

@@ -36,6 +36,7 @@
 #include "storage/RecordingStore.h"
 #include "support/QtEventLoopExecutor.h"
 #include "support/Uuid.h"
+#include "updates/ClientTooOldWindowController.h"
 
 #ifndef ORVIK_DEV_SERVER
 #error "the build names the development server in ORVIK_DEV_SERVER"
@@ -136,7 +137,7 @@ class ArmedRecording : public ::testing::Test {
                                   {"ORVIKUpdateFeedURL", "https://updates.example.test/appcast.xml"},
                                   {"ORVIKSupabaseURL", server->authBase()},
                                   {"ORVIKSupabaseAnonKey", testing::LoopbackClient::anonKey}}),
-            DevelopmentTrust(server->authority()));
+            DevelopmentTrust(server->authority()), ClientTooOldWindowController::latchHook());
         deps.supportDirOverride = support;
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->eventLog()->attach(events);
