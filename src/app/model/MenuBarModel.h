@@ -62,6 +62,7 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -69,7 +70,6 @@
 #include "settings/SettingsPane.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
-#include "storage/RecordingsFolderMover.h"
 #include "transcripts/RevocationSyncLoop.h"
 #include "upload/PendingUploadSummary.h"
 
@@ -85,9 +85,7 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
-class LibraryWindowModel;
-class RecordingsFolderChanger;
-class RuzoviredSettingsStore;
+class ModelCapturePipeline;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -123,8 +121,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
   public:
     using Instant = std::chrono::system_clock::time_point;
-    using PlaceFolderNotice =
-        std::function<void(const std::string& folderName, RecordingsFolder::Unavailable)>;
+    using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
     // Mints again in place of the given authorization; blocks on the server; throws what the
     // authorization client throws, or APIError::repairRequired without a client.
     using RemintAuthorization = std::function<RecordingAuthorization(
@@ -226,14 +223,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void stopCapturePipeline();
     std::filesystem::path stateRoot() const;
     std::filesystem::path meetingDecisionsURL() const;
-    RecordingsFolder recordingsFolder(const std::filesystem::path& defaultRoot) const;
-    void noteRecordingsFolder(const RecordingsFolder& folder, const std::filesystem::path& reconcileFrom,
-                              bool nothingLive, const std::shared_ptr<RecordingKeyStore>& keyStore);
-    void recoverDefaultAudioRoot(const std::filesystem::path& root,
-                                 const std::shared_ptr<RecordingKeyStore>& keyStore);
-    void announceRecordingsFolderFallback();
-    void setPlaceRecordingsFolderNotice(PlaceFolderNotice hook);
-    static void runLaunchRecovery(RecordingStore& store);
+    // Where the recordings live, the store opened there and what a change of the folder sets off.
+    RecordingsFolderFlow& recordingsFolderFlow() const { return *folder_; }
 
     const std::shared_ptr<RecordingStore>& recordingStore() const { return recordingStore_; }
     const std::shared_ptr<ConsentStore>& consentStore() const { return consentStore_; }
@@ -246,25 +237,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         return transcriptDeliveryLoop_;
     }
     const std::shared_ptr<UploadOutcomeSweep>& uploadOutcomeSweep() const { return uploadOutcomeSweep_; }
-    const std::optional<RecordingsFolder>& recordingsFolderAtBuild() const {
-        return recordingsFolderAtBuild_;
-    }
-    bool didRunLaunchRecovery() const { return didRunLaunchRecovery_; }
-    // Moves the stack onto the folder now chosen, unless nothing moved, a recording runs or an
-    // upload is in flight. True when the stack was rebuilt.
-    bool rebuildStoreIfRecordingsFolderMoved();
-    // Stops the stack for a folder move; false, stopping nothing, while a recording runs or an
-    // upload is in flight.
-    bool pauseCapturePipelineForMove();
     // Whether a transfer is in flight on the upload transports.
     bool uploadsInFlight() const;
-    // The Settings window's folder changer over this model: its state root, folder probe and live
-    // checks, the pipeline's pause and rebuild, the library's reload and the event log. Each step
-    // holds the model weakly; without a picker the changer's own folder dialog asks. The store and
-    // the library must outlive the changer.
-    std::unique_ptr<RecordingsFolderChanger> makeRecordingsFolderChanger(
-        RuzoviredSettingsStore& settings, LibraryWindowModel& library,
-        std::function<std::optional<std::filesystem::path>()> pickFolder = {});
 
     // The server clients of the current build; nothing while unpaired or when no client could be built.
     const std::shared_ptr<OrvikAPIClient>& apiClient() const { return apiClient_; }
@@ -989,7 +963,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     Executor& noticeQueue();
     void scheduleCredentialRetry();
     void tellUpdaterWhetherRecording() const;
-    void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
     void removeAvatars();
@@ -1055,6 +1028,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
         std::make_shared<HaloCallDetectionSnapshot>();
+    // The folder flow's view of the stack below, declared first so that it outlives the flow.
+    std::unique_ptr<ModelCapturePipeline> capturePipeline_;
+    std::shared_ptr<RecordingsFolderFlow> folder_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1085,10 +1061,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::vector<RuzoviredMeeting> lastPolledMeetings_;
     // Stops the start-up replays of the current build.
     std::stop_source pipelineStop_;
-    bool didRunLaunchRecovery_ = false;
-    std::optional<RecordingsFolder> recordingsFolderAtBuild_;
-    std::optional<RecordingsFolder> announcedRecordingsFolderFallback_;
-    PlaceFolderNotice placeRecordingsFolderNotice_;
     std::shared_ptr<CaptureSessionControl> recordingSession_;
     std::optional<std::string> recordingMeetingId_;
     bool killSwitchDisabled_ = false;

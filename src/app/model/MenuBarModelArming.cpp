@@ -221,7 +221,7 @@ PreMeetingInputs MenuBarModel::preMeetingInputs(const std::optional<RuzoviredMee
     }
     inputs.disk = DiskInput::unknown();
     try {
-        const RecordingsFolder folder = recordingsFolder(stateRoot());
+        const RecordingsFolder folder = folder_->current();
         const bool fallback = std::holds_alternative<RecordingsFolder::Fallback>(folder.value());
         inputs.recordingsFolderUnavailable = fallback;
         std::filesystem::path location = folder.audioRoot().lexically_normal();

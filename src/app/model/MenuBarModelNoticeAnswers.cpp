@@ -27,12 +27,11 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
     notificationsStarted_ = true;
     notices_ = hooks;
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
-        setPlaceRecordingsFolderNotice([background = deps_.background, folderHook](
-                                           const std::string& name, RecordingsFolder::Unavailable why) {
+        folder_->setPlaceNotice([background = deps_.background, folderHook](
+                                    const std::string& name, RecordingsFolder::Unavailable why) {
             background->post([folderHook, name, why] { folderHook(name, why); });
         });
     }
-    announceRecordingsFolderFallback();
     placeRefusedPressNotice = hooks.placeRefusedPressNotice;
     if (hooks.placeNotesReady) {
         const std::lock_guard guard(notesReadyRoute_->mutex);
