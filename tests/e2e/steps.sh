@@ -263,6 +263,20 @@ window_settled() {
   [ "$now" = "$before" ]
 }
 
+# The same for a window that shows a countdown ("Starts in 27s"), which may tick between the two
+# pictures: a busy machine takes a second or more over each. A change of at most one pixel in a
+# hundred still counts as the same picture; a menu or card that moves or fades changes most of them.
+window_settled_but_for_a_countdown() {
+  local window=$1 before="$run/settling-before.png" now="$run/settling-now.png" differing pixels
+  window_image "$window" png >"$before"
+  pause 0.3
+  window_image "$window" png >"$now"
+  [ -s "$before" ] && [ -s "$now" ] || return 1
+  differing=$(compare -metric AE "$before" "$now" null: 2>&1) || [ $? -eq 1 ] || return 1
+  pixels=$(identify -format '%[fx:w*h]' "$now") || return 1
+  awk -v d="$differing" -v p="$pixels" 'BEGIN { exit !(d + 0 <= p / 100) }'
+}
+
 wait_until_settled() {
   wait_for "a still picture of the application's window" 30 window_settled "$(app_window "$1")"
 }
@@ -342,7 +356,7 @@ open_status_menu() {
     wait_for "the status menu" 30 status_menu_shown "$1"
   fi
   menu_window=$(status_menu_of "$1")
-  wait_for "a still status menu" 30 window_settled "$menu_window"
+  wait_for "a still status menu" 30 window_settled_but_for_a_countdown "$menu_window"
 }
 
 # Clicks "Record this meeting" in the status menu, as read on screen.

@@ -195,16 +195,25 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
         drain->waitFor([&](const auto&, const auto& them) { return them.size() >= themBeforeTone + 40; },
                        30s);
     }
+    // The re-tap's silence is in the channel as zeros: no hole in its timeline, so the channel
+    // catches up with the clock, however late a saturated machine delivers its last chunks.
+    const double heardBy = secondsSinceStart();
+    const bool caughtUp = drain->waitFor(
+        [&](const auto&, const auto& them) { return framesOf(them) >= (0.99 * heardBy - 0.4) * kRate; }, 60s);
     drain->finish();
     const double elapsed = secondsSinceStart();
+    // Read before the default output goes back, which the watcher would see as a second change.
+    const auto rebuilds = watcher->rebuildCount();
+    const auto lastUID = watcher->lastUID();
+    const auto outputEvents = eventCount(LogEvent::DeviceKind::output);
     player.reset();
     run({"pactl", "set-default-sink", "call_out"});
     run({"pactl", "unload-module", module});
 
     ASSERT_TRUE(retapped) << "statuses: " << watcherStatuses->statuses().size();
-    EXPECT_EQ(watcher->rebuildCount(), 1);
-    EXPECT_EQ(watcher->lastUID(), "call_alt");
-    EXPECT_EQ(eventCount(LogEvent::DeviceKind::output), 1);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(lastUID, "call_alt");
+    EXPECT_EQ(outputEvents, 1);
     EXPECT_NE(LogEvent::deviceChanged(LogEvent::DeviceKind::output)
                   .line(std::chrono::system_clock::now())
                   .find("deviceChanged kind=output"),
@@ -214,9 +223,8 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
                                              them.end());
     EXPECT_NEAR(dominantFrequency(samplesOf(afterRetap)), 440, 10);
     EXPECT_GT(peakOf(samplesOf(afterRetap)), 0.1F);
-    // The re-tap's silence is in the channel as zeros: no hole in its timeline. The slack covers how
-    // late the last chunks arrive on a saturated two-core machine.
-    EXPECT_NEAR(static_cast<double>(framesOf(them)), elapsed * kRate, 0.01 * elapsed * kRate + 0.4 * kRate);
+    EXPECT_TRUE(caughtUp) << framesOf(them) << " frames after " << heardBy << " s";
+    EXPECT_LE(static_cast<double>(framesOf(them)), (1.01 * elapsed + 0.4) * kRate) << "more than the clock";
     EXPECT_EQ(tap->failedBridgeBuffers(), 0U);
 }
 
