@@ -14,6 +14,7 @@
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
+#include "model/ModelReminderInputs.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -52,6 +53,9 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                            .eventLog = eventLog_,
                                            .callSnapshot = haloCallSnapshot_},
         *capturePipeline_);
+    reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
+    reminders_ =
+        std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;

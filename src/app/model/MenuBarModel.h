@@ -63,6 +63,7 @@
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
 #include "model/folder/RecordingsFolderFlow.h"
+#include "model/reminders/PreMeetingReminders.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -86,6 +87,7 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
+class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -264,6 +266,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const RemintAuthorization& remintAuthorization() const { return remintAuthorization_; }
     // Runs one pass of the outcome sweep in the background; nothing without a sweep.
     void redriveUploadsAhead();
+    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
+    Executor& noticeQueue();
 
     // The recording session and the meeting it records.
     const std::shared_ptr<CaptureSessionControl>& recordingSession() const { return recordingSession_; }
@@ -805,16 +809,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool haloSignInShowsPaired() const { return haloSignInShowsPaired_; }
     bool haloSignInAttempted() const { return haloSignInAttempted_; }
 
-    // Pre-meeting reminders: one notice per meeting under "orvik.pre-meeting-reminder." and its id.
-    static std::string preMeetingReminderIdentifier(const std::string& meetingExternalId);
-    void remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>& target, Instant now,
-                              const CheckSupplier& check = {});
-    void withdrawStaleReminders(const std::optional<UpcomingMeetingRow>& keeping, Instant now);
-    void postPreMeetingReminder(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
-    void resetPreMeetingReminders();
-    const std::map<std::string, std::vector<std::string>>& reminderPostedLines() const {
-        return reminderPostedLines_;
-    }
+    // The reminder ahead of the promoted meeting; reset at sign-out.
+    PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
     // Replaces the renewal of the access token ahead of a meeting, for tests.
     std::function<void()> refreshAccessTokenAheadForTesting;
 
@@ -959,8 +955,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
-    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
-    Executor& noticeQueue();
     void scheduleCredentialRetry();
     void tellUpdaterWhetherRecording() const;
     void signOutTeardown();
@@ -1031,6 +1025,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The folder flow's view of the stack below, declared first so that it outlives the flow.
     std::unique_ptr<ModelCapturePipeline> capturePipeline_;
     std::shared_ptr<RecordingsFolderFlow> folder_;
+    // The reminders' view of the model, declared first so that it outlives them.
+    std::unique_ptr<ModelReminderInputs> reminderInputs_;
+    std::shared_ptr<PreMeetingReminders> reminders_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1182,8 +1179,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void refreshHaloItemSurface();
     void runItemAction(std::function<void(const ItemActing&, std::stop_token)> action,
                        std::function<void(MenuBarModel&, bool ok)> then);
-    void startReminderRenewal(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
-    void placeOrRemoveReminder(const std::string& identifier, std::optional<std::vector<std::string>> lines);
     void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
     void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
                                    const std::string& meetingExternalId, const Uuid& callId);
@@ -1197,11 +1192,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         std::optional<Instant> at;
     };
     std::optional<HaloAcknowledged> haloAcknowledged_;
-    std::map<std::string, std::vector<std::string>> reminderPostedLines_;
-    std::set<std::string> reminderRefreshStartedIds_;
-    std::map<std::string, PreMeetingReminder::RefreshOutcome> reminderRefreshOutcomes_;
-    std::set<std::string> reminderRedrivenIds_;
-    int reminderGeneration_ = 0;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
     // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.

@@ -148,8 +148,8 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     std::optional<UpcomingMeetingRow> reminderTarget = promoted;
     if (promoted && recordingMeetingId_ == promoted->meetingExternalId)
         reminderTarget.reset();
-    withdrawStaleReminders(reminderTarget, now);
-    remindAheadOfMeeting(reminderTarget, now, checkResult);
+    reminders_->withdrawStale(reminderTarget, now);
+    reminders_->remindAhead(reminderTarget, now, checkResult);
 
     if (deps_.healthRuntime) {
         RecordingHealth& health = *deps_.healthRuntime->health();

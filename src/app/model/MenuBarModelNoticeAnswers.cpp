@@ -26,6 +26,7 @@ const SystemLog& noticeAnswersLog() {
 void MenuBarModel::startNotifications(NotificationHooks hooks) {
     notificationsStarted_ = true;
     notices_ = hooks;
+    reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
         folder_->setPlaceNotice([background = deps_.background, folderHook](
                                     const std::string& name, RecordingsFolder::Unavailable why) {
