@@ -117,7 +117,7 @@ void ApplicationFlows::presentFirstRunIfNeeded() {
 
 void ApplicationFlows::resetPreMeetingReminders() {
     if (const auto model = attached("resetPreMeetingReminders"))
-        model->resetPreMeetingReminders();
+        model->preMeetingReminders().reset();
 }
 
 void ApplicationFlows::syncHaloSignIn() {

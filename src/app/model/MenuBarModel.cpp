@@ -13,7 +13,10 @@
 #include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
+#include "model/ModelCapturePipeline.h"
+#include "model/ModelReminderInputs.h"
 #include "model/Updater.h"
+#include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
@@ -40,6 +43,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       haloLive_(std::make_shared<HaloLiveValues>()) {
     requireDependency(deps_.openURL, "openURL");
     requireDependency(deps_.terminate, "terminate");
+    capturePipeline_ = std::make_unique<ModelCapturePipeline>(*this);
+    folder_ = std::make_shared<RecordingsFolderFlow>(
+        RecordingsFolderFlow::Dependencies{.supportDirOverride = deps_.supportDirOverride,
+                                           .defaults = deps_.defaults,
+                                           .probe = deps_.recordingsFolderProbe,
+                                           .mainExecutor = deps_.mainExecutor,
+                                           .background = deps_.background,
+                                           .eventLog = eventLog_,
+                                           .callSnapshot = haloCallSnapshot_},
+        *capturePipeline_);
+    reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
+    reminders_ =
+        std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -90,6 +106,16 @@ MenuBarModel::~MenuBarModel() {
     if (unplannedCallDetector_)
         unplannedCallDetector_->stop();
     stopHaloPreRoll();
+}
+
+std::filesystem::path MenuBarModel::stateRoot() const {
+    return folder_->stateRoot();
+}
+
+std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
+    if (deps_.supportDirOverride)
+        return *deps_.supportDirOverride / "meeting-decisions.json";
+    return MeetingDecisionStore::defaultFileURL();
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {

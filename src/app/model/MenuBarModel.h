@@ -62,6 +62,8 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/folder/RecordingsFolderFlow.h"
+#include "model/reminders/PreMeetingReminders.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -69,7 +71,6 @@
 #include "settings/SettingsPane.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
-#include "storage/RecordingsFolderMover.h"
 #include "transcripts/RevocationSyncLoop.h"
 #include "upload/PendingUploadSummary.h"
 
@@ -85,9 +86,8 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
-class LibraryWindowModel;
-class RecordingsFolderChanger;
-class RuzoviredSettingsStore;
+class ModelCapturePipeline;
+class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -123,8 +123,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
   public:
     using Instant = std::chrono::system_clock::time_point;
-    using PlaceFolderNotice =
-        std::function<void(const std::string& folderName, RecordingsFolder::Unavailable)>;
+    using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
     // Mints again in place of the given authorization; blocks on the server; throws what the
     // authorization client throws, or APIError::repairRequired without a client.
     using RemintAuthorization = std::function<RecordingAuthorization(
@@ -226,14 +225,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void stopCapturePipeline();
     std::filesystem::path stateRoot() const;
     std::filesystem::path meetingDecisionsURL() const;
-    RecordingsFolder recordingsFolder(const std::filesystem::path& defaultRoot) const;
-    void noteRecordingsFolder(const RecordingsFolder& folder, const std::filesystem::path& reconcileFrom,
-                              bool nothingLive, const std::shared_ptr<RecordingKeyStore>& keyStore);
-    void recoverDefaultAudioRoot(const std::filesystem::path& root,
-                                 const std::shared_ptr<RecordingKeyStore>& keyStore);
-    void announceRecordingsFolderFallback();
-    void setPlaceRecordingsFolderNotice(PlaceFolderNotice hook);
-    static void runLaunchRecovery(RecordingStore& store);
+    // Where the recordings live, the store opened there and what a change of the folder sets off.
+    RecordingsFolderFlow& recordingsFolderFlow() const { return *folder_; }
 
     const std::shared_ptr<RecordingStore>& recordingStore() const { return recordingStore_; }
     const std::shared_ptr<ConsentStore>& consentStore() const { return consentStore_; }
@@ -246,25 +239,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         return transcriptDeliveryLoop_;
     }
     const std::shared_ptr<UploadOutcomeSweep>& uploadOutcomeSweep() const { return uploadOutcomeSweep_; }
-    const std::optional<RecordingsFolder>& recordingsFolderAtBuild() const {
-        return recordingsFolderAtBuild_;
-    }
-    bool didRunLaunchRecovery() const { return didRunLaunchRecovery_; }
-    // Moves the stack onto the folder now chosen, unless nothing moved, a recording runs or an
-    // upload is in flight. True when the stack was rebuilt.
-    bool rebuildStoreIfRecordingsFolderMoved();
-    // Stops the stack for a folder move; false, stopping nothing, while a recording runs or an
-    // upload is in flight.
-    bool pauseCapturePipelineForMove();
     // Whether a transfer is in flight on the upload transports.
     bool uploadsInFlight() const;
-    // The Settings window's folder changer over this model: its state root, folder probe and live
-    // checks, the pipeline's pause and rebuild, the library's reload and the event log. Each step
-    // holds the model weakly; without a picker the changer's own folder dialog asks. The store and
-    // the library must outlive the changer.
-    std::unique_ptr<RecordingsFolderChanger> makeRecordingsFolderChanger(
-        RuzoviredSettingsStore& settings, LibraryWindowModel& library,
-        std::function<std::optional<std::filesystem::path>()> pickFolder = {});
 
     // The server clients of the current build; nothing while unpaired or when no client could be built.
     const std::shared_ptr<OrvikAPIClient>& apiClient() const { return apiClient_; }
@@ -290,6 +266,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const RemintAuthorization& remintAuthorization() const { return remintAuthorization_; }
     // Runs one pass of the outcome sweep in the background; nothing without a sweep.
     void redriveUploadsAhead();
+    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
+    Executor& noticeQueue();
 
     // The recording session and the meeting it records.
     const std::shared_ptr<CaptureSessionControl>& recordingSession() const { return recordingSession_; }
@@ -831,16 +809,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool haloSignInShowsPaired() const { return haloSignInShowsPaired_; }
     bool haloSignInAttempted() const { return haloSignInAttempted_; }
 
-    // Pre-meeting reminders: one notice per meeting under "orvik.pre-meeting-reminder." and its id.
-    static std::string preMeetingReminderIdentifier(const std::string& meetingExternalId);
-    void remindAheadOfMeeting(const std::optional<UpcomingMeetingRow>& target, Instant now,
-                              const CheckSupplier& check = {});
-    void withdrawStaleReminders(const std::optional<UpcomingMeetingRow>& keeping, Instant now);
-    void postPreMeetingReminder(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
-    void resetPreMeetingReminders();
-    const std::map<std::string, std::vector<std::string>>& reminderPostedLines() const {
-        return reminderPostedLines_;
-    }
+    // The reminder ahead of the promoted meeting; reset at sign-out.
+    PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
     // Replaces the renewal of the access token ahead of a meeting, for tests.
     std::function<void()> refreshAccessTokenAheadForTesting;
 
@@ -985,11 +955,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
-    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
-    Executor& noticeQueue();
     void scheduleCredentialRetry();
     void tellUpdaterWhetherRecording() const;
-    void startReconcile(const std::filesystem::path& from, const std::filesystem::path& to);
     void signOutTeardown();
     void signOutReset(bool signedOut);
     void removeAvatars();
@@ -1055,6 +1022,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
         std::make_shared<HaloCallDetectionSnapshot>();
+    // The folder flow's view of the stack below, declared first so that it outlives the flow.
+    std::unique_ptr<ModelCapturePipeline> capturePipeline_;
+    std::shared_ptr<RecordingsFolderFlow> folder_;
+    // The reminders' view of the model, declared first so that it outlives them.
+    std::unique_ptr<ModelReminderInputs> reminderInputs_;
+    std::shared_ptr<PreMeetingReminders> reminders_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1085,10 +1058,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::vector<RuzoviredMeeting> lastPolledMeetings_;
     // Stops the start-up replays of the current build.
     std::stop_source pipelineStop_;
-    bool didRunLaunchRecovery_ = false;
-    std::optional<RecordingsFolder> recordingsFolderAtBuild_;
-    std::optional<RecordingsFolder> announcedRecordingsFolderFallback_;
-    PlaceFolderNotice placeRecordingsFolderNotice_;
     std::shared_ptr<CaptureSessionControl> recordingSession_;
     std::optional<std::string> recordingMeetingId_;
     bool killSwitchDisabled_ = false;
@@ -1210,8 +1179,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void refreshHaloItemSurface();
     void runItemAction(std::function<void(const ItemActing&, std::stop_token)> action,
                        std::function<void(MenuBarModel&, bool ok)> then);
-    void startReminderRenewal(const std::string& meetingExternalId, const PreMeetingCheckResult& check);
-    void placeOrRemoveReminder(const std::string& identifier, std::optional<std::vector<std::string>> lines);
     void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
     void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
                                    const std::string& meetingExternalId, const Uuid& callId);
@@ -1225,11 +1192,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         std::optional<Instant> at;
     };
     std::optional<HaloAcknowledged> haloAcknowledged_;
-    std::map<std::string, std::vector<std::string>> reminderPostedLines_;
-    std::set<std::string> reminderRefreshStartedIds_;
-    std::map<std::string, PreMeetingReminder::RefreshOutcome> reminderRefreshOutcomes_;
-    std::set<std::string> reminderRedrivenIds_;
-    int reminderGeneration_ = 0;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
     // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.

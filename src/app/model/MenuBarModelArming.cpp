@@ -148,8 +148,8 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     std::optional<UpcomingMeetingRow> reminderTarget = promoted;
     if (promoted && recordingMeetingId_ == promoted->meetingExternalId)
         reminderTarget.reset();
-    withdrawStaleReminders(reminderTarget, now);
-    remindAheadOfMeeting(reminderTarget, now, checkResult);
+    reminders_->withdrawStale(reminderTarget, now);
+    reminders_->remindAhead(reminderTarget, now, checkResult);
 
     if (deps_.healthRuntime) {
         RecordingHealth& health = *deps_.healthRuntime->health();
@@ -221,7 +221,7 @@ PreMeetingInputs MenuBarModel::preMeetingInputs(const std::optional<RuzoviredMee
     }
     inputs.disk = DiskInput::unknown();
     try {
-        const RecordingsFolder folder = recordingsFolder(stateRoot());
+        const RecordingsFolder folder = folder_->current();
         const bool fallback = std::holds_alternative<RecordingsFolder::Fallback>(folder.value());
         inputs.recordingsFolderUnavailable = fallback;
         std::filesystem::path location = folder.audioRoot().lexically_normal();

@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "storage/MoverFileSystem.h"
 #include "storage/RecordingStore.h"
+#include "storage/RecordingsFolderMover.h"
 
 namespace ruzovired {
 
@@ -59,7 +60,7 @@ bool MenuBarModel::hasRecordingsForFirstRun() const {
     }
     const std::filesystem::path root = stateRoot();
     std::set<std::filesystem::path> folders{root.lexically_normal(),
-                                            recordingsFolder(root).audioRoot().lexically_normal()};
+                                            folder_->current().audioRoot().lexically_normal()};
     const auto files = RecordingsFolderMover::FileSystem::live();
     for (const auto& folder : folders) {
         try {

@@ -26,13 +26,13 @@ const SystemLog& noticeAnswersLog() {
 void MenuBarModel::startNotifications(NotificationHooks hooks) {
     notificationsStarted_ = true;
     notices_ = hooks;
+    reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
-        setPlaceRecordingsFolderNotice([background = deps_.background, folderHook](
-                                           const std::string& name, RecordingsFolder::Unavailable why) {
+        folder_->setPlaceNotice([background = deps_.background, folderHook](
+                                    const std::string& name, RecordingsFolder::Unavailable why) {
             background->post([folderHook, name, why] { folderHook(name, why); });
         });
     }
-    announceRecordingsFolderFallback();
     placeRefusedPressNotice = hooks.placeRefusedPressNotice;
     if (hooks.placeNotesReady) {
         const std::lock_guard guard(notesReadyRoute_->mutex);

@@ -137,7 +137,7 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
         afterCaptureStops([meeting](MenuBarModel& model) { model.startRecording(meeting); });
         return;
     }
-    rebuildStoreIfRecordingsFolderMoved();
+    folder_->rebuildIfMoved();
     if (!recordingSession_)
         return;
     try {

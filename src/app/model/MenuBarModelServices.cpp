@@ -11,6 +11,7 @@
 #include "recordings/AvailabilityReporter.h"
 #include "recordings/ElectionLoop.h"
 #include "settings/RuzoviredSettings.h"
+#include "storage/RecordingsFolderMover.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "transcripts/RevocationSyncLoop.h"
@@ -81,17 +82,7 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
         std::make_shared<RevocationSyncLoop>(store, apiClient_, ledger, std::move(onNotice));
     // The folder is resolved at each call, so a folder changed in the Settings takes effect at once;
     // on a fallback nothing proves a delivery absent.
-    auto audioRootNow = [defaults = deps_.defaults, root = stateRoot(), probe = deps_.recordingsFolderProbe,
-                         overridden =
-                             deps_.supportDirOverride.has_value()]() -> std::optional<std::filesystem::path> {
-        std::optional<RecordingsFolderChoice> choice;
-        if (!overridden && defaults)
-            choice = RuzoviredSettings::load(*defaults).recordingsFolder;
-        const auto folder = RecordingsFolder::resolve(choice, root, probe);
-        if (std::holds_alternative<RecordingsFolder::Fallback>(folder.value()))
-            return std::nullopt;
-        return folder.audioRoot();
-    };
+    auto audioRootNow = folder_->audioRootNow();
     // A recording on its way between folders (the launch's reconcile, a folder changed in the
     // Settings) is absent from both listings for a moment: no absence is proven meanwhile.
     transcriptDeliveryLoop_ = std::make_shared<TranscriptDeliveryLoop>(

@@ -3,10 +3,16 @@
 #include "auth/TokenRefresher.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
+#include "meetings/MeetingPoller.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "recordings/ElectionLoop.h"
+#include "support/Executor.h"
 #include "support/SystemLog.h"
+#include "transcripts/RevocationSyncLoop.h"
+#include "transcripts/TranscriptDeliveryLoop.h"
+#include "upload/UploadOutcomeSweep.h"
 
 namespace ruzovired {
 
@@ -39,16 +45,8 @@ void MenuBarModel::startConsentAndCapture(const AppEnvironment& env) {
     std::shared_ptr<RecordingStore> store;
     try {
         root = stateRoot();
-        const RecordingsFolder folder = recordingsFolder(root);
-        const auto keyStore = deps_.makeKeyStore();
-        const bool nothingLive = !didRunLaunchRecovery_ && !recordingSession_;
-        noteRecordingsFolder(folder, root, nothingLive, keyStore);
-        store = std::make_shared<RecordingStore>(folder.audioRoot(), keyStore);
+        store = folder_->openStore(deps_.makeKeyStore(), recordingSession_ != nullptr);
         recordingStore_ = store;
-        const bool recoveryHadRun = didRunLaunchRecovery_;
-        didRunLaunchRecovery_ = true;
-        if (!recoveryHadRun && !recordingSession_)
-            runLaunchRecovery(*store);
         deps_.flows->refreshRecordedMeetings();
         consentStore_ = std::make_shared<ConsentStore>(root / "consent.json");
         authorizations_ = std::make_shared<AuthorizationStore>(root / "authorizations.json");
@@ -102,6 +100,43 @@ void MenuBarModel::clearServerClients() {
     itemActionClient_.reset();
     calendarSelectionsClient_.reset();
     meetingHideClient_.reset();
+}
+
+// The poller stops on a worker, but lets go of the meetings' offline copy here: a poll answered
+// before the stop lands must not write it back after a sign-out deleted it.
+void MenuBarModel::stopCapturePipeline() {
+    if (meetingPoller_) {
+        auto poller = std::move(meetingPoller_);
+        meetingPoller_.reset();
+        poller->dropCache();
+        deps_.background->post([poller] { poller->stop(); });
+    }
+    if (realtimeWake_) {
+        auto signal = std::move(realtimeWake_);
+        realtimeWake_.reset();
+        deps_.background->post([signal] { signal->stop(); });
+    }
+    wakePollInFlight_ = false;
+    ++wakePollAttempt_;
+    pipelineStop_.request_stop();
+    if (transcriptDeliveryLoop_ || revocationSyncLoop_) {
+        deps_.background->post(
+            [transcripts = std::move(transcriptDeliveryLoop_), revocations = std::move(revocationSyncLoop_)] {
+                if (transcripts)
+                    transcripts->shutDown();
+                if (revocations)
+                    revocations->shutDown();
+            });
+        transcriptDeliveryLoop_.reset();
+        revocationSyncLoop_.reset();
+    }
+    uploadOutcomeSweep_.reset();
+    if (notesReadyGate_) {
+        notesReadyGate_->close();
+        notesReadyGate_.reset();
+    }
+    electionLoop_.reset();
+    cancelElectionTasks();
 }
 
 }  // namespace ruzovired

@@ -7,18 +7,6 @@ namespace {
 
 class MenuBarModelObservers : public ModelTestFixture {
   protected:
-    void chooseRecordingsFolder(const std::filesystem::path& folder) {
-        auto settings = RuzoviredSettings::load(*defaults);
-        settings.recordingsFolder = RecordingsFolderChoice::fromURL(folder);
-        settings.save(*defaults);
-    }
-
-    void dropModel() {
-        model.reset();
-        background->drain();
-        main->drain();
-    }
-
     // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
     static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
         return {built.adhocClient() != nullptr,
@@ -172,68 +160,6 @@ TEST_F(MenuBarModelObservers, AFailedWriteReachesTheFlowsOnTheMainThread) {
     EXPECT_EQ(flows->count("autoStopFullDiskRecording diskFull"), 0u) << "not on the capture thread";
     main->drain();
     EXPECT_EQ(flows->count("autoStopFullDiskRecording diskFull"), 1u);
-}
-
-TEST_F(MenuBarModelObservers, AMovedRecordingsFolderRebuildsTheStackUnlessSomethingIsLive) {
-    struct Case {
-        const char* name;
-        bool moved;
-        bool recording;
-        bool uploading;
-        bool rebuilt;
-    };
-    const std::vector<Case> cases = {
-        {"folder unchanged", false, false, false, false},
-        {"moved", true, false, false, true},
-        {"moved while recording", true, true, false, false},
-        {"moved while uploading", true, false, true, false},
-    };
-    for (const auto& each : cases) {
-        TempDir data;
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-        defaults = std::make_shared<InMemoryUserDefaults>();
-        buildPaired(each.recording, each.uploading);
-        const auto firstStore = model->recordingStore();
-        const auto firstPoller = model->meetingPoller();
-        if (each.moved) {
-            const auto chosen = data.path() / "Chosen";
-            std::filesystem::create_directories(chosen);
-            folders.setFolder(chosen, {});
-            chooseRecordingsFolder(chosen);
-        }
-
-        EXPECT_EQ(model->rebuildStoreIfRecordingsFolderMoved(), each.rebuilt) << each.name;
-        EXPECT_EQ(model->recordingStore() != firstStore, each.rebuilt) << each.name;
-        EXPECT_EQ(model->meetingPoller() != firstPoller, each.rebuilt) << each.name;
-        EXPECT_EQ(logs.count("recordings folder moved; rebuild deferred — an upload is in flight"),
-                  each.uploading ? 1 : 0)
-            << each.name;
-        logs.clear();
-        dropModel();
-    }
-}
-
-TEST_F(MenuBarModelObservers, AFolderMovePausesThePipelineOnlyWhenNothingIsLive) {
-    struct Case {
-        const char* name;
-        bool recording;
-        bool uploading;
-        bool paused;
-    };
-    const std::vector<Case> cases = {
-        {"idle", false, false, true},
-        {"recording", true, false, false},
-        {"uploading", false, true, false},
-    };
-    for (const auto& each : cases) {
-        buildPaired(each.recording, each.uploading);
-
-        EXPECT_EQ(model->pauseCapturePipelineForMove(), each.paused) << each.name;
-        EXPECT_EQ(model->meetingPoller() == nullptr, each.paused) << each.name;
-        EXPECT_EQ(model->notesReadyGate() == nullptr, each.paused) << each.name;
-        EXPECT_NE(model->recordingStore(), nullptr) << each.name << ": the store stays";
-        dropModel();
-    }
 }
 
 }  // namespace

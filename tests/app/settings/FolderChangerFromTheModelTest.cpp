@@ -25,7 +25,7 @@ class FolderChangerFromTheModel : public ModelTestFixture {
     }
 
     std::unique_ptr<ModelChanger> makeChanger() {
-        return model->makeRecordingsFolderChanger(settings, library, [this] {
+        return model->recordingsFolderFlow().makeChanger(settings, library, [this] {
             ++folderPicks;
             return std::optional<std::filesystem::path>(target);
         });

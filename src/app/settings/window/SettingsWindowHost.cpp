@@ -92,7 +92,7 @@ void SettingsWindowHost::fillFolderChangerFrom(MenuBarModel& model) {
     if (!dependencies_.makeFolderChanger) {
         dependencies_.makeFolderChanger = [&model](RuzoviredSettingsStore& store,
                                                    LibraryWindowModel& library) {
-            return model.makeRecordingsFolderChanger(store, library);
+            return model.recordingsFolderFlow().makeChanger(store, library);
         };
     }
 }

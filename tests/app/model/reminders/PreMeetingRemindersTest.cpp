@@ -11,7 +11,7 @@ namespace {
 constexpr const char* reminderRenewalLine =
     "Couldn't renew this computer's sign-in \u2014 check your connection before the meeting.";
 
-class MenuBarModelReminders : public HaloFlowsFixture {
+class PreMeetingReminderFlow : public HaloFlowsFixture {
   protected:
     MenuBarModel& buildReminders() {
         auto& built = buildHalo();
@@ -26,7 +26,7 @@ class MenuBarModelReminders : public HaloFlowsFixture {
         row.endsAt = at(startsIn + 1800);
         return row;
     }
-    static MenuBarModel::CheckSupplier reminderCheck(std::vector<HealthReason> reasons) {
+    static PreMeetingReminders::CheckSupplier reminderCheck(std::vector<HealthReason> reasons) {
         return [reasons] { return PreMeetingCheckResult::evaluate(reasons); };
     }
     static std::string micLine() {
@@ -42,12 +42,13 @@ class MenuBarModelReminders : public HaloFlowsFixture {
         return "eyJhbGciOiJub25lIn0." + base64UrlEncode(bytes) + ".c2ln";
     }
     void pass(const std::string& id, double startsIn, std::vector<HealthReason> reasons) {
-        model->remindAheadOfMeeting(reminderRow(id, startsIn), clockNow, reminderCheck(std::move(reasons)));
+        model->preMeetingReminders().remindAhead(reminderRow(id, startsIn), clockNow,
+                                                 reminderCheck(std::move(reasons)));
         settle();
     }
 };
 
-TEST_F(MenuBarModelReminders, OnlyTheTenMinutesBeforeTheStartCount) {
+TEST_F(PreMeetingReminderFlow, OnlyTheTenMinutesBeforeTheStartCount) {
     const struct {
         const char* name;
         double startsIn;
@@ -63,7 +64,7 @@ TEST_F(MenuBarModelReminders, OnlyTheTenMinutesBeforeTheStartCount) {
     }
 }
 
-TEST_F(MenuBarModelReminders, AProblemIsPlacedOnceAndWithdrawnWhenFixed) {
+TEST_F(PreMeetingReminderFlow, AProblemIsPlacedOnceAndWithdrawnWhenFixed) {
     buildReminders();
     pass("m1", 300, {HealthReason::micPermissionMissing});
     EXPECT_EQ(reminderCalls,
@@ -77,7 +78,7 @@ TEST_F(MenuBarModelReminders, AProblemIsPlacedOnceAndWithdrawnWhenFixed) {
     EXPECT_EQ(reminderCalls.size(), 2u);
 }
 
-TEST_F(MenuBarModelReminders, APlacementAndItsWithdrawalWaitInOrderOnTheNoticesQueue) {
+TEST_F(PreMeetingReminderFlow, APlacementAndItsWithdrawalWaitInOrderOnTheNoticesQueue) {
     noticeQueue = std::make_shared<ManualExecutor>();
     buildReminders();
     pass("m1", 300, {HealthReason::micPermissionMissing});
@@ -91,7 +92,7 @@ TEST_F(MenuBarModelReminders, APlacementAndItsWithdrawalWaitInOrderOnTheNoticesQ
                                         "remove orvik.pre-meeting-reminder.m1"}));
 }
 
-TEST_F(MenuBarModelReminders, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTheReminder) {
+TEST_F(PreMeetingReminderFlow, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTheReminder) {
     const struct {
         const char* name;
         std::function<void()> renewal;
@@ -118,10 +119,10 @@ TEST_F(MenuBarModelReminders, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTh
             renew();
         };
         model->setPromotedMeetingId("m1");
-        model->remindAheadOfMeeting(reminderRow("m1", 300), clockNow,
-                                    reminderCheck({HealthReason::micPermissionMissing}));
-        model->remindAheadOfMeeting(reminderRow("m1", 300), clockNow,
-                                    reminderCheck({HealthReason::micPermissionMissing}));
+        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
+                                                 reminderCheck({HealthReason::micPermissionMissing}));
+        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
+                                                 reminderCheck({HealthReason::micPermissionMissing}));
         main->drain();
         EXPECT_TRUE(reminderCalls.empty()) << "held back while the renewal runs";
 
@@ -136,16 +137,16 @@ TEST_F(MenuBarModelReminders, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTh
     }
 }
 
-TEST_F(MenuBarModelReminders, ARenewalEndingAfterAResetLeavesNothingBehind) {
+TEST_F(PreMeetingReminderFlow, ARenewalEndingAfterAResetLeavesNothingBehind) {
     buildReminders();
     store->save(CredentialItem::accessToken, tokenExpiringIn(900));
     int renewals = 0;
     model->refreshAccessTokenAheadForTesting = [&] { ++renewals; };
     model->setPromotedMeetingId("m1");
-    model->remindAheadOfMeeting(reminderRow("m1", 300), clockNow,
-                                reminderCheck({HealthReason::micPermissionMissing}));
+    model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
+                                             reminderCheck({HealthReason::micPermissionMissing}));
 
-    model->resetPreMeetingReminders();
+    model->preMeetingReminders().reset();
     settle();
 
     EXPECT_EQ(renewals, 1);
@@ -154,7 +155,7 @@ TEST_F(MenuBarModelReminders, ARenewalEndingAfterAResetLeavesNothingBehind) {
     EXPECT_EQ(renewals, 2) << "no outcome was kept, so the renewal starts again";
 }
 
-TEST_F(MenuBarModelReminders, TheRecordedMeetingsReminderIsWithdrawn) {
+TEST_F(PreMeetingReminderFlow, TheRecordedMeetingsReminderIsWithdrawn) {
     permissions = std::make_shared<FixedPermissionInspector>(false, true);
     buildReminders();
     poll({meeting("m1", 300)});
@@ -164,12 +165,12 @@ TEST_F(MenuBarModelReminders, TheRecordedMeetingsReminderIsWithdrawn) {
     poll({meeting("m1", 300)});
     settle();
     EXPECT_EQ(reminderCalls.back(), "remove orvik.pre-meeting-reminder.m1");
-    EXPECT_TRUE(model->reminderPostedLines().empty());
+    EXPECT_TRUE(model->preMeetingReminders().postedLines().empty());
 }
 
-TEST_F(MenuBarModelReminders, TheIdentifierIsThePrefixAndTheWholeId) {
-    EXPECT_EQ(MenuBarModel::preMeetingReminderIdentifier("a/b.c"), "orvik.pre-meeting-reminder.a/b.c");
-    EXPECT_EQ(MenuBarModel::preMeetingReminderIdentifier("m1"), "orvik.pre-meeting-reminder.m1");
+TEST_F(PreMeetingReminderFlow, TheIdentifierIsThePrefixAndTheWholeId) {
+    EXPECT_EQ(PreMeetingReminders::identifier("a/b.c"), "orvik.pre-meeting-reminder.a/b.c");
+    EXPECT_EQ(PreMeetingReminders::identifier("m1"), "orvik.pre-meeting-reminder.m1");
 }
 
 }  // namespace

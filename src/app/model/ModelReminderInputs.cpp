@@ -1,0 +1,50 @@
+#include "model/ModelReminderInputs.h"
+
+#include "auth/CredentialItem.h"
+#include "auth/CredentialStore.h"
+#include "auth/PairingIdentity.h"
+#include "health/PreMeetingCheck.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::optional<RuzoviredMeeting> ModelReminderInputs::polledMeeting(
+    const std::string& meetingExternalId) const {
+    const auto* meeting = model_.polledMeeting(meetingExternalId);
+    return meeting ? std::optional(*meeting) : std::nullopt;
+}
+
+PreMeetingCheckResult ModelReminderInputs::preMeetingCheck(
+    const std::optional<RuzoviredMeeting>& meeting) const {
+    return PreMeetingCheck::run(model_.preMeetingInputs(meeting));
+}
+
+std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() const {
+    const auto& store = model_.credentialStore();
+    const auto token = store ? loadQuietly(*store, CredentialItem::accessToken) : std::nullopt;
+    return token ? PairingIdentity::expiryFromAccessToken(*token) : std::nullopt;
+}
+
+std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
+    return model_.refreshAccessTokenAheadForTesting ? model_.refreshAccessTokenAheadForTesting
+                                                    : model_.refreshAccessTokenAhead();
+}
+
+bool ModelReminderInputs::clientTooOld() const {
+    return model_.clientTooOldLatched();
+}
+
+bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) const {
+    return model_.promotedMeetingId() == meetingExternalId &&
+           model_.recordingMeetingId() != meetingExternalId;
+}
+
+void ModelReminderInputs::redriveUploadsAhead() {
+    model_.redriveUploadsAhead();
+}
+
+Executor& ModelReminderInputs::noticeQueue() {
+    return model_.noticeQueue();
+}
+
+}  // namespace ruzovired
