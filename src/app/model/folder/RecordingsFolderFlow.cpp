@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <stdexcept>
 
-#include "support/SkippedHookLog.h"
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "library/model/LibraryWindowModel.h"
@@ -15,6 +14,7 @@
 #include "storage/RecordingsFolderMover.h"
 #include "support/Executor.h"
 #include "support/RawValue.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
 namespace ruzovired {

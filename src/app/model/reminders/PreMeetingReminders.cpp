@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "support/SkippedHookLog.h"
 #include "auth/RefreshError.h"
 #include "model/reminders/ReminderInputs.h"
 #include "support/Executor.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {
