@@ -139,10 +139,28 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     std::string waitingState() const {
         const std::string serverLog = server->logText();
         return "the menu held " + ::testing::PrintToString(menuTitles()) + ", paired " +
-               (graph->model().isPaired() ? "yes" : "no") + ", last error " +
+               (graph->model().isPaired() ? "yes" : "no") + ", a button pressed " +
+               (buttonPressed ? "yes" : "no") + ", the Halo " + haloDescription() + ", visible buttons " +
+               ::testing::PrintToString(visibleButtonTitles()) + ", last error " +
                graph->model().lastError().value_or("none") + ", the server's log ends: " +
                serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0) +
                ", the application's last log lines: " + lastLogLines(40);
+    }
+    std::string haloDescription() const {
+        if (!graph->halo())
+            return "is not built";
+        const QWidget* card = graph->halo()->shownCard();
+        return card ? std::string("shows a ") + card->metaObject()->className()
+                    : std::string(graph->halo()->current() ? "holds a surface it does not show" : "is empty");
+    }
+    static std::vector<std::string> visibleButtonTitles() {
+        std::vector<std::string> titles;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (auto* button : window->findChildren<QAbstractButton*>())
+                if (button->isVisible())
+                    titles.push_back(std::string(window->metaObject()->className()) + ": " +
+                                     button->text().toStdString());
+        return titles;
     }
     std::string lastLogLines(std::size_t count) const {
         const auto messages = log.messages();
