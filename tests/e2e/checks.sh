@@ -57,7 +57,7 @@ check_update_row_of_test_build() {
   [[ "$text" == *"updates come from the Orvik team"* && "$text" != *"Check for updates"* ]] ||
     fail "the status menu shows no test-build line in place of \"Check for updates…\": $text"
   click_word "$menu_window" "Test" || fail "the status menu's test-build line could not be clicked"
-  wait_for "a still status menu after the click" 30 window_settled_but_for_a_countdown "$menu_window"
+  wait_for "a still status menu after the click" 30 window_settled "$menu_window"
   [ "$(status_menu_of "$1")" = "$menu_window" ] ||
     fail "a click on the test-build line closed the status menu, as a chosen entry does"
   ! grep -qE 'no updater runs|^(notice|error|fault) \[updates' "$run/app.log" ||

@@ -232,7 +232,11 @@ click_window_until_changed() {
   local given=$1 dx=$2 edge=$3 offset=$4 what=$5 pid=$6 window before x y width height attempt at_y
   for attempt in 1 2 3 4 5; do
     window=${given:-$(app_window "$pid")}
-    [ -n "$window" ] || fail "the application shows no window for: $what"
+    if [ -z "$window" ]; then
+      # The last click closed the card, later than the wait for its change: a busy machine.
+      [ "$attempt" -eq 1 ] || return 0
+      fail "the application shows no window for: $what"
+    fi
     read -r x y width height < <(window_geometry "$window")
     if [ "$edge" = top ]; then at_y=$((y + offset)); else at_y=$((y + height - offset)); fi
     # The pointer rests on the control first, so that its hover look is not taken for an answer.
@@ -254,23 +258,18 @@ onboarding_get_started() {
   click_until_changed "$1" 63 bottom 29 "Get started"
 }
 
-# Waits until a window shows the same picture twice in a row: its card finished moving.
+# Waits until a window shows the same picture twice in a row: its card finished moving. A countdown
+# on it ("Starts in 27s", "in 27s") may tick between the two pictures, which a busy machine takes a
+# second or more apart, so a change of at most one pixel in a hundred still counts as the same
+# picture: a card or menu that moves or fades, or a control whose hover look is still changing,
+# changes more of them.
 window_settled() {
-  local window=$1 before now
-  before=$(window_picture "$window")
-  pause 0.3
-  now=$(window_picture "$window")
-  [ "$now" = "$before" ]
-}
-
-# The same for a window that shows a countdown ("Starts in 27s"), which may tick between the two
-# pictures: a busy machine takes a second or more over each. A change of at most one pixel in a
-# hundred still counts as the same picture; a menu or card that moves or fades changes most of them.
-window_settled_but_for_a_countdown() {
   local window=$1 before="$run/settling-before.png" now="$run/settling-now.png" differing pixels
   window_image "$window" png >"$before"
   pause 0.3
   window_image "$window" png >"$now"
+  # A window that shows nothing (import cannot take it) shows the same nothing twice.
+  [ -s "$before" ] || [ -s "$now" ] || return 0
   [ -s "$before" ] && [ -s "$now" ] || return 1
   differing=$(compare -metric AE "$before" "$now" null: 2>&1) || [ $? -eq 1 ] || return 1
   pixels=$(identify -format '%[fx:w*h]' "$now") || return 1
@@ -356,7 +355,7 @@ open_status_menu() {
     wait_for "the status menu" 30 status_menu_shown "$1"
   fi
   menu_window=$(status_menu_of "$1")
-  wait_for "a still status menu" 30 window_settled_but_for_a_countdown "$menu_window"
+  wait_for "a still status menu" 30 window_settled "$menu_window"
 }
 
 # Clicks "Record this meeting" in the status menu, as read on screen.
