@@ -161,8 +161,11 @@ TEST_F(RecordingExportTest, AFrameDamagedAfterAudioWasWrittenLeavesNoPartOfTheEx
         store->finalize(item.id, 600);
         const auto channelFile = folderOf(item.id) / (std::string(rawValue(c.damaged)) + ".aenc");
         std::fstream file(channelFile, std::ios::in | std::ios::out | std::ios::binary);
+        // Flipped, not overwritten: a random tag ends in any given byte one time in 256.
+        file.seekg(-1, std::ios::end);
+        const auto last = static_cast<char>(file.get() ^ 0xff);
         file.seekp(-1, std::ios::end);
-        file.put('\x5a');
+        file.put(last);
         file.close();
 
         try {
