@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 
 namespace ruzovired::testing {
@@ -228,19 +231,45 @@ LoopbackServer::LoopbackServer(const LoopbackCertificate& certificate)
     start(0);
 }
 
-int LoopbackServer::unusedPort() {
+namespace {
+
+// Whether a socket could bind the loopback port now; the port the kernel gave for 0 otherwise.
+int bindLoopback(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t length = sizeof address;
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     close(fd);
-    if (!bound) {
+    return bound ? ntohs(address.sin_port) : -1;
+}
+
+}  // namespace
+
+int LoopbackServer::unusedPort() {
+    // A port handed out for another process to bind later lies below the kernel's range of ports
+    // for outgoing connections (32768 and up): one from that range can be taken by any connection
+    // of the tests running beside this one before the server binds it.
+    static std::mutex lock;
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> below(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = [&] {
+            std::lock_guard guard(lock);
+            return below(random);
+        }();
+        if (bindLoopback(port) == port) {
+            return port;
+        }
+    }
+    const int any = bindLoopback(0);
+    if (any < 0) {
         throw std::runtime_error("no free loopback port");
     }
-    return ntohs(address.sin_port);
+    return any;
 }
 
 void LoopbackServer::start(int port) {
