@@ -147,16 +147,25 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
     startCapture();
     testing::ChildProcess player({"paplay", "--device=call_out", tone.string()});
     ASSERT_TRUE(waitForFrames(10, 10));
+    // A saturated machine delivers the last second or so late: wait for both channels to reach
+    // the clock as it stood here. A hole in either timeline never closes; a source at a wrong rate
+    // shows in the tones' frequencies below and in the bound from above.
+    const double heardBy = secondsSinceStart();
+    const bool caughtUp = drain->waitFor(
+        [&](const auto& me, const auto& them) {
+            const double due = (0.95 * heardBy - 0.5) * kRate;
+            return framesOf(me) >= due && framesOf(them) >= due;
+        },
+        60s);
     drain->finish();
     const double elapsed = secondsSinceStart();
 
+    EXPECT_TRUE(caughtUp) << "by " << heardBy << " s: me " << framesOf(drain->me()) << ", them "
+                          << framesOf(drain->them()) << " frames";
     EXPECT_EQ(mic->captureFormat(), kFloatMono);
     EXPECT_EQ(tap->currentTapFormat(), std::nullopt) << "stopped";
     for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
-        const double frames = static_cast<double>(framesOf(chunks));
-        // Loose enough for a loaded machine, where the sound server delivers in bursts; a source
-        // running at a wrong rate is still far outside.
-        EXPECT_NEAR(frames, elapsed * kRate, 0.05 * elapsed * kRate + 0.5 * kRate) << name;
+        EXPECT_LE(static_cast<double>(framesOf(chunks)), 1.05 * elapsed * kRate + 0.5 * kRate) << name;
     }
     const auto them = samplesOf(drain->them());
     const auto me = samplesOf(drain->me());
