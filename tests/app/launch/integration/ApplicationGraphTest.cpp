@@ -188,7 +188,6 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     bool haloShows() const {
         return graph->halo() && graph->halo()->current() && graph->halo()->current()->get<Payload>();
     }
-    bool haloEmpty() const { return graph->halo() && !graph->halo()->current(); }
     bool meetingListed() const { return !graph->model().meetings().rows().empty(); }
     std::filesystem::path meetingsCache() const { return graph->model().stateRoot() / "meetings-cache.json"; }
     // No credentials, no cached meetings and no avatars are left behind.
@@ -370,9 +369,12 @@ const ControlCase pairedControls[] = {
          return test.haloShows<HaloRecording>() && test.model().state() == MenuBarState::recording;
      },
      "Record"},
+    // The development meeting's own card may take the panel next: on a slow machine the case
+    // reaches its answer within two minutes of the meeting's start.
     {"RecordNowDeclined", Account::paired, "recordNow", "the card closes and nothing records",
      [](const ApplicationGraphTest& test) {
-         return test.buttonPressed && test.haloEmpty() && test.model().state() != MenuBarState::recording;
+         return test.buttonPressed && !test.haloShows<HaloCallConsent>() &&
+                test.model().state() != MenuBarState::recording;
      },
      "Don't record"},
     {"Quit", Account::paired, "quit", "the application's one quit is asked for",
