@@ -183,14 +183,15 @@ figure cpu-idle "$idle_percent" "%-of-a-processor" "<=1.00" "$(holds 'a <= 1' "$
 # The timers that run while signed in and recording nothing, as "PERIOD WAKE-UPS NAME": a firing
 # may wake each thread its work passes through, once for the firing or hand-over and once for each
 # answer it waits on. The unplanned-call check (every 5 s) wakes its ticker's thread for the tick and
-# for the answers to its two questions to the sound server (which sources record, which of them are
-# monitors), and the sound server connection's thread to send each question and for each answer: 7.
+# for the answer to its one request to the sound server (which sources record and which sources are
+# monitors, asked together), and the sound server connection's thread to send it and for the
+# answer: 4.
 # The status item's label (every 30 s) wakes the main thread alone. The meeting poll (every 60 s
 # within 15 minutes of a meeting, else every 300 s; the faster one is counted) wakes the main thread
 # to start it and for its result, and the request's worker to send it and for the answer: 4. The
 # realtime heartbeat (every 25 s) wakes the socket's thread for the timer, to send and for the reply:
 # 3. A per-second label tick runs only while the next meeting's line counts seconds, not counted here.
-idle_timers='5 7 unplanned-call-check
+idle_timers='5 4 unplanned-call-check
 30 1 status-item-label
 60 4 meeting-poll
 25 3 realtime-heartbeat'

@@ -253,14 +253,18 @@ bench_click_halo_word() {
   [ -n "$halo" ] && click_word "$halo" "$1"
 }
 
-# One meeting as a person records one on the spot: the record-now chord, ten seconds, Stop on the
-# pill and "Stop & write up" on its card. A consent card that comes first is answered Record.
+# bench_one_meeting N: meeting N as a person records one on the spot: the record-now chord, ten
+# seconds, Stop on the pill and "Stop & write up" on its card. A consent card that comes first is
+# answered Record.
 bench_one_meeting() {
   local started stopped
   started=$(bench_event_count captureStarted)
   stopped=$(bench_event_count captureStopped)
   xdotool key ctrl+alt+r
   if ! holds_within 15 bench_events_reached captureStarted $((started + 1)); then
+    # What the chord left on screen, and the Halo's words, say why a meeting did not start.
+    shoot "bench-meeting-$1-chord"
+    ocr_words "$(halo_window_of "$app_pid")" >"$output/bench-meeting-$1-halo-words.txt" 2>&1 || true
     bench_click_halo_word Record || true
     holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
   fi
@@ -279,7 +283,7 @@ bench_ten_meetings() {
   local meeting recorded=0
   echo "bench: ten meetings"
   for meeting in 1 2 3 4 5 6 7 8 9 10; do
-    bench_one_meeting || break
+    bench_one_meeting "$meeting" || break
     recorded=$meeting
     bench_note "rss_after_meeting_${meeting}_kib=$(bench_rss_kib "$app_pid")"
   done

@@ -85,6 +85,12 @@ CaptureEngine::Streams CaptureEngine::start() {
 }
 
 void CaptureEngine::stop() {
+    if (isRunning()) {
+        // A source hands audio on a fragment at a time: what it gathered up to now belongs to the
+        // recording, so it goes on while the streams still take chunks.
+        meSource_->flush();
+        themSource_->flush();
+    }
     std::optional<ChannelStreamContinuation> meContinuation;
     std::optional<ChannelStreamContinuation> themContinuation;
     bool wasRunning = false;

@@ -36,7 +36,8 @@ class CaptureEngine {
     // Starts both sources; throws CaptureError (alreadyRunning, notRunning when a stop came in
     // between) or the source's own error, leaving everything stopped.
     Streams start();
-    // Stops both sources; each stream then delivers what it still holds and ends.
+    // Has both sources deliver what they gathered, then stops them; each stream then delivers what
+    // it still holds and ends.
     void stop();
     void emit(AudioChunk chunk);
     void setPaused(bool paused);

@@ -14,6 +14,10 @@ class CaptureSource {
     virtual void start() = 0;
     // Stops delivering and releases the device.
     virtual void stop() = 0;
+    // Delivers, before it returns, the audio it has gathered and not yet delivered; the engine asks
+    // for it while it still takes chunks, just before it stops. A source that delivers every block
+    // as it comes holds nothing back.
+    virtual void flush() {}
 };
 
 }  // namespace ruzovired

@@ -22,6 +22,8 @@ class MicInputEngine {
     // Throws CaptureCoreError when the input cannot start.
     virtual void start() = 0;
     virtual void stop() = 0;
+    // Hands the tap, before it returns, what the running input received and has not passed on yet.
+    virtual void flush() = 0;
     // Chooses the source of that id for the next start; throws CaptureCoreError when it cannot.
     virtual void setInputDevice(std::uint32_t id) = 0;
 };

@@ -9,7 +9,7 @@
 namespace ruzovired {
 
 // The calls made on a microphone input, as a scripted input records them.
-enum class MicInputStep { readFormat, installTap, removeTap, start, stop, setInputDevice };
+enum class MicInputStep { readFormat, installTap, removeTap, start, stop, setInputDevice, flush };
 
 template <>
 struct RawValues<MicInputStep> {
@@ -20,6 +20,7 @@ struct RawValues<MicInputStep> {
         {MicInputStep::start, "start"},
         {MicInputStep::stop, "stop"},
         {MicInputStep::setInputDevice, "setInputDevice"},
+        {MicInputStep::flush, "flush"},
     });
 };
 

@@ -210,6 +210,11 @@ void MicRecorder::stop() {
     parts_.input->stop();
 }
 
+void MicRecorder::flush() {
+    std::lock_guard engine(engineLock_);
+    parts_.input->flush();
+}
+
 void MicRecorder::handleBuffer(PcmBuffer buffer) {
     std::lock_guard guard(lock_);
     if (!started_ || !acceptingBuffers_ || !originalFormat_) {

@@ -71,6 +71,7 @@ class MicRecorder final : public CaptureSource,
     // error when it cannot start.
     void start() override;
     void stop() override;
+    void flush() override;
 
     std::uint64_t framesCaptured() const;
     std::uint64_t silenceFramesFilled() const;

@@ -105,6 +105,13 @@ void SystemAudioTap::stop() {
     status_ = CaptureStatus::idle();
 }
 
+void SystemAudioTap::flush() {
+    std::lock_guard steps(stepLock_);
+    if (streamCreated_ && readerInstalled_) {
+        device_->flush();
+    }
+}
+
 void SystemAudioTap::createTap() {
     // A monitor carries everything the output plays, this application's own sounds included, and
     // no sound server lets a monitor leave one process out: on this desktop that holds for every

@@ -45,6 +45,7 @@ class SystemAudioTap final : public CaptureSource, public TapRebuilding, public 
     AudioChunk::Channel channel() const override { return AudioChunk::Channel::them; }
     void start() override;
     void stop() override;
+    void flush() override;
 
     void perform(TapRebuildStep step) override;
     std::optional<CaptureFormat> currentTapFormat() const override;

@@ -40,6 +40,9 @@ class TapDevice {
     virtual std::uint32_t startStream() = 0;
     // Pauses delivery; never throws.
     virtual void stopStream() = 0;
+    // Hands the reader, before it returns, what the stream received and has not passed on yet;
+    // never throws.
+    virtual void flush() = 0;
     // Releases the stream; never throws.
     virtual void destroyStream() = 0;
 };

@@ -69,6 +69,22 @@ TEST_F(CaptureEngineTest, StartsBothSourcesAndEndsTheStreamsAfterTheirChunksOnSt
     EXPECT_EQ(engine->droppedChunks(), 0U);
 }
 
+TEST_F(CaptureEngineTest, WhatTheSourcesGatheredReachesTheirStreamsBeforeTheStreamsEnd) {
+    auto streams = engine->start();
+    me->push({1}, 10);
+    me->gather({2, 3}, 20);
+    them->gather({4}, 5);
+    engine->stop();
+
+    const auto meChunks = drain(streams.me);
+    ASSERT_EQ(meChunks.size(), 2U);
+    EXPECT_EQ(meChunks[1], (AudioChunk{Channel::me, 20, {2, 3}, false, 0, 0}));
+    const auto themChunks = drain(streams.them);
+    ASSERT_EQ(themChunks.size(), 1U);
+    EXPECT_EQ(themChunks[0], (AudioChunk{Channel::them, 5, {4}, false, 0, 0}));
+    EXPECT_EQ(engine->droppedChunks(), 0U);
+}
+
 TEST_F(CaptureEngineTest, StartOnARunningEngineFailsAndLeavesItRunning) {
     auto streams = engine->start();
     try {

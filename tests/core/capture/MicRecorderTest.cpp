@@ -234,6 +234,21 @@ TEST_F(MicRecorderTest, ChangesInsideTheQuietPeriodGiveOneReportOneEventOneReatt
     recorder->stop();
 }
 
+TEST_F(MicRecorderTest, TheAudioTheInputGatheredReachesTheChannelWhenTheEngineStops) {
+    EngineDrain drain(engine);
+    drain.start();
+    input->push(pcmBuffer(floatMono(), 4800));
+    input->gather(pcmBuffer(floatMono(), 960, 0.5F));
+    drain.finish();
+
+    const auto chunks = drain.me();
+    ASSERT_EQ(chunks.size(), 2U);
+    EXPECT_EQ(framesIn(chunks[1]), 960U);
+    EXPECT_EQ(chunks[1].sampleTime, 5760U);
+    EXPECT_FALSE(chunks[1].isFill);
+    EXPECT_EQ(recorder->framesCaptured(), 5760U);
+}
+
 TEST_F(MicRecorderTest, OutageIsFilledWithoutAHoleInSampleTime) {
     EngineDrain drain(engine);
     drain.start();

@@ -385,6 +385,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    85}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(RecordingSessionTest, TheFragmentASourceHadGatheredWhenTheStopCameIsEncoded) {
+    session->start(meeting);
+    pushTone(Channel::me, 3);
+    const auto samples = testing::sineSamples(4800, 48000, 440, 0.5F, 3 * 4800);
+    me->gather(testing::floatBytes(samples), 3 * 4800);
+    captureClock->setT(1);
+    ASSERT_TRUE(session->stop(CaptureStopReason::requested));
+    EXPECT_TRUE(progress->waitForEncoded(Channel::me, 4));
+}
+
 TEST_F(RecordingSessionTest, PauseAndResumeFollowTheEngineAndHealth) {
     session->start(meeting);
     captureClock->setT(10);

@@ -157,6 +157,21 @@ TEST_F(SystemAudioTapTest, DeliveredRateWinsAndIsConvertedBackToTheStartRate) {
     EXPECT_EQ(framesIn(chunks[0]), 4800U);
 }
 
+TEST_F(SystemAudioTapTest, TheAudioTheStreamGatheredReachesTheChannelWhenTheEngineStops) {
+    EngineDrain drain(engine);
+    drain.start();
+    device->deliver(pcmBuffer(floatMono(), 4800));
+    device->gather(pcmBuffer(floatMono(), 1920, 0.5F));
+    drain.finish();
+
+    const auto chunks = drain.them();
+    ASSERT_EQ(chunks.size(), 2U);
+    EXPECT_EQ(framesIn(chunks[1]), 1920U);
+    EXPECT_EQ(chunks[1].sampleTime, 6720U);
+    EXPECT_EQ(tap->framesCaptured(), 6720U);
+    EXPECT_FALSE(device->hasStream()) << "released after it was flushed";
+}
+
 TEST_F(SystemAudioTapTest, UnreadableDeliveredRateKeepsTheTapRate) {
     LogCapture log;
     device->setDeliveredSampleRate(std::nullopt);

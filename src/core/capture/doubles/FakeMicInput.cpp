@@ -92,6 +92,23 @@ void FakeMicInput::setInputDevice(std::uint32_t id) {
     }
 }
 
+void FakeMicInput::flush() {
+    CallScope scope(*this);
+    TapBlock tap;
+    std::vector<PcmBuffer> gathered;
+    {
+        std::lock_guard lock(mutex_);
+        steps_.push_back(MicInputStep::flush);
+        tap = tap_;
+        gathered = std::exchange(gathered_, {});
+    }
+    for (auto& buffer : gathered) {
+        if (tap) {
+            tap(std::move(buffer));
+        }
+    }
+}
+
 void FakeMicInput::setFormat(PcmFormat format) {
     std::lock_guard lock(mutex_);
     format_ = format;
@@ -128,6 +145,11 @@ bool FakeMicInput::push(PcmBuffer buffer) {
     }
     tap(std::move(buffer));
     return true;
+}
+
+void FakeMicInput::gather(PcmBuffer buffer) {
+    std::lock_guard lock(mutex_);
+    gathered_.push_back(std::move(buffer));
 }
 
 std::vector<MicInputStep> FakeMicInput::steps() const {

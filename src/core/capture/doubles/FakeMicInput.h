@@ -25,6 +25,8 @@ class FakeMicInput final : public MicInputEngine {
     void start() override;
     void stop() override;
     void setInputDevice(std::uint32_t id) override;
+    // Hands the gathered buffers to the installed tap, if any, in order.
+    void flush() override;
 
     void setFormat(PcmFormat format);
     // The error the following start() or setInputDevice() calls throw; null: they succeed.
@@ -36,6 +38,9 @@ class FakeMicInput final : public MicInputEngine {
 
     // Delivers a buffer to the installed tap, if any; returns whether one was installed.
     bool push(PcmBuffer buffer);
+    // Keeps a buffer as a stream keeps what it received short of a whole fragment: the tap gets it
+    // at the next flush.
+    void gather(PcmBuffer buffer);
 
     std::vector<MicInputStep> steps() const;
     std::vector<std::optional<PcmFormat>> tapFormats() const;
@@ -59,6 +64,7 @@ class FakeMicInput final : public MicInputEngine {
     std::function<void()> startHook_;
     std::function<void(std::uint32_t)> selectHook_;
     TapBlock tap_;
+    std::vector<PcmBuffer> gathered_;
     bool running_ = false;
     std::atomic<int> callsInFlight_{0};
     std::atomic<bool> overlapped_{false};

@@ -8,9 +8,10 @@
 namespace ruzovired {
 namespace {
 
-constexpr std::array<const char*, 10> kCallNames{
-    "defaultOutputName", "resolveMonitor", "tapFormat",   "createStream", "deliveredSampleRate",
-    "setReader",         "clearReader",    "startStream", "stopStream",   "destroyStream",
+constexpr std::array<const char*, 11> kCallNames{
+    "defaultOutputName",   "resolveMonitor", "tapFormat",   "createStream",
+    "deliveredSampleRate", "setReader",      "clearReader", "startStream",
+    "stopStream",          "destroyStream",  "flush",
 };
 
 }  // namespace
@@ -93,6 +94,22 @@ void FakeTapDevice::destroyStream() {
     delivering_ = false;
 }
 
+void FakeTapDevice::flush() {
+    enter(Call::flush);
+    Reader reader;
+    std::vector<PcmBuffer> gathered;
+    {
+        std::lock_guard lock(mutex_);
+        reader = reader_;
+        gathered = std::exchange(gathered_, {});
+    }
+    for (auto& buffer : gathered) {
+        if (reader) {
+            reader(std::move(buffer));
+        }
+    }
+}
+
 void FakeTapDevice::setDefaultOutput(std::string name) {
     std::lock_guard lock(mutex_);
     outputName_ = std::move(name);
@@ -128,6 +145,11 @@ bool FakeTapDevice::deliver(PcmBuffer buffer) {
     }
     reader(std::move(buffer));
     return true;
+}
+
+void FakeTapDevice::gather(PcmBuffer buffer) {
+    std::lock_guard lock(mutex_);
+    gathered_.push_back(std::move(buffer));
 }
 
 std::vector<FakeTapDevice::Call> FakeTapDevice::calls() const {

@@ -26,6 +26,7 @@ class FakeTapDevice final : public TapDevice {
         startStream,
         stopStream,
         destroyStream,
+        flush,
     };
 
     explicit FakeTapDevice(PcmFormat format, std::string outputName = "speakers");
@@ -40,6 +41,8 @@ class FakeTapDevice final : public TapDevice {
     std::uint32_t startStream() override;
     void stopStream() override;
     void destroyStream() override;
+    // Hands the gathered buffers to the installed reader, if any, in order.
+    void flush() override;
 
     void setDefaultOutput(std::string name);
     void setTapFormat(PcmFormat format);
@@ -49,6 +52,9 @@ class FakeTapDevice final : public TapDevice {
     void failCall(Call call, std::optional<std::int32_t> status);
     // Hands the buffer to the installed reader; false when none is installed.
     bool deliver(PcmBuffer buffer);
+    // Keeps a buffer as a stream keeps what it received short of a whole fragment: the reader gets it
+    // at the next flush.
+    void gather(PcmBuffer buffer);
 
     std::vector<Call> calls() const;
     bool hasStream() const;
@@ -67,6 +73,7 @@ class FakeTapDevice final : public TapDevice {
     std::optional<Monitor> streamMonitor_;
     std::optional<PcmFormat> streamFormat_;
     Reader reader_;
+    std::vector<PcmBuffer> gathered_;
     bool delivering_ = false;
     std::uint32_t nextIndex_ = 0;
 };

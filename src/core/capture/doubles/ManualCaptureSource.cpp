@@ -26,6 +26,21 @@ void ManualCaptureSource::attach(std::weak_ptr<CaptureEngine> engine) {
     engine_ = std::move(engine);
 }
 
+void ManualCaptureSource::flush() {
+    std::shared_ptr<CaptureEngine> engine;
+    std::vector<AudioChunk> gathered;
+    {
+        std::lock_guard lock(mutex_);
+        engine = engine_.lock();
+        gathered = std::exchange(gathered_, {});
+    }
+    for (auto& chunk : gathered) {
+        if (engine) {
+            engine->emit(std::move(chunk));
+        }
+    }
+}
+
 void ManualCaptureSource::push(std::vector<std::uint8_t> bytes, std::uint64_t sampleTime) {
     std::shared_ptr<CaptureEngine> engine;
     {
@@ -35,6 +50,11 @@ void ManualCaptureSource::push(std::vector<std::uint8_t> bytes, std::uint64_t sa
     if (engine) {
         engine->emit(AudioChunk{channel_, sampleTime, std::move(bytes), false, 0, 0});
     }
+}
+
+void ManualCaptureSource::gather(std::vector<std::uint8_t> bytes, std::uint64_t sampleTime) {
+    std::lock_guard lock(mutex_);
+    gathered_.push_back(AudioChunk{channel_, sampleTime, std::move(bytes), false, 0, 0});
 }
 
 void ManualCaptureSource::failStartWith(std::exception_ptr error) {

@@ -7,9 +7,12 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "capture/CaptureCoreError.h"
 #include "support/BundleIdentifier.h"
@@ -200,28 +203,53 @@ bool PulseConnection::waitFor(const Reply& reply) {
     return reply.isComplete();
 }
 
-void PulseConnection::await(const char* call, Reply& reply,
-                            const std::function<pa_operation*(pa_context*)>& start) {
+bool PulseConnection::waitForAll(std::span<const Request> requests) {
+    const auto answered = [requests] {
+        return std::all_of(requests.begin(), requests.end(),
+                           [](const Request& request) { return request.reply.isComplete(); });
+    };
+    std::unique_lock wait(waitMutex_);
+    waitCondition_.wait_for(wait, replyLimit, [&] { return answered() || contextBroken_.load(); });
+    return answered();
+}
+
+void PulseConnection::await(const char* call, Reply& reply, const Start& start) {
+    const std::array requests{Request{reply, start}};
+    awaitAll(call, requests);
+}
+
+void PulseConnection::awaitAll(const char* call, std::span<const Request> requests) {
     ensureConnected();
-    pa_operation* operation = nullptr;
+    std::vector<pa_operation*> operations;
+    const auto release = [&operations](bool cancel) {
+        for (pa_operation* operation : operations) {
+            if (cancel) {
+                pa_operation_cancel(operation);
+            }
+            pa_operation_unref(operation);
+        }
+    };
     {
         std::lock_guard loop(*this);
         if (!contextReadyLocked()) {
             throw CaptureCoreError::osStatus(call, lastError());
         }
-        operation = start(context_);
-        if (operation == nullptr) {
-            throw CaptureCoreError::osStatus(call, lastError());
+        for (const Request& request : requests) {
+            pa_operation* operation = request.start(context_);
+            if (operation == nullptr) {
+                const int error = lastError();
+                release(true);
+                throw CaptureCoreError::osStatus(call, error);
+            }
+            operations.push_back(operation);
         }
     }
-    waitFor(reply);
+    const bool answered = waitForAll(requests);
     std::lock_guard loop(*this);
-    if (!reply.isComplete()) {
-        pa_operation_cancel(operation);
-        pa_operation_unref(operation);
+    release(!answered);
+    if (!answered) {
         throw CaptureCoreError::osStatus(call, contextBroken_.load() ? lastError() : PA_ERR_TIMEOUT);
     }
-    pa_operation_unref(operation);
 }
 
 void PulseConnection::subscribe(std::uint32_t mask, SubscriptionHandler handler) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 struct pa_threaded_mainloop;
@@ -42,6 +43,12 @@ class PulseConnection {
     };
 
     using SubscriptionHandler = std::function<void(std::uint32_t facilityAndType, std::uint32_t index)>;
+    using Start = std::function<pa_operation*(pa_context*)>;
+    // One operation to start and the reply its callback completes.
+    struct Request {
+        Reply& reply;
+        Start start;
+    };
 
     // `label` names the loop's thread; without `serverAddress` the client library's default server
     // (its environment and the user's runtime folder) is used.
@@ -67,11 +74,17 @@ class PulseConnection {
     // replyLimit. Throws CaptureCoreError::osStatus(call, error) when the operation cannot start,
     // the connection fails, or the reply does not come in time (the operation is then cancelled,
     // so its callback never runs later). Connects first when needed.
-    void await(const char* call, Reply& reply, const std::function<pa_operation*(pa_context*)>& start);
+    void await(const char* call, Reply& reply, const Start& start);
+    // The same for several operations, started together under one loop lock so that the server
+    // gets them in one write, and waited for together: one round trip answers them all. Every
+    // operation is cancelled when any of them cannot start or they are not all answered in time.
+    void awaitAll(const char* call, std::span<const Request> requests);
 
     // Waits, without the loop lock, until `reply` completes or the limit passes; false on timeout or
     // a failed connection. The caller cancels whatever it started when this returns false.
     bool waitFor(const Reply& reply);
+    // The same for every reply of `requests`, within one limit.
+    bool waitForAll(std::span<const Request> requests);
 
     // The server's last error on this connection (PA_ERR_*); only under the loop lock.
     int lastError() const;

@@ -120,6 +120,11 @@ void PulseMicInput::stop() {
     dropStreamLocked();
 }
 
+void PulseMicInput::flush() {
+    std::lock_guard loop(connection_);
+    flushLocked();
+}
+
 void PulseMicInput::setInputDevice(std::uint32_t id) {
     const std::string call = "select input device " + std::to_string(id);
     std::optional<pulse::SourceEntry> source;
@@ -160,7 +165,7 @@ FragmentBatch::Handler PulseMicInput::toTap() {
 
 void PulseMicInput::flushLocked() {
     if (batch_) {
-        batch_->flush(toTap());
+        pulse::readAndFlush(stream_, *batch_, toTap());
     }
 }
 

@@ -17,8 +17,8 @@ namespace ruzovired {
 // source, or with nothing chosen the server's default unless that is a monitor. The stream does
 // not follow the server's routing: when its source goes away the stream ends and the recorder
 // re-attaches. The tap gets the audio in buffers of at least 100 ms, on the sound server's thread;
-// what is gathered of a buffer goes to the tap before a change is reported and before the stream
-// is dropped.
+// what is gathered of a buffer goes to the tap when flushed (on the caller's thread), before a
+// change is reported and before the stream is dropped.
 class PulseMicInput final : public MicInputEngine {
   public:
     // What the stream asks for; the server resamples and downmixes whatever the source delivers.
@@ -36,6 +36,7 @@ class PulseMicInput final : public MicInputEngine {
     // exists or the stream does not become ready in time.
     void start() override;
     void stop() override;
+    void flush() override;
     // Throws CaptureCoreError::osStatus("select input device <id>", error) for a source that does
     // not exist (PA_ERR_NOENTITY) or is a monitor (PA_ERR_NOTSUPPORTED).
     void setInputDevice(std::uint32_t id) override;

@@ -48,27 +48,32 @@ std::set<std::string> PulseProcessActivity::activeInputBundleIDs() {
     return readActiveInputBundleIDs().value_or(std::set<std::string>{});
 }
 
+// Both lists come in one round trip: the detector asks every few seconds, while the application
+// otherwise sleeps.
 std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundleIDs() {
-    std::vector<pulse::ClientStreamEntry> streams;
-    std::set<std::uint32_t> monitors;
+    pulse::RecordStreamsAndSources answer;
     try {
-        streams = pulse::sourceOutputs(connection_);
+        answer = pulse::recordStreamsAndSources(connection_);
     } catch (const CaptureCoreError& error) {
         logFailureOnce("source outputs", error.status());
         return std::nullopt;
     }
-    try {
-        for (const auto& source : pulse::sources(connection_)) {
-            if (source.isMonitor()) {
-                monitors.insert(source.index);
-            }
-        }
-    } catch (const CaptureCoreError& error) {
-        logFailureOnce("sources", error.status());
+    if (answer.recordStreamsError != 0) {
+        logFailureOnce("source outputs", answer.recordStreamsError);
         return std::nullopt;
     }
+    if (answer.sourcesError != 0) {
+        logFailureOnce("sources", answer.sourcesError);
+        return std::nullopt;
+    }
+    std::set<std::uint32_t> monitors;
+    for (const auto& source : answer.sources) {
+        if (source.isMonitor()) {
+            monitors.insert(source.index);
+        }
+    }
     std::set<std::string> ids;
-    for (const auto& stream : streams) {
+    for (const auto& stream : answer.recordStreams) {
         // Recording an output's monitor captures what plays, not what a microphone hears.
         if (monitors.count(stream.deviceIndex) == 0) {
             addRunning(ids, stream);

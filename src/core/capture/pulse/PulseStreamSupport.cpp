@@ -91,4 +91,11 @@ void readFragments(pa_stream* stream, FragmentBatch& batch, const FragmentBatch:
     }
 }
 
+void readAndFlush(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer) {
+    if (stream != nullptr && pa_stream_get_state(stream) == PA_STREAM_READY) {
+        readFragments(stream, batch, onBuffer);
+    }
+    batch.flush(onBuffer);
+}
+
 }  // namespace ruzovired::pulse

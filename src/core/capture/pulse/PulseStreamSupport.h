@@ -31,5 +31,7 @@ void releaseStream(pa_stream* stream);
 // Takes every readable block into `batch`, which hands the audio on a fragment at a time. A hole
 // (audio the server lost) carries nothing.
 void readFragments(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer);
+// Takes what a ready stream already holds into `batch`, then hands on every whole frame gathered.
+void readAndFlush(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer);
 
 }  // namespace ruzovired::pulse

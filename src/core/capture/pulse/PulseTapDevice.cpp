@@ -138,6 +138,11 @@ void PulseTapDevice::stopStream() {
     }
 }
 
+void PulseTapDevice::flush() {
+    std::lock_guard loop(connection_);
+    flushLocked();
+}
+
 void PulseTapDevice::destroyStream() {
     std::lock_guard loop(connection_);
     dropStreamLocked();
@@ -153,7 +158,7 @@ FragmentBatch::Handler PulseTapDevice::toReader() {
 
 void PulseTapDevice::flushLocked() {
     if (batch_) {
-        batch_->flush(toReader());
+        pulse::readAndFlush(stream_, *batch_, toReader());
     }
 }
 

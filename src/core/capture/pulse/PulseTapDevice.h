@@ -13,8 +13,8 @@ namespace ruzovired {
 
 // The call-audio capture on the sound server: a record stream named "orvik-companion-system-tap"
 // on the default sink's monitor, never moved by the server. The reader runs on this device's own
-// thread and gets the audio in buffers of at least 100 ms; what is gathered of a buffer goes to it
-// before the stream stops or is destroyed.
+// thread and gets the audio in buffers of at least 100 ms; what is gathered of a buffer goes to it,
+// on the caller's thread, when flushed and before the stream stops or is destroyed.
 class PulseTapDevice final : public TapDevice {
   public:
     explicit PulseTapDevice(std::optional<std::string> serverAddress = std::nullopt);
@@ -32,6 +32,7 @@ class PulseTapDevice final : public TapDevice {
     void clearReader() override;
     std::uint32_t startStream() override;
     void stopStream() override;
+    void flush() override;
     void destroyStream() override;
 
   private:
