@@ -14,6 +14,7 @@
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
+#include "model/ModelChecklistSurface.h"
 #include "model/ModelReminderInputs.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
@@ -56,6 +57,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
     reminders_ =
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
+    checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
+    checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;

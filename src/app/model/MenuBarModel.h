@@ -62,6 +62,7 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/checklist/ChecklistItems.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "notifications/rows/MeetingListState.h"
@@ -87,6 +88,7 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
+class ModelChecklistSurface;
 class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
@@ -586,10 +588,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void recordFromHaloNudge() override;
     void dismissHaloMeetingCard() override;
     void dismissHaloNudge() override;
-    void openHaloChecklist() override;
-    void closeHaloChecklist() override;
-    void markHaloItemDone(const Whisper::Ref& ref) override;
-    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override;
+    void openHaloChecklist() override { checklist_->open(); }
+    void closeHaloChecklist() override { checklist_->close(); }
+    void markHaloItemDone(const Whisper::Ref& ref) override { checklist_->markDone(ref); }
+    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override { checklist_->snooze(ref, now); }
     void recordFromHaloConsent(Instant now) override;
     void skipFromHaloConsent() override;
     void closeHaloConsentGate() override;
@@ -775,7 +777,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // An http or https link only, the scheme compared without case.
     std::optional<Url> haloJoinURL(const std::string& meetingExternalId) const;
     std::optional<HaloNudge> haloCornerCard(const std::string& meetingExternalId) const;
-    std::int64_t haloOpenCount(const HaloNudge& nudge) const;
     // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
     // recorded.
     std::optional<UpcomingMeetingRow> nextMeetingRow() const;
@@ -814,12 +815,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Replaces the renewal of the access token ahead of a meeting, for tests.
     std::function<void()> refreshAccessTokenAheadForTesting;
 
-    // Checklist items: one action at a time, sent on a worker.
-    HaloChecklist::Refs haloItemsDone;
-    HaloChecklist::Refs haloItemsSnoozed;
-    std::optional<Whisper::Ref> haloItemInFlight;
-    bool haloItemError = false;
-    static constexpr double haloItemSnoozeSeconds = 86'400;
+    // The open items of the meeting card, ticked or snoozed one at a time.
+    ChecklistItems& checklistItems() const { return *checklist_; }
 
     // Unplanned calls: offered, held back behind a surface that does not yield, or dropped.
     struct AdhocRecordingRefusal {
@@ -1028,6 +1025,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The reminders' view of the model, declared first so that it outlives them.
     std::unique_ptr<ModelReminderInputs> reminderInputs_;
     std::shared_ptr<PreMeetingReminders> reminders_;
+    // The checklist's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelChecklistSurface> checklistSurface_;
+    std::shared_ptr<ChecklistItems> checklist_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1176,9 +1176,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
     void startHaloPreRoll();
-    void refreshHaloItemSurface();
-    void runItemAction(std::function<void(const ItemActing&, std::stop_token)> action,
-                       std::function<void(MenuBarModel&, bool ok)> then);
     void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
     void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
                                    const std::string& meetingExternalId, const Uuid& callId);
