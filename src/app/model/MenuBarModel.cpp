@@ -16,6 +16,7 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelReminderInputs.h"
+#include "model/ModelSignInProgress.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -33,6 +34,13 @@ template <typename Hook>
 void requireDependency(const Hook& hook, std::string_view name) {
     if (!hook)
         throw std::invalid_argument("MenuBarModel needs " + std::string(name));
+}
+
+// An opener that cannot tell whether a browser opened is the plain one, unwatched.
+BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
+    if (deps.openSignInURL)
+        return deps.openSignInURL;
+    return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
 }
 
 }  // namespace
@@ -83,6 +91,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     } else {
         pairing_ = deps_.pairing;
     }
+    signInProgress_ = std::make_unique<ModelSignInProgress>(*this);
+    signIn_ =
+        std::make_shared<BrowserSignIn>(BrowserSignIn::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                                                    .background = deps_.background,
+                                                                    .store = store_,
+                                                                    .env = env_,
+                                                                    .pairing = pairing_,
+                                                                    .openPage = signInPageOpener(deps_),
+                                                                    .scheduleAfter = deps_.scheduleAfter,
+                                                                    .transport = deps_.registrationTransport,
+                                                                    .deviceName = deps_.deviceName,
+                                                                    .appVersion = deps_.appVersion},
+                                        *signInProgress_);
     installHealthHooks();
 }
 

@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "auth/OrgDirectory.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PairingIdentity.h"
-#include "auth/PairingOutcome.h"
 #include "auth/RuzoviredIdentity.h"
 #include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
@@ -65,6 +63,7 @@
 #include "model/checklist/ChecklistItems.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
+#include "model/signin/BrowserSignIn.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -78,7 +77,6 @@
 namespace ruzovired {
 
 class AdhocMeetingClient;
-class HTTPTransport;
 class NotificationAuthorizationSource;
 class AdhocOwedDrain;
 class AuthorizationClient;
@@ -89,6 +87,7 @@ class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
+class ModelSignInProgress;
 class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
@@ -122,6 +121,8 @@ class NotificationPlacing;
 // status menu's table reaches.
 class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
     Q_OBJECT
+    // Reports the sign-in's progress into the published state and the card.
+    friend class ModelSignInProgress;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -347,7 +348,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Replaces whether a recording session runs, for tests.
     std::optional<bool> haloSessionIsLiveForTesting;
     bool haloSignInClosedByUser = false;
-    std::optional<std::string> signInWorkspaceName;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
     void setUnsendableNotice(std::optional<LibraryRow> value);
@@ -497,19 +497,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     UploadRetrier stuckUploadRetrier;
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
-    // The browser sign-in: begun, its page opened again, abandoned by the user or after 300 s.
-    static constexpr double signInTimeoutSeconds = 300;
-    void beginSignIn();
-    void reopenSignIn();
-    void cancelSignIn();
-    void endPendingSignIn();
-    void signInTimedOut();
-    int signInGeneration() const { return signInGeneration_; }
-    const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
-    // When no browser opened for the waiting attempt: its page, for the user to copy into one.
-    std::optional<std::string> offeredSignInLink() const;
-    // The link the browser ended on, pasted by the user: handed on as an opened URL would be.
-    void finishSignInWithPastedLink(const std::string& text);
+    // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
+    BrowserSignIn& signIn() const { return *signIn_; }
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     bool firstRunIsComplete() const;
@@ -625,17 +614,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void onboardingContinue() override;
     void finishOnboarding() override;
     void beginSignInFromOnboarding() override;
-    void beginSignInFromHalo() override { beginSignIn(); }
-    void reopenSignInFromHalo() override { reopenSignIn(); }
-    void cancelSignInFromHalo() override { cancelSignIn(); }
+    void beginSignInFromHalo() override { signIn_->begin(); }
+    void reopenSignInFromHalo() override { signIn_->reopen(); }
+    void cancelSignInFromHalo() override { signIn_->cancel(); }
     void openMenuFromHalo() override {
         if (openMenuFromOnboarding)
             openMenuFromOnboarding();
     }
     void finishSignInFromHalo(const std::string& pastedLink) override {
-        finishSignInWithPastedLink(pastedLink);
+        signIn_->finishWithPastedLink(pastedLink);
     }
-    void selectOrgFromHalo(const RuzoviredOrg& org) override { selectOrg(org); }
+    void selectOrgFromHalo(const RuzoviredOrg& org) override { signIn_->selectOrg(org); }
     void startOverFromHalo() override { confirmSignOut(); }
     void quitFromHalo() override { terminate(); }
     void grantMicrophoneFromHalo() override { grantMicrophone(); }
@@ -898,23 +887,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
                                                 Done done = {});
 
-    // ---- Sign-in completion and device registration. ----
-    // The open-URL task's body: the callback taken to a registered device.
-    void completePairing(const std::string& url, std::shared_ptr<PKCEPairing> pairing);
-    // Registers this computer in one workspace and finishes the sign-in; `done` runs on the main
-    // thread at its end.
-    void registerDevice(const std::string& orgId, const std::string& accessToken, const AppEnvironment& env,
-                        int generation, Done done = {});
-    bool overtaken(int generation) const;
-    void discardOvertakenTokens(const std::string& accessToken);
-    void discardOvertakenRegistration(const std::string& accessToken,
-                                      const std::optional<std::string>& deviceId);
-    void deleteRegistrationItems();
-    const std::optional<RuzoviredIdentity>& pendingIdentity() const { return pendingIdentity_; }
-
-    // ---- Workspace choice. ----
-    void selectOrg(const RuzoviredOrg& org);
-
   signals:
     void stateChanged();
     void panelChanged();
@@ -1028,6 +1000,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The checklist's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelChecklistSurface> checklistSurface_;
     std::shared_ptr<ChecklistItems> checklist_;
+    // The sign-in's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelSignInProgress> signInProgress_;
+    std::shared_ptr<BrowserSignIn> signIn_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1163,13 +1138,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
-    void moveSignInPhase(SignInPhase phase);
-    void openSignInPage(const std::string& url);
-    void signInBrowserDidNotOpen(int generation);
-    int signInGeneration_ = 0;
-    bool signInLinkOffered_ = false;
-    std::optional<std::string> pendingAuthorizeURL_;
-    std::function<void()> cancelPendingSignInTimeout_;
 
     // ---- Halo flows. ----
     void pendingConsentDidChange();
@@ -1191,22 +1159,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.
+    // Auto-stop, stuck uploads and classification.
     std::function<void()> cancelAutoStopLapse_;
     std::set<Uuid> stuckAnnouncedIds_;
     std::optional<Uuid> stuckBannerRowId_;
     void placeStuckNoticeAfterSweep(std::function<void()> place);
     void retryAfterVerdict(const Uuid& itemId, const RecordingItem& item, RetryDone done);
     void rearmAndElect(const Uuid& itemId, const RecordingItem& item, RetryDone done);
-    std::optional<RuzoviredIdentity> pendingIdentity_;
-    void pairingExchanged(const PKCEPairing::CallbackResult& result, int generation);
-    void directoryFetched(const OrgDirectory::DirectoryResult& result, const std::string& accessToken,
-                          const AppEnvironment& env, int generation);
-    void registrationEnded(const PairingOutcome& outcome, std::optional<RuzoviredIdentity> identity,
-                           const std::string& accessToken, int generation);
-    std::shared_ptr<HTTPTransport> pairingTransport();
-    void deletePairingTokens();
-    bool selectOrgInFlight_ = false;
 };
 
 }  // namespace ruzovired
