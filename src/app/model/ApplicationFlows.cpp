@@ -181,7 +181,7 @@ void ApplicationFlows::completePairing(const std::string& url) {
         logSkippedHook("completing a sign-in without a configured sign-in");
         return;
     }
-    model->completePairing(url, model->pairing());
+    model->signIn().complete(url);
 }
 
 void ApplicationFlows::retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) {

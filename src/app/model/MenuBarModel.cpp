@@ -14,7 +14,9 @@
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
+#include "model/ModelChecklistSurface.h"
 #include "model/ModelReminderInputs.h"
+#include "model/ModelSignInProgress.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -32,6 +34,13 @@ template <typename Hook>
 void requireDependency(const Hook& hook, std::string_view name) {
     if (!hook)
         throw std::invalid_argument("MenuBarModel needs " + std::string(name));
+}
+
+// An opener that cannot tell whether a browser opened is the plain one, unwatched.
+BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
+    if (deps.openSignInURL)
+        return deps.openSignInURL;
+    return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
 }
 
 }  // namespace
@@ -56,6 +65,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
     reminders_ =
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
+    checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
+    checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -80,6 +91,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     } else {
         pairing_ = deps_.pairing;
     }
+    signInProgress_ = std::make_unique<ModelSignInProgress>(*this);
+    signIn_ =
+        std::make_shared<BrowserSignIn>(BrowserSignIn::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                                                    .background = deps_.background,
+                                                                    .store = store_,
+                                                                    .env = env_,
+                                                                    .pairing = pairing_,
+                                                                    .openPage = signInPageOpener(deps_),
+                                                                    .scheduleAfter = deps_.scheduleAfter,
+                                                                    .transport = deps_.registrationTransport,
+                                                                    .deviceName = deps_.deviceName,
+                                                                    .appVersion = deps_.appVersion},
+                                        *signInProgress_);
     installHealthHooks();
 }
 

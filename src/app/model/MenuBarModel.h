@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "auth/OrgDirectory.h"
 #include "auth/PKCEPairing.h"
 #include "auth/PairingIdentity.h"
-#include "auth/PairingOutcome.h"
 #include "auth/RuzoviredIdentity.h"
 #include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
@@ -62,8 +60,10 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/checklist/ChecklistItems.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
+#include "model/signin/BrowserSignIn.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -77,7 +77,6 @@
 namespace ruzovired {
 
 class AdhocMeetingClient;
-class HTTPTransport;
 class NotificationAuthorizationSource;
 class AdhocOwedDrain;
 class AuthorizationClient;
@@ -87,6 +86,8 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
+class ModelChecklistSurface;
+class ModelSignInProgress;
 class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
@@ -120,6 +121,8 @@ class NotificationPlacing;
 // status menu's table reaches.
 class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
     Q_OBJECT
+    // Reports the sign-in's progress into the published state and the card.
+    friend class ModelSignInProgress;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -345,7 +348,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Replaces whether a recording session runs, for tests.
     std::optional<bool> haloSessionIsLiveForTesting;
     bool haloSignInClosedByUser = false;
-    std::optional<std::string> signInWorkspaceName;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
     void setUnsendableNotice(std::optional<LibraryRow> value);
@@ -495,19 +497,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     UploadRetrier stuckUploadRetrier;
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
-    // The browser sign-in: begun, its page opened again, abandoned by the user or after 300 s.
-    static constexpr double signInTimeoutSeconds = 300;
-    void beginSignIn();
-    void reopenSignIn();
-    void cancelSignIn();
-    void endPendingSignIn();
-    void signInTimedOut();
-    int signInGeneration() const { return signInGeneration_; }
-    const std::optional<std::string>& pendingAuthorizeURL() const { return pendingAuthorizeURL_; }
-    // When no browser opened for the waiting attempt: its page, for the user to copy into one.
-    std::optional<std::string> offeredSignInLink() const;
-    // The link the browser ended on, pasted by the user: handed on as an opened URL would be.
-    void finishSignInWithPastedLink(const std::string& text);
+    // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
+    BrowserSignIn& signIn() const { return *signIn_; }
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     bool firstRunIsComplete() const;
@@ -586,10 +577,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void recordFromHaloNudge() override;
     void dismissHaloMeetingCard() override;
     void dismissHaloNudge() override;
-    void openHaloChecklist() override;
-    void closeHaloChecklist() override;
-    void markHaloItemDone(const Whisper::Ref& ref) override;
-    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override;
+    void openHaloChecklist() override { checklist_->open(); }
+    void closeHaloChecklist() override { checklist_->close(); }
+    void markHaloItemDone(const Whisper::Ref& ref) override { checklist_->markDone(ref); }
+    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override { checklist_->snooze(ref, now); }
     void recordFromHaloConsent(Instant now) override;
     void skipFromHaloConsent() override;
     void closeHaloConsentGate() override;
@@ -623,17 +614,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void onboardingContinue() override;
     void finishOnboarding() override;
     void beginSignInFromOnboarding() override;
-    void beginSignInFromHalo() override { beginSignIn(); }
-    void reopenSignInFromHalo() override { reopenSignIn(); }
-    void cancelSignInFromHalo() override { cancelSignIn(); }
+    void beginSignInFromHalo() override { signIn_->begin(); }
+    void reopenSignInFromHalo() override { signIn_->reopen(); }
+    void cancelSignInFromHalo() override { signIn_->cancel(); }
     void openMenuFromHalo() override {
         if (openMenuFromOnboarding)
             openMenuFromOnboarding();
     }
     void finishSignInFromHalo(const std::string& pastedLink) override {
-        finishSignInWithPastedLink(pastedLink);
+        signIn_->finishWithPastedLink(pastedLink);
     }
-    void selectOrgFromHalo(const RuzoviredOrg& org) override { selectOrg(org); }
+    void selectOrgFromHalo(const RuzoviredOrg& org) override { signIn_->selectOrg(org); }
     void startOverFromHalo() override { confirmSignOut(); }
     void quitFromHalo() override { terminate(); }
     void grantMicrophoneFromHalo() override { grantMicrophone(); }
@@ -775,7 +766,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // An http or https link only, the scheme compared without case.
     std::optional<Url> haloJoinURL(const std::string& meetingExternalId) const;
     std::optional<HaloNudge> haloCornerCard(const std::string& meetingExternalId) const;
-    std::int64_t haloOpenCount(const HaloNudge& nudge) const;
     // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
     // recorded.
     std::optional<UpcomingMeetingRow> nextMeetingRow() const;
@@ -814,12 +804,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Replaces the renewal of the access token ahead of a meeting, for tests.
     std::function<void()> refreshAccessTokenAheadForTesting;
 
-    // Checklist items: one action at a time, sent on a worker.
-    HaloChecklist::Refs haloItemsDone;
-    HaloChecklist::Refs haloItemsSnoozed;
-    std::optional<Whisper::Ref> haloItemInFlight;
-    bool haloItemError = false;
-    static constexpr double haloItemSnoozeSeconds = 86'400;
+    // The open items of the meeting card, ticked or snoozed one at a time.
+    ChecklistItems& checklistItems() const { return *checklist_; }
 
     // Unplanned calls: offered, held back behind a surface that does not yield, or dropped.
     struct AdhocRecordingRefusal {
@@ -900,23 +886,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // runs on the main thread once the cancel was sent (at once when nothing is sent).
     static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
                                                 Done done = {});
-
-    // ---- Sign-in completion and device registration. ----
-    // The open-URL task's body: the callback taken to a registered device.
-    void completePairing(const std::string& url, std::shared_ptr<PKCEPairing> pairing);
-    // Registers this computer in one workspace and finishes the sign-in; `done` runs on the main
-    // thread at its end.
-    void registerDevice(const std::string& orgId, const std::string& accessToken, const AppEnvironment& env,
-                        int generation, Done done = {});
-    bool overtaken(int generation) const;
-    void discardOvertakenTokens(const std::string& accessToken);
-    void discardOvertakenRegistration(const std::string& accessToken,
-                                      const std::optional<std::string>& deviceId);
-    void deleteRegistrationItems();
-    const std::optional<RuzoviredIdentity>& pendingIdentity() const { return pendingIdentity_; }
-
-    // ---- Workspace choice. ----
-    void selectOrg(const RuzoviredOrg& org);
 
   signals:
     void stateChanged();
@@ -1028,6 +997,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The reminders' view of the model, declared first so that it outlives them.
     std::unique_ptr<ModelReminderInputs> reminderInputs_;
     std::shared_ptr<PreMeetingReminders> reminders_;
+    // The checklist's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelChecklistSurface> checklistSurface_;
+    std::shared_ptr<ChecklistItems> checklist_;
+    // The sign-in's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelSignInProgress> signInProgress_;
+    std::shared_ptr<BrowserSignIn> signIn_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1163,22 +1138,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
-    void moveSignInPhase(SignInPhase phase);
-    void openSignInPage(const std::string& url);
-    void signInBrowserDidNotOpen(int generation);
-    int signInGeneration_ = 0;
-    bool signInLinkOffered_ = false;
-    std::optional<std::string> pendingAuthorizeURL_;
-    std::function<void()> cancelPendingSignInTimeout_;
 
     // ---- Halo flows. ----
     void pendingConsentDidChange();
     void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
     void startHaloPreRoll();
-    void refreshHaloItemSurface();
-    void runItemAction(std::function<void(const ItemActing&, std::stop_token)> action,
-                       std::function<void(MenuBarModel&, bool ok)> then);
     void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
     void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
                                    const std::string& meetingExternalId, const Uuid& callId);
@@ -1194,22 +1159,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.
+    // Auto-stop, stuck uploads and classification.
     std::function<void()> cancelAutoStopLapse_;
     std::set<Uuid> stuckAnnouncedIds_;
     std::optional<Uuid> stuckBannerRowId_;
     void placeStuckNoticeAfterSweep(std::function<void()> place);
     void retryAfterVerdict(const Uuid& itemId, const RecordingItem& item, RetryDone done);
     void rearmAndElect(const Uuid& itemId, const RecordingItem& item, RetryDone done);
-    std::optional<RuzoviredIdentity> pendingIdentity_;
-    void pairingExchanged(const PKCEPairing::CallbackResult& result, int generation);
-    void directoryFetched(const OrgDirectory::DirectoryResult& result, const std::string& accessToken,
-                          const AppEnvironment& env, int generation);
-    void registrationEnded(const PairingOutcome& outcome, std::optional<RuzoviredIdentity> identity,
-                           const std::string& accessToken, int generation);
-    std::shared_ptr<HTTPTransport> pairingTransport();
-    void deletePairingTokens();
-    bool selectOrgInFlight_ = false;
 };
 
 }  // namespace ruzovired

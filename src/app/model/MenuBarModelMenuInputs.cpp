@@ -101,7 +101,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
                                 signInPhase_.is<SignInPhase::Registering>();
     if (haloSignInClosedByUser && signInUnderWay)
         inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_),
-                                         signInWorkspaceName,
+                                         signIn_->workspaceName(),
                                          std::nullopt,
                                          false,
                                          std::nullopt,

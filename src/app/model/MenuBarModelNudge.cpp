@@ -74,7 +74,7 @@ HaloNudge MenuBarModel::haloCornerCardModel(const std::string& meetingExternalId
     }
     if (const auto identity = signedInIdentity())
         nudge.userEmail = identity->email;
-    nudge.openCount = haloOpenCount(nudge);
+    nudge.openCount = checklist_->openCount(nudge);
     return nudge;
 }
 
@@ -104,11 +104,6 @@ std::optional<HaloNudge> MenuBarModel::haloCornerCard(const std::string& meeting
     if (card && card->meetingExternalId == meetingExternalId)
         return card;
     return std::nullopt;
-}
-
-std::int64_t MenuBarModel::haloOpenCount(const HaloNudge& nudge) const {
-    HaloChecklist checklist{nudge, haloItemsDone, haloItemsSnoozed};
-    return checklist.openCount();
 }
 
 const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {

@@ -7,8 +7,12 @@ namespace ruzovired {
 std::optional<HaloSignIn> MenuBarModel::haloSignInCandidate() const {
     if (haloOnboarding_->stage)
         return std::nullopt;
-    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, lastError_,
-                    hasResidualCredentials_,       std::nullopt,        offeredSignInLink()};
+    HaloSignIn card{signInViewPhase(signInPhase_),
+                    signIn_->workspaceName(),
+                    lastError_,
+                    hasResidualCredentials_,
+                    std::nullopt,
+                    signIn_->offeredLink()};
     if (signInPhase_.is<SignInPhase::Paired>()) {
         if (!haloSignInShowsPaired_)
             return std::nullopt;

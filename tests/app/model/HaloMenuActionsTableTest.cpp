@@ -159,8 +159,8 @@ const MenuActionCase signInCases[] = {
     {"SignInOpensTheBrowserAndTheSignInCard", nothingToArrange, [](auto& a) { a.onSignIn(); },
      [](Model& m) {
          EXPECT_TRUE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
-         ASSERT_TRUE(m.model->pendingAuthorizeURL());
-         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->pendingAuthorizeURL()});
+         ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
+         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
          EXPECT_TRUE(m.model->haloSignInAttempted());
      }},
     {"SignInAgainDoesTheSame", nothingToArrange, [](auto& a) { a.onSignInAgain(); },
@@ -176,18 +176,19 @@ const MenuActionCase signInCases[] = {
      }},
     {"ReopenSignInOpensTheSamePageAgain",
      [](Model& m) {
-         m.model->beginSignIn();
+         m.model->beginSignInFromHalo();
          m.openedURLs.clear();
      },
      [](auto& a) { a.onReopenSignIn(); },
      [](Model& m) {
-         ASSERT_TRUE(m.model->pendingAuthorizeURL());
-         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->pendingAuthorizeURL()});
+         ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
+         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
      }},
-    {"CancelSignInAbandonsIt", [](Model& m) { m.model->beginSignIn(); }, [](auto& a) { a.onCancelSignIn(); },
+    {"CancelSignInAbandonsIt", [](Model& m) { m.model->beginSignInFromHalo(); },
+     [](auto& a) { a.onCancelSignIn(); },
      [](Model& m) {
          EXPECT_FALSE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
-         EXPECT_FALSE(m.model->pendingAuthorizeURL());
+         EXPECT_FALSE(m.model->signIn().pendingAuthorizeURL());
      }},
 };
 

@@ -15,12 +15,6 @@ class MenuBarModelNudge : public HaloFlowsFixture {
             row.endsAt = at(*endsIn);
         return row;
     }
-    static Whisper nudgeWhisper(const std::string& id) {
-        Whisper whisper;
-        whisper.text = "Send the deck";
-        whisper.ref = Whisper::Ref::task(id);
-        return whisper;
-    }
 };
 
 TEST_F(MenuBarModelNudge, TheNudgeIsDueFromTwoMinutesBeforeTheStartUntilTheEnd) {
@@ -58,20 +52,6 @@ TEST_F(MenuBarModelNudge, NoNudgeUnlessArmedAndNeitherAnsweredNorDismissed) {
     EXPECT_TRUE(model->haloNudgeCandidate(clockNow, row, true)) << "asked for including dismissed cards";
     model->haloNudgeAnsweredIds.insert("m-1");
     EXPECT_FALSE(model->haloNudgeCandidate(clockNow, row, true));
-}
-
-TEST_F(MenuBarModelNudge, TheOpenCountLeavesOutItemsDoneOrSnoozed) {
-    buildHalo();
-    HaloNudge nudge;
-    nudge.openItemCount = 5;
-    nudge.whispers = {nudgeWhisper("t-1"), nudgeWhisper("t-2"), nudgeWhisper("t-3")};
-    model->haloItemsDone.insert(Whisper::Ref::task("t-1"));
-    model->haloItemsSnoozed.insert(Whisper::Ref::task("t-2"));
-    EXPECT_EQ(model->haloOpenCount(nudge), 3);
-
-    nudge.openItemCount = 0;
-    nudge.whispers = {nudgeWhisper("t-1"), nudgeWhisper("t-2")};
-    EXPECT_EQ(model->haloOpenCount(nudge), 0);
 }
 
 TEST_F(MenuBarModelNudge, OnlyAWebJoinLinkIsOpenedThenTheMeetingIsAskedFor) {

@@ -104,7 +104,7 @@ TEST_F(MenuBarModelOnboarding, AnAlreadyPairedComputerGoesFromWelcomeToPermissio
 TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSignInStep) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
-    model->beginSignIn();
+    model->beginSignInFromHalo();
     ASSERT_EQ(shownStep(), OnboardingStepKind::signIn);
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->phase.kind(),
               SignInView::Phase::Kind::waitingForBrowser);

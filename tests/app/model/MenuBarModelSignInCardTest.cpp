@@ -19,7 +19,7 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExpires) {
     buildHalo(false);
-    model->beginSignIn();
+    model->beginSignInFromHalo();
     model->reopenHaloSignInCard();
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::waitingForBrowser);
 
@@ -28,7 +28,7 @@ TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExp
     model->updateHaloSurface(clockNow, std::nullopt);
     EXPECT_FALSE(model->haloSurface()) << "closed for the rest of the attempt";
 
-    timers.advance(MenuBarModel::signInTimeoutSeconds);
+    timers.advance(BrowserSignIn::timeoutSeconds);
 
     const auto* card = shownAs<HaloSignIn>();
     ASSERT_TRUE(card);
@@ -44,9 +44,9 @@ TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExp
 
 TEST_F(MenuBarModelSignInCard, ATimeOutAfterTheCallbackOnlyDropsItsHandle) {
     buildHalo(false);
-    model->beginSignIn();
+    model->beginSignInFromHalo();
     movePhase(SignInPhase{SignInPhase::Registering{}});
-    model->signInTimedOut();
+    model->signIn().timedOut();
     EXPECT_TRUE(model->signInPhase().is<SignInPhase::Registering>());
     EXPECT_FALSE(model->lastError());
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::registering);

@@ -86,8 +86,12 @@ OnboardingGrants MenuBarModel::onboardingGrants() const {
 
 // An error is the user's to see only once they tried to sign in; the e-mail only once paired.
 HaloSignIn MenuBarModel::onboardingSignIn() const {
-    HaloSignIn card{signInViewPhase(signInPhase_), signInWorkspaceName, std::nullopt,
-                    hasResidualCredentials_,       std::nullopt,        offeredSignInLink()};
+    HaloSignIn card{signInViewPhase(signInPhase_),
+                    signIn_->workspaceName(),
+                    std::nullopt,
+                    hasResidualCredentials_,
+                    std::nullopt,
+                    signIn_->offeredLink()};
     if (haloSignInAttempted_)
         card.lastError = lastError_;
     if (signInPhase_.is<SignInPhase::Paired>()) {
@@ -111,7 +115,7 @@ void MenuBarModel::onboardingGetStarted() {
 }
 
 void MenuBarModel::beginSignInFromOnboarding() {
-    beginSignIn();
+    signIn_->begin();
     haloSignInAttempted_ = true;
     haloSignInClosedByUser = false;
     syncHaloSignIn();

@@ -53,7 +53,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         productionFlows->attach(*model);
         model->start();
         model->onSignInCompleted = [this] { ++completions; };
-        model->beginSignIn();
+        model->beginSignInFromHalo();
         return *model;
     }
     // The callback the browser hands back for the attempt begun last.
@@ -76,7 +76,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         main->drain();
         std::thread exchange([this] { background->runOne(); });
         const bool held = server.waitForHeld(1);
-        built.cancelSignIn();
+        built.cancelSignInFromHalo();
         server.releaseHeld();
         exchange.join();
         settle();
@@ -116,7 +116,7 @@ TEST_F(MenuBarModelPairing, OneWorkspaceRegistersAtOnceAndPairsTheComputer) {
 
     EXPECT_EQ(built.signInPhase(), SignInPhase{SignInPhase::Paired{"device-new"}});
     EXPECT_TRUE(built.isPaired());
-    EXPECT_EQ(built.signInWorkspaceName, "Acme");
+    EXPECT_EQ(built.signIn().workspaceName(), "Acme");
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u);
     EXPECT_EQ(registrationBody()["deviceName"], "Ada's laptop");
     EXPECT_EQ(registrationBody()["appVersion"], "1.4.2");
@@ -125,7 +125,7 @@ TEST_F(MenuBarModelPairing, OneWorkspaceRegistersAtOnceAndPairsTheComputer) {
     EXPECT_EQ(stored(CredentialItem::identityEmail), "ada@example.com");
     EXPECT_TRUE(built.recordingStore()) << "the stack started";
     EXPECT_EQ(completions, 1);
-    EXPECT_FALSE(built.pendingAuthorizeURL());
+    EXPECT_FALSE(built.signIn().pendingAuthorizeURL());
     EXPECT_EQ(logs.countContaining("registerDevice: outcome paired(device-new)"), 1);
     EXPECT_FALSE(logs.contains("access-new")) << "no token reaches a log line";
     EXPECT_FALSE(logs.contains("secret-new"));
@@ -149,13 +149,13 @@ TEST_F(MenuBarModelPairing, TwoWorkspacesWaitForThePickInTheServersOrder) {
     EXPECT_EQ(pick->orgs[0].name, "Zeta");
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
 
-    built.selectOrg(pick->orgs[1]);
-    built.selectOrg(pick->orgs[0]);
-    EXPECT_EQ(built.signInWorkspaceName, "Acme");
+    built.selectOrgFromHalo(pick->orgs[1]);
+    built.selectOrgFromHalo(pick->orgs[0]);
+    EXPECT_EQ(built.signIn().workspaceName(), "Acme");
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "two picks in one turn register once";
     EXPECT_TRUE(built.isPaired());
-    built.selectOrg(pick->orgs[0]);
+    built.selectOrgFromHalo(pick->orgs[0]);
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "no pick once the list is gone";
 }
@@ -213,7 +213,7 @@ TEST_F(MenuBarModelPairing, FailuresEndSignedOutWithTheirSentence) {
         *token = c.token;
         *orgs = c.orgs;
         *devices = c.devices;
-        built.beginSignIn();
+        built.beginSignInFromHalo();
 
         deliver(built, callback());
 
@@ -246,16 +246,16 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
         auto& built = buildSigningIn();
         settle();
         ASSERT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
-        ASSERT_TRUE(built.offeredSignInLink());
+        ASSERT_TRUE(built.signIn().offeredLink());
         const std::string pasted =
             c.ownState ? callback() : "orvik://auth-callback?code=code-1&state=another-attempt";
 
-        built.finishSignInWithPastedLink(" " + pasted + "\n");
+        built.finishSignInFromHalo(" " + pasted + "\n");
         settle();
 
         EXPECT_EQ(built.isPaired(), c.paired);
         EXPECT_EQ(built.lastError(), c.sentence);
-        EXPECT_FALSE(built.offeredSignInLink());
+        EXPECT_FALSE(built.signIn().offeredLink());
     }
     EXPECT_EQ(requests("POST", pairingTokenPath), 1u) << "only the waiting attempt's code is exchanged";
 }
@@ -267,7 +267,7 @@ TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
     main->drain();
     ASSERT_TRUE(background->runOne()) << "the exchange";
 
-    built.cancelSignIn();
+    built.cancelSignInFromHalo();
     settle();
 
     EXPECT_FALSE(stored(CredentialItem::accessToken));
@@ -301,7 +301,7 @@ TEST_F(MenuBarModelPairing, AnOldAttemptOvertakenDuringItsDirectoryFetchLeavesTh
     main->drain();
     ASSERT_EQ(stored(CredentialItem::accessToken), "access-new") << "the old attempt stored its tokens";
 
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     store->save(CredentialItem::accessToken, "access-newer");
     settle();
 
@@ -318,7 +318,7 @@ TEST_F(MenuBarModelPairing, AnOvertakenRegistrationThatCannotReadTheKeyringLeave
     auto& built = buildSigningIn();
     runUpToTheRegistration(built);
 
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     store->locked = true;
     settle();
     store->locked = false;
@@ -334,13 +334,13 @@ TEST_F(MenuBarModelPairing, APickThatComesTooLateOrWithoutATokenSendsNothing) {
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingTwoOrgs));
     auto& built = buildSigningIn();
     const RuzoviredOrg org{"org-1", "Acme", "member", true};
-    built.selectOrg(org);
+    built.selectOrgFromHalo(org);
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u) << "waiting for the browser";
 
     deliver(built, callback());
     store->deleteItem(CredentialItem::accessToken);
-    built.selectOrg(org);
+    built.selectOrgFromHalo(org);
     settle();
 
     EXPECT_EQ(built.lastError(), "Session expired before the workspace was chosen. Sign in again.");
@@ -356,7 +356,7 @@ TEST_F(MenuBarModelPairing, APickWithoutAConfigurationSaysSignInIsUnavailable) {
     const RuzoviredOrg org{"org-1", "Acme", "member", true};
     built.setSignInPhase(SignInPhase{SignInPhase::PickOrg{{org}}});
 
-    built.selectOrg(org);
+    built.selectOrgFromHalo(org);
     settle();
 
     EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
@@ -435,7 +435,7 @@ TEST_F(MenuBarModelPairingOnTheKeyring, AnOldAttemptOvertakenDuringItsDirectoryF
     main->drain();
     ASSERT_EQ(secretToolLookup(CredentialItem::accessToken), "access-new");
 
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     desktop->save(CredentialItem::accessToken, "access-newer");
     settle();
 
@@ -471,7 +471,7 @@ TEST_F(MenuBarModelPairingOnALockingKeyring, AnOvertakenRegistrationLeavesEveryI
     auto& built = buildSigningIn();
     runUpToTheRegistration(built);
 
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     lockEveryItem(true);
     settle();
 

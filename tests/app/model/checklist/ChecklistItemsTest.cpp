@@ -62,7 +62,7 @@ TEST_F(MenuBarModelChecklist, ATickShowsDoneAtOnceAndIsSentForTheMeeting) {
     ASSERT_TRUE(sent);
     EXPECT_FALSE(sent->inFlight);
     EXPECT_FALSE(sent->showsError);
-    EXPECT_TRUE(model->haloItemsDone.contains(first));
+    EXPECT_TRUE(model->checklistItems().done().contains(first));
 }
 
 TEST_F(MenuBarModelChecklist, ARefusedTickRollsBackUntilALaterSuccessClearsTheError) {
@@ -117,8 +117,8 @@ TEST_F(MenuBarModelChecklist, WithoutAClientAnActionFailsQuietly) {
     model->setHaloSurface(HaloSurface(HaloChecklist{nudge}));
     model->markHaloItemDone(first);
     settle();
-    EXPECT_TRUE(model->haloItemError);
-    EXPECT_FALSE(model->haloItemsDone.contains(first));
+    EXPECT_TRUE(model->checklistItems().showsError());
+    EXPECT_FALSE(model->checklistItems().done().contains(first));
     EXPECT_FALSE(logs.contains("halo-items"));
 }
 

@@ -35,31 +35,31 @@ class MenuBarModelSignIn : public ModelTestFixture {
 TEST_F(MenuBarModelSignIn, ABegunSignInOpensItsPageWhichReopensUntilTheUserCancels) {
     auto& built = buildRecordingPages();
     built.setLastError("an older error");
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
     EXPECT_FALSE(built.lastError().has_value());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://127.0.0.1:9/auth/v1/authorize", 0), 0u) << opened[0];
     EXPECT_EQ(timers.pending(), 1u) << "the attempt's timeout";
 
-    built.reopenSignIn();
+    built.reopenSignInFromHalo();
     EXPECT_EQ(opened, (std::vector<std::string>{opened[0], opened[0]}));
 
-    const int generation = built.signInGeneration();
-    built.cancelSignIn();
+    const int generation = built.signIn().generation();
+    built.cancelSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
-    EXPECT_EQ(built.signInGeneration(), generation + 1);
-    EXPECT_FALSE(built.pendingAuthorizeURL().has_value());
-    built.reopenSignIn();
+    EXPECT_EQ(built.signIn().generation(), generation + 1);
+    EXPECT_FALSE(built.signIn().pendingAuthorizeURL().has_value());
+    built.reopenSignInFromHalo();
     EXPECT_EQ(opened.size(), 2u) << "nothing to reopen once cancelled";
-    timers.advance(MenuBarModel::signInTimeoutSeconds);
+    timers.advance(BrowserSignIn::timeoutSeconds);
     EXPECT_FALSE(built.lastError().has_value()) << "the cancelled attempt's timeout never fires";
 }
 
 TEST_F(MenuBarModelSignIn, AnAttemptNobodyFinishesEndsAfterFiveMinutes) {
     auto& built = buildRecordingPages();
-    built.beginSignIn();
-    timers.advance(MenuBarModel::signInTimeoutSeconds - 1);
+    built.beginSignInFromHalo();
+    timers.advance(BrowserSignIn::timeoutSeconds - 1);
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
     timers.advance(1);
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
@@ -70,7 +70,7 @@ TEST_F(MenuBarModelSignIn, AnAttemptNobodyFinishesEndsAfterFiveMinutes) {
 TEST_F(MenuBarModelSignIn, WithoutAConfigurationThereIsNoSignInToBegin) {
     withEnvironment = false;
     auto& built = buildRecordingPages();
-    built.beginSignIn();
+    built.beginSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
     EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
     EXPECT_TRUE(opened.empty());
@@ -84,35 +84,34 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         std::optional<std::string> lastError;
     };
     const std::vector<Case> cases = {
-        {"cancelled", [](MenuBarModel& m, ManualScheduleAfter&) { m.cancelSignIn(); }, std::nullopt},
-        {"expired",
-         [](MenuBarModel&, ManualScheduleAfter& t) { t.advance(MenuBarModel::signInTimeoutSeconds); },
+        {"cancelled", [](MenuBarModel& m, ManualScheduleAfter&) { m.cancelSignInFromHalo(); }, std::nullopt},
+        {"expired", [](MenuBarModel&, ManualScheduleAfter& t) { t.advance(BrowserSignIn::timeoutSeconds); },
          std::string(PairingCopy::attemptExpiredMessage)},
-        {"begun anew", [](MenuBarModel& m, ManualScheduleAfter&) { m.beginSignIn(); }, std::nullopt},
+        {"begun anew", [](MenuBarModel& m, ManualScheduleAfter&) { m.beginSignInFromHalo(); }, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         failures.clear();
         auto& built = buildWithoutABrowser();
-        built.beginSignIn();
+        built.beginSignInFromHalo();
         built.haloSignInClosedByUser = true;
         ASSERT_EQ(failures.size(), 1u);
-        EXPECT_FALSE(built.offeredSignInLink()) << "nothing is offered before the opener answers";
+        EXPECT_FALSE(built.signIn().offeredLink()) << "nothing is offered before the opener answers";
         flows->calls.clear();
 
         failures[0]();
 
         EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>()) << "the attempt goes on";
         EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
-        EXPECT_EQ(built.offeredSignInLink(), built.pendingAuthorizeURL());
+        EXPECT_EQ(built.signIn().offeredLink(), built.signIn().pendingAuthorizeURL());
         const auto card = built.haloSignInCandidate();
         ASSERT_TRUE(card) << "a card the user closed comes back: it is the only way on";
-        EXPECT_EQ(card->signInLink, built.pendingAuthorizeURL());
+        EXPECT_EQ(card->signInLink, built.signIn().pendingAuthorizeURL());
         EXPECT_EQ(flows->count("syncHaloSignIn"), 1u);
 
         c.end(built, timers);
 
-        EXPECT_FALSE(built.offeredSignInLink());
+        EXPECT_FALSE(built.signIn().offeredLink());
         EXPECT_EQ(built.lastError(), c.lastError);
         const auto after = built.haloSignInCandidate();
         EXPECT_FALSE(after && after->signInLink);
@@ -121,15 +120,15 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
 
 TEST_F(MenuBarModelSignIn, ABrowserFailureOfAnOvertakenAttemptChangesNothing) {
     auto& built = buildWithoutABrowser();
-    built.beginSignIn();
-    built.beginSignIn();
+    built.beginSignInFromHalo();
+    built.beginSignInFromHalo();
     ASSERT_EQ(failures.size(), 2u);
     failures[0]();
-    EXPECT_FALSE(built.offeredSignInLink());
+    EXPECT_FALSE(built.signIn().offeredLink());
     EXPECT_FALSE(built.lastError());
-    built.cancelSignIn();
+    built.cancelSignInFromHalo();
     failures[1]();
-    EXPECT_FALSE(built.offeredSignInLink()) << "the attempt was cancelled before its opener answered";
+    EXPECT_FALSE(built.signIn().offeredLink()) << "the attempt was cancelled before its opener answered";
     EXPECT_FALSE(built.lastError());
 }
 
@@ -149,11 +148,11 @@ TEST_F(MenuBarModelSignIn, APastedLinkIsHandedOnOnlyWhenItIsAnOrvikLink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& built = buildWithoutABrowser();
-        built.beginSignIn();
+        built.beginSignInFromHalo();
         failures.back()();
         flows->calls.clear();
 
-        built.finishSignInWithPastedLink(c.pasted);
+        built.finishSignInFromHalo(c.pasted);
         main->drain();
 
         if (c.handedOn) {
@@ -164,7 +163,7 @@ TEST_F(MenuBarModelSignIn, APastedLinkIsHandedOnOnlyWhenItIsAnOrvikLink) {
                 return call.rfind("completePairing", 0) == 0;
             }));
             EXPECT_EQ(built.lastError(), std::string(PairingCopy::notASignInLink));
-            EXPECT_TRUE(built.offeredSignInLink()) << "the link stays offered for another try";
+            EXPECT_TRUE(built.signIn().offeredLink()) << "the link stays offered for another try";
         }
     }
 }

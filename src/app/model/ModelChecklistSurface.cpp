@@ -1,0 +1,19 @@
+#include "model/ModelChecklistSurface.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::optional<HaloSurface> ModelChecklistSurface::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelChecklistSurface::setHaloSurface(HaloSurface surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+std::shared_ptr<ItemActing> ModelChecklistSurface::itemClient() const {
+    return model_.itemActionClient();
+}
+
+}  // namespace ruzovired

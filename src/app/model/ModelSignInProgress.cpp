@@ -1,0 +1,71 @@
+#include "model/ModelSignInProgress.h"
+
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "support/SkippedHookLog.h"
+
+namespace ruzovired {
+
+const SignInPhase& ModelSignInProgress::signInPhase() const {
+    return model_.signInPhase();
+}
+
+void ModelSignInProgress::moveSignInPhase(SignInPhase phase) {
+    const SignInPhase previous = model_.signInPhase();
+    model_.setSignInPhase(std::move(phase));
+    model_.signInPhaseDidChange(previous);
+}
+
+void ModelSignInProgress::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+bool ModelSignInProgress::handOnOpenedURL(const std::string& url) {
+    return model_.handleOpenURL(url);
+}
+
+void ModelSignInProgress::bringBackSignInCard() {
+    model_.haloSignInClosedByUser = false;
+}
+
+void ModelSignInProgress::forgetSignInCardAttempt() {
+    model_.haloSignInAttempted_ = false;
+}
+
+void ModelSignInProgress::syncSignInCard() {
+    model_.deps_.flows->syncHaloSignIn();
+}
+
+void ModelSignInProgress::refreshCredentialPresence() {
+    model_.refreshCredentialPresence();
+}
+
+void ModelSignInProgress::keepResidualCredentials() {
+    model_.setPaired(model_.isPaired(), true);
+}
+
+void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
+    model_.setPaired(true, false);
+    model_.setSessionExpired(false);
+    model_.syncExternalHealthReasons();
+    moveSignInPhase({SignInPhase::Paired{deviceId}});
+    if (model_.env())
+        model_.startConsentAndCapture(*model_.env());
+    if (model_.firstRunIsComplete())
+        return;
+    if (model_.permissionGrantsRefresh) {
+        model_.permissionGrantsRefresh();
+    } else {
+        model_.deps_.flows->refreshPermissionGrants();
+    }
+    model_.applyFirstRunDecision(FirstRunDecision::Moment::pairing);
+}
+
+void ModelSignInProgress::signInCompleted(bool sameAttempt) {
+    if (model_.isPaired() && sameAttempt &&
+        hookInstalledOrLogged(model_.onSignInCompleted, "the status item's sign-in completion"))
+        model_.onSignInCompleted();
+    model_.refreshNotificationAuthorization();
+}
+
+}  // namespace ruzovired
