@@ -15,6 +15,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelReminderInputs.h"
+#include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -56,6 +57,11 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
     reminders_ =
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
+    uploadServices_ = std::make_unique<ModelUploadServices>(*this);
+    uploadRetry_ = std::make_shared<UploadRetry>(
+        deps_.mainExecutor, deps_.background,
+        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+        *uploadServices_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;

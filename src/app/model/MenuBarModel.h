@@ -64,6 +64,9 @@
 #include "model/SignOutAlert.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
+#include "model/uploads/StuckUploadNotices.h"
+#include "model/uploads/UploadRetry.h"
+#include "model/uploads/UploadRetryServices.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -88,6 +91,7 @@ class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
 class ModelReminderInputs;
+class ModelUploadServices;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -124,10 +128,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
   public:
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
-    // Mints again in place of the given authorization; blocks on the server; throws what the
-    // authorization client throws, or APIError::repairRequired without a client.
-    using RemintAuthorization = std::function<RecordingAuthorization(
-        const std::string& meetingExternalId, const std::string& originalAuthorizationId)>;
+    using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
     // How often an unreadable keyring is read again.
     static constexpr double credentialRetrySeconds = 30;
@@ -301,7 +302,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool meetingStartPolicyNever() const { return meetingStartPolicyNever_; }
     bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
     bool notifyUpcoming() const { return notifyUpcoming_; }
-    bool notifyStuck() const { return notifyStuck_; }
     HaloLiveValues& haloLive() override { return *haloLive_; }
     void syncHaloLive();
     // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
@@ -373,7 +373,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // one runs does nothing. Refusals put the first sentence in `lastError` and open the meetings
     // pane, as an unreadable library does.
     void retryFailedUploadsFromHaloMenu() override;
-    bool haloMenuRetryInFlight() const { return haloMenuRetryInFlight_; }
     // Hides the meeting for the workspace; a meeting the server no longer knows counts as hidden.
     // Either way an immediate poll drops it from the list; any other failure sets "Couldn’t hide
     // that meeting.".
@@ -483,16 +482,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Set once notices can be placed: the arming flow may ask for the microphone ahead.
     bool asksMicrophoneAhead() const { return asksMicrophoneAhead_; }
-    // Ends once the launch sweep took an earlier run's stuck notice away; the stuck announcer
-    // waits for it. Invalid before the notices start.
-    const std::shared_future<void>& stuckBannerLaunchSweep() const { return stuckBannerLaunchSweep_; }
     void announceSilentChannels(const RecordingHealthState& state);
     void announceBothSilence(const BothSilentEscalation& escalation);
-    // Re-drives one stuck upload; `done` gets a refusal sentence, or nothing when the retry
-    // started, on the main thread. Nothing installed: the flows' own retry.
-    using UploadRetrier =
-        std::function<void(const Uuid& recordingId, std::function<void(std::optional<std::string>)> done)>;
-    UploadRetrier stuckUploadRetrier;
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
     // The browser sign-in: begun, its page opened again, abandoned by the user or after 300 s.
@@ -735,6 +726,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
     void cancelElectionTasks();
+    void startElectionTask(const Uuid& itemId);
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
     Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
@@ -880,11 +872,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void announceWriteFailureStop(WriteStopReason reason, const Uuid& itemId);
 
     // ---- Stuck uploads and upload retry. ----
-    // Answers on the main thread with the sentence to show, or nothing when done or nothing to do.
-    using RetryDone = std::function<void(std::optional<std::string>)>;
-    void retryUpload(const Uuid& itemId, RetryDone done);
-    const std::set<Uuid>& stuckAnnouncedIds() const { return stuckAnnouncedIds_; }
-    const std::optional<Uuid>& stuckBannerRowId() const { return stuckBannerRowId_; }
+    void retryUpload(const Uuid& itemId, UploadRetry::Done done) {
+        uploadRetry_->retry(itemId, std::move(done));
+    }
+    // The retry of one upload and of every failed one from the menu.
+    UploadRetry& uploadRetry() const { return *uploadRetry_; }
+    // The stuck-upload notice, announced after every arming pass.
+    StuckUploadNotices& stuckUploadNotices() { return stuckNotices_; }
 
     // ---- Ad-hoc classification and retirement. ----
     // When the classify card of a stopping ad-hoc recording says it was recorded from.
@@ -1028,6 +1022,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The reminders' view of the model, declared first so that it outlives them.
     std::unique_ptr<ModelReminderInputs> reminderInputs_;
     std::shared_ptr<PreMeetingReminders> reminders_;
+    // The retry's view of the build, declared first so that it outlives the retry.
+    std::unique_ptr<ModelUploadServices> uploadServices_;
+    std::shared_ptr<UploadRetry> uploadRetry_;
+    StuckUploadNotices stuckNotices_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1072,7 +1070,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
-    bool notifyStuck_ = true;
     // The pill's pause switch, read once at construction.
     bool haloPauseEnabled_ = false;
 
@@ -1090,15 +1087,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
     std::function<void()> haloShowStopCard_;
-    bool haloMenuRetryInFlight_ = false;
-    void retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next, std::vector<std::string> refusals);
 
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
     void reconcileArmedStarts(Instant now);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
-    void announceStuckUploadIfNeeded();
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
@@ -1106,7 +1100,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void startAdhocCloseTask(const std::string& meetingId);
     void oweDiscardRevocation(const std::string& meetingExternalId);
     bool oweDiscardMark(const std::string& meetingExternalId);
-    void startElectionTask(const Uuid& itemId);
     // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
     // main thread (when the model is still there), then drops the entry.
     Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
@@ -1159,7 +1152,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
     std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
     bool asksMicrophoneAhead_ = false;
-    std::shared_future<void> stuckBannerLaunchSweep_;
     std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
@@ -1194,13 +1186,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.
+    // Auto-stop, classification, sign-in completion and workspace choice.
     std::function<void()> cancelAutoStopLapse_;
-    std::set<Uuid> stuckAnnouncedIds_;
-    std::optional<Uuid> stuckBannerRowId_;
-    void placeStuckNoticeAfterSweep(std::function<void()> place);
-    void retryAfterVerdict(const Uuid& itemId, const RecordingItem& item, RetryDone done);
-    void rearmAndElect(const Uuid& itemId, const RecordingItem& item, RetryDone done);
     std::optional<RuzoviredIdentity> pendingIdentity_;
     void pairingExchanged(const PKCEPairing::CallbackResult& result, int generation);
     void directoryFetched(const OrgDirectory::DirectoryResult& result, const std::string& accessToken,
