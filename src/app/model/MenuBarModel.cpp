@@ -14,6 +14,7 @@
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
+#include "model/ModelClassificationServices.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
@@ -62,6 +63,11 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         deps_.mainExecutor, deps_.background,
         deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
         *uploadServices_);
+    classificationServices_ = std::make_unique<ModelClassificationServices>(*this, deps_.flows);
+    classification_ = std::make_shared<AdhocClassification>(
+        deps_.mainExecutor,
+        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+        *classificationServices_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -116,6 +122,25 @@ MenuBarModel::~MenuBarModel() {
 
 std::filesystem::path MenuBarModel::stateRoot() const {
     return folder_->stateRoot();
+}
+
+std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
+    const std::optional<std::string>& meetingId, Instant now) const {
+    return classification_->recordedAt(meetingId, now);
+}
+
+void MenuBarModel::offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
+                                       std::optional<Instant> recordedAt, Instant stoppedAt) {
+    classification_->offer(externalId, itemId, recordedAt, stoppedAt);
+}
+
+void MenuBarModel::retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
+                                                   Done done) {
+    if (model) {
+        model->classification_->retireMeetingOfDeletedRecording(externalId, std::move(done));
+    } else if (done) {
+        done();
+    }
 }
 
 std::filesystem::path MenuBarModel::meetingDecisionsURL() const {

@@ -26,7 +26,6 @@
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/AdhocMeetingType.h"
 #include "consent/AdhocOwedAction.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
@@ -62,6 +61,7 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/uploads/StuckUploadNotices.h"
@@ -90,6 +90,7 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
+class ModelClassificationServices;
 class ModelReminderInputs;
 class ModelUploadServices;
 class RuzoviredDealsClient;
@@ -594,8 +595,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void dismissHaloStuckCard() override;
     void retryStuckUploadFromHalo(const Uuid& recordingId) override;
     void dismissHaloUpdatedNote() override;
-    void saveClassification() override;
-    void confirmDiscardClassification() override;
+    void saveClassification() override { classification_->save(); }
+    void confirmDiscardClassification() override { classification_->confirmDiscard(); }
     void syncHaloClassify() override;
     void closeHaloSignIn() override;
     void grantSystemAudio() override;
@@ -726,6 +727,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
     void cancelElectionTasks();
+    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
+    // main thread (when the model is still there), then drops the entry.
+    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
     void startElectionTask(const Uuid& itemId);
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
@@ -881,17 +885,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     StuckUploadNotices& stuckUploadNotices() { return stuckNotices_; }
 
     // ---- Ad-hoc classification and retirement. ----
-    // When the classify card of a stopping ad-hoc recording says it was recorded from.
+    AdhocClassification& adhocClassification() const { return *classification_; }
+    // What the stop of an ad-hoc recording asks of the classification.
     std::optional<Instant> classifyRecordedAt(const std::optional<std::string>& meetingId, Instant now) const;
-    // The card of an ad-hoc recording that just stopped: published, shown, its deals loading.
     void offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
                              std::optional<Instant> recordedAt, Instant stoppedAt);
-    void loadClassificationDeals(const std::shared_ptr<ClassifyCard>& card);
-    std::optional<Uuid> sendClassificationOnce(const std::string& externalId,
-                                               const std::optional<std::string>& title, AdhocMeetingType type,
-                                               const std::optional<std::string>& dealId);
-    // After the library deleted a meeting's last recording: an ad-hoc meeting is cancelled; `done`
-    // runs on the main thread once the cancel was sent (at once when nothing is sent).
+    // Without a model nothing is cancelled and `done` runs at once.
     static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
                                                 Done done = {});
 
@@ -1026,6 +1025,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::unique_ptr<ModelUploadServices> uploadServices_;
     std::shared_ptr<UploadRetry> uploadRetry_;
     StuckUploadNotices stuckNotices_;
+    // The classification's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelClassificationServices> classificationServices_;
+    std::shared_ptr<AdhocClassification> classification_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1100,9 +1102,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void startAdhocCloseTask(const std::string& meetingId);
     void oweDiscardRevocation(const std::string& meetingExternalId);
     bool oweDiscardMark(const std::string& meetingExternalId);
-    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
-    // main thread (when the model is still there), then drops the entry.
-    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
     void clearStartingMeetingIf(const std::string& meetingExternalId);
 
     ConsentDecisions consentDecisions_;
