@@ -15,8 +15,10 @@
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
+#include "model/ModelClassificationServices.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
+#include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -67,6 +69,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
     checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
     checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
+    uploadServices_ = std::make_unique<ModelUploadServices>(*this);
+    uploadRetry_ = std::make_shared<UploadRetry>(
+        deps_.mainExecutor, deps_.background,
+        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+        *uploadServices_);
+    classificationServices_ = std::make_unique<ModelClassificationServices>(*this, deps_.flows);
+    classification_ = std::make_shared<AdhocClassification>(
+        deps_.mainExecutor,
+        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+        *classificationServices_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -134,6 +146,25 @@ MenuBarModel::~MenuBarModel() {
 
 std::filesystem::path MenuBarModel::stateRoot() const {
     return folder_->stateRoot();
+}
+
+std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
+    const std::optional<std::string>& meetingId, Instant now) const {
+    return classification_->recordedAt(meetingId, now);
+}
+
+void MenuBarModel::offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
+                                       std::optional<Instant> recordedAt, Instant stoppedAt) {
+    classification_->offer(externalId, itemId, recordedAt, stoppedAt);
+}
+
+void MenuBarModel::retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
+                                                   Done done) {
+    if (model) {
+        model->classification_->retireMeetingOfDeletedRecording(externalId, std::move(done));
+    } else if (done) {
+        done();
+    }
 }
 
 std::filesystem::path MenuBarModel::meetingDecisionsURL() const {

@@ -24,7 +24,6 @@
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/AdhocMeetingType.h"
 #include "consent/AdhocOwedAction.h"
 #include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
@@ -61,9 +60,13 @@
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
 #include "model/checklist/ChecklistItems.h"
+#include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
+#include "model/uploads/StuckUploadNotices.h"
+#include "model/uploads/UploadRetry.h"
+#include "model/uploads/UploadRetryServices.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -88,7 +91,9 @@ class RecordingHealthRuntime;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelSignInProgress;
+class ModelClassificationServices;
 class ModelReminderInputs;
+class ModelUploadServices;
 class RuzoviredDealsClient;
 class TokenRefresher;
 class CallEndWatcher;
@@ -127,10 +132,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
   public:
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
-    // Mints again in place of the given authorization; blocks on the server; throws what the
-    // authorization client throws, or APIError::repairRequired without a client.
-    using RemintAuthorization = std::function<RecordingAuthorization(
-        const std::string& meetingExternalId, const std::string& originalAuthorizationId)>;
+    using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
     // How often an unreadable keyring is read again.
     static constexpr double credentialRetrySeconds = 30;
@@ -304,7 +306,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool meetingStartPolicyNever() const { return meetingStartPolicyNever_; }
     bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
     bool notifyUpcoming() const { return notifyUpcoming_; }
-    bool notifyStuck() const { return notifyStuck_; }
     HaloLiveValues& haloLive() override { return *haloLive_; }
     void syncHaloLive();
     // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
@@ -375,7 +376,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // one runs does nothing. Refusals put the first sentence in `lastError` and open the meetings
     // pane, as an unreadable library does.
     void retryFailedUploadsFromHaloMenu() override;
-    bool haloMenuRetryInFlight() const { return haloMenuRetryInFlight_; }
     // Hides the meeting for the workspace; a meeting the server no longer knows counts as hidden.
     // Either way an immediate poll drops it from the list; any other failure sets "Couldn’t hide
     // that meeting.".
@@ -485,16 +485,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Set once notices can be placed: the arming flow may ask for the microphone ahead.
     bool asksMicrophoneAhead() const { return asksMicrophoneAhead_; }
-    // Ends once the launch sweep took an earlier run's stuck notice away; the stuck announcer
-    // waits for it. Invalid before the notices start.
-    const std::shared_future<void>& stuckBannerLaunchSweep() const { return stuckBannerLaunchSweep_; }
     void announceSilentChannels(const RecordingHealthState& state);
     void announceBothSilence(const BothSilentEscalation& escalation);
-    // Re-drives one stuck upload; `done` gets a refusal sentence, or nothing when the retry
-    // started, on the main thread. Nothing installed: the flows' own retry.
-    using UploadRetrier =
-        std::function<void(const Uuid& recordingId, std::function<void(std::optional<std::string>)> done)>;
-    UploadRetrier stuckUploadRetrier;
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
     // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
@@ -594,8 +586,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void dismissHaloStuckCard() override;
     void retryStuckUploadFromHalo(const Uuid& recordingId) override;
     void dismissHaloUpdatedNote() override;
-    void saveClassification() override;
-    void confirmDiscardClassification() override;
+    void saveClassification() override { classification_->save(); }
+    void confirmDiscardClassification() override { classification_->confirmDiscard(); }
     void syncHaloClassify() override;
     void closeHaloSignIn() override;
     void grantSystemAudio() override;
@@ -726,6 +718,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
     void cancelElectionTasks();
+    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
+    // main thread (when the model is still there), then drops the entry.
+    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
+    void startElectionTask(const Uuid& itemId);
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
     Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
@@ -866,24 +862,21 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void announceWriteFailureStop(WriteStopReason reason, const Uuid& itemId);
 
     // ---- Stuck uploads and upload retry. ----
-    // Answers on the main thread with the sentence to show, or nothing when done or nothing to do.
-    using RetryDone = std::function<void(std::optional<std::string>)>;
-    void retryUpload(const Uuid& itemId, RetryDone done);
-    const std::set<Uuid>& stuckAnnouncedIds() const { return stuckAnnouncedIds_; }
-    const std::optional<Uuid>& stuckBannerRowId() const { return stuckBannerRowId_; }
+    void retryUpload(const Uuid& itemId, UploadRetry::Done done) {
+        uploadRetry_->retry(itemId, std::move(done));
+    }
+    // The retry of one upload and of every failed one from the menu.
+    UploadRetry& uploadRetry() const { return *uploadRetry_; }
+    // The stuck-upload notice, announced after every arming pass.
+    StuckUploadNotices& stuckUploadNotices() { return stuckNotices_; }
 
     // ---- Ad-hoc classification and retirement. ----
-    // When the classify card of a stopping ad-hoc recording says it was recorded from.
+    AdhocClassification& adhocClassification() const { return *classification_; }
+    // What the stop of an ad-hoc recording asks of the classification.
     std::optional<Instant> classifyRecordedAt(const std::optional<std::string>& meetingId, Instant now) const;
-    // The card of an ad-hoc recording that just stopped: published, shown, its deals loading.
     void offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
                              std::optional<Instant> recordedAt, Instant stoppedAt);
-    void loadClassificationDeals(const std::shared_ptr<ClassifyCard>& card);
-    std::optional<Uuid> sendClassificationOnce(const std::string& externalId,
-                                               const std::optional<std::string>& title, AdhocMeetingType type,
-                                               const std::optional<std::string>& dealId);
-    // After the library deleted a meeting's last recording: an ad-hoc meeting is cancelled; `done`
-    // runs on the main thread once the cancel was sent (at once when nothing is sent).
+    // Without a model nothing is cancelled and `done` runs at once.
     static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
                                                 Done done = {});
 
@@ -1003,6 +996,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The sign-in's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelSignInProgress> signInProgress_;
     std::shared_ptr<BrowserSignIn> signIn_;
+    // The retry's view of the build, declared first so that it outlives the retry.
+    std::unique_ptr<ModelUploadServices> uploadServices_;
+    std::shared_ptr<UploadRetry> uploadRetry_;
+    StuckUploadNotices stuckNotices_;
+    // The classification's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelClassificationServices> classificationServices_;
+    std::shared_ptr<AdhocClassification> classification_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1047,7 +1047,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
-    bool notifyStuck_ = true;
     // The pill's pause switch, read once at construction.
     bool haloPauseEnabled_ = false;
 
@@ -1065,15 +1064,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
     std::function<void()> haloShowStopCard_;
-    bool haloMenuRetryInFlight_ = false;
-    void retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next, std::vector<std::string> refusals);
 
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
     void reconcileArmedStarts(Instant now);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
-    void announceStuckUploadIfNeeded();
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
@@ -1081,10 +1077,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void startAdhocCloseTask(const std::string& meetingId);
     void oweDiscardRevocation(const std::string& meetingExternalId);
     bool oweDiscardMark(const std::string& meetingExternalId);
-    void startElectionTask(const Uuid& itemId);
-    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
-    // main thread (when the model is still there), then drops the entry.
-    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
     void clearStartingMeetingIf(const std::string& meetingExternalId);
 
     ConsentDecisions consentDecisions_;
@@ -1134,7 +1126,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
     std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
     bool asksMicrophoneAhead_ = false;
-    std::shared_future<void> stuckBannerLaunchSweep_;
     std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
     VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
@@ -1159,13 +1150,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop, stuck uploads and classification.
+    // Auto-stop.
     std::function<void()> cancelAutoStopLapse_;
-    std::set<Uuid> stuckAnnouncedIds_;
-    std::optional<Uuid> stuckBannerRowId_;
-    void placeStuckNoticeAfterSweep(std::function<void()> place);
-    void retryAfterVerdict(const Uuid& itemId, const RecordingItem& item, RetryDone done);
-    void rearmAndElect(const Uuid& itemId, const RecordingItem& item, RetryDone done);
 };
 
 }  // namespace ruzovired

@@ -187,7 +187,7 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
         }
     }
     updateHaloSurface(now, promoted, checkResult);
-    announceStuckUploadIfNeeded();
+    stuckNotices_.announce(stuckUploadRows_, haloSurface_ && haloSurface_->get<HaloStuckRecording>());
 }
 
 // The grants have no undecided state here, so nothing is asked ahead; the path stays for its seam.

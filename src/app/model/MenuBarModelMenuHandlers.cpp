@@ -24,17 +24,6 @@ bool meetingAlreadyGone(const MeetingHideError& error) {
            (error.kind() == MeetingHideErrorKind::server && error.status() == 404);
 }
 
-// Nothing without a store or when it cannot be listed.
-std::optional<std::vector<Uuid>> retryableFailedUploads(RecordingStore* store) {
-    if (!store)
-        return std::nullopt;
-    try {
-        return PendingUploadSummary::retryableFailedIds(store->list().items);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 void MenuBarModel::openURL(const std::string& url) const {
@@ -77,42 +66,21 @@ void MenuBarModel::showHaloStopCard() {
 }
 
 void MenuBarModel::retryFailedUploadsFromHaloMenu() {
-    if (haloMenuRetryInFlight_)
-        return;
-    haloMenuRetryInFlight_ = true;
-    auto ids = retryableFailedUploads(recordingStore_.get());
-    if (!ids) {
+    QPointer<MenuBarModel> self(this);
+    const auto run = uploadRetry_->retryEveryFailed([self](std::vector<std::string> refusals) {
+        if (!self)
+            return;
+        self->refreshRecordedMeetings();
+        if (refusals.empty())
+            return;
+        menuHandlersLog().notice("retry uploads: " + std::to_string(refusals.size()) + " refused");
+        self->setLastError(refusals.front());
+        self->openSettingsPane(SettingsPane::meetings);
+    });
+    if (run == UploadRetry::EveryRun::libraryUnreadable) {
         menuHandlersLog().error("retry uploads: the recording library could not be read");
-        haloMenuRetryInFlight_ = false;
         openSettingsPane(SettingsPane::meetings);
-        return;
     }
-    retryNextFailedUpload(std::move(*ids), 0, {});
-}
-
-// One retry after the other, each on the ids listed at the start; the model may change in between.
-void MenuBarModel::retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next,
-                                         std::vector<std::string> refusals) {
-    if (next < ids.size()) {
-        QPointer<MenuBarModel> self(this);
-        const Uuid id = ids[next];
-        deps_.flows->retryUpload(id, [self, ids = std::move(ids), next, refusals = std::move(refusals)](
-                                         std::optional<std::string> refusal) mutable {
-            if (!self)
-                return;
-            if (refusal)
-                refusals.push_back(std::move(*refusal));
-            self->retryNextFailedUpload(std::move(ids), next + 1, std::move(refusals));
-        });
-        return;
-    }
-    haloMenuRetryInFlight_ = false;
-    refreshRecordedMeetings();
-    if (refusals.empty())
-        return;
-    menuHandlersLog().notice("retry uploads: " + std::to_string(refusals.size()) + " refused");
-    setLastError(refusals.front());
-    openSettingsPane(SettingsPane::meetings);
 }
 
 // The server call blocks, so it runs on a worker; its outcome lands on the main thread.

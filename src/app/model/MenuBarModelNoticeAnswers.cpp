@@ -1,5 +1,3 @@
-#include <future>
-
 #include "auth/CredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "diagnostics/LogEvent.h"
@@ -40,13 +38,7 @@ void MenuBarModel::startNotifications(NotificationHooks hooks) {
         notesReadyRoute_->withdraw = hooks.withdrawNotification;
     }
     asksMicrophoneAhead_ = true;
-    auto swept = std::make_shared<std::promise<void>>();
-    stuckBannerLaunchSweep_ = swept->get_future().share();
-    noticeQueue().post([withdraw = hooks.withdrawStuckUploadNotice, swept] {
-        if (hookInstalledOrLogged(withdraw, "withdrawing an earlier run's stuck-upload notice"))
-            withdraw();
-        swept->set_value();
-    });
+    stuckNotices_.start(noticeQueue(), hooks.placeStuckUploadNotice, hooks.withdrawStuckUploadNotice);
     buildNotificationPipeline(hooks);
     notificationAuthorizationSource = std::move(hooks.authorization);
     refreshNotificationAuthorization();
@@ -136,6 +128,11 @@ void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
         });
 }
 
+void MenuBarModel::dismissHaloStuckCard() {
+    if (haloSurface_ && haloSurface_->get<HaloStuckRecording>())
+        setHaloSurface(std::nullopt);
+}
+
 void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
     dismissHaloStuckCard();
     QPointer<MenuBarModel> self(this);
@@ -146,11 +143,7 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
         if (refusal)
             noticeAnswersLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
-    if (stuckUploadRetrier) {
-        stuckUploadRetrier(recordingId, std::move(done));
-    } else {
-        deps_.flows->retryUpload(recordingId, std::move(done));
-    }
+    deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
 void MenuBarModel::openRecordingsFromStuckNotice() {

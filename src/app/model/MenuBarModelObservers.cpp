@@ -20,7 +20,7 @@ void MenuBarModel::loadSettingsCopies() {
     meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
     stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     notifyUpcoming_ = settings.notifyUpcoming;
-    notifyStuck_ = settings.notifyStuck;
+    stuckNotices_.setEnabled(settings.notifyStuck);
     haloPauseEnabled_ = deps_.defaults && HaloFeatures::isPauseEnabled(*deps_.defaults);
 }
 
@@ -30,7 +30,7 @@ void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
     stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     notifyUpcoming_ = settings.notifyUpcoming;
-    notifyStuck_ = settings.notifyStuck;
+    stuckNotices_.setEnabled(settings.notifyStuck);
     if (hookInstalledOrLogged(haloSettingsDidChange, "the Halo's settings update"))
         haloSettingsDidChange(settings);
 }

@@ -327,7 +327,7 @@ const MenuActionCase haloCases[] = {
          ASSERT_EQ(items.size(), 1u);
          EXPECT_EQ(items.front().upload->phase, UploadPhase::pending);
          EXPECT_EQ(m.model->electionTasks().size(), 1u);
-         EXPECT_FALSE(m.model->haloMenuRetryInFlight());
+         EXPECT_FALSE(m.model->uploadRetry().retryingEveryFailed());
          EXPECT_EQ(m.settingsOpened, 0) << "nothing was refused";
          // The election itself is not this test's: it would wait for a server that never decides.
          m.model->cancelElectionTasks();
@@ -401,7 +401,7 @@ TEST_F(MenuActionsOnTheModel, RetryUploadsRefusedOpensTheMeetingsPaneOnTheFirstR
     EXPECT_EQ(model->settingsPane(), SettingsPane::meetings);
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_TRUE(logs.contains("retry uploads: 1 refused"));
-    EXPECT_FALSE(model->haloMenuRetryInFlight());
+    EXPECT_FALSE(model->uploadRetry().retryingEveryFailed());
 }
 
 TEST_F(MenuActionsOnTheModel, ARetryStartedWhileOneRunsDoesNothing) {
@@ -409,11 +409,11 @@ TEST_F(MenuActionsOnTheModel, ARetryStartedWhileOneRunsDoesNothing) {
     givenUpUpload(false);
 
     actions().onRetryUploads();
-    ASSERT_TRUE(model->haloMenuRetryInFlight());
+    ASSERT_TRUE(model->uploadRetry().retryingEveryFailed());
     actions().onRetryUploads();
     settle();
 
-    EXPECT_FALSE(model->haloMenuRetryInFlight());
+    EXPECT_FALSE(model->uploadRetry().retryingEveryFailed());
     EXPECT_EQ(logs.count("retry uploads: 1 refused"), 1) << "the second press started no retry of its own";
     EXPECT_EQ(settingsOpened, 1);
 }

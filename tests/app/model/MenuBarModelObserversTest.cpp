@@ -77,7 +77,7 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     EXPECT_TRUE(built.meetingStartPolicyNever());
     EXPECT_FALSE(built.stopAtMeetingEnd());
     EXPECT_FALSE(built.notifyUpcoming());
-    EXPECT_FALSE(built.notifyStuck());
+    EXPECT_FALSE(built.stuckUploadNotices().enabled());
 
     built.settingsDidChange(RuzoviredSettings{});
     EXPECT_EQ(built.haloLive().elapsedSeconds(), 42) << "turned on: the pill shows the time at once";

@@ -37,7 +37,7 @@ class ModelNotificationHooks : public ::testing::Test {
         deps.background = background;
         // The notices queue is drained with the rest, so a launch sweep is done once settled.
         deps.noticeQueue = background;
-        deps.flows = std::make_shared<RecordingModelFlows>();
+        deps.flows = flows;
         deps.healthRuntime = health;
         deps.supportDirOverride = test.temp / "support";
         deps.env =
@@ -81,6 +81,8 @@ class ModelNotificationHooks : public ::testing::Test {
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
+    // The retries the notices ask for are recorded here, not carried out.
+    std::shared_ptr<RecordingModelFlows> flows = std::make_shared<RecordingModelFlows>();
     std::unique_ptr<MenuBarModel> model;
 };
 
@@ -133,11 +135,6 @@ TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecord
     ASSERT_TRUE(test.server->start());
     model->startNotifications(systemNotificationHooks(*model, placer, main));
     settle();
-    std::vector<Uuid> retried;
-    model->stuckUploadRetrier = [&](const Uuid& id, auto done) {
-        retried.push_back(id);
-        done(std::nullopt);
-    };
     const auto stuckId = showStuckNotice(*model);
     testing::ForgingNotificationClient forger(test.bus.address());
 
@@ -145,7 +142,10 @@ TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecord
     test.server->invokeAction(stuckId + 100, "orvik.upload.stuck.retry");
     test.server->invokeAction(stuckId, "orvik.upload.stuck.retry");
 
-    ASSERT_TRUE(eventuallyOnMain([&] { return !retried.empty(); }));
+    ASSERT_TRUE(eventuallyOnMain([&] { return !flows->retries.empty(); }));
+    std::vector<Uuid> retried;
+    for (const auto& asked : flows->retries)
+        retried.push_back(asked.first);
     EXPECT_EQ(retried, std::vector<Uuid>{hooksStuckRecording})
         << "the forged answer and the answer for an unknown id come first and change nothing";
 }
@@ -209,8 +209,8 @@ TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyO
         auto relaunched = makeModel();
         relaunched->startNotifications(systemNotificationHooks(*relaunched, bus.placer(), main));
         settle();
-        ASSERT_TRUE(relaunched->stuckBannerLaunchSweep().valid());
-        EXPECT_EQ(relaunched->stuckBannerLaunchSweep().wait_for(std::chrono::seconds(0)),
+        ASSERT_TRUE(relaunched->stuckUploadNotices().launchSweep().valid());
+        EXPECT_EQ(relaunched->stuckUploadNotices().launchSweep().wait_for(std::chrono::seconds(0)),
                   std::future_status::ready);
         EXPECT_EQ(bus.server->closed(), c.closed ? std::vector<uint>{stuckId} : std::vector<uint>{});
     }

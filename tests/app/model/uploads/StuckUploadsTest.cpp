@@ -1,5 +1,9 @@
+#include <stdexcept>
+
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AuthorizationStore.h"
+#include "model/ModelUploadServices.h"
+#include "model/uploads/UploadRetry.h"
 #include "storage/RecordingStore.h"
 #include "upload/UploadRetryGate.h"
 #include "upload/UploadState.h"
@@ -9,7 +13,7 @@ namespace {
 
 // Stuck uploads over the production flows: the real store in a temporary folder, the library's rows
 // supplied by the test, the notices recorded, the re-mint answered by the loopback server.
-class MenuBarModelStuckUploads : public RecordingFlowsFixture {
+class StuckUploads : public RecordingFlowsFixture {
   protected:
     // A finalized recording whose upload was given up; linked to its meeting and authorization when
     // `linked`.
@@ -61,7 +65,7 @@ class MenuBarModelStuckUploads : public RecordingFlowsFixture {
     int withdrawn = 0;
 };
 
-TEST_F(MenuBarModelStuckUploads, StuckRowsAreGivenUpUnrefusedOnesOldestFirstUndatedLast) {
+TEST_F(StuckUploads, StuckRowsAreGivenUpUnrefusedOnesOldestFirstUndatedLast) {
     LibraryRow refused = stuckRow("refused", 1);
     refused.isRemintRefused = true;
     LibraryRow pending = stuckRow("pending", 1);
@@ -77,7 +81,7 @@ TEST_F(MenuBarModelStuckUploads, StuckRowsAreGivenUpUnrefusedOnesOldestFirstUnda
     EXPECT_EQ(titles, (std::vector<std::string>{"tie first", "tie second", "late", "undated"}));
 }
 
-TEST_F(MenuBarModelStuckUploads, OneNoticeSpeaksForTheOldestAndTheNextTakesOverOnlyOnceItIsNoLongerStuck) {
+TEST_F(StuckUploads, OneNoticeSpeaksForTheOldestAndTheNextTakesOverOnlyOnceItIsNoLongerStuck) {
     auto& built = buildFlows();
     givenUp(built);
     watchNotices(built);
@@ -104,7 +108,7 @@ TEST_F(MenuBarModelStuckUploads, OneNoticeSpeaksForTheOldestAndTheNextTakesOverO
     EXPECT_EQ(withdrawn, 1) << "but the notice whose recording left is still withdrawn";
 }
 
-TEST_F(MenuBarModelStuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
+TEST_F(StuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     auto& built = buildFlows();
     givenUp(built);
     watchNotices(built);
@@ -118,10 +122,10 @@ TEST_F(MenuBarModelStuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     armingUpdate(built);
 
     EXPECT_TRUE(placed.empty());
-    EXPECT_EQ(built.stuckAnnouncedIds().size(), 2u);
+    EXPECT_EQ(built.stuckUploadNotices().announcedIds().size(), 2u);
 }
 
-TEST_F(MenuBarModelStuckUploads, RetriesThatRefuseWithASentence) {
+TEST_F(StuckUploads, RetriesThatRefuseWithASentence) {
     auto& built = buildFlows();
     const Uuid unlinked = givenUp(built, false);
     EXPECT_EQ(retry(built, unlinked), std::string(UploadRetryGate::noMeetingRefusal));
@@ -129,12 +133,12 @@ TEST_F(MenuBarModelStuckUploads, RetriesThatRefuseWithASentence) {
     EXPECT_TRUE(built.electionTasks().empty());
 }
 
-TEST_F(MenuBarModelStuckUploads, ARetryWhileSignedOutSaysSoWithoutTouchingTheStore) {
+TEST_F(StuckUploads, ARetryWhileSignedOutSaysSoWithoutTouchingTheStore) {
     auto& built = buildFlows(false);
     EXPECT_EQ(retry(built, Uuid::random()), std::string(UploadRetryGate::signedOutRefusal));
 }
 
-TEST_F(MenuBarModelStuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRearmedAndElectedOnce) {
+TEST_F(StuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRearmedAndElectedOnce) {
     auto& built = buildFlows();
     const Uuid id = givenUp(built);
     RecordingAuthorization usable;
@@ -152,14 +156,14 @@ TEST_F(MenuBarModelStuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRear
     built.cancelElectionTasks();
 }
 
-TEST_F(MenuBarModelStuckUploads, ARetryWithNothingToChangeStartsNothing) {
+TEST_F(StuckUploads, ARetryWithNothingToChangeStartsNothing) {
     auto& built = buildFlows();
     const Uuid id = givenUp(built, true, UploadPhase::uploaded);
     EXPECT_EQ(retry(built, id), std::nullopt);
     EXPECT_TRUE(built.electionTasks().empty());
 }
 
-TEST_F(MenuBarModelStuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeepsItStuck) {
+TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeepsItStuck) {
     struct Case {
         const char* name;
         LoopbackAnswer answer;
@@ -187,6 +191,46 @@ TEST_F(MenuBarModelStuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneT
         EXPECT_EQ(sentence, c.sentence);
         EXPECT_EQ(built.recordingStore()->item(id).remintRefusedAt.has_value(), c.marked);
         EXPECT_TRUE(built.electionTasks().empty());
+    }
+}
+
+TEST_F(StuckUploads, ARemintAnsweredOnceTheRetryIsGoneMarksNothingAndAnswersNoOne) {
+    auto& built = buildFlows();
+    answerWith(
+        "POST", mintPath,
+        std::make_shared<LoopbackAnswer>(LoopbackAnswer::json(404, R"({"error":"meeting_not_found"})")));
+    const Uuid id = givenUp(built);
+    ModelUploadServices services(built);
+    auto flow = std::make_shared<UploadRetry>(
+        main, background, [this] { return clockNow; }, services);
+    bool answered = false;
+
+    flow->retry(id, [&](std::optional<std::string>) { answered = true; });
+    flow.reset();
+    settle();
+
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(built.recordingStore()->item(id).remintRefusedAt.has_value());
+}
+
+TEST_F(StuckUploads, TheRetryIsNotBuiltWithoutItsExecutorsOrClock) {
+    auto& built = buildFlows(false);
+    ModelUploadServices services(built);
+    const std::function<Instant()> clock = [this] { return clockNow; };
+    const struct {
+        const char* name;
+        std::shared_ptr<Executor> main;
+        std::shared_ptr<Executor> background;
+        std::function<Instant()> now;
+    } cases[] = {
+        {"no main executor", nullptr, background, clock},
+        {"no background executor", main, nullptr, clock},
+        {"no clock", main, background, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(std::make_shared<UploadRetry>(c.main, c.background, c.now, services),
+                     std::invalid_argument);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -5,6 +6,8 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
 #include "halo/cards/classify/ClassifyCard.h"
+#include "model/ModelClassificationServices.h"
+#include "model/classification/AdhocClassification.h"
 #include "recordings/ElectionLoop.h"
 #include "storage/RecordingStore.h"
 #include "upload/doubles/ScriptedAudioTransfer.h"
@@ -18,7 +21,7 @@ constexpr const char* classifyDealsPath = "/api/ruzovired/deals";
 
 // The classify card's answers over the production flows: the owed store and the drain are real, the
 // server is the loopback one.
-class MenuBarModelClassification : public RecordingFlowsFixture {
+class ClassifyCardAnswers : public RecordingFlowsFixture {
   protected:
     std::shared_ptr<ClassifyCard> card(std::optional<Uuid> itemId = std::nullopt) {
         auto made = std::make_shared<ClassifyCard>(
@@ -42,7 +45,7 @@ class MenuBarModelClassification : public RecordingFlowsFixture {
     std::filesystem::path owedFile() const { return model->stateRoot() / "adhoc-owed.json"; }
 };
 
-TEST_F(MenuBarModelClassification, ASavedDealIsOwedAtTheNextRevisionAndSentWithItsTrimmedTitle) {
+TEST_F(ClassifyCardAnswers, ASavedDealIsOwedAtTheNextRevisionAndSentWithItsTrimmedTitle) {
     auto& built = buildFlows();
     auto answer = std::make_shared<LoopbackAnswer>(LoopbackAnswer::json(200, R"({"ok":true,"revision":2})"));
     answerWith("PATCH", adhocPath, answer);
@@ -66,7 +69,7 @@ TEST_F(MenuBarModelClassification, ASavedDealIsOwedAtTheNextRevisionAndSentWithI
     EXPECT_FALSE(built.lastError());
 }
 
-TEST_F(MenuBarModelClassification, WhatASaveLeavesOut) {
+TEST_F(ClassifyCardAnswers, WhatASaveLeavesOut) {
     struct Case {
         const char* name;
         std::string typed;
@@ -103,7 +106,7 @@ TEST_F(MenuBarModelClassification, WhatASaveLeavesOut) {
     }
 }
 
-TEST_F(MenuBarModelClassification, ASaveTheServerRefusesForTheSignInSaysSo) {
+TEST_F(ClassifyCardAnswers, ASaveTheServerRefusesForTheSignInSaysSo) {
     auto& built = buildFlows();
     server.script("PATCH", adhocPath, LoopbackAnswer::json(401, R"({"error":"unauthorized"})"));
     server.script("POST", "/auth/v1/token", LoopbackAnswer::json(400, R"({"error":"invalid_grant"})"));
@@ -113,13 +116,13 @@ TEST_F(MenuBarModelClassification, ASaveTheServerRefusesForTheSignInSaysSo) {
     EXPECT_EQ(built.lastError(), "Couldn't classify the recording: not signed in.");
 }
 
-TEST_F(MenuBarModelClassification, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLogged) {
+TEST_F(ClassifyCardAnswers, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLogged) {
     auto& built = buildFlows();
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, R"({"ok":true,"revision":1})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(503, R"({"error":"unavailable"})"));
 
-    built.sendClassificationOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
-    built.sendClassificationOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
+    built.adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
+    built.adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
     settle();
 
     ASSERT_EQ(classifications().size(), 2u);
@@ -130,7 +133,7 @@ TEST_F(MenuBarModelClassification, AClassificationSentOnceGoesAtRevisionOneAndIs
     EXPECT_TRUE(built.electionTasks().empty());
 }
 
-TEST_F(MenuBarModelClassification, ASaveWithoutAnAdhocClientRemovesTheCardAndSaysSo) {
+TEST_F(ClassifyCardAnswers, ASaveWithoutAnAdhocClientRemovesTheCardAndSaysSo) {
     auto& built = buildFlows(false);
     card();
     built.saveClassification();
@@ -138,32 +141,32 @@ TEST_F(MenuBarModelClassification, ASaveWithoutAnAdhocClientRemovesTheCardAndSay
     EXPECT_EQ(built.lastError(), "Couldn't classify the recording: not signed in.");
 }
 
-TEST_F(MenuBarModelClassification, DealsReachOnlyTheCardStillPending) {
+TEST_F(ClassifyCardAnswers, DealsReachOnlyTheCardStillPending) {
     auto& built = buildFlows();
     const std::string deals =
         R"({"deals":[{"id":")" + std::string(classifyDealId) + R"(","name":"Acme renewal"}]})";
     server.script("GET", classifyDealsPath, LoopbackAnswer::json(200, deals));
     server.script("GET", classifyDealsPath, LoopbackAnswer::json(200, deals));
     auto shown = card();
-    built.loadClassificationDeals(shown);
+    built.adhocClassification().loadDeals(shown);
     settle();
     EXPECT_EQ(shown->deals(), std::vector<RuzoviredDeal>{deal()});
     EXPECT_FALSE(shown->dealsUnavailable());
 
     auto replaced = card();
-    built.loadClassificationDeals(replaced);
+    built.adhocClassification().loadDeals(replaced);
     card();
     settle();
     EXPECT_TRUE(replaced->deals().empty()) << "an answer for a replaced card changes nothing";
 }
 
-TEST_F(MenuBarModelClassification, ADealsLoadTheServerFailsMarksTheDealsUnavailableAndSaysWhy) {
+TEST_F(ClassifyCardAnswers, ADealsLoadTheServerFailsMarksTheDealsUnavailableAndSaysWhy) {
     auto& built = buildFlows();
     server.script("GET", classifyDealsPath, LoopbackAnswer::json(503, R"({"error":"unavailable"})"));
     auto shown = card();
     shown->setSelectedDeal(deal());
 
-    built.loadClassificationDeals(shown);
+    built.adhocClassification().loadDeals(shown);
     settle();
 
     EXPECT_TRUE(shown->dealsUnavailable());
@@ -174,15 +177,15 @@ TEST_F(MenuBarModelClassification, ADealsLoadTheServerFailsMarksTheDealsUnavaila
     EXPECT_FALSE(built.lastError());
 }
 
-TEST_F(MenuBarModelClassification, WithoutADealsClientTheDealsAreUnavailableAtOnce) {
+TEST_F(ClassifyCardAnswers, WithoutADealsClientTheDealsAreUnavailableAtOnce) {
     auto& built = buildFlows(false);
     auto shown = card();
-    built.loadClassificationDeals(shown);
+    built.adhocClassification().loadDeals(shown);
     EXPECT_TRUE(shown->dealsUnavailable());
     EXPECT_EQ(requests("GET", classifyDealsPath), 0u);
 }
 
-TEST_F(MenuBarModelClassification, ADiscardWhoseMarkFailsKeepsTheCard) {
+TEST_F(ClassifyCardAnswers, ADiscardWhoseMarkFailsKeepsTheCard) {
     auto& built = buildFlows();
     auto pending = card(Uuid::random());
     built.confirmDiscardClassification();
@@ -192,7 +195,7 @@ TEST_F(MenuBarModelClassification, ADiscardWhoseMarkFailsKeepsTheCard) {
     EXPECT_EQ(requests("PATCH", adhocPath), 0u);
 }
 
-TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
+TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
     struct Case {
         const char* name;
         LoopbackAnswer cancelAnswer;
@@ -232,7 +235,7 @@ TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingAndCancelsTheMeeti
     }
 }
 
-TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnded) {
+TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnded) {
     auto transfers = std::make_shared<ScriptedAudioTransfer>();
     audioTransfer = transfers;
     auto& built = buildFlows();
@@ -265,7 +268,7 @@ TEST_F(MenuBarModelClassification, ADiscardDeletesTheRecordingOnlyOnceItsElectio
     EXPECT_EQ(requests("PATCH", adhocPath), 1u);
 }
 
-TEST_F(MenuBarModelClassification, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
+TEST_F(ClassifyCardAnswers, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
     auto& built = buildFlows();
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     int done = 0;
@@ -276,6 +279,24 @@ TEST_F(MenuBarModelClassification, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeetin
     EXPECT_EQ(done, 2);
     ASSERT_EQ(requests("PATCH", adhocPath), 1u);
     EXPECT_EQ(nlohmann::json::parse(server.requests().back().body)["cancel"], true);
+}
+
+TEST_F(ClassifyCardAnswers, TheClassificationIsNotBuiltWithoutItsMainExecutorOrClock) {
+    auto& built = buildFlows(false);
+    ModelClassificationServices services(built, productionFlows);
+    const std::function<Instant()> clock = [this] { return clockNow; };
+    const struct {
+        const char* name;
+        std::shared_ptr<Executor> main;
+        std::function<Instant()> now;
+    } cases[] = {
+        {"no main executor", nullptr, clock},
+        {"no clock", main, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(std::make_shared<AdhocClassification>(c.main, c.now, services), std::invalid_argument);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "model/ModelClassificationServices.h"
+
+#include "auth/CredentialStore.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::shared_ptr<ClassifyCard> ModelClassificationServices::pendingCard() const {
+    return model_.pendingClassification();
+}
+
+void ModelClassificationServices::publishCard(std::shared_ptr<ClassifyCard> card) {
+    model_.setPendingClassification(std::move(card));
+    flows_->syncHaloClassify();
+}
+
+void ModelClassificationServices::showError(const std::string& sentence) {
+    model_.setLastError(sentence);
+}
+
+std::shared_ptr<RuzoviredDealsClient> ModelClassificationServices::dealsClient() const {
+    return model_.dealsClient();
+}
+
+std::shared_ptr<AdhocMeetingClient> ModelClassificationServices::adhocClient() const {
+    return model_.adhocClient();
+}
+
+std::shared_ptr<AdhocOwedDrain> ModelClassificationServices::owedDrain() const {
+    return model_.adhocOwedDrain();
+}
+
+std::shared_ptr<AuthorizationClient> ModelClassificationServices::authorizationClient() const {
+    return model_.authorizationClient();
+}
+
+PairingIdentity ModelClassificationServices::identity() const {
+    const auto& store = model_.credentialStore();
+    return store ? PairingIdentity::current(*store) : PairingIdentity::unknown();
+}
+
+std::shared_ptr<RecordingStore> ModelClassificationServices::recordingStore() const {
+    return model_.recordingStore();
+}
+
+std::shared_ptr<ElectionLoop> ModelClassificationServices::electionLoop() const {
+    return model_.electionLoop();
+}
+
+Uuid ModelClassificationServices::track(std::function<void(std::stop_token)> work,
+                                        std::function<void()> then) {
+    return model_.startTrackedTask(std::move(work), [then = std::move(then)](MenuBarModel&) { then(); });
+}
+
+void ModelClassificationServices::oweAdhoc(const std::string& externalId, AdhocOwedAction action) {
+    model_.oweAdhoc(externalId, action);
+}
+
+std::optional<Uuid> ModelClassificationServices::retireAdhocMeeting(const std::string& externalId,
+                                                                    AdhocOwedAction action,
+                                                                    OnAttempts onAttempts) {
+    return model_.retireAdhocMeeting(externalId, action, std::move(onAttempts));
+}
+
+std::optional<ClassificationServices::Instant> ModelClassificationServices::acknowledgedAt(
+    const std::string& meetingExternalId) const {
+    return model_.haloAcknowledgedAt(meetingExternalId);
+}
+
+PanelState ModelClassificationServices::panel() const {
+    return model_.panel();
+}
+
+}  // namespace ruzovired
