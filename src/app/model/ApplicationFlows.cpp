@@ -54,7 +54,7 @@ void ApplicationFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
 
 void ApplicationFlows::stopRecording(CaptureStopReason reason) {
     if (const auto model = attached("stopRecording"))
-        model->stopRecordingAndKeep(reason);
+        model->recordingStop().stopAndKeep(reason);
 }
 
 void ApplicationFlows::showHaloStopCard() {

@@ -14,10 +14,12 @@
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/ModelCapturePipeline.h"
+#include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/Updater.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
 
@@ -56,6 +58,13 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
     reminders_ =
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
+    stopModel_ = std::make_unique<ModelRecordingStop>(*this);
+    stops_ = std::make_shared<RecordingStopFlow>(
+        RecordingStopFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                        .background = deps_.background,
+                                        .now = deps_.now,
+                                        .healthRuntime = deps_.healthRuntime},
+        *stopModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -116,6 +125,24 @@ std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     if (deps_.supportDirOverride)
         return *deps_.supportDirOverride / "meeting-decisions.json";
     return MeetingDecisionStore::defaultFileURL();
+}
+
+void MenuBarModel::stopAndDiscardRecording() {
+    stops_->stopAndDiscard();
+}
+
+bool MenuBarModel::isFinalized(const Uuid& itemId) const {
+    return stops_->isFinalized(itemId);
+}
+
+// The work is held by the stop flow the model owns, so it never runs once the model is gone.
+void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
+    stops_->afterStops([this, work = std::move(work)] { work(*this); });
+}
+
+void MenuBarModel::startElectionTask(const Uuid& itemId) {
+    startTrackedTask(
+        [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {

@@ -54,7 +54,6 @@
 #include "meetings/calls/UnplannedCallEvent.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/CaptureStopsUnderWay.h"
 #include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
@@ -64,6 +63,7 @@
 #include "model/SignOutAlert.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
+#include "model/stopping/RecordingStopFlow.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -87,6 +87,7 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ModelCapturePipeline;
+class ModelRecordingStop;
 class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
@@ -724,18 +725,19 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool clientTooOldLatched() const;
 
     // Recording stop and discard (the flow behind `stopRecording`).
-    void stopRecordingAndKeep(CaptureStopReason reason);
+    RecordingStopFlow& recordingStop() const { return *stops_; }
     bool isFinalized(const Uuid& itemId) const;
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
-    bool captureStopUnderWay() const { return captureStopping_; }
-    // Shared with the quit, which waits on its own thread until the recording is sealed.
-    const std::shared_ptr<CaptureStopsUnderWay>& captureStopsUnderWay() const { return captureStops_; }
 
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    void startElectionTask(const Uuid& itemId);
     void cancelElectionTasks();
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
+    // Settles the meeting's notifications as skipped on a worker, then runs `then` on the main thread.
+    void skipWithCoordinatorThen(const std::string& meetingExternalId,
+                                 std::function<void(MenuBarModel&)> then);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
     Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
                              std::shared_ptr<AdhocMeetingClient> client,
@@ -1028,6 +1030,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The reminders' view of the model, declared first so that it outlives them.
     std::unique_ptr<ModelReminderInputs> reminderInputs_;
     std::shared_ptr<PreMeetingReminders> reminders_;
+    // The recording stop's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordingStop> stopModel_;
+    std::shared_ptr<RecordingStopFlow> stops_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1103,10 +1108,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);
-    void startAdhocCloseTask(const std::string& meetingId);
-    void oweDiscardRevocation(const std::string& meetingExternalId);
-    bool oweDiscardMark(const std::string& meetingExternalId);
-    void startElectionTask(const Uuid& itemId);
     // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
     // main thread (when the model is still there), then drops the entry.
     Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
@@ -1119,25 +1120,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> startRefusedAt_;
     std::map<std::string, ArmedStart> armedStartTasks_;
     std::map<Uuid, TrackedTask> electionTasks_;
-    // A recording stop carried out on a worker, and what waits on the main thread for its end.
-    using CaptureStopped = std::function<void(MenuBarModel&, const std::optional<std::string>& thrownType)>;
-    void stopCaptureOnWorker(std::shared_ptr<CaptureSessionControl> session, CaptureStopReason reason,
-                             CaptureStopped then);
-    void runAfterCaptureStops();
-    // What a kept stop remembers from its start for its end.
-    struct KeptStop {
-        std::optional<Uuid> itemId;
-        std::optional<std::string> meetingId;
-        Instant at;
-        std::optional<Instant> recordedAt;
-    };
-    void finishKeptStop(const KeptStop& stopped, const std::optional<std::string>& thrown);
-    void finishDiscard(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
-                       bool markOwed);
-    bool captureStopping_ = false;
-    std::vector<std::function<void(MenuBarModel&)>> afterCaptureStop_;
-    std::shared_ptr<CaptureStopsUnderWay> captureStops_ = std::make_shared<CaptureStopsUnderWay>();
-    std::set<std::string> discardRevocationsToKick_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
@@ -1151,8 +1133,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
     // main thread.
     void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
-                                 std::function<void(MenuBarModel&)> then);
-    void skipWithCoordinatorThen(const std::string& meetingExternalId,
                                  std::function<void(MenuBarModel&)> then);
     NotificationHooks notices_;
     std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
