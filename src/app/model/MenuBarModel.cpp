@@ -13,10 +13,12 @@
 #include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
+#include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/Updater.h"
+#include "model/autostop/PulseCallEndWatcher.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "recordings/ElectionLoop.h"
@@ -65,6 +67,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                         .now = deps_.now,
                                         .healthRuntime = deps_.healthRuntime},
         *stopModel_);
+    autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
+    autoStop_ = std::make_shared<AutoStopFlow>(
+        AutoStopFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .now = deps_.now,
+            .flows = deps_.flows,
+            .scheduleAfter = deps_.scheduleAfter,
+            .healthRuntime = deps_.healthRuntime,
+            .makeCallEndWatcher = deps_.makeCallEndWatcher
+                                      ? deps_.makeCallEndWatcher
+                                      : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
+        *autoStopModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -138,6 +153,18 @@ bool MenuBarModel::isFinalized(const Uuid& itemId) const {
 // The work is held by the stop flow the model owns, so it never runs once the model is gone.
 void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
     stops_->afterStops([this, work = std::move(work)] { work(*this); });
+}
+
+void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop& stop) {
+    autoStop_->showNote(stop);
+}
+
+void MenuBarModel::endHaloAutoStopNote(bool kept) {
+    autoStop_->endNote(kept);
+}
+
+bool MenuBarModel::undoAutoStopFromHalo() {
+    return autoStop_->undoFromHalo();
 }
 
 void MenuBarModel::startElectionTask(const Uuid& itemId) {

@@ -61,6 +61,7 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/autostop/AutoStopFlow.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -86,12 +87,12 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelRecordingStop;
 class ModelReminderInputs;
 class RuzoviredDealsClient;
 class TokenRefresher;
-class CallEndWatcher;
 class UnplannedCallDetector;
 struct RecordingAuthorization;
 class ClassifyCard;
@@ -137,7 +138,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Both channels silent this long, with no call seen, end a meeting's recording on their own.
     static constexpr double meetingOverSilenceSeconds = 180;
     // The undo window of an automatic stop.
-    static constexpr double autoStopUndoSeconds = 10;
+    static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
 
     explicit MenuBarModel(ModelDependencies dependencies, QObject* parent = nullptr);
     ~MenuBarModel() override;
@@ -860,26 +861,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void recordWithoutJoiningFromHaloMenu() override;
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
-    // Runs the end of the undo window after the given seconds unless cancelled; nothing installed:
-    // the model's one-shot timers.
-    ModelDependencies::ScheduleAfter scheduleAutoStopLapse;
-    // Builds the call-end watcher over the call audio's silence reader; nothing installed: the one
-    // that reads the sound server's clients on its own queue.
-    using MakeCallEndWatcher = std::function<std::shared_ptr<CallEndWatcher>(
-        std::function<std::optional<double>()> themSilentSeconds)>;
-    MakeCallEndWatcher makeCallEndWatcher;
-    // Once per model: the health runtime starts and stops the watcher with each recording, and its
-    // end of a call reaches `callDidEnd` on the main thread.
-    void startCallEndWatching();
-    void autoStopRecording(AutoStopReason reason);
-    void callDidEnd();
-    // The undo: true when capture resumed in the paused recording.
-    bool resumeAfterAutoStop();
-    // The end of the undo window, reached through `finishPendingAutoStop` from the lapse, sleep and quit.
-    void settlePendingAutoStop();
-    void autoStopFullDiskRecording(WriteStopReason reason);
-    void announceStorageUnavailableStop(const std::string& folder);
-    void announceWriteFailureStop(WriteStopReason reason, const Uuid& itemId);
+    AutoStopFlow& autoStop() const { return *autoStop_; }
 
     // ---- Stuck uploads and upload retry. ----
     // Answers on the main thread with the sentence to show, or nothing when done or nothing to do.
@@ -1033,6 +1015,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording stop's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordingStop> stopModel_;
     std::shared_ptr<RecordingStopFlow> stops_;
+    // The automatic stops' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelAutoStop> autoStopModel_;
+    std::shared_ptr<AutoStopFlow> autoStop_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1092,8 +1077,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // The Halo's hooks, held for the flows that stop recordings and watch stuck uploads.
     std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
-    std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
-    std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
     std::function<void()> haloShowStopCard_;
     bool haloMenuRetryInFlight_ = false;
     void retryNextFailedUpload(std::vector<Uuid> ids, std::size_t next, std::vector<std::string> refusals);
@@ -1174,8 +1157,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop, stuck uploads, classification, sign-in completion and workspace choice.
-    std::function<void()> cancelAutoStopLapse_;
+    // Stuck uploads, classification, sign-in completion and workspace choice.
     std::set<Uuid> stuckAnnouncedIds_;
     std::optional<Uuid> stuckBannerRowId_;
     void placeStuckNoticeAfterSweep(std::function<void()> place);
