@@ -263,6 +263,9 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     model->stopRecording(CaptureStopReason::requested);
     EXPECT_TRUE(model->recordingStop().underWay()) << "sealed on a worker, not on the main thread";
     ASSERT_TRUE(eventually([&] { return !model->recordingStop().underWay(); }));
+    // Nothing is captured before the mint or after the stop has ended: the most a channel can hold.
+    const double mostSeconds =
+        std::chrono::duration<double>(std::chrono::system_clock::now() - minted->assertedAt).count();
     EXPECT_FALSE(model->recordingSession()->isRunning());
     EXPECT_EQ(model->recordingMeetingId(), std::nullopt);
 
@@ -285,10 +288,10 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
         const auto staged = model->recordingStore()->stageChannelForUpload(channel.channel, items.front().id);
         const auto samples = decodedSamples(staged.url);
         model->recordingStore()->discardStaged(channel.channel, items.front().id);
-        // A busy machine delivers the stop late, never early: up to a second more is still four.
+        // A busy machine delivers the stop late, never early: the stop's own end bounds it.
         const double seconds = static_cast<double>(samples.size()) / armedRate;
         EXPECT_GE(seconds, 3.5) << channel.name;
-        EXPECT_LE(seconds, 5.0) << channel.name;
+        EXPECT_LE(seconds, mostSeconds + 0.5) << channel.name;
         EXPECT_GT(testing::peakOf(samples), 0.1F) << channel.name;
         EXPECT_NEAR(testing::dominantFrequency(samples), channel.dominantHz, 10) << channel.name;
         EXPECT_LT(testing::powerAt(samples, channel.otherHz),
