@@ -43,9 +43,9 @@ ShellHooks ModelShellBinding::hooks() {
         const auto& session = model->recordingSession();
         if (session && session->isRunning())
             model->stopRecording(CaptureStopReason::requested);
-        if (!model->captureStopUnderWay())
+        if (!model->recordingStop().underWay())
             return {};
-        return [stops = model->captureStopsUnderWay()] { stops->waitUntilNone(); };
+        return [stops = model->recordingStop().stopsUnderWay()] { stops->waitUntilNone(); };
     };
     hooks.bringForward = [model] {
         if (model)

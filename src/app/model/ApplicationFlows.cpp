@@ -54,7 +54,7 @@ void ApplicationFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
 
 void ApplicationFlows::stopRecording(CaptureStopReason reason) {
     if (const auto model = attached("stopRecording"))
-        model->stopRecordingAndKeep(reason);
+        model->recordingStop().stopAndKeep(reason);
 }
 
 void ApplicationFlows::showHaloStopCard() {
@@ -143,7 +143,7 @@ void ApplicationFlows::startHaloCallDetection() {
 
 void ApplicationFlows::startCallEndWatching() {
     if (const auto model = attached("startCallEndWatching"))
-        model->startCallEndWatching();
+        model->autoStop().startCallEndWatching();
 }
 
 bool ApplicationFlows::recordNowFromHalo(std::chrono::system_clock::time_point now) {
@@ -160,17 +160,17 @@ std::optional<std::string> ApplicationFlows::adhocRecordingRefusalSentence() con
 
 void ApplicationFlows::autoStopFullDiskRecording(WriteStopReason reason) {
     if (const auto model = attached("autoStopFullDiskRecording"))
-        model->autoStopFullDiskRecording(reason);
+        model->autoStop().stopForWriteFailure(reason);
 }
 
 void ApplicationFlows::autoStopRecording(AutoStopReason reason) {
     if (const auto model = attached("autoStopRecording"))
-        model->autoStopRecording(reason);
+        model->autoStop().autoStop(reason);
 }
 
 void ApplicationFlows::finishPendingAutoStop() {
     if (const auto model = attached("finishPendingAutoStop"))
-        model->settlePendingAutoStop();
+        model->autoStop().settle();
 }
 
 void ApplicationFlows::completePairing(const std::string& url) {

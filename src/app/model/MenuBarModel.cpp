@@ -13,15 +13,19 @@
 #include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
+#include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
+#include "model/autostop/PulseCallEndWatcher.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
 
@@ -79,6 +83,26 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         deps_.mainExecutor,
         deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
         *classificationServices_);
+    stopModel_ = std::make_unique<ModelRecordingStop>(*this);
+    stops_ = std::make_shared<RecordingStopFlow>(
+        RecordingStopFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                        .background = deps_.background,
+                                        .now = deps_.now,
+                                        .healthRuntime = deps_.healthRuntime},
+        *stopModel_);
+    autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
+    autoStop_ = std::make_shared<AutoStopFlow>(
+        AutoStopFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .now = deps_.now,
+            .flows = deps_.flows,
+            .scheduleAfter = deps_.scheduleAfter,
+            .healthRuntime = deps_.healthRuntime,
+            .makeCallEndWatcher = deps_.makeCallEndWatcher
+                                      ? deps_.makeCallEndWatcher
+                                      : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
+        *autoStopModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -171,6 +195,36 @@ std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     if (deps_.supportDirOverride)
         return *deps_.supportDirOverride / "meeting-decisions.json";
     return MeetingDecisionStore::defaultFileURL();
+}
+
+void MenuBarModel::stopAndDiscardRecording() {
+    stops_->stopAndDiscard();
+}
+
+bool MenuBarModel::isFinalized(const Uuid& itemId) const {
+    return stops_->isFinalized(itemId);
+}
+
+// The work is held by the stop flow the model owns, so it never runs once the model is gone.
+void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
+    stops_->afterStops([this, work = std::move(work)] { work(*this); });
+}
+
+void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop& stop) {
+    autoStop_->showNote(stop);
+}
+
+void MenuBarModel::endHaloAutoStopNote(bool kept) {
+    autoStop_->endNote(kept);
+}
+
+bool MenuBarModel::undoAutoStopFromHalo() {
+    return autoStop_->undoFromHalo();
+}
+
+void MenuBarModel::startElectionTask(const Uuid& itemId) {
+    startTrackedTask(
+        [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {

@@ -51,7 +51,6 @@
 #include "meetings/calls/UnplannedCallEvent.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/CaptureStopsUnderWay.h"
 #include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
@@ -59,11 +58,13 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
+#include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
 #include "model/uploads/UploadRetryServices.h"
@@ -88,15 +89,16 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelSignInProgress;
 class ModelClassificationServices;
+class ModelRecordingStop;
 class ModelReminderInputs;
 class ModelUploadServices;
 class RuzoviredDealsClient;
 class TokenRefresher;
-class CallEndWatcher;
 class UnplannedCallDetector;
 struct RecordingAuthorization;
 class ClassifyCard;
@@ -141,7 +143,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Both channels silent this long, with no call seen, end a meeting's recording on their own.
     static constexpr double meetingOverSilenceSeconds = 180;
     // The undo window of an automatic stop.
-    static constexpr double autoStopUndoSeconds = 10;
+    static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
 
     explicit MenuBarModel(ModelDependencies dependencies, QObject* parent = nullptr);
     ~MenuBarModel() override;
@@ -707,22 +709,22 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool clientTooOldLatched() const;
 
     // Recording stop and discard (the flow behind `stopRecording`).
-    void stopRecordingAndKeep(CaptureStopReason reason);
+    RecordingStopFlow& recordingStop() const { return *stops_; }
     bool isFinalized(const Uuid& itemId) const;
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
-    bool captureStopUnderWay() const { return captureStopping_; }
-    // Shared with the quit, which waits on its own thread until the recording is sealed.
-    const std::shared_ptr<CaptureStopsUnderWay>& captureStopsUnderWay() const { return captureStops_; }
 
     // Owed ad-hoc requests and the task table.
     const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    void startElectionTask(const Uuid& itemId);
     void cancelElectionTasks();
     // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
     // main thread (when the model is still there), then drops the entry.
     Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
-    void startElectionTask(const Uuid& itemId);
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
+    // Settles the meeting's notifications as skipped on a worker, then runs `then` on the main thread.
+    void skipWithCoordinatorThen(const std::string& meetingExternalId,
+                                 std::function<void(MenuBarModel&)> then);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
     Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
                              std::shared_ptr<AdhocMeetingClient> client,
@@ -840,26 +842,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void recordWithoutJoiningFromHaloMenu() override;
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
-    // Runs the end of the undo window after the given seconds unless cancelled; nothing installed:
-    // the model's one-shot timers.
-    ModelDependencies::ScheduleAfter scheduleAutoStopLapse;
-    // Builds the call-end watcher over the call audio's silence reader; nothing installed: the one
-    // that reads the sound server's clients on its own queue.
-    using MakeCallEndWatcher = std::function<std::shared_ptr<CallEndWatcher>(
-        std::function<std::optional<double>()> themSilentSeconds)>;
-    MakeCallEndWatcher makeCallEndWatcher;
-    // Once per model: the health runtime starts and stops the watcher with each recording, and its
-    // end of a call reaches `callDidEnd` on the main thread.
-    void startCallEndWatching();
-    void autoStopRecording(AutoStopReason reason);
-    void callDidEnd();
-    // The undo: true when capture resumed in the paused recording.
-    bool resumeAfterAutoStop();
-    // The end of the undo window, reached through `finishPendingAutoStop` from the lapse, sleep and quit.
-    void settlePendingAutoStop();
-    void autoStopFullDiskRecording(WriteStopReason reason);
-    void announceStorageUnavailableStop(const std::string& folder);
-    void announceWriteFailureStop(WriteStopReason reason, const Uuid& itemId);
+    AutoStopFlow& autoStop() const { return *autoStop_; }
 
     // ---- Stuck uploads and upload retry. ----
     void retryUpload(const Uuid& itemId, UploadRetry::Done done) {
@@ -1003,6 +986,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The classification's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelClassificationServices> classificationServices_;
     std::shared_ptr<AdhocClassification> classification_;
+    // The recording stop's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordingStop> stopModel_;
+    std::shared_ptr<RecordingStopFlow> stops_;
+    // The automatic stops' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelAutoStop> autoStopModel_;
+    std::shared_ptr<AutoStopFlow> autoStop_;
     std::shared_ptr<RecordingStore> recordingStore_;
     std::shared_ptr<ConsentStore> consentStore_;
     std::shared_ptr<AuthorizationStore> authorizations_;
@@ -1061,8 +1050,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // The Halo's hooks, held for the flows that stop recordings and watch stuck uploads.
     std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
-    std::function<void(const RecordingAutoStop&)> haloOnRecordingAutoStopped_;
-    std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> haloOnAutoStopSettled_;
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
@@ -1074,9 +1061,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);
-    void startAdhocCloseTask(const std::string& meetingId);
-    void oweDiscardRevocation(const std::string& meetingExternalId);
-    bool oweDiscardMark(const std::string& meetingExternalId);
     void clearStartingMeetingIf(const std::string& meetingExternalId);
 
     ConsentDecisions consentDecisions_;
@@ -1086,25 +1070,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> startRefusedAt_;
     std::map<std::string, ArmedStart> armedStartTasks_;
     std::map<Uuid, TrackedTask> electionTasks_;
-    // A recording stop carried out on a worker, and what waits on the main thread for its end.
-    using CaptureStopped = std::function<void(MenuBarModel&, const std::optional<std::string>& thrownType)>;
-    void stopCaptureOnWorker(std::shared_ptr<CaptureSessionControl> session, CaptureStopReason reason,
-                             CaptureStopped then);
-    void runAfterCaptureStops();
-    // What a kept stop remembers from its start for its end.
-    struct KeptStop {
-        std::optional<Uuid> itemId;
-        std::optional<std::string> meetingId;
-        Instant at;
-        std::optional<Instant> recordedAt;
-    };
-    void finishKeptStop(const KeptStop& stopped, const std::optional<std::string>& thrown);
-    void finishDiscard(const std::optional<Uuid>& itemId, const std::optional<std::string>& meetingId,
-                       bool markOwed);
-    bool captureStopping_ = false;
-    std::vector<std::function<void(MenuBarModel&)>> afterCaptureStop_;
-    std::shared_ptr<CaptureStopsUnderWay> captureStops_ = std::make_shared<CaptureStopsUnderWay>();
-    std::set<std::string> discardRevocationsToKick_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
@@ -1118,8 +1083,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
     // main thread.
     void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
-                                 std::function<void(MenuBarModel&)> then);
-    void skipWithCoordinatorThen(const std::string& meetingExternalId,
                                  std::function<void(MenuBarModel&)> then);
     NotificationHooks notices_;
     std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
@@ -1150,8 +1113,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloAcknowledged> haloAcknowledged_;
     std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
-    // Auto-stop.
-    std::function<void()> cancelAutoStopLapse_;
 };
 
 }  // namespace ruzovired

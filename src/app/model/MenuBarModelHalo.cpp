@@ -42,12 +42,12 @@ void MenuBarModel::setShowHaloStopCard(std::function<void()> hook) {
 }
 
 void MenuBarModel::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
-    haloOnRecordingAutoStopped_ = std::move(hook);
+    autoStop_->setOnAutoStopped(std::move(hook));
 }
 
 void MenuBarModel::setOnAutoStopSettled(
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) {
-    haloOnAutoStopSettled_ = std::move(hook);
+    autoStop_->setOnSettled(std::move(hook));
 }
 
 void MenuBarModel::setSettingsPane(SettingsPane pane) {

@@ -136,7 +136,7 @@ std::optional<Uuid> MenuBarModel::sendAdhocOnce(const std::string& externalId, A
 
 std::optional<Uuid> MenuBarModel::retireAdhocMeeting(const std::string& externalId, AdhocOwedAction action,
                                                      OnAttempts onAttempts) {
-    const bool revoking = discardRevocationsToKick_.erase(externalId) > 0;
+    const bool revoking = stops_->takeDiscardRevocation(externalId);
     if (adhocOwedDrain_) {
         oweAdhoc(externalId, action);
         return kickAdhocOwedDrain(revoking ? AdhocOwedDrain::Scope::onlyDiscard(externalId, action)

@@ -133,7 +133,7 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
         return;
     }
     // The session takes a new recording only once the last one is sealed.
-    if (captureStopping_) {
+    if (stops_->underWay()) {
         afterCaptureStops([meeting](MenuBarModel& model) { model.startRecording(meeting); });
         return;
     }
@@ -176,7 +176,7 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
 
 std::optional<std::string> MenuBarModel::busyRecordingRefusal(const RuzoviredMeeting& starting) const {
     // A recording being stopped is already over for whoever starts the next one.
-    if (captureStopping_)
+    if (stops_->underWay())
         return std::nullopt;
     const bool running = recordingSession_ && recordingSession_->isRunning();
     if (!running && !recordingMeetingId_)

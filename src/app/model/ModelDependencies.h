@@ -22,6 +22,7 @@ namespace ruzovired {
 
 class AudioTransferring;
 class AuthorizationStore;
+class CallEndWatcher;
 class CentralModelFlows;
 class CredentialStore;
 class Executor;
@@ -99,6 +100,10 @@ struct ModelDependencies {
     // The recordings' health, shared by every session; nothing: no health is followed.
     std::shared_ptr<RecordingHealthRuntime> healthRuntime;
     MakeRecordingSession makeRecordingSession;
+    // Builds the call-end watcher over the call audio's silence reader; nothing: the one over the
+    // sound server's clients.
+    std::function<std::shared_ptr<CallEndWatcher>(std::function<std::optional<double>()> themSilentSeconds)>
+        makeCallEndWatcher;
     MeetingPolling::Factory makePoller;
     RealtimeWaking::Factory makeRealtime;
     // Opens the realtime socket; the development build trusts its own authority for loopback hosts.

@@ -33,6 +33,7 @@ class ModelShellBindingTest : public ::testing::Test {
         deps.supportDirOverride = folder.path();
         deps.openURL = [](const std::string&) {};
         deps.terminate = [] {};
+        deps.now = [] { return std::chrono::system_clock::now(); };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
         session->journal = flows->journal = journal;

@@ -66,7 +66,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
         session().currentItemId = item;
         session().running = true;
         model->setRecordingMeetingId("m-1");
-        model->callDidEnd();
+        model->autoStop().callDidEnd();
     }
     void answerHide(LoopbackAnswer answer) {
         server.respond("POST", hidePath, [answer](const RecordedRequest&) { return answer; });

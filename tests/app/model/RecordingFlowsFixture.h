@@ -59,6 +59,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
         deps.audioTransfer = audioTransfer;
         deps.scheduleAt = armedTimers.schedule();
         deps.permissions = permissions;
+        deps.makeCallEndWatcher = makeCallEndWatcher;
         deps.diskProbe = [](const std::filesystem::path&) {
             return DiskInput::measured(DiskHeadroom{500'000'000'000, 1'000'000'000'000});
         };
@@ -146,6 +147,9 @@ class RecordingFlowsFixture : public ModelTestFixture {
     std::shared_ptr<const PermissionInspector> permissions =
         std::make_shared<FixedPermissionInspector>(true, true);
     ManualScheduleAt armedTimers;
+    // Nothing: the call-end watcher over the sound server's clients.
+    std::function<std::shared_ptr<CallEndWatcher>(std::function<std::optional<double>()> themSilentSeconds)>
+        makeCallEndWatcher;
     std::vector<std::string> refusalNotices;
     LoopbackServer server;
     LoopbackClient loopback{server, store};

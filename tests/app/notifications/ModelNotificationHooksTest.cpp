@@ -46,6 +46,7 @@ class ModelNotificationHooks : public ::testing::Test {
                            "hooks-anon", std::nullopt, std::nullopt, "ai.brenvale.ruzovired");
         deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
         deps.terminate = [] {};
+        deps.now = [] { return std::chrono::system_clock::now(); };
         auto model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
         return model;

@@ -261,8 +261,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     ASSERT_TRUE(eventually([] { return captured(1); }));
     ASSERT_TRUE(eventually([&] { return std::chrono::steady_clock::now() >= recordingSince + 4s; }));
     model->stopRecording(CaptureStopReason::requested);
-    EXPECT_TRUE(model->captureStopUnderWay()) << "sealed on a worker, not on the main thread";
-    ASSERT_TRUE(eventually([&] { return !model->captureStopUnderWay(); }));
+    EXPECT_TRUE(model->recordingStop().underWay()) << "sealed on a worker, not on the main thread";
+    ASSERT_TRUE(eventually([&] { return !model->recordingStop().underWay(); }));
     // Nothing is captured before the mint or after the stop has ended: the most a channel can hold.
     const double mostSeconds =
         std::chrono::duration<double>(std::chrono::system_clock::now() - minted->assertedAt).count();

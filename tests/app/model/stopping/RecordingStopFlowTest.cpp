@@ -6,6 +6,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
+#include "model/ModelRecordingStop.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
 
@@ -16,7 +17,7 @@ constexpr const char* stopAdhocId = "adhoc-0e4b6a1c-1111-4222-8333-444455556666"
 constexpr const char* stopDiscardPath = "/api/ruzovired/recording-authorization/discard";
 constexpr const char* stopRevokePath = "/api/ruzovired/recording-authorization/revoke";
 
-class MenuBarModelStop : public RecordingFlowsFixture {
+class RecordingStopFlowTest : public RecordingFlowsFixture {
   protected:
     // A recording the session is writing for the meeting.
     Uuid recording(MenuBarModel& built, const std::string& meetingId) {
@@ -36,17 +37,17 @@ class MenuBarModelStop : public RecordingFlowsFixture {
     }
 };
 
-TEST_F(MenuBarModelStop, AStopClearsTheMeetingAndHandsTheRecordingToOneElection) {
+TEST_F(RecordingStopFlowTest, AStopClearsTheMeetingAndHandsTheRecordingToOneElection) {
     auto& built = buildFlows();
     recording(built, "m-1");
     built.setLastError("an earlier sentence");
 
     built.stopRecording(CaptureStopReason::requested);
-    EXPECT_TRUE(built.captureStopUnderWay());
+    EXPECT_TRUE(built.recordingStop().underWay());
     EXPECT_EQ(built.recordingMeetingId(), "m-1") << "nothing changes before the recording is sealed";
     sealOnWorker();
 
-    EXPECT_FALSE(built.captureStopUnderWay());
+    EXPECT_FALSE(built.recordingStop().underWay());
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.lastError());
@@ -55,7 +56,42 @@ TEST_F(MenuBarModelStop, AStopClearsTheMeetingAndHandsTheRecordingToOneElection)
     EXPECT_TRUE(built.electionTasks().empty()) << "the election's entry removes itself";
 }
 
-TEST_F(MenuBarModelStop, AStopThatFailsBeforeTheRecordingWasSealedSaysSo) {
+TEST_F(RecordingStopFlowTest, AFlowWithoutItsExecutorsOrItsClockIsNeverBuilt) {
+    using Dependencies = RecordingStopFlow::Dependencies;
+    struct Case {
+        const char* name;
+        void (*drop)(Dependencies&);
+    };
+    const std::vector<Case> cases{
+        {"no main executor", [](Dependencies& deps) { deps.mainExecutor = nullptr; }},
+        {"no background executor", [](Dependencies& deps) { deps.background = nullptr; }},
+        {"no clock", [](Dependencies& deps) { deps.now = nullptr; }},
+    };
+    auto& built = buildFlows(false);
+    ModelRecordingStop view(built);
+    for (const auto& c : cases) {
+        Dependencies deps{main, background, [this] { return clockNow; }, health};
+        c.drop(deps);
+        EXPECT_THROW((RecordingStopFlow{std::move(deps), view}), std::invalid_argument) << c.name;
+    }
+}
+
+// The quit waits on its own thread for the count of stops under way; a seal that ends after the
+// model is gone must still bring it to zero, or the quit would wait forever.
+TEST_F(RecordingStopFlowTest, ASealThatEndsAfterTheModelIsGoneStillLetsTheQuitGoOn) {
+    auto& built = buildFlows();
+    recording(built, "m-1");
+    const auto stops = built.recordingStop().stopsUnderWay();
+    built.stopRecording(CaptureStopReason::requested);
+
+    model.reset();
+    sealOnWorker();
+
+    stops->waitUntilNone();
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
+}
+
+TEST_F(RecordingStopFlowTest, AStopThatFailsBeforeTheRecordingWasSealedSaysSo) {
     auto& built = buildFlows();
     recording(built, "m-1");
     session().stopError = std::make_exception_ptr(std::runtime_error("seal failed"));
@@ -67,7 +103,7 @@ TEST_F(MenuBarModelStop, AStopThatFailsBeforeTheRecordingWasSealedSaysSo) {
     EXPECT_EQ(logs.countContaining("capture: stop threw \u2014 "), 1);
 }
 
-TEST_F(MenuBarModelStop, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
+TEST_F(RecordingStopFlowTest, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     auto& built = buildFlows();
     recording(built, stopAdhocId);
@@ -84,7 +120,7 @@ TEST_F(MenuBarModelStop, AnAdhocStopOwesTheCloseAndSendsItForThatMeetingOnly) {
     EXPECT_FALSE(built.lastError());
 }
 
-TEST_F(MenuBarModelStop, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewStartWaitsForTheSeal) {
+TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewStartWaitsForTheSeal) {
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
     session().nextItemId = Uuid::random();
@@ -105,7 +141,7 @@ TEST_F(MenuBarModelStop, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewStartW
     EXPECT_EQ(built.recordingMeetingId(), "m-2");
 }
 
-TEST_F(MenuBarModelStop, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealedIt) {
+TEST_F(RecordingStopFlowTest, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealedIt) {
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
     session().onStop = [&] { built.recordingStore()->finalize(item, 28'800); };
@@ -117,7 +153,7 @@ TEST_F(MenuBarModelStop, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealed
     EXPECT_EQ(built.lastError(), "Recording stopped automatically after 8 hours \u2014 the audio was kept.");
 }
 
-TEST_F(MenuBarModelStop, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAndDeletes) {
+TEST_F(RecordingStopFlowTest, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAndDeletes) {
     server.script("POST", stopDiscardPath, LoopbackAnswer::json(200, "{}"));
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
@@ -141,7 +177,7 @@ TEST_F(MenuBarModelStop, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSkipsAn
     EXPECT_FALSE(built.recordingMeetingId());
 }
 
-TEST_F(MenuBarModelStop, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) {
+TEST_F(RecordingStopFlowTest, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) {
     server.script("POST", stopRevokePath,
                   LoopbackAnswer::json(200, R"({"revokedAt":"2025-03-14T10:00:00Z"})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
@@ -162,7 +198,7 @@ TEST_F(MenuBarModelStop, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) {
     EXPECT_EQ(requests("PATCH", adhocPath), 1u) << "the meeting is cancelled";
 }
 
-TEST_F(MenuBarModelStop, AnAdhocDiscardRevokesTheAuthorizationBeforeItCancelsTheMeeting) {
+TEST_F(RecordingStopFlowTest, AnAdhocDiscardRevokesTheAuthorizationBeforeItCancelsTheMeeting) {
     server.script("POST", stopRevokePath,
                   LoopbackAnswer::json(200, R"({"revokedAt":"2025-03-14T10:00:00Z"})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
@@ -184,7 +220,7 @@ TEST_F(MenuBarModelStop, AnAdhocDiscardRevokesTheAuthorizationBeforeItCancelsThe
         << "the revocation that went out is no longer owed";
 }
 
-TEST_F(MenuBarModelStop, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillDeletesTheAudio) {
+TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillDeletesTheAudio) {
     const struct {
         const char* name;
         const char* meetingId;

@@ -1,4 +1,4 @@
-#include "model/CaptureStopsUnderWay.h"
+#include "model/stopping/CaptureStopsUnderWay.h"
 
 namespace ruzovired {
 

@@ -4,6 +4,7 @@
 #include "capture/doubles/FakeAudioProcessActivity.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
+#include "model/ModelAutoStop.h"
 #include "storage/RecordingStore.h"
 #include "support/BundleIdentifier.h"
 #include "support/doubles/ManualClock.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The model's auto-stop over the production flows: a fake session the test pauses and stops, the
 // real store, and the undo window on hand-run timers.
-class MenuBarModelAutoStop : public RecordingFlowsFixture {
+class AutoStopFlowTest : public RecordingFlowsFixture {
   protected:
     // A recording under way whose stop seals it in the store, unless `sealed` is false.
     Uuid recording(MenuBarModel& built, const std::string& meetingId, bool sealed = true) {
@@ -36,11 +37,41 @@ class MenuBarModelAutoStop : public RecordingFlowsFixture {
     std::vector<AutoStopOutcome> settled;
 };
 
-TEST_F(MenuBarModelAutoStop, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSameRecording) {
+TEST_F(AutoStopFlowTest, AFlowWithoutItsExecutorsClockOperationsOrWatcherFactoryIsNeverBuilt) {
+    using Dependencies = AutoStopFlow::Dependencies;
+    struct Case {
+        const char* name;
+        void (*drop)(Dependencies&);
+    };
+    const std::vector<Case> cases{
+        {"no main executor", [](Dependencies& deps) { deps.mainExecutor = nullptr; }},
+        {"no background executor", [](Dependencies& deps) { deps.background = nullptr; }},
+        {"no clock", [](Dependencies& deps) { deps.now = nullptr; }},
+        {"no model operations", [](Dependencies& deps) { deps.flows = nullptr; }},
+        {"no watcher factory", [](Dependencies& deps) { deps.makeCallEndWatcher = nullptr; }},
+    };
+    auto& built = buildFlows(false);
+    ModelAutoStop view(built);
+    for (const auto& c : cases) {
+        Dependencies deps{
+            .mainExecutor = main,
+            .background = background,
+            .now = [this] { return clockNow; },
+            .flows = productionFlows,
+            .scheduleAfter = timers.schedule(),
+            .healthRuntime = health,
+            .makeCallEndWatcher =
+                [](std::function<std::optional<double>()>) { return std::shared_ptr<CallEndWatcher>(); }};
+        c.drop(deps);
+        EXPECT_THROW((AutoStopFlow{std::move(deps), view}), std::invalid_argument) << c.name;
+    }
+}
+
+TEST_F(AutoStopFlowTest, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSameRecording) {
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
 
-    built.callDidEnd();
+    built.autoStop().callDidEnd();
 
     ASSERT_TRUE(built.pendingAutoStop());
     EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::callEnded);
@@ -65,7 +96,7 @@ TEST_F(MenuBarModelAutoStop, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTh
     EXPECT_FALSE(built.undoAutoStopFromHalo()) << "nothing left to undo";
 }
 
-TEST_F(MenuBarModelAutoStop, TheNoteNamesTheApplicationThatHeldTheCall) {
+TEST_F(AutoStopFlowTest, TheNoteNamesTheApplicationThatHeldTheCall) {
     auto source = std::make_shared<FakeAudioProcessActivity>();
     source->setInput({"zoom"});
     auto ticker = std::make_shared<ManualHealthTickScheduler>();
@@ -77,17 +108,17 @@ TEST_F(MenuBarModelAutoStop, TheNoteNamesTheApplicationThatHeldTheCall) {
     auto& built = buildFlows();
     recording(built, "m-1");
 
-    built.callDidEnd();
+    built.autoStop().callDidEnd();
 
     ASSERT_TRUE(built.pendingAutoStop());
     EXPECT_EQ(built.pendingAutoStop()->callAppName, "Zoom");
     EXPECT_EQ(built.pendingAutoStop()->meetingExternalId, "m-1");
 }
 
-TEST_F(MenuBarModelAutoStop, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
+TEST_F(AutoStopFlowTest, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
     auto& built = buildFlows();
     recording(built, "m-1");
-    built.callDidEnd();
+    built.autoStop().callDidEnd();
 
     timers.advance(9.9);
     EXPECT_EQ(stops("callEnded"), 0u);
@@ -100,10 +131,10 @@ TEST_F(MenuBarModelAutoStop, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept
     EXPECT_FALSE(built.recordingMeetingId());
 }
 
-TEST_F(MenuBarModelAutoStop, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseFindsNothing) {
+TEST_F(AutoStopFlowTest, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseFindsNothing) {
     auto& built = buildFlows();
     recording(built, "m-1", false);
-    built.autoStopRecording(AutoStopReason::meetingOver);
+    built.autoStop().autoStop(AutoStopReason::meetingOver);
     timers.advance(3);
 
     built.systemWillSleep();
@@ -115,7 +146,7 @@ TEST_F(MenuBarModelAutoStop, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLa
     EXPECT_EQ(settled.size(), 1u);
 }
 
-TEST_F(MenuBarModelAutoStop, CallEndsThatChangeNothing) {
+TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
     struct Case {
         const char* name;
         std::function<void(MenuBarModel&, FakeCaptureSession&)> arrange;
@@ -134,28 +165,28 @@ TEST_F(MenuBarModelAutoStop, CallEndsThatChangeNothing) {
         session().paused = false;
         c.arrange(built, session());
         const auto before = journal->size();
-        built.callDidEnd();
+        built.autoStop().callDidEnd();
         EXPECT_FALSE(built.pendingAutoStop());
         EXPECT_EQ(journal->size(), before);
         EXPECT_EQ(timers.pending(), 0u);
     }
 }
 
-TEST_F(MenuBarModelAutoStop, ASecondEndWhileAWindowIsOpenKeepsTheFirstWindow) {
+TEST_F(AutoStopFlowTest, ASecondEndWhileAWindowIsOpenKeepsTheFirstWindow) {
     auto& built = buildFlows();
     recording(built, "m-1");
-    built.autoStopRecording(AutoStopReason::meetingOver);
+    built.autoStop().autoStop(AutoStopReason::meetingOver);
     const auto deadline = built.pendingAutoStopDeadline();
     advanceClock(4);
 
-    built.callDidEnd();
+    built.autoStop().callDidEnd();
 
     EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::meetingOver);
     EXPECT_EQ(built.pendingAutoStopDeadline(), deadline);
     EXPECT_EQ(stopped.size(), 1u);
 }
 
-TEST_F(MenuBarModelAutoStop, EndingTheNoteKeepsAStandingSentenceAndHandsTheHaloToAWaitingCard) {
+TEST_F(AutoStopFlowTest, EndingTheNoteKeepsAStandingSentenceAndHandsTheHaloToAWaitingCard) {
     auto& built = buildFlows();
     const RecordingAutoStop stop{AutoStopReason::callEnded, Uuid::random(), "m-1", std::nullopt};
     built.showHaloAutoStopNote(stop);
@@ -177,7 +208,7 @@ TEST_F(MenuBarModelAutoStop, EndingTheNoteKeepsAStandingSentenceAndHandsTheHaloT
     EXPECT_TRUE(built.haloSurface()->get<HaloClassify>()) << "another surface is left alone";
 }
 
-TEST_F(MenuBarModelAutoStop, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
+TEST_F(AutoStopFlowTest, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
     struct Case {
         const char* name;
         WriteStopReason reason;
@@ -209,7 +240,7 @@ TEST_F(MenuBarModelAutoStop, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) 
         notices.clear();
         recording(built, "m-1", c.sealed);
 
-        built.autoStopFullDiskRecording(c.reason);
+        built.autoStop().stopForWriteFailure(c.reason);
         settle();
 
         EXPECT_EQ(built.lastError(), c.sentence);
@@ -217,12 +248,12 @@ TEST_F(MenuBarModelAutoStop, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) 
         journal->clear();
         EXPECT_EQ(notices, (std::vector<std::pair<WriteStopReason, bool>>{{c.reason, c.sealed}}));
     }
-    built.autoStopFullDiskRecording(WriteStopReason::diskFull);
+    built.autoStop().stopForWriteFailure(WriteStopReason::diskFull);
     settle();
     EXPECT_TRUE(notices.size() == 1u) << "a signal after the recording ended is dropped";
 }
 
-TEST_F(MenuBarModelAutoStop, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
+TEST_F(AutoStopFlowTest, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
     auto& built = buildFlows();
     std::vector<std::string> notices;
     MenuBarModel::NotificationHooks hooks;
@@ -230,7 +261,7 @@ TEST_F(MenuBarModelAutoStop, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice
     built.startNotifications(hooks);
     recording(built, "m-1");
 
-    built.autoStopFullDiskRecording(WriteStopReason::storageUnavailable);
+    built.autoStop().stopForWriteFailure(WriteStopReason::storageUnavailable);
     settle();
 
     const std::string folder = built.recordingStore()->rootURL().filename().string();
@@ -243,13 +274,11 @@ TEST_F(MenuBarModelAutoStop, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice
 
 // The watcher the model installs, over a hand-set list of the sound server's clients and hand-fired
 // ticks; the call audio's silence comes from the health runtime's own monitor.
-class MenuBarModelCallEndWatching : public MenuBarModelAutoStop {
+class AutoStopCallEndWatching : public AutoStopFlowTest {
   protected:
-    MenuBarModelCallEndWatching() {
+    AutoStopCallEndWatching() {
         health = std::make_shared<RecordingHealthRuntime>(nullptr, healthClock, healthTicks, 0.1);
-    }
-    void installWatcherFactory(MenuBarModel& built) {
-        built.makeCallEndWatcher = [this](std::function<std::optional<double>()> themSilentSeconds) {
+        makeCallEndWatcher = [this](std::function<std::optional<double>()> themSilentSeconds) {
             ++watchersBuilt;
             return std::make_shared<CallEndWatcher>(
                 sources, callClock, callTicks, std::string(kBundleIdentifier), std::move(themSilentSeconds));
@@ -282,9 +311,8 @@ class MenuBarModelCallEndWatching : public MenuBarModelAutoStop {
     int watchersBuilt = 0;
 };
 
-TEST_F(MenuBarModelCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnTheMainThread) {
+TEST_F(AutoStopCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnTheMainThread) {
     auto& built = buildFlows();
-    installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     const Uuid item = recording(built, "m-1");
     callReleasedAMinuteAgo();
@@ -304,7 +332,7 @@ TEST_F(MenuBarModelCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnThe
     EXPECT_EQ(stopped.size(), 1u);
 }
 
-TEST_F(MenuBarModelCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
+TEST_F(AutoStopCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
     struct Case {
         const char* name;
         std::set<std::string> first;
@@ -315,7 +343,6 @@ TEST_F(MenuBarModelCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
         {"no call was ever held", {"org.example.player"}, {"org.example.player"}},
     };
     auto& built = buildFlows();
-    installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     recording(built, "m-1");
     for (const auto& c : cases) {
@@ -335,9 +362,8 @@ TEST_F(MenuBarModelCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
     }
 }
 
-TEST_F(MenuBarModelCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere) {
+TEST_F(AutoStopCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere) {
     auto& built = buildFlows();
-    installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     const auto first = health->callEndWatcher();
     productionFlows->startCallEndWatching();
@@ -347,14 +373,13 @@ TEST_F(MenuBarModelCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyTh
     auto held = std::make_shared<CallEndWatcher>(sources, callClock, callTicks, std::nullopt,
                                                  [] { return std::nullopt; });
     health->setCallEndWatcher(held);
-    built.startCallEndWatching();
+    built.autoStop().startCallEndWatching();
     EXPECT_EQ(watchersBuilt, 1);
     EXPECT_EQ(health->callEndWatcher(), held);
 }
 
-TEST_F(MenuBarModelCallEndWatching, AnEndThatArrivesAfterTheModelIsGoneChangesNothing) {
+TEST_F(AutoStopCallEndWatching, AnEndThatArrivesAfterTheModelIsGoneChangesNothing) {
     auto& built = buildFlows();
-    installWatcherFactory(built);
     productionFlows->startCallEndWatching();
     recording(built, "m-1");
     callReleasedAMinuteAgo();

@@ -1,0 +1,80 @@
+#include "model/ModelAutoStop.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::shared_ptr<CaptureSessionControl> ModelAutoStop::recordingSession() const {
+    return model_.recordingSession();
+}
+
+std::optional<std::string> ModelAutoStop::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+std::optional<std::string> ModelAutoStop::joinProvider(const std::string& meetingId) const {
+    const auto* meeting = model_.polledMeeting(meetingId);
+    return meeting ? meeting->joinProvider : std::nullopt;
+}
+
+std::shared_ptr<RecordingStore> ModelAutoStop::recordingStore() const {
+    return model_.recordingStore();
+}
+
+bool ModelAutoStop::stopsAtMeetingEnd() const {
+    return model_.stopAtMeetingEnd();
+}
+
+std::optional<RecordingAutoStop> ModelAutoStop::pendingAutoStop() const {
+    return model_.pendingAutoStop();
+}
+
+void ModelAutoStop::setPendingAutoStop(std::optional<RecordingAutoStop> stop) {
+    model_.setPendingAutoStop(std::move(stop));
+}
+
+std::optional<AutoStopModel::Instant> ModelAutoStop::pendingAutoStopDeadline() const {
+    return model_.pendingAutoStopDeadline();
+}
+
+void ModelAutoStop::afterCaptureStops(std::function<void()> work) {
+    model_.afterCaptureStops([work = std::move(work)](MenuBarModel&) { work(); });
+}
+
+bool ModelAutoStop::isFinalized(const Uuid& itemId) const {
+    return model_.isFinalized(itemId);
+}
+
+bool ModelAutoStop::errorShown() const {
+    return model_.lastError().has_value();
+}
+
+void ModelAutoStop::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+std::optional<HaloSurface> ModelAutoStop::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelAutoStop::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+void ModelAutoStop::updateHaloRecordingSurface() {
+    model_.updateHaloRecordingSurface();
+}
+
+std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {
+    return model_.pendingClassification();
+}
+
+std::function<void(const std::string& folderName)> ModelAutoStop::storageUnavailableStopNotice() const {
+    return model_.notices().placeStorageUnavailableStopNotice;
+}
+
+std::function<void(WriteStopReason reason, bool kept)> ModelAutoStop::writeFailureStopNotice() const {
+    return model_.notices().placeWriteFailureStopNotice;
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,97 @@
+#include "model/ModelRecordingStop.h"
+
+#include "auth/CredentialStore.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::shared_ptr<CaptureSessionControl> ModelRecordingStop::recordingSession() const {
+    return model_.recordingSession();
+}
+
+std::optional<std::string> ModelRecordingStop::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+void ModelRecordingStop::clearRecordingMeeting() {
+    model_.setRecordingMeetingId(std::nullopt);
+}
+
+std::shared_ptr<RecordingStore> ModelRecordingStop::recordingStore() const {
+    return model_.recordingStore();
+}
+
+bool ModelRecordingStop::errorShown() const {
+    return model_.lastError().has_value();
+}
+
+void ModelRecordingStop::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+std::optional<RecordingStopModel::Instant> ModelRecordingStop::classifyRecordedAt(
+    const std::optional<std::string>& meetingId, Instant stoppedAt) const {
+    return model_.classifyRecordedAt(meetingId, stoppedAt);
+}
+
+void ModelRecordingStop::offerClassification(const std::string& meetingId, const std::optional<Uuid>& itemId,
+                                             std::optional<Instant> recordedAt, Instant stoppedAt) {
+    model_.offerClassification(meetingId, itemId, recordedAt, stoppedAt);
+}
+
+std::shared_ptr<AdhocMeetingClient> ModelRecordingStop::adhocClient() const {
+    return model_.adhocClient();
+}
+
+std::shared_ptr<AdhocOwedDrain> ModelRecordingStop::adhocOwedDrain() const {
+    return model_.adhocOwedDrain();
+}
+
+std::shared_ptr<AuthorizationClient> ModelRecordingStop::authorizationClient() const {
+    return model_.authorizationClient();
+}
+
+PairingIdentity ModelRecordingStop::pairingIdentity() const {
+    const auto& store = model_.credentialStore();
+    return store ? PairingIdentity::current(*store) : PairingIdentity::unknown();
+}
+
+void ModelRecordingStop::oweAdhoc(const std::string& meetingId, AdhocOwedAction action) {
+    model_.oweAdhoc(meetingId, action);
+}
+
+void ModelRecordingStop::retireAdhocMeeting(const std::string& meetingId, AdhocOwedAction action) {
+    model_.retireAdhocMeeting(meetingId, action, {});
+}
+
+void ModelRecordingStop::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
+    model_.kickAdhocOwedDrain(scope);
+}
+
+// The answer carries the attendees of the last poll, so that a changed invitation asks again.
+void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Instant decidedAt) {
+    auto& decisions = model_.consentDecisions();
+    if (decisions.hasStore()) {
+        const auto* meeting = model_.polledMeeting(meetingId);
+        const std::optional<std::string> hash = meeting ? meeting->attendeeSetHash : std::nullopt;
+        decisions.trySave(ConsentDecision(meetingId, ConsentOutcome::skip, hash, decidedAt,
+                                          MenuBarModel::currentDisclosureTextVersion));
+    }
+    model_.skipWithCoordinatorThen(meetingId,
+                                   [](MenuBarModel& model) { model.updateArming(model.pollClockNow()); });
+}
+
+void ModelRecordingStop::refreshRecordedMeetings() {
+    model_.refreshRecordedMeetings();
+}
+
+void ModelRecordingStop::reshapeRows() {
+    model_.reshapeRowsFromLastSnapshot();
+}
+
+void ModelRecordingStop::elect(const Uuid& itemId) {
+    if (model_.electionLoop())
+        model_.startElectionTask(itemId);
+}
+
+}  // namespace ruzovired
