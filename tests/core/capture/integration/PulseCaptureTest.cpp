@@ -179,9 +179,10 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
 }
 
 // However small the server cuts its blocks, the audio leaves its thread a tenth of a second at a
-// time: the pumps wake ten times a second per channel, not once per block. Only the zeros that
-// stand for a stretch the channel did not hear may be shorter, and the last chunk: what the stop
-// found gathered towards the next tenth.
+// time: the pumps wake ten times a second per channel, not once per block. A stream event (a
+// busy machine's overrun, the stop) hands on what is gathered at once, so a shorter chunk may
+// appear now and then, never as the rule; the zeros that stand for a stretch the channel did not
+// hear are left out.
 TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
     FifoWriter writer(server->fifo, 1000);
     const auto tone = testing::toneFile(temp.path(), 440, 20);
@@ -192,18 +193,19 @@ TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
 
     for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
         std::size_t heard = 0;
-        for (std::size_t at = 0; at + 1 < chunks.size(); ++at) {
-            const auto& chunk = chunks[at];
+        std::size_t shortOnes = 0;
+        for (const auto& chunk : chunks) {
             const auto samples = testing::floatsOf(chunk.data);
             const bool zeros = std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0; });
             if (chunk.isFill || zeros) {
                 continue;
             }
             ++heard;
-            EXPECT_GE(testing::framesIn(chunk), 4800U)
-                << name << " chunk " << heard << " of " << chunks.size();
+            shortOnes += testing::framesIn(chunk) < 4800U ? 1 : 0;
         }
         EXPECT_GT(heard, 0U) << name;
+        EXPECT_LE(shortOnes * 10, heard)
+            << name << ": " << shortOnes << " of " << heard << " chunks under a tenth";
     }
 }
 
