@@ -8,26 +8,33 @@
 #include "auth/PKCEPairing.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
+#include "halo/avatar/AvatarImageCache.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
+#include "model/MessageBoxSignOutAlert.h"
 #include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelPairingPublication.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
+#include "model/ModelSignOut.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
+#include "notifications/vocabulary/WithdrawNotesReady.h"
 #include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
+#include "support/SystemLog.h"
+#include "support/Url.h"
 
 namespace ruzovired {
 
@@ -47,6 +54,16 @@ BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
     if (deps.openSignInURL)
         return deps.openSignInURL;
     return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
+}
+
+// The next user's avatar must not be drawn from the last one's files.
+void removeSharedAvatars() {
+    AvatarImageCache::shared().removeAll();
+}
+
+const SystemLog& openURLLog() {
+    static const SystemLog log("pairing");
+    return log;
 }
 
 }  // namespace
@@ -121,6 +138,26 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
+    pairingPublication_ = std::make_unique<ModelPairingPublication>(*this);
+    credentials_ = std::make_shared<PairingCredentials>(
+        PairingCredentials::Dependencies{.store = store_,
+                                         .scheduleAfter = deps_.scheduleAfter,
+                                         .makeTokenRefresher = deps_.makeTokenRefresher},
+        *pairingPublication_);
+    signOutModel_ = std::make_unique<ModelSignOut>(*this);
+    signOut_ = std::make_shared<SignOutFlow>(
+        SignOutFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .flows = deps_.flows,
+            .store = store_,
+            .defaults = deps_.defaults,
+            .now = deps_.now ? deps_.now
+                             : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+            .presentAlert = deps_.presentSignOutAlert
+                                ? deps_.presentSignOutAlert
+                                : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
+            .removeAvatars = deps_.removeAvatars ? deps_.removeAvatars : removeSharedAvatars},
+        *signOutModel_);
     if (env_) {
         pairing_ = deps_.pairing ? deps_.pairing : PKCEPairing::configured(*env_);
         pendingOrgId_ = env_->defaultOrgId();
@@ -149,15 +186,65 @@ void MenuBarModel::start() {
     if (started_)
         return;
     started_ = true;
-    refreshCredentialPresence();
-    // A sign-in finished before the start has brought the stack up already.
+    credentials_->refresh();
+    startStackIfPaired();
+}
+
+// A sign-in finished before the start has brought the stack up already.
+void MenuBarModel::startStackIfPaired() {
     if (isPaired_ && env_ && !recordingStore_)
         startConsentAndCapture(*env_);
 }
 
+void MenuBarModel::refreshCredentialPresence() {
+    credentials_->refresh();
+}
+
+// A grant switched on in the sound or notification settings shows once the user comes back.
+void MenuBarModel::applicationBecameActive() {
+    credentials_->becameActive();
+    deps_.flows->refreshNotificationAuthorization();
+    deps_.flows->refreshPermissionGrants();
+}
+
+void MenuBarModel::requestSignOutFromMenu() {
+    signOut_->requestFromMenu();
+}
+
+void MenuBarModel::confirmSignOut() {
+    signOut_->confirm();
+}
+
+// Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
+// until it answers, so they are asked on a worker.
+void MenuBarModel::withdrawNotesReadyNotifications() {
+    if (const auto placer = notices_.placer)
+        deps_.background->post([placer] { withdrawNotesReady(*placer); });
+}
+
+bool MenuBarModel::handleOpenURL(const std::string& url) {
+    const auto parsed = Url::parse(url);
+    const std::string scheme = parsed ? parsed->scheme() : std::string();
+    const std::string host = parsed ? parsed->host() : std::string();
+    openURLLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
+                        " pairing=" + (pairing_ ? "true" : "false"));
+    // The scheme is compared as written: "ORVIK://…" is not ours.
+    if (url.rfind("orvik:", 0) != 0)
+        return false;
+    if (!pairing_) {
+        openURLLog().error("handleOpenURL: DROPPED — pairing is nil");
+        return false;
+    }
+    postToMain([url](MenuBarModel& model) { model.deps_.flows->completePairing(url); });
+    return true;
+}
+
+void MenuBarModel::setPaired(bool paired, bool residue) {
+    publish(isPaired_, paired, &MenuBarModel::isPairedChanged);
+    publish(hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
+}
+
 MenuBarModel::~MenuBarModel() {
-    if (cancelCredentialRetry_)
-        cancelCredentialRetry_();
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
     if (realtimeWake_)
         realtimeWake_->stop();

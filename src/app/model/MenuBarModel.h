@@ -58,6 +58,8 @@
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
 #include "model/SignOutAlert.h"
+#include "model/account/PairingCredentials.h"
+#include "model/account/SignOutFlow.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
@@ -92,6 +94,8 @@ class RecordingHealthRuntime;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
+class ModelPairingPublication;
+class ModelSignOut;
 class ModelSignInProgress;
 class ModelClassificationServices;
 class ModelRecordingStop;
@@ -130,14 +134,15 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     Q_OBJECT
     // Reports the sign-in's progress into the published state and the card.
     friend class ModelSignInProgress;
+    // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
+    friend class ModelPairingPublication;
+    friend class ModelSignOut;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
     using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
-    // How often an unreadable keyring is read again.
-    static constexpr double credentialRetrySeconds = 30;
     // An immediate poll covers the requests of its first 30 s.
     static constexpr double wakePollCoverSeconds = 30;
     // Both channels silent this long, with no call seen, end a meeting's recording on their own.
@@ -178,7 +183,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
     bool notificationsGranted() const override { return notificationsGranted_; }
     // True while the keyring could not be read: pairing is then neither known nor denied.
-    bool credentialsUnreadable() const { return credentialsUnreadable_; }
+    bool credentialsUnreadable() const { return credentials_->unreadable(); }
 
     void setState(MenuBarState value);
     void setPanel(PanelState value);
@@ -217,9 +222,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void applicationBecameActive();
     void signInPhaseDidChange(const SignInPhase& previous);
 
-    // Sign-out. The presenter answers whether the user confirmed; nothing installed: the modal
-    // warning box.
-    std::function<bool(const SignOutAlert&)> signOutAlertPresenter;
+    // Sign-out: asked first from the menu, at once from the Halo's "Start over".
     void requestSignOutFromMenu() override;
     void confirmSignOut();
     // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
@@ -268,7 +271,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::shared_ptr<CredentialStore>& credentialStore() const { return store_; }
     // A forced refresh of the access token that joins one in flight; blocks; throws what the
     // refresher throws. Nothing before the first build. Callable from any thread.
-    const std::function<void()>& refreshAccessTokenAhead() const { return refreshAccessTokenAhead_; }
+    std::function<void()> refreshAccessTokenAhead() const { return credentials_->refreshAhead(); }
     // Nothing before the first build. Callable from any thread.
     const RemintAuthorization& remintAuthorization() const { return remintAuthorization_; }
     // Runs one pass of the outcome sweep in the background; nothing without a sweep.
@@ -799,8 +802,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // The reminder ahead of the promoted meeting; reset at sign-out.
     PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
-    // Replaces the renewal of the access token ahead of a meeting, for tests.
-    std::function<void()> refreshAccessTokenAheadForTesting;
 
     // The open items of the meeting card, ticked or snoozed one at a time.
     ChecklistItems& checklistItems() const { return *checklist_; }
@@ -900,11 +901,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
-    void scheduleCredentialRetry();
     void tellUpdaterWhetherRecording() const;
-    void signOutTeardown();
-    void signOutReset(bool signedOut);
-    void removeAvatars();
     void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                           const std::shared_ptr<RecordingStore>& store);
     void clearServerClients();
@@ -915,6 +912,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
                              const std::optional<std::string>& deviceId);
     void setPaired(bool paired, bool residue);
+    void startStackIfPaired();
     void buildServerClients(const std::optional<std::string>& deviceId);
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
@@ -959,10 +957,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<HaloDelayScheduler> haloSignInDwell_;
     std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
 
-    // Credentials.
-    bool credentialsUnreadable_ = false;
-    std::function<void()> cancelCredentialRetry_;
     bool haloSignInAttempted_ = false;
+    // The keyring's and the sign-out's views of the model, declared first so that they outlive the
+    // flows.
+    std::unique_ptr<ModelPairingPublication> pairingPublication_;
+    std::unique_ptr<ModelSignOut> signOutModel_;
+    std::shared_ptr<PairingCredentials> credentials_;
+    std::shared_ptr<SignOutFlow> signOut_;
 
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
@@ -1010,7 +1011,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<RevocationSyncLoop> revocationSyncLoop_;
     std::shared_ptr<TranscriptDeliveryLoop> transcriptDeliveryLoop_;
     std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
-    std::function<void()> refreshAccessTokenAhead_;
     RemintAuthorization remintAuthorization_;
     std::shared_ptr<AdhocMeetingClient> adhocClient_;
     std::shared_ptr<AdhocOwedDrain> adhocOwedDrain_;

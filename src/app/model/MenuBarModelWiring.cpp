@@ -64,12 +64,7 @@ void MenuBarModel::startConsentAndCapture(const AppEnvironment& env) {
 
 void MenuBarModel::buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
                                     const std::shared_ptr<RecordingStore>& store) {
-    // The refresh ahead exists even when no client can be built: it needs only the keyring.
-    std::shared_ptr<TokenRefresher> refresher;
-    if (deps_.makeTokenRefresher) {
-        refresher = deps_.makeTokenRefresher(env, store_);
-        refreshAccessTokenAhead_ = [refresher] { refresher->refresh(std::nullopt); };
-    }
+    const auto refresher = credentials_->makeRefresher(env);
     try {
         apiClient_ = deps_.makeAPIClient(env, store_, refresher, 5);
         pipelineStop_ = std::stop_source();

@@ -16,6 +16,7 @@
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
+#include "model/SignOutAlert.h"
 #include "storage/RecordingsFolderProbe.h"
 
 namespace ruzovired {
@@ -122,6 +123,9 @@ struct ModelDependencies {
     // Empties the avatar cache, its images and its files, at sign-out; nothing: the process's shared
     // cache.
     std::function<void()> removeAvatars;
+    // Shows the sign-out confirmation and answers whether the user confirmed; nothing: the modal
+    // warning box.
+    std::function<bool(const SignOutAlert&)> presentSignOutAlert;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

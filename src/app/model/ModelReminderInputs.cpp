@@ -26,8 +26,7 @@ std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() 
 }
 
 std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
-    return model_.refreshAccessTokenAheadForTesting ? model_.refreshAccessTokenAheadForTesting
-                                                    : model_.refreshAccessTokenAhead();
+    return model_.refreshAccessTokenAhead();
 }
 
 bool ModelReminderInputs::clientTooOld() const {

@@ -93,13 +93,13 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
     using HaloFlowsFixture::requests;
     using HaloFlowsFixture::session;
     using HaloFlowsFixture::settle;
+    using HaloFlowsFixture::signOutAlertsShown;
     using HaloFlowsFixture::store;
     using HaloFlowsFixture::terminations;
     using HaloFlowsFixture::updater;
     int settingsOpened = 0;
     int stopCards = 0;
     int menuOpenings = 0;
-    int signOutAlerts = 0;
     std::vector<std::string> pressNotices;
     std::shared_ptr<RecordingSoftwareUpdater> recordingUpdater = std::make_shared<RecordingSoftwareUpdater>();
 };
@@ -134,13 +134,9 @@ const MenuActionCase accountCases[] = {
      [](auto& a) { a.onCheckForUpdates(); }, [](Model& m) { EXPECT_EQ(m.recordingUpdater->checks, 1); }},
     {"CheckForUpdatesWithoutAnUpdaterIsLogged", nothingToArrange, [](auto& a) { a.onCheckForUpdates(); },
      [](Model& m) { EXPECT_TRUE(m.logs.contains("no updater runs; the update check was not started")); }},
-    {"SignOutAsksFirst",
+    {"SignOutAsksFirst", nothingToArrange, [](auto& a) { a.onSignOut(); },
      [](Model& m) {
-         m.model->signOutAlertPresenter = [&m](const SignOutAlert&) { return ++m.signOutAlerts, false; };
-     },
-     [](auto& a) { a.onSignOut(); },
-     [](Model& m) {
-         EXPECT_EQ(m.signOutAlerts, 1);
+         EXPECT_EQ(m.signOutAlertsShown.size(), 1u);
          EXPECT_TRUE(m.model->isPaired()) << "declined: still signed in";
      }},
     {"StartOverSignsOutWithoutAsking", nothingToArrange, [](auto& a) { a.onStartOver(); },

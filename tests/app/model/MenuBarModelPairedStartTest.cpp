@@ -391,7 +391,7 @@ TEST_P(MenuBarModelUnreadableKeyring, startsNothingDeletesNothingAndStartsTheSta
     EXPECT_TRUE(server.requests().empty());
 
     secretService->mode = InterruptibleSecretService::Mode::open;
-    timers.advance(MenuBarModel::credentialRetrySeconds);
+    timers.advance(PairingCredentials::retrySeconds);
     EXPECT_TRUE(built.isPaired()) << "the keyring kept every item";
     EXPECT_TRUE(serverSaw({kStartDevicesPath, kStartMeetingsPath}));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -95,7 +96,8 @@ class ModelTestFixture : public ::testing::Test {
                                          std::shared_ptr<CredentialStore> credentials) {
             ++refreshersMade;
             return TokenRefresher::create(credentials, std::make_shared<FakeMonotonicClock>(0), nullptr,
-                                          [](const std::string&) -> HTTPResponse {
+                                          [this](const std::string&) -> HTTPResponse {
+                                              ++refreshRequests;
                                               throw std::runtime_error("no refresh in model tests");
                                           });
         };
@@ -125,6 +127,10 @@ class ModelTestFixture : public ::testing::Test {
         deps.makeRealtime = FakeRealtimeWaking::factory(wakeSignals);
         deps.callSilence = [this] { return silence; };
         deps.removeAvatars = [this] { avatars.removeAll(); };
+        deps.presentSignOutAlert = [this](const SignOutAlert& alert) {
+            signOutAlertsShown.push_back(alert);
+            return signOutConfirmed;
+        };
         return deps;
     }
 
@@ -169,6 +175,11 @@ class ModelTestFixture : public ::testing::Test {
     bool withEnvironment = true;
     bool clientsFail = false;
     int refreshersMade = 0;
+    // The sign-out confirmations shown, and the user's answer to each.
+    std::vector<SignOutAlert> signOutAlertsShown;
+    bool signOutConfirmed = false;
+    // Token refreshes that reached the test's refresh server, which never answers.
+    std::atomic<int> refreshRequests = 0;
     ModelJournal journal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();

@@ -42,11 +42,6 @@ TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegi
     RuzoviredIdentity{"Dana Ruiz", "dana@example.org", std::nullopt}.save(*store);
     DeviceRegistration::saveDates("2025-03-03T12:00:00Z", std::nullopt, *store);
     auto& built = build();
-    int alertsShown = 0;
-    built.signOutAlertPresenter = [&alertsShown](const SignOutAlert&) {
-        ++alertsShown;
-        return false;
-    };
     auto* pane = presentAccountPane(built);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->info().identity.has_value());
@@ -59,12 +54,11 @@ TEST_F(AccountPaneFromTheModel, showsTheKeyringsAccountAndAsksTheModelForTheRegi
     EXPECT_EQ(openedURLs, std::vector<std::string>{SignOutCopy::registryURL(*built.apiBaseURL()).string()});
 
     pane->signOutButton().click();
-    EXPECT_EQ(alertsShown, 1) << "the model asks before signing out";
+    EXPECT_EQ(signOutAlertsShown.size(), 1u) << "the model asks before signing out";
 }
 
 TEST_F(AccountPaneFromTheModel, theShownPaneFollowsTheSignInAndTheSignOut) {
     auto& built = build();
-    built.signOutAlertPresenter = [](const SignOutAlert&) { return true; };
     auto* pane = presentAccountPane(built);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->info().identity, std::nullopt);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "auth/RefreshError.h"
 #include "health/HealthReason.h"
 #include "model/doubles/ScriptedReminderInputs.h"
 #include "model/reminders/PreMeetingReminders.h"
@@ -36,7 +38,10 @@ class PreMeetingRemindersRenewal : public ::testing::Test {
     std::shared_ptr<PreMeetingReminders> makeFlow() {
         auto made = std::make_shared<PreMeetingReminders>(main, background, inputs);
         made->setNoticeHooks(
-            [this](const std::string& id, const std::vector<std::string>&) { placed.push_back(id); },
+            [this](const std::string& id, const std::vector<std::string>& lines) {
+                placed.push_back(id);
+                placedLines.push_back(lines);
+            },
             [](const std::string&) {});
         return made;
     }
@@ -62,6 +67,7 @@ class PreMeetingRemindersRenewal : public ::testing::Test {
     ScriptedReminderInputs inputs;
     int renewals = 0;
     std::vector<std::string> placed;
+    std::vector<std::vector<std::string>> placedLines;
     std::shared_ptr<PreMeetingReminders> flow = makeFlow();
 };
 
@@ -110,6 +116,57 @@ TEST_F(PreMeetingRemindersRenewal,
     EXPECT_EQ(renewals, 2);
     EXPECT_EQ(placed, std::vector<std::string>{"orvik.pre-meeting-reminder.m1"});
     EXPECT_EQ(inputs.redrives, 1) << "the uploads are re-driven once per meeting";
+}
+
+TEST_F(PreMeetingRemindersRenewal, TheRenewalsOutcomeIsTheReminderOfItsOneRun) {
+    const std::string micLine(userFacingSentence(HealthReason::micPermissionMissing));
+    const struct {
+        const char* name;
+        std::function<void()> renewal;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"renewed", [] {}, {micLine}},
+        {"a transient failure",
+         [] { throw RefreshError::unreachable("offline"); },
+         {micLine,
+          "Couldn't renew this computer's sign-in \u2014 check your connection before the meeting."}},
+        {"a failure needing repair",
+         [] { throw RefreshError::rejected("revoked"); },
+         {micLine, std::string(userFacingSentence(HealthReason::repairRequired))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renewals = 0;
+        placedLines.clear();
+        inputs.renewal = [this, renew = c.renewal] {
+            ++renewals;
+            renew();
+        };
+        flow = makeFlow();
+        flow->remindAhead(row(), now);
+        flow->remindAhead(row(), now);
+        main->drain();
+        EXPECT_EQ(inputs.notices->pending(), 0u) << "held back while the renewal runs";
+
+        settle();
+
+        EXPECT_EQ(renewals, 1);
+        EXPECT_EQ(placedLines, std::vector<std::vector<std::string>>{c.lines});
+    }
+}
+
+TEST_F(PreMeetingRemindersRenewal, ARenewalEndingAfterAResetLeavesNothingBehind) {
+    flow->remindAhead(row(), now);
+
+    flow->reset();
+    settle();
+
+    EXPECT_EQ(renewals, 1);
+    EXPECT_TRUE(placed.empty());
+    flow->remindAhead(row(), now);
+    settle();
+    EXPECT_EQ(renewals, 2) << "no outcome was kept, so the renewal starts again";
+    EXPECT_EQ(placed, std::vector<std::string>{"orvik.pre-meeting-reminder.m1"});
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include <stdexcept>
 
 #include "app/model/HaloFlowsFixture.h"
-#include "auth/RefreshError.h"
 #include "health/HealthReason.h"
 #include "support/Base64.h"
 
 namespace ruzovired::testing {
 namespace {
-
-constexpr const char* reminderRenewalLine =
-    "Couldn't renew this computer's sign-in \u2014 check your connection before the meeting.";
 
 class PreMeetingReminderFlow : public HaloFlowsFixture {
   protected:
@@ -92,67 +88,47 @@ TEST_F(PreMeetingReminderFlow, APlacementAndItsWithdrawalWaitInOrderOnTheNotices
                                         "remove orvik.pre-meeting-reminder.m1"}));
 }
 
-TEST_F(PreMeetingReminderFlow, ATokenLapsingDuringTheMeetingIsRenewedOnceBeforeTheReminder) {
+// The renewal is the build's own token refresher, over the keyring the model reads the token from.
+TEST_F(PreMeetingReminderFlow, ATokenLapsingDuringTheMeetingIsRenewedOnceByTheBuildsRefresher) {
     const struct {
         const char* name;
-        std::function<void()> renewal;
-        std::vector<std::string> lines;
+        bool refreshTokenStored;
+        bool reachesServer;
+        std::optional<std::string> renewalLine;
     } cases[] = {
-        {"renewed", [] {}, {micLine()}},
-        {"a transient failure",
-         [] { throw RefreshError::unreachable("offline"); },
-         {micLine(), reminderRenewalLine}},
-        {"a failure needing repair",
-         [] { throw RefreshError::rejected("revoked"); },
-         {std::string(userFacingSentence(HealthReason::micPermissionMissing)),
-          std::string(userFacingSentence(HealthReason::repairRequired))}},
+        {"the refresh server unreachable", true, true, std::nullopt},
+        {"no refresh token stored", false, false,
+         std::string(userFacingSentence(HealthReason::repairRequired))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.reset();
         reminderCalls.clear();
+        refreshRequests = 0;
         buildReminders();
         store->save(CredentialItem::accessToken, tokenExpiringIn(900));
-        int renewals = 0;
-        model->refreshAccessTokenAheadForTesting = [&renewals, renew = c.renewal] {
-            ++renewals;
-            renew();
-        };
+        if (!c.refreshTokenStored)
+            store->deleteItem(CredentialItem::refreshToken);
         model->setPromotedMeetingId("m1");
-        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
-                                                 reminderCheck({HealthReason::micPermissionMissing}));
         model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
                                                  reminderCheck({HealthReason::micPermissionMissing}));
         main->drain();
         EXPECT_TRUE(reminderCalls.empty()) << "held back while the renewal runs";
 
         settle();
+        const int requests = refreshRequests;
+        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
+                                                 reminderCheck({HealthReason::micPermissionMissing}));
+        settle();
 
-        EXPECT_EQ(renewals, 1);
+        EXPECT_EQ(requests > 0, c.reachesServer);
+        EXPECT_EQ(refreshRequests, requests) << "the renewal runs once per meeting";
         ASSERT_EQ(reminderCalls.size(), 1u);
-        std::string expected = "place orvik.pre-meeting-reminder.m1:";
-        for (const auto& line : c.lines)
-            expected += " [" + line + "]";
-        EXPECT_EQ(reminderCalls[0], expected);
+        EXPECT_NE(reminderCalls[0].find("[" + micLine() + "]"), std::string::npos) << reminderCalls[0];
+        if (c.renewalLine)
+            EXPECT_NE(reminderCalls[0].find("[" + *c.renewalLine + "]"), std::string::npos)
+                << reminderCalls[0];
     }
-}
-
-TEST_F(PreMeetingReminderFlow, ARenewalEndingAfterAResetLeavesNothingBehind) {
-    buildReminders();
-    store->save(CredentialItem::accessToken, tokenExpiringIn(900));
-    int renewals = 0;
-    model->refreshAccessTokenAheadForTesting = [&] { ++renewals; };
-    model->setPromotedMeetingId("m1");
-    model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
-                                             reminderCheck({HealthReason::micPermissionMissing}));
-
-    model->preMeetingReminders().reset();
-    settle();
-
-    EXPECT_EQ(renewals, 1);
-    EXPECT_TRUE(reminderCalls.empty());
-    pass("m1", 300, {HealthReason::micPermissionMissing});
-    EXPECT_EQ(renewals, 2) << "no outcome was kept, so the renewal starts again";
 }
 
 TEST_F(PreMeetingReminderFlow, TheRecordedMeetingsReminderIsWithdrawn) {

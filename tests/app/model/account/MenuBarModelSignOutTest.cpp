@@ -72,15 +72,12 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     flows->coordinator = true;
     journal->clear();
 
-    std::optional<SignOutAlert> shown;
-    built.signOutAlertPresenter = [&shown](const SignOutAlert& alert) {
-        shown = alert;
-        return true;
-    };
+    signOutConfirmed = true;
     built.requestSignOutFromMenu();
 
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->informativeText.find("\n\n"), std::string::npos) << "nothing waits to upload";
+    ASSERT_EQ(signOutAlertsShown.size(), 1u);
+    EXPECT_EQ(signOutAlertsShown[0].informativeText.find("\n\n"), std::string::npos)
+        << "nothing waits to upload";
     ASSERT_FALSE(journal->empty());
     EXPECT_EQ(journal->front(), "session stop signedOut");
     const auto firstDeletion = std::find_if(journal->begin(), journal->end(), [](const std::string& line) {
@@ -147,8 +144,8 @@ TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {
     pairKeyring();
     auto& built = build();
     journal->clear();
-    built.signOutAlertPresenter = [](const SignOutAlert&) { return false; };
     built.requestSignOutFromMenu();
+    ASSERT_EQ(signOutAlertsShown.size(), 1u);
     EXPECT_TRUE(built.isPaired());
     EXPECT_TRUE(journal->empty());
 }

@@ -1,0 +1,27 @@
+#include "model/ModelPairingPublication.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+const SignInPhase& ModelPairingPublication::signInPhase() const {
+    return model_.signInPhase();
+}
+
+void ModelPairingPublication::setSignInPhase(SignInPhase phase) {
+    model_.setSignInPhase(std::move(phase));
+}
+
+void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) {
+    model_.signInPhaseDidChange(previous);
+}
+
+void ModelPairingPublication::publishPairing(bool paired, bool residue) {
+    model_.setPaired(paired, residue);
+}
+
+void ModelPairingPublication::keyringOpened() {
+    model_.startStackIfPaired();
+}
+
+}  // namespace ruzovired
