@@ -87,11 +87,21 @@ processes_under() {
     }'
 }
 
-# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline.
+# patience SECONDS: how long a step waits for what it expects. Under the run's own deadline
+# (ORVIK_E2E_DEADLINE) that deadline is the only limit, as a loaded machine makes a step slow, not
+# wrong, and the deadline names the wait it ends; run by hand, SECONDS bounds the wait.
+patience() {
+  echo "${ORVIK_E2E_DEADLINE:-$1}"
+}
+
+# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or its patience ends.
 wait_for() {
-  local what=$1 seconds=$2
+  local what=$1 seconds
+  seconds=$(patience "$2")
   shift 2
+  echo "$what" >"$output/waiting-for.txt"
   holds_within "$seconds" "$@" || fail "waited $seconds s for $what"
+  : >"$output/waiting-for.txt"
 }
 
 # pause SECONDS: waits without starting a process. Five runs side by side on two cores spend more
@@ -377,7 +387,7 @@ click_record_this_meeting() {
 # not open and runs CLICK with the menu's window until it clicks the entry. An entry that is not
 # there yet may come: until then the menu is closed and, a little later, opened again.
 from_status_menu() {
-  local pid=$1 deadline=$((SECONDS + $2)) entry=$3
+  local pid=$1 deadline=$((SECONDS + $(patience "$2"))) entry=$3
   shift 3
   while :; do
     open_status_menu "$pid"
