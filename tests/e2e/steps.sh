@@ -237,15 +237,26 @@ click_until_changed() {
 }
 
 # The same on a given window (the newest one when WINDOW is empty); the click counts as answered
-# too when the window goes away or another one appears.
+# too when the window goes away or another one appears, or when, with the pointer away from it, the
+# window no longer shows what it showed before the first click: a busy machine answered that click
+# later than the wait for its change, and another click would land on the next card.
 click_window_until_changed() {
   local given=$1 dx=$2 edge=$3 offset=$4 what=$5 pid=$6 window before x y width height attempt at_y
+  local unclicked="$run/unclicked.png" still="$run/still-unclicked.png"
   for attempt in 1 2 3 4 5; do
     window=${given:-$(app_window "$pid")}
     if [ -z "$window" ]; then
       # The last click closed the card, later than the wait for its change: a busy machine.
       [ "$attempt" -eq 1 ] || return 0
       fail "the application shows no window for: $what"
+    fi
+    xdotool mousemove 0 0
+    wait_for "a still picture away from the pointer" 30 window_settled "$window"
+    if [ "$attempt" -eq 1 ]; then
+      window_image "$window" png >"$unclicked"
+    else
+      window_image "$window" png >"$still"
+      pictures_alike "$unclicked" "$still" || return 0
     fi
     read -r x y width height < <(window_geometry "$window")
     if [ "$edge" = top ]; then at_y=$((y + offset)); else at_y=$((y + height - offset)); fi
@@ -274,15 +285,21 @@ onboarding_get_started() {
 # picture: a card or menu that moves or fades, or a control whose hover look is still changing,
 # changes more of them.
 window_settled() {
-  local window=$1 before="$run/settling-before.png" now="$run/settling-now.png" differing pixels
+  local window=$1 before="$run/settling-before.png" now="$run/settling-now.png"
   window_image "$window" png >"$before"
   pause 0.3
   window_image "$window" png >"$now"
-  # A window that shows nothing (import cannot take it) shows the same nothing twice.
-  [ -s "$before" ] || [ -s "$now" ] || return 0
-  [ -s "$before" ] && [ -s "$now" ] || return 1
-  differing=$(compare -metric AE "$before" "$now" null: 2>&1) || [ $? -eq 1 ] || return 1
-  pixels=$(identify -format '%[fx:w*h]' "$now") || return 1
+  pictures_alike "$before" "$now"
+}
+
+# pictures_alike A B: whether two pictures of a window differ in at most one pixel in a hundred.
+# A window that shows nothing (import cannot take it) shows the same nothing twice.
+pictures_alike() {
+  local differing pixels
+  [ -s "$1" ] || [ -s "$2" ] || return 0
+  [ -s "$1" ] && [ -s "$2" ] || return 1
+  differing=$(compare -metric AE "$1" "$2" null: 2>&1) || [ $? -eq 1 ] || return 1
+  pixels=$(identify -format '%[fx:w*h]' "$2") || return 1
   awk -v d="$differing" -v p="$pixels" 'BEGIN { exit !(d + 0 <= p / 100) }'
 }
 
