@@ -1,19 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 
+#include "common/Patience.h"
+
 namespace ruzovired::testing {
 
-// Turns the Qt event loop until the condition holds or the generous deadline passes; the result is
-// the condition's last answer.
-inline bool waitUntil(const std::function<bool()>& condition, int deadlineMs = 10'000) {
-    QDeadlineTimer deadline(deadlineMs);
+// Turns the Qt event loop until the condition holds or the deadline passes (by default only CTest's
+// timeout ends the wait); the result is the condition's last answer.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds deadline = kPatience) {
+    QDeadlineTimer deadlineTimer(deadline);
     while (!condition()) {
-        if (deadline.hasExpired()) {
+        if (deadlineTimer.hasExpired()) {
             return condition();
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "common/Patience.h"
 #include "support/Sleeper.h"
 
 namespace ruzovired::testing {
@@ -34,16 +35,16 @@ class GateSleeper final : public Sleeper {
         changed_.notify_all();
     }
 
-    // A short real wait for other threads to arrive at the gate.
+    // A real wait for other threads to arrive at the gate.
     bool waitForWaiting(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == count; });
+        return changed_.wait_for(lock, ruzovired::testing::kPatience, [&] { return waiting_ == count; });
     }
 
-    // A short real wait until the `count`-th caller is waiting at the gate.
+    // A real wait until the `count`-th caller is waiting at the gate.
     bool waitForRequest(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10),
+        return changed_.wait_for(lock, ruzovired::testing::kPatience,
                                  [&] { return requests_.size() >= count && waiting_ > 0; });
     }
 

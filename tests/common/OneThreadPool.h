@@ -6,6 +6,8 @@
 
 #include <QtCore/QThreadPool>
 
+#include "common/Patience.h"
+
 namespace ruzovired::testing {
 
 // A thread pool narrowed to one thread while this lives, and restored after: a two-core machine
@@ -20,12 +22,12 @@ class OneThreadPool {
     OneThreadPool& operator=(const OneThreadPool&) = delete;
 
     // Queues a job on the pool and waits for it, as Qt's own image work does from a thread that is
-    // not the pool's: true when it ran within the generous deadline. Blocks: call it on a worker.
+    // not the pool's: true when it ran before CTest's timeout. Blocks: call it on a worker.
     bool awaitAJob() const {
         auto ran = std::make_shared<std::promise<void>>();
         auto done = ran->get_future();
         pool_.start([ran] { ran->set_value(); });
-        return done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return done.wait_for(ruzovired::testing::kPatience) == std::future_status::ready;
     }
 
   private:

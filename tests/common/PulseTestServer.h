@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "capture/encoding/AudioChunk.h"
+#include "common/Patience.h"
 
 extern char** environ;
 
@@ -160,11 +161,11 @@ class ChildProcess {
     bool exited_ = false;
 };
 
-// Polls the server until `done` holds or 20 s have passed: other programs register their streams
-// on their own time. True when `done` held.
+// Polls the server until `done` holds (CTest's timeout ends a wait that never gets there): other programs
+// register their streams on their own time. True when `done` held.
 template <class Done>
 bool pollUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -35,7 +35,7 @@ check_upload_authorization() {
 # decision, no owed request and no plain copy in the spool. The last writes (the notes stamp) may
 # still be on their way when the notification shows, so the state is given a little while.
 check_state_left() {
-  local problems deadline=$((SECONDS + 30))
+  local problems deadline=$((SECONDS + $(patience 30)))
   step_begin "check-state-left"
   until problems=$("$here/recordings-state" left "$(checks_recordings)" "$here/scenario.json" \
     "$output/uploads" 2>&1); do

@@ -87,11 +87,21 @@ processes_under() {
     }'
 }
 
-# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or the deadline.
+# patience SECONDS: how long a step waits for what it expects. Under the run's own deadline
+# (ORVIK_E2E_DEADLINE) that deadline is the only limit, as a loaded machine makes a step slow, not
+# wrong, and the deadline names the wait it ends; run by hand, SECONDS bounds the wait.
+patience() {
+  echo "${ORVIK_E2E_DEADLINE:-$1}"
+}
+
+# wait_for DESCRIPTION SECONDS COMMAND...: polls the command until it succeeds or its patience ends.
 wait_for() {
-  local what=$1 seconds=$2
+  local what=$1 seconds
+  seconds=$(patience "$2")
   shift 2
+  echo "$what" >"$output/waiting-for.txt"
   holds_within "$seconds" "$@" || fail "waited $seconds s for $what"
+  : >"$output/waiting-for.txt"
 }
 
 # pause SECONDS: waits without starting a process. Five runs side by side on two cores spend more
@@ -227,15 +237,26 @@ click_until_changed() {
 }
 
 # The same on a given window (the newest one when WINDOW is empty); the click counts as answered
-# too when the window goes away or another one appears.
+# too when the window goes away or another one appears, or when, with the pointer away from it, the
+# window no longer shows what it showed before the first click: a busy machine answered that click
+# later than the wait for its change, and another click would land on the next card.
 click_window_until_changed() {
   local given=$1 dx=$2 edge=$3 offset=$4 what=$5 pid=$6 window before x y width height attempt at_y
+  local unclicked="$run/unclicked.png" still="$run/still-unclicked.png"
   for attempt in 1 2 3 4 5; do
     window=${given:-$(app_window "$pid")}
     if [ -z "$window" ]; then
       # The last click closed the card, later than the wait for its change: a busy machine.
       [ "$attempt" -eq 1 ] || return 0
       fail "the application shows no window for: $what"
+    fi
+    xdotool mousemove 0 0
+    wait_for "a still picture away from the pointer" 30 window_settled "$window"
+    if [ "$attempt" -eq 1 ]; then
+      window_image "$window" png >"$unclicked"
+    else
+      window_image "$window" png >"$still"
+      pictures_alike "$unclicked" "$still" || return 0
     fi
     read -r x y width height < <(window_geometry "$window")
     if [ "$edge" = top ]; then at_y=$((y + offset)); else at_y=$((y + height - offset)); fi
@@ -264,15 +285,21 @@ onboarding_get_started() {
 # picture: a card or menu that moves or fades, or a control whose hover look is still changing,
 # changes more of them.
 window_settled() {
-  local window=$1 before="$run/settling-before.png" now="$run/settling-now.png" differing pixels
+  local window=$1 before="$run/settling-before.png" now="$run/settling-now.png"
   window_image "$window" png >"$before"
   pause 0.3
   window_image "$window" png >"$now"
-  # A window that shows nothing (import cannot take it) shows the same nothing twice.
-  [ -s "$before" ] || [ -s "$now" ] || return 0
-  [ -s "$before" ] && [ -s "$now" ] || return 1
-  differing=$(compare -metric AE "$before" "$now" null: 2>&1) || [ $? -eq 1 ] || return 1
-  pixels=$(identify -format '%[fx:w*h]' "$now") || return 1
+  pictures_alike "$before" "$now"
+}
+
+# pictures_alike A B: whether two pictures of a window differ in at most one pixel in a hundred.
+# A window that shows nothing (import cannot take it) shows the same nothing twice.
+pictures_alike() {
+  local differing pixels
+  [ -s "$1" ] || [ -s "$2" ] || return 0
+  [ -s "$1" ] && [ -s "$2" ] || return 1
+  differing=$(compare -metric AE "$1" "$2" null: 2>&1) || [ $? -eq 1 ] || return 1
+  pixels=$(identify -format '%[fx:w*h]' "$2") || return 1
   awk -v d="$differing" -v p="$pixels" 'BEGIN { exit !(d + 0 <= p / 100) }'
 }
 
@@ -377,7 +404,7 @@ click_record_this_meeting() {
 # not open and runs CLICK with the menu's window until it clicks the entry. An entry that is not
 # there yet may come: until then the menu is closed and, a little later, opened again.
 from_status_menu() {
-  local pid=$1 deadline=$((SECONDS + $2)) entry=$3
+  local pid=$1 deadline=$((SECONDS + $(patience "$2"))) entry=$3
   shift 3
   while :; do
     open_status_menu "$pid"

@@ -3,17 +3,21 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <initializer_list>
+
 namespace ruzovired::testing {
 
-// The signals that end a server program, SIGTERM and SIGINT, blocked from construction on in the
-// calling thread and in every thread it starts later, so that they reach wait() alone. Make it
-// first thing in main, before any thread.
+// The signals that end a server program, SIGTERM and SIGINT, and any other the program answers
+// itself, blocked from construction on in the calling thread and in every thread it starts later,
+// so that they reach wait() alone. Make it first thing in main, before any thread.
 class EndingSignals {
   public:
-    EndingSignals() {
+    explicit EndingSignals(std::initializer_list<int> alsoAnswered = {}) {
         sigemptyset(&set_);
         sigaddset(&set_, SIGTERM);
         sigaddset(&set_, SIGINT);
+        for (const int signal : alsoAnswered)
+            sigaddset(&set_, signal);
         pthread_sigmask(SIG_BLOCK, &set_, nullptr);
     }
 

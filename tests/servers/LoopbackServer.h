@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Patience.h"
 #include "servers/LoopbackCertificate.h"
 #include "support/Sha256.h"
 
@@ -123,10 +124,12 @@ class LoopbackServer {
     void sinkPuts(std::string path, PutSink sink);
     // Lets paused sinks read on; sinks that pause later wait for the next release.
     void releasePaused();
-    bool waitForPaused(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    bool waitForPaused(std::size_t count,
+                       std::chrono::milliseconds limit = ruzovired::testing::kPatience) const;
     std::vector<SunkPut> sunkPuts() const;
     // Wait until `count` sink bodies have ended (whole or cut).
-    bool waitForSunkPuts(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    bool waitForSunkPuts(std::size_t count,
+                         std::chrono::milliseconds limit = ruzovired::testing::kPatience) const;
 
     // A port of 127.0.0.1 on which nothing listens at the moment of the call.
     static int unusedPort();
@@ -135,8 +138,10 @@ class LoopbackServer {
     std::size_t requestCount(std::string_view method, std::string_view path) const;
     // Wait (for at most `limit`) until `count` requests have arrived in all, or until `count`
     // answers are being held; return whether that happened.
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
-    bool waitForHeld(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    bool waitForRequests(std::size_t count,
+                         std::chrono::milliseconds limit = ruzovired::testing::kPatience) const;
+    bool waitForHeld(std::size_t count,
+                     std::chrono::milliseconds limit = ruzovired::testing::kPatience) const;
 
   private:
     struct Impl;

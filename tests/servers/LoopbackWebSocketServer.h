@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Patience.h"
 #include "servers/LoopbackCertificate.h"
 #include "servers/LoopbackServer.h"
 
@@ -68,7 +69,7 @@ class LoopbackWebSocketServer {
     std::vector<std::string> allFrames() const;
     // Waits (for at most `limit`) until the condition on the connections holds; returns whether it did.
     bool waitUntil(const std::function<bool(const std::vector<Connection>&)>& condition,
-                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+                   std::chrono::milliseconds limit = ruzovired::testing::kPatience) const;
 
   private:
     struct Impl;

@@ -138,7 +138,7 @@ void ApplicationFlows::clearConsentSurfaces() {
 
 void ApplicationFlows::startHaloCallDetection() {
     if (const auto model = attached("startHaloCallDetection"))
-        model->startHaloCallDetection();
+        model->unplannedCalls().startDetection();
 }
 
 void ApplicationFlows::startCallEndWatching() {
@@ -148,13 +148,13 @@ void ApplicationFlows::startCallEndWatching() {
 
 bool ApplicationFlows::recordNowFromHalo(std::chrono::system_clock::time_point now) {
     const auto model = attached("recordNowFromHalo");
-    return model && model->recordNowFromHalo(now);
+    return model && model->unplannedCalls().recordNow(now);
 }
 
 std::optional<std::string> ApplicationFlows::adhocRecordingRefusalSentence() const {
     if (!model_)
         return std::nullopt;
-    const auto refusal = model_->adhocRecordingRefusal();
+    const auto refusal = model_->unplannedCalls().adhocRefusal();
     return refusal ? refusal->sentence : std::nullopt;
 }
 

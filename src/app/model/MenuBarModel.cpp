@@ -12,7 +12,6 @@
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
-#include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CentralModelFlows.h"
 #include "model/MessageBoxSignOutAlert.h"
 #include "model/ModelAutoStop.h"
@@ -24,9 +23,11 @@
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
+#include "model/ModelUnplannedCalls.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "model/autostop/PulseCallEndWatcher.h"
+#include "model/halo/PulseUnplannedCallDetector.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
@@ -75,6 +76,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       haloLive_(std::make_shared<HaloLiveValues>()) {
     requireDependency(deps_.openURL, "openURL");
     requireDependency(deps_.terminate, "terminate");
+    unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
+    unplannedCalls_ = std::make_shared<UnplannedCalls>(
+        UnplannedCalls::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .eventLog = eventLog_,
+            .callSnapshot = haloCallSnapshot_,
+            .now = deps_.now ? deps_.now
+                             : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+            .defaults = deps_.defaults,
+            .makeDetector = deps_.makeUnplannedCallDetector
+                                ? deps_.makeUnplannedCallDetector
+                                : UnplannedCalls::MakeDetector(makePulseUnplannedCallDetector)},
+        *unplannedCallModel_);
     capturePipeline_ = std::make_unique<ModelCapturePipeline>(*this);
     folder_ = std::make_shared<RecordingsFolderFlow>(
         RecordingsFolderFlow::Dependencies{.supportDirOverride = deps_.supportDirOverride,
@@ -131,9 +145,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     installOnboardingObservers();
     haloAcknowledgedAt = [this](const std::string& meetingExternalId) {
         return haloAcknowledgedTime(meetingExternalId);
-    };
-    offerUnplannedCall = [this](std::optional<ConferencingPlatform> platform, const Uuid& callId) {
-        offerCall(platform, callId);
     };
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
@@ -250,8 +261,6 @@ MenuBarModel::~MenuBarModel() {
         realtimeWake_->stop();
     if (meetingPoller_)
         meetingPoller_->stop();
-    if (unplannedCallDetector_)
-        unplannedCallDetector_->stop();
     stopHaloPreRoll();
 }
 

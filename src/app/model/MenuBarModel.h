@@ -48,7 +48,6 @@
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "meetings/calls/UnplannedCallEvent.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
 #include "model/ConsentDecisions.h"
@@ -64,6 +63,7 @@
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
+#include "model/halo/UnplannedCalls.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -101,9 +101,9 @@ class ModelClassificationServices;
 class ModelRecordingStop;
 class ModelReminderInputs;
 class ModelUploadServices;
+class ModelUnplannedCalls;
 class RuzoviredDealsClient;
 class TokenRefresher;
-class UnplannedCallDetector;
 struct RecordingAuthorization;
 class ClassifyCard;
 class ElectionLoop;
@@ -326,18 +326,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloSurface> haloSurface() const override { return haloSurface_; }
     void setHaloSurface(std::optional<HaloSurface> value);
     void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
-    // An unplanned-call offer held back while another surface holds the panel.
-    struct HaloDeferredCallOffer {
-        Uuid callId;
-        std::optional<ConferencingPlatform> platform;
-        bool operator==(const HaloDeferredCallOffer&) const = default;
-    };
-    std::optional<HaloDeferredCallOffer> haloDeferredCallOffer;
-    // Shows the held-back offer once the panel is free for it.
-    void offerDeferredCall();
-    // Offers an unplanned call, or holds it back again; installed at construction (tests may
-    // replace it).
-    std::function<void(std::optional<ConferencingPlatform>, const Uuid&)> offerUnplannedCall;
 
     // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
     // server's.
@@ -351,8 +339,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The pre-meeting card the Halo would show at the given server time, also once dismissed;
     // nothing without a nudge due.
     std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
-    // Replaces whether a recording session runs, for tests.
-    std::optional<bool> haloSessionIsLiveForTesting;
     bool haloSignInClosedByUser = false;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
@@ -581,9 +567,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void recordFromHaloConsent(Instant now) override;
     void skipFromHaloConsent() override;
     void closeHaloConsentGate() override;
-    void openHaloCallConsent(Instant now) override;
-    void recordFromHaloCallConsent() override;
-    void dismissHaloCall() override;
+    void openHaloCallConsent(Instant now) override { unplannedCalls_->openConsent(now); }
+    void recordFromHaloCallConsent() override { unplannedCalls_->recordFromConsent(); }
+    void dismissHaloCall() override { unplannedCalls_->dismiss(); }
     void stopAndDiscardRecording() override;
     void showHaloAutoStopNote(const RecordingAutoStop& stop) override;
     void endHaloAutoStopNote(bool kept) override;
@@ -806,32 +792,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The open items of the meeting card, ticked or snoozed one at a time.
     ChecklistItems& checklistItems() const { return *checklist_; }
 
-    // Unplanned calls: offered, held back behind a surface that does not yield, or dropped.
-    struct AdhocRecordingRefusal {
-        // Nothing: busy, a recording starts or runs.
-        std::optional<std::string> sentence;
-        bool operator==(const AdhocRecordingRefusal&) const = default;
-    };
-    using MakeUnplannedCallDetector = std::function<std::shared_ptr<UnplannedCallDetector>(
-        std::function<bool()> isEnabled, std::function<bool()> isRecording,
-        std::function<std::optional<std::string>()> promotedMeeting,
-        std::function<void(const UnplannedCallEvent&)> onEvent)>;
-    void startHaloCallDetection();
-    void handleUnplannedCall(const UnplannedCallEvent& event);
-    std::optional<AdhocRecordingRefusal> adhocRecordingRefusal() const;
-    bool recordNowFromHalo(Instant now);
-    // Nothing: detection reads the pulse server's clients on its own queue.
-    MakeUnplannedCallDetector makeUnplannedCallDetector;
-    // Nothing: the unplanned-calls preference, read from the user defaults at each call.
-    std::function<bool()> unplannedCallsSetting;
-    // Nothing: the model's clock.
-    std::function<Instant()> haloCallClock;
-    // Receives the ad-hoc meeting in place of its start, for tests.
-    std::function<void(const RuzoviredMeeting&)> haloCallStartOverrideForTesting;
-    const std::shared_ptr<UnplannedCallDetector>& unplannedCallDetector() const {
-        return unplannedCallDetector_;
-    }
-    std::set<Uuid> haloCallAnsweredIds;
+    // Unplanned calls: detected, offered, held back behind a surface that does not yield, or
+    // dropped, and recorded as ad-hoc meetings.
+    UnplannedCalls& unplannedCalls() const { return *unplannedCalls_; }
 
     // The status menu's meeting actions on the Halo's cards.
     bool recordMeetingFromHaloMenu(const std::string& expecting) override;
@@ -968,6 +931,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
         std::make_shared<HaloCallDetectionSnapshot>();
+    // The unplanned calls' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
+    std::shared_ptr<UnplannedCalls> unplannedCalls_;
     // The folder flow's view of the stack below, declared first so that it outlives the flow.
     std::unique_ptr<ModelCapturePipeline> capturePipeline_;
     std::shared_ptr<RecordingsFolderFlow> folder_;
@@ -1098,12 +1064,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
     void startHaloPreRoll();
-    void offerCall(std::optional<ConferencingPlatform> platform, const Uuid& callId);
-    void openHaloJoinedMeetingCard(std::optional<ConferencingPlatform> platform,
-                                   const std::string& meetingExternalId, const Uuid& callId);
-    bool adhocRecordingMayStart();
-    HaloCallConsent haloCallConsentCard(const Uuid& callId, std::optional<ConferencingPlatform> platform,
-                                        Instant detectedAt, bool fromOffer, bool duringMeeting) const;
     std::function<void()> cancelHaloPreRoll_;
     bool haloSignInShowsPaired_ = false;
     struct HaloAcknowledged {
@@ -1111,7 +1071,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         std::optional<Instant> at;
     };
     std::optional<HaloAcknowledged> haloAcknowledged_;
-    std::shared_ptr<UnplannedCallDetector> unplannedCallDetector_;
     // ---- End of the Halo flows. ----
 };
 

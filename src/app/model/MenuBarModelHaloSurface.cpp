@@ -1,6 +1,5 @@
 #include "diagnostics/LogEvent.h"
 #include "model/MenuBarModel.h"
-#include "support/Executor.h"
 
 namespace ruzovired {
 
@@ -26,18 +25,7 @@ void MenuBarModel::haloSurfaceDidChange(const std::optional<HaloSurface>& previo
             eventLog_->record(
                 LogEvent::haloSurfaceShown(kind, reason.value_or(HaloSurface::defaultReason(kind))));
     }
-    if (haloDeferredCallOffer && (!haloSurface_ || haloSurface_->yieldsToUnplannedCall())) {
-        postToMain([](MenuBarModel& model) { model.offerDeferredCall(); });
-    }
-}
-
-void MenuBarModel::offerDeferredCall() {
-    if (!haloDeferredCallOffer)
-        return;
-    if (haloSurface_ && !haloSurface_->yieldsToUnplannedCall())
-        return;
-    const auto offer = *std::exchange(haloDeferredCallOffer, std::nullopt);
-    offerUnplannedCall(offer.platform, offer.callId);
+    unplannedCalls_->surfaceDidChange(haloSurface_);
 }
 
 }  // namespace ruzovired

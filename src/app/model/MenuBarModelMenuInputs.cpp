@@ -92,8 +92,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
     inputs.hasResidualCredentials = hasResidualCredentials_;
     inputs.lastError = lastError_;
     inputs.pendingUploads = pendingUploads_;
-    inputs.sessionIsLive =
-        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    inputs.sessionIsLive = recordingSession_ && recordingSession_->isRunning();
     inputs.killSwitchOn = killSwitchDisabled_;
 
     const bool signInUnderWay = signInPhase_.is<SignInPhase::PickOrg>() ||
@@ -126,8 +125,7 @@ HaloMenuMeetings::Sections MenuBarModel::haloMenuMeetings(Instant now) const {
         if (const auto platform = platformForJoinProvider(meeting.joinProvider))
             request.platforms[meeting.externalId] = std::string(displayName(*platform));
     }
-    const bool live =
-        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    const bool live = recordingSession_ && recordingSession_->isRunning();
     request.canRecord = isPaired_ && !killSwitchDisabled_ && !live && !startingMeetingId_;
     request.rows = meetings_.rows();
     request.now = now;

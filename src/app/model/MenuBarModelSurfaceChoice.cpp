@@ -56,7 +56,7 @@ void MenuBarModel::updateHaloSurface(Instant now, const std::optional<UpcomingMe
                 const auto nudge = haloNudgeCandidate(now, promoted, false);
                 if (!nudge)
                     return;
-                haloCallAnsweredIds.insert(*authority.callId());
+                unplannedCalls_->markAnswered(*authority.callId());
                 setHaloSurface(HaloSurface(*nudge));
                 return;
             }
@@ -185,8 +185,7 @@ bool MenuBarModel::haloUpdateNoteHoldsSlot(Instant now) {
     const bool fresh = !complete && !isPaired_ && !hasRecordingsForFirstRun();
     if (!fresh && !complete)
         return false;
-    const bool live =
-        haloSessionIsLiveForTesting.value_or(recordingSession_ && recordingSession_->isRunning());
+    const bool live = recordingSession_ && recordingSession_->isRunning();
     const auto decision = UpdateNoteDecision::decide(due, lastSeen, fresh, live, secondsToNextMeeting(now),
                                                      WhatsNew::lines(due));
     switch (decision.kind) {

@@ -12,6 +12,7 @@
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
 #include "health/DiskHeadroom.h"
+#include "meetings/calls/UnplannedCallDetector.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
@@ -105,6 +106,10 @@ struct ModelDependencies {
     // sound server's clients.
     std::function<std::shared_ptr<CallEndWatcher>(std::function<std::optional<double>()> themSilentSeconds)>
         makeCallEndWatcher;
+    // Builds the unplanned-call detector over the flow's hooks; nothing: the one over the sound
+    // server's clients.
+    std::function<std::shared_ptr<UnplannedCallDetector>(UnplannedCallDetector::Hooks)>
+        makeUnplannedCallDetector;
     MeetingPolling::Factory makePoller;
     RealtimeWaking::Factory makeRealtime;
     // Opens the realtime socket; the development build trusts its own authority for loopback hosts.

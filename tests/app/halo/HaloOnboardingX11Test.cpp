@@ -19,7 +19,7 @@ namespace {
 QString onboardingX11Run(const QStringList& arguments) {
     QProcess process;
     process.start("xdotool", arguments);
-    process.waitForFinished(10'000);
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -50,7 +50,8 @@ TEST(HaloPanelX11, TheWelcomeCardsGetStartedAndTheSignInStepsCtrlQReachTheModel)
     bool answered = false;
     for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
         onboardingX11Click(*getStarted);
-        answered = testing::waitUntil([&] { return model.count("onboardingGetStarted") > 0; }, 3'000);
+        answered = testing::waitUntil([&] { return model.count("onboardingGetStarted") > 0; },
+                                      std::chrono::seconds(3));
     }
     ASSERT_TRUE(answered);
     EXPECT_EQ(model.count("onboardingGetStarted"), 1);

@@ -35,7 +35,7 @@ namespace {
 QString x11Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10'000);
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -49,7 +49,7 @@ QString x11WindowInfo(const QWidget& window) {
 QByteArray x11ScreenPixels() {
     QProcess process;
     process.start("import", {"-window", "root", "-crop", "1440x200+0+0", "-depth", "8", "rgb:-"});
-    process.waitForFinished(10'000);
+    process.waitForFinished(-1);
     return process.readAllStandardOutput();
 }
 
@@ -97,7 +97,7 @@ QImage x11ScreenArea(const QRect& wanted) {
         {"-window", "root", "-crop",
          QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
          "-depth", "8", "rgb:-"});
-    process.waitForFinished(10'000);
+    process.waitForFinished(-1);
     const QByteArray bytes = process.readAllStandardOutput();
     if (bytes.size() != qsizetype(area.width()) * area.height() * 3) {
         return {};

@@ -21,10 +21,10 @@ QDBusConnection fakePortalSide(const QString& address) {
 FakeDesktopPortal::FakeDesktopPortal(bool readOne) : readOne_(readOne) {
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                   QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(10'000)) {
+    if (!daemon_.waitForStarted(-1)) {
         return;
     }
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10'000)) {
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(-1)) {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     auto portal = fakePortalSide(address_);

@@ -129,7 +129,7 @@ TEST_F(BlockingWorkTest, JobsThatBlockLeaveQtsSharedPoolFreeWhenItHasOneThread) 
         const testing::OneThreadPool shared(*QThreadPool::globalInstance());
         std::atomic<bool> sharedJobRan{false};
         const auto work = c.start([&] { sharedJobRan = shared.awaitAJob(); });
-        EXPECT_TRUE(testing::waitUntil(work.landed, 60'000));
+        EXPECT_TRUE(testing::waitUntil(work.landed));
         EXPECT_TRUE(sharedJobRan) << "the job queued on the shared pool waited behind the blocking one";
     }
 }
@@ -147,7 +147,7 @@ TEST_F(BlockingWorkTest, AMarkDownloadGetsItsDiskReadWhenTheDownloadsHaveOneThre
             ++requests;
             return HttpsGet::Failure::transfer;
         });
-    EXPECT_TRUE(testing::waitUntil([&] { return model->marksRevision() == 1; }, 60'000));
+    EXPECT_TRUE(testing::waitUntil([&] { return model->marksRevision() == 1; }));
     EXPECT_EQ(requests, 0);
 }
 

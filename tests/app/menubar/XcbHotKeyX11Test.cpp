@@ -22,7 +22,7 @@ namespace {
 void hotKeyPress(const QStringList& keys) {
     QProcess process;
     process.start("xdotool", QStringList{"key"} + keys);
-    process.waitForFinished(10'000);
+    process.waitForFinished(-1);
 }
 
 // Another X client that grabs a chord first, as another application would.

@@ -9,6 +9,7 @@
 #include "capture/RecordingSession.h"
 #include "capture/SystemAudioTap.h"
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/PulseTestServer.h"
 #include "common/TempDir.h"
 #include "consent/AuthorizationStore.h"
@@ -24,9 +25,10 @@
 namespace ruzovired::testing {
 namespace {
 
-// Waits (for at most 30 s, looking every 20 ms) until the condition holds; whether it did.
+// Waits (looking every 20 ms; CTest's timeout ends a wait that never gets there) until the condition holds;
+// whether it did.
 bool captureEventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

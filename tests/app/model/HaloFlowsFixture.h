@@ -17,6 +17,13 @@ namespace ruzovired::testing {
 // reminder hooks record what they place and remove, and a poll is read at the fixture's clock.
 class HaloFlowsFixture : public RecordingFlowsFixture {
   protected:
+    HaloFlowsFixture() {
+        makeUnplannedCallDetector = [this](UnplannedCallDetector::Hooks hooks) {
+            return std::make_shared<UnplannedCallDetector>(callSource, callClock, callTicker,
+                                                           std::move(hooks));
+        };
+    }
+
     MenuBarModel& buildHalo(bool paired = true) {
         auto& built = buildFlows(paired);
         built.eventLog()->attach(events);
@@ -70,20 +77,15 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
 
     // Starts the model's call detection over that source, ticked by hand on `callClock`.
     void startCallDetection(std::shared_ptr<AudioProcessActivitySource> source) {
-        model->unplannedCallsSetting = [] { return true; };
-        model->makeUnplannedCallDetector = [this, source](auto isEnabled, auto isRecording, auto promoted,
-                                                          auto onEvent) {
-            return std::make_shared<UnplannedCallDetector>(
-                source, callClock, callTicker,
-                UnplannedCallDetector::Hooks{isEnabled, isRecording, promoted, onEvent});
-        };
-        model->startHaloCallDetection();
+        callSource = std::move(source);
+        model->unplannedCalls().startDetection();
     }
     void callTickAt(double t) {
         callClock->setT(t);
         callTicker->fire();
     }
 
+    std::shared_ptr<AudioProcessActivitySource> callSource;
     std::shared_ptr<ManualCaptureClock> callClock = std::make_shared<ManualCaptureClock>(0);
     std::shared_ptr<ManualHealthTickScheduler> callTicker = std::make_shared<ManualHealthTickScheduler>();
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();

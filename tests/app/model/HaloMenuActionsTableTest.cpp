@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "app/model/HaloFlowsFixture.h"
+#include "common/Patience.h"
 #include "consent/AuthorizationStore.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
@@ -77,7 +78,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
         return consent ? std::optional(*consent) : std::nullopt;
     }
     bool waitForFile(const std::filesystem::path& file) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return std::filesystem::exists(file);

@@ -4,6 +4,7 @@
 #include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
 #include "capture/permissions/PermissionInspector.h"
+#include "common/Patience.h"
 #include "common/PulseTestServer.h"
 
 namespace ruzovired::testing {
@@ -15,7 +16,7 @@ class MenuBarModelGrants : public ModelTestFixture {
         return SettingsLauncher{"/usr/bin/touch", {(dataHome.path() / name).string()}};
     }
     bool eventuallyExists(const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
         while (!std::filesystem::exists(dataHome.path() / name) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();

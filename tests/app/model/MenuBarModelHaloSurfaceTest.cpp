@@ -17,12 +17,7 @@ HaloConsent modelSurfaceConsent() {
 
 class MenuBarModelHaloSurface : public ModelTestFixture {
   protected:
-    MenuBarModelHaloSurface() {
-        build().eventLog()->attach(events);
-        model->offerUnplannedCall = [this](std::optional<ConferencingPlatform>, const Uuid& callId) {
-            offered.push_back(callId);
-        };
-    }
+    MenuBarModelHaloSurface() { build().eventLog()->attach(events); }
     std::vector<LogEvent> shown() const {
         std::vector<LogEvent> lines;
         for (const auto& event : events->events()) {
@@ -32,7 +27,6 @@ class MenuBarModelHaloSurface : public ModelTestFixture {
         return lines;
     }
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
-    std::vector<Uuid> offered;
 };
 
 TEST_F(MenuBarModelHaloSurface, ATickingCountdownIsRecordedOnceAfterItsConsent) {
@@ -53,28 +47,6 @@ TEST_F(MenuBarModelHaloSurface, AGivenReasonNeverReachesALaterPlainAssignment) {
               (std::vector<LogEvent>{LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::gate),
                                      LogEvent::haloSurfaceShown(SurfaceKind::updated, SurfaceReason::poll),
                                      LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::card)}));
-}
-
-TEST_F(MenuBarModelHaloSurface, AHeldOfferIsMadeWhenThePanelFreesButNotForAConsentCard) {
-    const Uuid callId = Uuid::random();
-    model->setHaloSurface(HaloSurface(HaloRecording{}));
-    model->haloDeferredCallOffer = MenuBarModel::HaloDeferredCallOffer{callId, ConferencingPlatform::zoom};
-
-    model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
-    main->drain();
-    EXPECT_TRUE(offered.empty());
-    EXPECT_TRUE(model->haloDeferredCallOffer);
-
-    model->setHaloSurface(HaloSurface(HaloUpdatedNote{"2.4.0", {}}));
-    EXPECT_TRUE(offered.empty()) << "never inside the assignment that freed the panel";
-    main->drain();
-    EXPECT_EQ(offered, std::vector<Uuid>{callId});
-    EXPECT_FALSE(model->haloDeferredCallOffer);
-
-    model->haloDeferredCallOffer = MenuBarModel::HaloDeferredCallOffer{callId, std::nullopt};
-    model->setHaloSurface(std::nullopt);
-    main->drain();
-    EXPECT_EQ(offered.size(), 2u);
 }
 
 TEST_F(MenuBarModelHaloSurface, ThePanelSeesTheCurrentSurfaceAtOnceThenEveryShownOneUntilItsContextGoes) {

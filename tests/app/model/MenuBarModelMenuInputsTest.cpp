@@ -195,8 +195,7 @@ TEST_F(MenuBarModelMenuInputs,
         {"a start under way", [&] { built.setStartingMeetingId("b"); }, false},
         {"the kill switch", [&] { built.setStartingMeetingId(std::nullopt), built.setKillSwitchOn(true); },
          false},
-        {"a live session", [&] { built.setKillSwitchOn(false), built.haloSessionIsLiveForTesting = true; },
-         false},
+        {"a live session", [&] { built.setKillSwitchOn(false), sessions.front()->running = true; }, false},
     };
     for (const auto& c : cases) {
         c.change();

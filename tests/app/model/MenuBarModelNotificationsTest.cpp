@@ -2,6 +2,7 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
+#include "common/Patience.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "menubar/HaloMenuActions.h"
@@ -65,7 +66,7 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
     settle();
     built.grantNotifications();
     settle();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_TRUE(std::filesystem::exists(marker));

@@ -15,6 +15,7 @@
 #include "auth/LibsecretCalls.h"
 #include "common/KeyringSession.h"
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -156,7 +157,7 @@ class MenuBarModelPairedStart : public ::testing::Test {
 
     // Waits, turning the model's main thread, until the server has seen a request of each path.
     bool serverSaw(const std::vector<std::string>& paths) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             main->drain();
             if (std::all_of(paths.begin(), paths.end(),
@@ -269,7 +270,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
         return std::count_if(flows->calls.begin(), flows->calls.end(),
                              [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; });
     };
-    const auto startOutcomesBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto startOutcomesBy = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while ((outcomesSoFar() < 2 || built.wakePollInFlight()) &&
            std::chrono::steady_clock::now() < startOutcomesBy) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
@@ -289,7 +290,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
         },
         std::chrono::seconds(30)))
         << "closed as going away, then dialled again";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (built.wakePollInFlight() && std::chrono::steady_clock::now() < deadline) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();

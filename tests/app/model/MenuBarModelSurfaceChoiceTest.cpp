@@ -100,7 +100,7 @@ TEST_F(MenuBarModelSurfaceChoice, WhatGivesWayLeavesItsTraceAndNothingElse) {
     const Uuid callId = Uuid::random();
     model->setHaloSurface(HaloSurface(HaloCallOffer{callId}));
     poll({meeting("m-1", 100), meeting("m-2", 400)});
-    EXPECT_TRUE(model->haloCallAnsweredIds.contains(callId)) << "the offer is never made again";
+    EXPECT_TRUE(model->unplannedCalls().answered(callId)) << "the offer is never made again";
 
     model->setHaloSurface(std::nullopt);
     model->setPendingClassification(choiceCard());

@@ -60,6 +60,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
         deps.scheduleAt = armedTimers.schedule();
         deps.permissions = permissions;
         deps.makeCallEndWatcher = makeCallEndWatcher;
+        deps.makeUnplannedCallDetector = makeUnplannedCallDetector;
         deps.diskProbe = [](const std::filesystem::path&) {
             return DiskInput::measured(DiskHeadroom{500'000'000'000, 1'000'000'000'000});
         };
@@ -150,6 +151,9 @@ class RecordingFlowsFixture : public ModelTestFixture {
     // Nothing: the call-end watcher over the sound server's clients.
     std::function<std::shared_ptr<CallEndWatcher>(std::function<std::optional<double>()> themSilentSeconds)>
         makeCallEndWatcher;
+    // Nothing: the unplanned-call detector over the sound server's clients.
+    std::function<std::shared_ptr<UnplannedCallDetector>(UnplannedCallDetector::Hooks)>
+        makeUnplannedCallDetector;
     std::vector<std::string> refusalNotices;
     LoopbackServer server;
     LoopbackClient loopback{server, store};

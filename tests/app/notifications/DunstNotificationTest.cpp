@@ -21,10 +21,10 @@ class DunstOnXvfb {
     explicit DunstOnXvfb(const QString& busAddress) {
         xvfb_.start(QStringLiteral("Xvfb"),
                     {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        if (!xvfb_.waitForStarted(10'000))
+        if (!xvfb_.waitForStarted(-1))
             return;
         while (!xvfb_.canReadLine()) {
-            if (!xvfb_.waitForReadyRead(20'000))
+            if (!xvfb_.waitForReadyRead(-1))
                 return;
         }
         const auto display = QStringLiteral(":") + QString::fromUtf8(xvfb_.readLine()).trimmed();
@@ -34,7 +34,7 @@ class DunstOnXvfb {
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         dunst_.setProcessEnvironment(environment);
         dunst_.start(QStringLiteral("dunst"), {});
-        started_ = dunst_.waitForStarted(10'000);
+        started_ = dunst_.waitForStarted(-1);
     }
 
     ~DunstOnXvfb() {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "notifications/SystemNotificationPlacer.h"
 #include "notifications/doubles/ManualNotificationTriggers.h"
@@ -27,9 +28,9 @@ struct RoutedAnswer {
     bool operator==(const RoutedAnswer&) const = default;
 };
 
-// Waits, without sleeping, until the condition holds or a generous deadline passes.
+// Waits, without sleeping, until the condition holds or CTest's timeout ends the test.
 inline bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();

@@ -72,8 +72,7 @@ TEST_F(SettingsHostCalendarsTest, APairedModelsCalendarClientLoadsTheList) {
     const auto host = presentFor(central);
     // Nothing listens on the test server's port: the load ends failed, through the real client.
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return host->visibleCalendars()->state().kind == VisibleCalendarsState::Kind::failed; },
-        60'000));
+        [&] { return host->visibleCalendars()->state().kind == VisibleCalendarsState::Kind::failed; }));
 }
 
 }  // namespace

@@ -447,7 +447,7 @@ TEST(VisibleCalendarsModelOverHTTP, LoadsSwitchesAndResetsThroughTheRealClient) 
     VisibleCalendarsModel model([client]() -> std::shared_ptr<const CalendarSelecting> { return client; });
 
     model.load();
-    ASSERT_TRUE(testing::waitUntil([&] { return model.state().kind == Kind::list; }, 60'000));
+    ASSERT_TRUE(testing::waitUntil([&] { return model.state().kind == Kind::list; }));
     ASSERT_EQ(model.state().calendars.size(), 2u);
     EXPECT_TRUE(model.state().calendars[1].busyOnly);
 
@@ -460,7 +460,7 @@ TEST(VisibleCalendarsModelOverHTTP, LoadsSwitchesAndResetsThroughTheRealClient) 
     EXPECT_EQ(paired.server.requests().back().body, R"({"selected":false})");
 
     model.reset();
-    ASSERT_TRUE(testing::waitUntil([&] { return model.state().calendars.size() == 1; }, 60'000));
+    ASSERT_TRUE(testing::waitUntil([&] { return model.state().calendars.size() == 1; }));
     EXPECT_TRUE(model.state().calendars[0].visible);
     EXPECT_EQ(model.errorLine(), std::nullopt);
 }

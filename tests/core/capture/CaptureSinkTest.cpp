@@ -16,6 +16,7 @@
 #include "AudioTestSupport.h"
 #include "capture/doubles/PlainFileCaptureSinkStore.h"
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "storage/RecordingStoreError.h"
 
@@ -491,7 +492,7 @@ class EncodeGate {
     }
     bool waitUntilEntered() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return entered_; });
+        return changed_.wait_for(lock, ruzovired::testing::kPatience, [&] { return entered_; });
     }
     void release() {
         std::lock_guard lock(mutex_);

@@ -27,6 +27,7 @@
 #include "capture/doubles/ManualDeviceWatcher.h"
 #include "capture/doubles/PlainFileCaptureSinkStore.h"
 #include "capture/encoding/AACEncoder.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "consent/doubles/InMemoryAuthorizationLedger.h"
 #include "diagnostics/LogEvent.h"
@@ -49,8 +50,7 @@ using R = HealthReason;
 using namespace std::chrono_literals;
 using testing::monoFormat;
 
-// Generous bound for waits on the pump threads; a healthy run never comes near it.
-constexpr auto kPatience = 30s;
+using testing::kPatience;
 
 // Counts, per channel, the chunks an encoder was given and the store appends that have returned.
 class Progress {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <variant>
 
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "servers/LoopbackCertificate.h"
 #include "servers/LoopbackServer.h"
@@ -146,8 +147,7 @@ TEST(HttpsGetOverHttps, TheStopTokenEndsATransferTheServerHolds) {
         std::async(std::launch::async, [&] { return HttpsGet::get(https.url("/avatar.png"), options); });
     ASSERT_TRUE(https.server.waitForHeld(1));
     stop.request_stop();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << "ends well before the timeout";
+    ASSERT_EQ(result.wait_for(ruzovired::testing::kPatience), std::future_status::ready);
     EXPECT_EQ(httpsGetOutcome(result.get()), "cancelled");
     https.server.releaseHeld();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/GateSleeper.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "support/FileDescriptor.h"
 #include "upload/BackgroundAudioTransfer.h"
@@ -27,10 +28,10 @@ inline std::filesystem::path agentProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ruzovired_upload_agent_for_tests";
 }
 
-// Spins (no sleeping) until the condition holds or ten seconds have passed.
+// Spins (no sleeping) until the condition holds; CTest's timeout ends a wait that never gets there.
 template <typename Condition>
 bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

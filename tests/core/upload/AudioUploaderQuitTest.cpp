@@ -14,6 +14,7 @@
 
 #include "AgentTestKit.h"
 #include "UploaderTestKit.h"
+#include "common/Patience.h"
 #include "common/TextFiles.h"
 #include "core/storage/SideStateTestKit.h"
 #include "support/Text.h"
@@ -80,7 +81,7 @@ TEST(AudioUploaderKilled, ARunKilledAfterItsFirstChannelLeavesUploadingAndTheNex
     const pid_t child = startUploaderChild(world.root.string() + "\n" + world.ledger.fileURL().string() +
                                            "\n" + world.server.baseURL() + "\n" + id.string() + "\n");
     ASSERT_GT(child, 0);
-    const bool reachedThem = world.server.waitForHeld(1, std::chrono::seconds(60));
+    const bool reachedThem = world.server.waitForHeld(1);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     ASSERT_TRUE(reachedThem);

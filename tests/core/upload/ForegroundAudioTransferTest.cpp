@@ -8,6 +8,7 @@
 
 #include "TransferTestKit.h"
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "servers/LoopbackServer.h"
 
@@ -311,7 +312,7 @@ class LateWakingSleeper final : public Sleeper {
     }
     bool waitForWaiting(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == count; });
+        return changed_.wait_for(lock, ruzovired::testing::kPatience, [&] { return waiting_ == count; });
     }
 
   private:

@@ -12,6 +12,7 @@
 
 #include "AgentTestKit.h"
 #include "TransferTestKit.h"
+#include "common/Patience.h"
 #include "servers/LoopbackServer.h"
 #include "support/AtomicFile.h"
 #include "support/doubles/ManualClock.h"
@@ -61,7 +62,9 @@ class UploadAgentTest : public ::testing::Test {
         agentAnswer(folders, listLine(upload_agent::kProtocolVersion));
     }
 
-    bool servingEnds() { return serving.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+    bool servingEnds() {
+        return serving.wait_for(ruzovired::testing::kPatience) == std::future_status::ready;
+    }
     std::string liveLine() const { return listLine(upload_agent::kProtocolVersion); }
 
     testing::AgentHomes homes;

@@ -24,6 +24,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "capture/encoding/AACEncoder.h"
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/TextFiles.h"
 #include "consent/AuthorizationStore.h"
 #include "core/auth/ClientTestKit.h"
@@ -88,10 +89,10 @@ inline std::vector<LogEvent::UploadPhaseChanged> uploadPhaseEvents(const Capturi
     return phases;
 }
 
-// Spins (never sleeping) until the condition holds or twenty seconds have passed.
+// Spins (never sleeping) until the condition holds; CTest's timeout ends a wait that never gets there.
 template <class Condition>
 bool eventuallyTrue(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -9,9 +9,6 @@
 # shellcheck source=tests/e2e/faults/common.sh
 . "$here/faults/common.sh"
 
-# The quit, the relaunch and the wait for the unlock hold the path up by about a minute.
-play_scenario_with '.meeting.startsInSeconds += 90'
-
 # The password scripts/with-keyring gave the login keyring.
 keyring_password=orvik-test-keyring
 
@@ -93,6 +90,9 @@ keyring_locked_at_launch() {
   step_pass "fault-keyring-locked" "$(wc -l <<<"$items") items kept"
 
   step_begin "fault-keyring-unlocked"
+  # The quit, the relaunch and the wait for the unlock held the path up, by minutes on a busy
+  # machine: the meeting's time counts again from the first poll of the computer paired again.
+  kill -USR1 "$server_pid"
   printf '%s' "$keyring_password" | keyring_tool unlock
   keyring_is_open || fail "the login keyring did not unlock with its password"
   # A request for the password the application made just before is answered as the first one.

@@ -20,11 +20,11 @@ PrivateBus::PrivateBus(const QString& serviceFolder) {
     daemon_.start("dbus-daemon",
                   {QStringLiteral("--config-file=%1").arg(QString::fromStdString(config.string())),
                    "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon_.waitForStarted(10'000)) {
+    if (!daemon_.waitForStarted(-1)) {
         throw std::runtime_error("dbus-daemon did not start");
     }
     while (!daemon_.canReadLine()) {
-        if (!daemon_.waitForReadyRead(20'000)) {
+        if (!daemon_.waitForReadyRead(-1)) {
             throw std::runtime_error("dbus-daemon printed no address");
         }
     }

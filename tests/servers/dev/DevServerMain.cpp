@@ -14,8 +14,11 @@
 // "them.aac". With --secrets, every token, device secret and upload signature it hands out is
 // written down in FILE (made afresh, mode 0600; see DevIssuedSecrets), for a harness that proves
 // none of them leaks. Once both listen it prints one line, "orvik-dev-server: ready", on standard
-// output; everything else goes to standard error. Ends on SIGTERM or SIGINT with status 0; a bad
+// output; everything else goes to standard error. SIGUSR1 starts the meeting's clock over, as if the
+// server had just started (with "fromFirstPoll", at the next meetings request): a run that held the
+// path up on purpose gets the meeting's time back. Ends on SIGTERM or SIGINT with status 0; a bad
 // argument, scenario, folder or port gives status 1.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -152,7 +155,10 @@ int serve(const DevServerOptions& options, const EndingSignals& endings) {
     devServerLog("workspace API on " + workspace.baseURL() + ", auth provider on " + auth.baseURL() +
                  "/, certificates in " + options.tls.string());
     std::cout << "orvik-dev-server: ready" << std::endl;
-    endings.wait();
+    while (endings.wait() == SIGUSR1) {
+        workspace.restartMeetingClock();
+        devServerLog("the meeting's clock starts over");
+    }
     devServerLog("stopping");
     return 0;
 }
@@ -161,7 +167,7 @@ int serve(const DevServerOptions& options, const EndingSignals& endings) {
 
 int main(int argc, char** argv) {
     // Every thread the servers start inherits the mask, so the endings reach the main thread alone.
-    const EndingSignals endings;
+    const EndingSignals endings({SIGUSR1});
 
     const auto options = optionsOf(argc, argv);
     if (!options) {

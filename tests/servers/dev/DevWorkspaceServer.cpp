@@ -247,6 +247,14 @@ std::chrono::system_clock::time_point DevWorkspaceServer::meetingStartsAt() cons
     return meetingStartsAt_.value_or(std::chrono::system_clock::now() + scenario_.meeting.startsIn);
 }
 
+void DevWorkspaceServer::restartMeetingClock() {
+    std::lock_guard lock(mutex_);
+    meetingStartsAt_.reset();
+    if (!scenario_.meeting.fromFirstPoll) {
+        meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+    }
+}
+
 LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
     std::chrono::system_clock::time_point startsAt;
     {

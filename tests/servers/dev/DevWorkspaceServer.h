@@ -58,6 +58,9 @@ class DevWorkspaceServer {
     // The instant the scenario's meeting starts; for a meeting counted from the first poll, the
     // first meetings request fixes it (until then it counts from now).
     std::chrono::system_clock::time_point meetingStartsAt() const;
+    // Counts the meeting's start afresh: from now, or for a meeting counted from the first poll,
+    // from the next meetings request.
+    void restartMeetingClock();
 
   private:
     using Handler = std::function<LoopbackAnswer(const RecordedRequest&)>;

@@ -39,7 +39,7 @@ QDBusMessage trayProperty(const QString& service, const QString& name) {
         get << statusNotifierItemInterface << name;
         return bus.call(get, QDBus::Block, 10'000);
     });
-    waitUntil([&] { return reading.wait_for(0s) == std::future_status::ready; }, 20'000);
+    waitUntil([&] { return reading.wait_for(0s) == std::future_status::ready; });
     return reading.get();
 }
 

@@ -39,7 +39,7 @@ TEST_F(MenuBarModelCallDetection, AProgramNamedZoomRecordingTwentySecondsIsOffer
     const auto* offer = shownAs<HaloCallOffer>();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->platform, ConferencingPlatform::zoom);
-    model->unplannedCallDetector()->stop();
+    model->unplannedCalls().detector()->stop();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "capture/CaptureEngine.h"
 #include "capture/MicRecorder.h"
 #include "capture/SystemAudioTap.h"
+#include "common/Patience.h"
 #include "common/PulseTestServer.h"
 #include "common/TempDir.h"
 #include "diagnostics/LogEvent.h"
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 using testing::dominantFrequency;
 using testing::EngineDrain;
 using testing::FifoWriter;
+using testing::kPatience;
 using testing::peakOf;
 using testing::powerAt;
 using testing::run;
@@ -61,7 +63,7 @@ class StatusRecord {
     }
     bool waitUntil(const std::function<bool(const std::vector<CaptureStatus>&)>& holds) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [&] { return holds(statuses_); });
+        return changed_.wait_for(lock, kPatience, [&] { return holds(statuses_); });
     }
     bool waitFor(const std::vector<CaptureStatus>& expected) {
         return waitUntil([&](const auto& statuses) { return statuses == expected; });
@@ -117,7 +119,7 @@ class PulseCaptureTest : public ::testing::Test {
             [&](const auto& me, const auto& them) {
                 return framesOf(me) >= meSeconds * kRate && framesOf(them) >= themSeconds * kRate;
             },
-            60s);
+            kPatience);
     }
     int eventCount(LogEvent::DeviceKind kind) {
         const auto all = events->events();
@@ -156,7 +158,7 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
             const double due = (0.95 * heardBy - 0.5) * kRate;
             return framesOf(me) >= due && framesOf(them) >= due;
         },
-        60s);
+        kPatience);
     drain->finish();
     const double elapsed = secondsSinceStart();
 
@@ -234,13 +236,14 @@ TEST_F(PulseCaptureTest, NewDefaultOutputIsRetappedOnce) {
     if (retapped) {
         player.emplace(std::vector<std::string>{"paplay", "--device=call_alt", tone.string()});
         drain->waitFor([&](const auto&, const auto& them) { return them.size() >= themBeforeTone + 40; },
-                       30s);
+                       kPatience);
     }
     // The re-tap's silence is in the channel as zeros: no hole in its timeline, so the channel
     // catches up with the clock, however late a saturated machine delivers its last chunks.
     const double heardBy = secondsSinceStart();
     const bool caughtUp = drain->waitFor(
-        [&](const auto&, const auto& them) { return framesOf(them) >= (0.99 * heardBy - 0.4) * kRate; }, 60s);
+        [&](const auto&, const auto& them) { return framesOf(them) >= (0.99 * heardBy - 0.4) * kRate; },
+        kPatience);
     drain->finish();
     const double elapsed = secondsSinceStart();
     // Read before the default output goes back, which the watcher would see as a second change.
@@ -290,7 +293,8 @@ TEST_F(PulseCaptureTest, MicrophoneThatGoesAwayIsFilledAndNeverReplacedByAMonito
     const int inputEventsWhileAway = eventCount(LogEvent::DeviceKind::input);
     const auto filledBefore = mic->silenceFramesFilled();
     drain->waitFor(
-        [&](const auto&, const auto&) { return mic->silenceFramesFilled() >= filledBefore + kRate; }, 20s);
+        [&](const auto&, const auto&) { return mic->silenceFramesFilled() >= filledBefore + kRate; },
+        kPatience);
 
     run({"pactl", "load-module", "module-pipe-source", "source_name=mic", "file=" + server->fifo.string(),
          "format=s16le", "rate=48000", "channels=1"});
@@ -299,7 +303,7 @@ TEST_F(PulseCaptureTest, MicrophoneThatGoesAwayIsFilledAndNeverReplacedByAMonito
         return !statuses.empty() && statuses.back() == CaptureStatus::running();
     });
     const auto meBeforeTone = drain->me().size();
-    drain->waitFor([&](const auto& me, const auto&) { return me.size() >= meBeforeTone + 20; }, 20s);
+    drain->waitFor([&](const auto& me, const auto&) { return me.size() >= meBeforeTone + 20; }, kPatience);
     drain->finish();
 
     ASSERT_TRUE(unavailable);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
 
@@ -79,7 +80,7 @@ TEST_F(SettingsLauncherTest, LaunchStartsTheProgramWithItsArgumentsWithoutAShell
     ::chmod(script.c_str(), 0755);
     ASSERT_TRUE((SettingsLauncher{script, {"sound", "$(touch nope) ;"}}.launch()));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }

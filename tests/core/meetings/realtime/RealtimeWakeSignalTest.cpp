@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/LogCapture.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
 #include "servers/LoopbackWebSocketServer.h"
@@ -115,10 +116,10 @@ class RealtimeWakeSignalTest : public ::testing::Test {
         }
         changed.notify_all();
     }
-    // Waits (at most ten seconds) until the condition on the callbacks' records holds.
+    // Waits (until CTest's timeout at most) until the condition on the callbacks' records holds.
     bool eventually(const std::function<bool()>& condition) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), condition);
+        return changed.wait_for(lock, ruzovired::testing::kPatience, condition);
     }
     template <typename T>
     T read(const T& field) {

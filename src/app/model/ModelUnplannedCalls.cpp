@@ -1,0 +1,84 @@
+#include "model/ModelUnplannedCalls.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::optional<HaloSurface> ModelUnplannedCalls::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelUnplannedCalls::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+void ModelUnplannedCalls::showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
+    model_.showHaloSurface(std::move(surface), reason);
+}
+
+void ModelUnplannedCalls::syncHaloClassify() {
+    model_.syncHaloClassify();
+}
+
+void ModelUnplannedCalls::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+bool ModelUnplannedCalls::recordingStartsOrRuns() const {
+    return model_.startingMeetingId() || model_.recordingMeetingId();
+}
+
+bool ModelUnplannedCalls::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+bool ModelUnplannedCalls::clientTooOld() const {
+    return model_.clientTooOldLatched();
+}
+
+bool ModelUnplannedCalls::mayMintAdhoc() const {
+    return model_.adhocClient() != nullptr;
+}
+
+std::optional<RuzoviredIdentity> ModelUnplannedCalls::signedInIdentity() const {
+    return model_.signedInIdentity();
+}
+
+std::optional<std::string> ModelUnplannedCalls::promotedMeetingId() const {
+    return model_.promotedMeetingId();
+}
+
+bool ModelUnplannedCalls::nudgeAnswered(const std::string& meetingExternalId) const {
+    return model_.haloNudgeAnsweredIds.contains(meetingExternalId);
+}
+
+void ModelUnplannedCalls::markNudgeAnswered(const std::string& meetingExternalId) {
+    model_.haloNudgeAnsweredIds.insert(meetingExternalId);
+}
+
+void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId) {
+    model_.haloJoinedMeetingIds.insert(meetingExternalId);
+}
+
+std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
+    const auto next = model_.nextMeetingRow();
+    return next ? model_.haloConsent(*next) : std::nullopt;
+}
+
+UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {
+    return model_.pollClockNow();
+}
+
+void ModelUnplannedCalls::rememberCallPlatform(const std::string& meetingExternalId,
+                                               std::optional<ConferencingPlatform> platform) {
+    if (platform)
+        model_.haloCallPlatform = MenuBarModel::HaloCallPlatform{meetingExternalId, *platform};
+    else
+        model_.haloCallPlatform.reset();
+}
+
+void ModelUnplannedCalls::startAdhocRecording(const RuzoviredMeeting& meeting) {
+    model_.mintAdhocAndStart(meeting);
+}
+
+}  // namespace ruzovired
