@@ -43,6 +43,7 @@
 #include "settings/window/SettingsSplitWindow.h"
 #include "settings/window/SettingsWindow.h"
 #include "storage/RecordingStore.h"
+#include "support/JsonNesting.h"
 #include "updates/ClientTooOldWindowController.h"
 #include "upload/UploadState.h"
 
@@ -242,7 +243,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         tray.emplace(QString::fromLocal8Bit(bus));
         notifications.emplace(QString::fromLocal8Bit(bus));
         std::filesystem::create_directories(folder.path() / "server");
-        server.emplace(folder.path() / "server", ORVIK_DEV_SERVER, ORVIK_DEV_SCENARIO);
+        server.emplace(folder.path() / "server", ORVIK_DEV_SERVER, distantMeetingScenario().string());
         ASSERT_TRUE(server->waitUntilReady()) << server->logText();
         JsonUserDefaults defaults(*JsonUserDefaults::standardFile());
         FirstRunState(defaults).markComplete();
@@ -269,6 +270,21 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     }
 
     DevelopmentTrust trust() const { return DevelopmentTrust(server->authority()); }
+
+    // The development scenario with its meeting half an hour away. From two minutes before its
+    // start the meeting's own card takes the Halo at every poll, replacing a call's consent card
+    // before a case can answer it; a loaded machine spends over a minute on pairing alone, and no
+    // case here is about a meeting that begins.
+    std::filesystem::path distantMeetingScenario() const {
+        std::ifstream in(ORVIK_DEV_SCENARIO);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto scenario = parseBoundedJson(text.str());
+        scenario["meeting"]["startsInSeconds"] = 1800;
+        const auto path = folder.path() / "scenario.json";
+        std::ofstream(path) << scenario.dump(2);
+        return path;
+    }
 
     // Clicks the tray item, as the desktop's tray does, and waits for the menu.
     void openStatusMenu() {
@@ -369,8 +385,6 @@ const ControlCase pairedControls[] = {
          return test.haloShows<HaloRecording>() && test.model().state() == MenuBarState::recording;
      },
      "Record"},
-    // The development meeting's own card may take the panel next: on a slow machine the case
-    // reaches its answer within two minutes of the meeting's start.
     {"RecordNowDeclined", Account::paired, "recordNow", "the card closes and nothing records",
      [](const ApplicationGraphTest& test) {
          return test.buttonPressed && !test.haloShows<HaloCallConsent>() &&
