@@ -271,16 +271,17 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
 
     DevelopmentTrust trust() const { return DevelopmentTrust(server->authority()); }
 
-    // The development scenario with its meeting half an hour away. From two minutes before its
+    // The development scenario with its meeting ten minutes away. From two minutes before its
     // start the meeting's own card takes the Halo at every poll, replacing a call's consent card
     // before a case can answer it; a loaded machine spends over a minute on pairing alone, and no
-    // case here is about a meeting that begins.
+    // case here is about a meeting that begins. Within a quarter of an hour of a meeting the
+    // meetings are polled every minute, so a hidden meeting still leaves the list soon.
     std::filesystem::path distantMeetingScenario() const {
         std::ifstream in(ORVIK_DEV_SCENARIO);
         std::stringstream text;
         text << in.rdbuf();
         auto scenario = parseBoundedJson(text.str());
-        scenario["meeting"]["startsInSeconds"] = 1800;
+        scenario["meeting"]["startsInSeconds"] = 600;
         const auto path = folder.path() / "scenario.json";
         std::ofstream(path) << scenario.dump(2);
         return path;
