@@ -11,6 +11,7 @@
 
 #include "consent/UpdateNoteState.h"
 #include "diagnostics/EventLogRelay.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/doubles/ScriptedSurfaceChoiceModel.h"
 #include "model/halo/SurfaceChoice.h"
@@ -434,6 +435,31 @@ TEST_F(SurfaceChoiceTest, AStoredAnswerIsReadOnceForItsMeetingAndNoAnswerIsAsked
     EXPECT_EQ(choice.acknowledgedAt("m-2"), choiceIn(-60));
     EXPECT_EQ(choice.acknowledgedAt("m-2"), choiceIn(-60));
     EXPECT_EQ(scripted.decisionReads, 4);
+}
+
+TEST_F(SurfaceChoiceTest, ANewlyShownKindIsLoggedWithTheReasonGivenForThatOneAssignmentOnly) {
+    using Reason = LogEvent::HaloSurfaceReason;
+    auto relay = std::make_shared<EventLogRelay>();
+    auto events = std::make_shared<RecordingEventLog>();
+    relay->attach(events);
+    ScriptedSurfaceChoiceModel model;
+    SurfaceChoice flow(SurfaceChoice::Dependencies{.eventLog = relay, .defaults = nullptr}, model);
+    model.assignedHook = [&flow](const auto& previous, const auto& shown) {
+        flow.surfaceDidChange(previous, shown);
+    };
+
+    flow.show(HaloSurface(choiceConsent("m-1")), Reason::menu);
+    model.setHaloSurface(HaloSurface(HaloCountdown{choiceConsent("m-1"), 3, choiceNow}));
+    model.setHaloSurface(HaloSurface(HaloCountdown{choiceConsent("m-1"), 2, choiceNow}));
+    flow.show(HaloSurface(HaloCountdown{choiceConsent("m-1"), 1, choiceNow}), Reason::menu);
+    model.setHaloSurface(std::nullopt);
+    model.setHaloSurface(HaloSurface(choiceConsent("m-1")));
+
+    EXPECT_EQ(events->events(),
+              (std::vector<LogEvent>{LogEvent::haloSurfaceShown(SurfaceKind::consent, Reason::menu),
+                                     LogEvent::haloSurfaceShown(SurfaceKind::countdown, Reason::card),
+                                     LogEvent::haloSurfaceShown(SurfaceKind::consent, Reason::card)}))
+        << "a ticking countdown is logged once, and nothing going out is logged";
 }
 
 }  // namespace
