@@ -23,6 +23,7 @@
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
+#include "model/ModelSurfaceChoice.h"
 #include "model/ModelUnplannedCalls.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
@@ -76,6 +77,9 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
       haloLive_(std::make_shared<HaloLiveValues>()) {
     requireDependency(deps_.openURL, "openURL");
     requireDependency(deps_.terminate, "terminate");
+    surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
+    surfaceChoice_ = std::make_shared<SurfaceChoice>(
+        SurfaceChoice::Dependencies{.eventLog = eventLog_, .defaults = deps_.defaults}, *surfaceChoiceModel_);
     unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
     unplannedCalls_ = std::make_shared<UnplannedCalls>(
         UnplannedCalls::Dependencies{
@@ -143,9 +147,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
     installOnboardingObservers();
-    haloAcknowledgedAt = [this](const std::string& meetingExternalId) {
-        return haloAcknowledgedTime(meetingExternalId);
-    };
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
@@ -374,6 +375,12 @@ void MenuBarModel::setPendingUploads(PendingUploadSummary value) {
 }
 void MenuBarModel::setPendingClassification(std::shared_ptr<ClassifyCard> value) {
     publish(pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
+}
+void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
+    std::optional<HaloSurface> previous = std::exchange(haloSurface_, std::move(value));
+    surfaceChoice_->surfaceDidChange(previous, haloSurface_);
+    unplannedCalls_->surfaceDidChange(haloSurface_);
+    emit haloSurfaceChanged();
 }
 void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
     publish(signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);

@@ -63,6 +63,7 @@
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
+#include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
@@ -101,6 +102,7 @@ class ModelClassificationServices;
 class ModelRecordingStop;
 class ModelReminderInputs;
 class ModelUploadServices;
+class ModelSurfaceChoice;
 class ModelUnplannedCalls;
 class RuzoviredDealsClient;
 class TokenRefresher;
@@ -325,7 +327,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
     std::optional<HaloSurface> haloSurface() const override { return haloSurface_; }
     void setHaloSurface(std::optional<HaloSurface> value);
-    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
+    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
+        surfaceChoice_->show(std::move(surface), reason);
+    }
 
     // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
     // server's.
@@ -500,9 +504,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         const std::vector<HealthReason>& reasons);
     // The first red reason, or a re-tap of the output device.
     static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
-    // When the user acknowledged recording the meeting; installed at construction (tests may
-    // replace it).
-    std::function<std::optional<Instant>(const std::string& meetingExternalId)> haloAcknowledgedAt;
+    // When the user acknowledged recording the meeting: the decision time of a stored record answer.
+    std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
+        return surfaceChoice_->acknowledgedAt(meetingExternalId);
+    }
     // Seconds of a clock that never goes back, for the level meter.
     std::function<double()> uptimeSeconds;
     // Asks for call-audio capture and answers whether it is granted.
@@ -535,7 +540,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // What the Halo panel reads and calls.
     QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
     bool haloPauseEnabled() const override;
-    void setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) override;
+    void setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) override {
+        surfaceChoice_->setMayShowStuckCard(std::move(hook));
+    }
     void setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) override;
     void setShowHaloStopCard(std::function<void()> hook) override;
     void setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) override;
@@ -576,10 +583,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool undoAutoStopFromHalo() override;
     void dismissHaloStuckCard() override;
     void retryStuckUploadFromHalo(const Uuid& recordingId) override;
-    void dismissHaloUpdatedNote() override;
+    void dismissHaloUpdatedNote() override { surfaceChoice_->dismissUpdatedNote(); }
     void saveClassification() override { classification_->save(); }
     void confirmDiscardClassification() override { classification_->confirmDiscard(); }
-    void syncHaloClassify() override;
+    void syncHaloClassify() override { surfaceChoice_->syncClassify(); }
     void closeHaloSignIn() override;
     void grantSystemAudio() override;
 
@@ -728,20 +735,14 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Halo flows. ----
     // Surface choice: after every arming pass, whether what shows may go and what shows next.
     // `check` is the promoted meeting's pre-meeting check, computed only when asked for.
-    using CheckSupplier = std::function<PreMeetingCheckResult()>;
+    using CheckSupplier = SurfaceChoice::CheckSupplier;
     void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
-                           const CheckSupplier& check = {});
-    std::optional<HaloPermissionPrompt> haloPermissionCandidate(
-        Instant now, const std::optional<UpcomingMeetingRow>& promoted, const CheckSupplier& check) const;
-    // Shows the what's-new note when it is due; true while the note holds the slot.
-    bool haloUpdateNoteHoldsSlot(Instant now);
-    std::optional<HaloStuckRecording> haloStuckCandidate(Instant now) const;
-    std::optional<double> secondsToNextMeeting(Instant now) const;
-    bool haloConsentGateIsWaiting() const;
-    std::optional<HaloConsent> haloChosenConsent() const;
+                           const CheckSupplier& check = {}) {
+        surfaceChoice_->update(now, promoted, check);
+    }
+    SurfaceChoice& haloSurfaceChoice() const { return *surfaceChoice_; }
+    // Whether the meeting a card was chosen for from the menu is still listed and unrecorded.
     bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
-    // The decision time of a stored record answer, cached for the last meeting that had an answer.
-    std::optional<Instant> haloAcknowledgedTime(const std::string& meetingExternalId);
 
     // Meeting nudge and corner card. The memory of answers lives as long as the model.
     std::optional<HaloNudge> haloNudgeCandidate(Instant now,
@@ -879,7 +880,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void buildServerClients(const std::optional<std::string>& deviceId);
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
-    void haloSurfaceDidChange(const std::optional<HaloSurface>& previous);
 
     ModelDependencies deps_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
@@ -931,6 +931,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
         std::make_shared<HaloCallDetectionSnapshot>();
+    // The surface choice's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelSurfaceChoice> surfaceChoiceModel_;
+    std::shared_ptr<SurfaceChoice> surfaceChoice_;
     // The unplanned calls' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
     std::shared_ptr<UnplannedCalls> unplannedCalls_;
@@ -1008,14 +1011,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;
     std::optional<HaloSurface> haloSurface_;
-    std::optional<LogEvent::HaloSurfaceReason> haloSurfaceReason_;
     bool notificationsStarted_ = false;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
     std::set<std::string> recordedMeetingIds_;
 
-    // The Halo's hooks, held for the flows that stop recordings and watch stuck uploads.
-    std::function<bool(const Uuid&, Instant)> haloMayShowStuckCard_;
+    // The Halo's hook, held for the flows that stop recordings.
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
@@ -1066,11 +1067,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void startHaloPreRoll();
     std::function<void()> cancelHaloPreRoll_;
     bool haloSignInShowsPaired_ = false;
-    struct HaloAcknowledged {
-        std::string meetingExternalId;
-        std::optional<Instant> at;
-    };
-    std::optional<HaloAcknowledged> haloAcknowledged_;
     // ---- End of the Halo flows. ----
 };
 

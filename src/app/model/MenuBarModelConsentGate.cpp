@@ -17,6 +17,14 @@ const HaloConsent* gateShownConsent(const std::optional<HaloSurface>& surface) {
 
 }  // namespace
 
+bool MenuBarModel::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {
+    const auto rows = meetings_.rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& candidate) {
+        return candidate.meetingExternalId == meetingExternalId;
+    });
+    return row != rows.end() && !row->isRecorded && !recordedMeetingIds_.contains(meetingExternalId);
+}
+
 HaloConsent MenuBarModel::haloConsentCard(const RuzoviredMeeting& pending) const {
     HaloConsent card;
     card.meetingExternalId = pending.externalId;

@@ -29,10 +29,6 @@ void MenuBarModel::pauseRecordingSession() {
     }
 }
 
-void MenuBarModel::setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) {
-    haloMayShowStuckCard_ = std::move(hook);
-}
-
 void MenuBarModel::setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) {
     haloSettingsDidChange = std::move(hook);
 }
@@ -108,18 +104,6 @@ bool MenuBarModel::classifyIsUntouched(const ClassifyCard& card) const {
 QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard& card, QObject* context,
                                                           std::function<void()> observer) {
     return connect(&card, &ClassifyCard::changed, context, std::move(observer));
-}
-
-// The waiting card replaces whatever shows; without one only a classify surface goes.
-void MenuBarModel::syncHaloClassify() {
-    const HaloClassify* shown = haloSurface_ ? haloSurface_->get<HaloClassify>() : nullptr;
-    if (pendingClassification_) {
-        if (!shown || shown->card != pendingClassification_)
-            setHaloSurface(HaloSurface(HaloClassify{pendingClassification_}));
-        return;
-    }
-    if (shown)
-        setHaloSurface(std::nullopt);
 }
 
 void MenuBarModel::grantSystemAudio() {

@@ -160,7 +160,7 @@ TEST_F(MenuBarModelSurfaceChoice, APermissionPromptComesTwoMinutesBeforeAMeeting
         buildHalo();
         health->health()->goIdle();
         auto planned = meeting("m-1", c.startsIn);
-        const auto prompt = model->haloPermissionCandidate(
+        const auto prompt = model->haloSurfaceChoice().permissionCandidate(
             clockNow,
             UpcomingMeetingRow{"m-1", "", "Planning", std::nullopt, false, false, false, false,
                                planned.startsAt, planned.endsAt},
@@ -190,15 +190,14 @@ TEST_F(MenuBarModelSurfaceChoice, TheRecordingPillsValuesFollowTheirRules) {
 TEST_F(MenuBarModelSurfaceChoice, AStoredSkipAcknowledgesNothingAndIsNotLookedUpAgain) {
     buildHalo();
     decide("m-1", ConsentOutcome::skip);
-    EXPECT_FALSE(model->haloAcknowledgedTime("m-1"));
+    EXPECT_FALSE(model->haloAcknowledgedAt("m-1"));
     model->consentStore()->save(ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
-    EXPECT_FALSE(model->haloAcknowledgedTime("m-1")) << "the skip stays cached for its meeting";
+    EXPECT_FALSE(model->haloAcknowledgedAt("m-1")) << "the skip stays cached for its meeting";
 
-    EXPECT_FALSE(model->haloAcknowledgedTime("m-2")) << "no answer: nothing cached";
+    EXPECT_FALSE(model->haloAcknowledgedAt("m-2")) << "no answer: nothing cached";
     decide("m-2", ConsentOutcome::record);
-    EXPECT_EQ(model->haloAcknowledgedTime("m-2"), clockNow);
-    ASSERT_TRUE(model->haloAcknowledgedAt);
     EXPECT_EQ(model->haloAcknowledgedAt("m-2"), clockNow);
+    EXPECT_EQ(model->haloAcknowledgedAt("m-2"), clockNow) << "read again from the cache";
 }
 
 }  // namespace

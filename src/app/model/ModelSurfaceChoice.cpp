@@ -1,0 +1,114 @@
+#include "model/ModelSurfaceChoice.h"
+
+#include "health/RecordingHealth.h"
+#include "health/RecordingHealthRuntime.h"
+#include "model/CaptureSessionControl.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::optional<HaloSurface> ModelSurfaceChoice::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelSurfaceChoice::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+std::optional<HaloNudge> ModelSurfaceChoice::nudgeCandidate(
+    Instant now, const std::optional<UpcomingMeetingRow>& promoted) const {
+    return model_.haloNudgeCandidate(now, promoted, false);
+}
+
+bool ModelSurfaceChoice::nudgeAnswered(const std::string& meetingExternalId) const {
+    return model_.haloNudgeAnsweredIds.contains(meetingExternalId);
+}
+
+void ModelSurfaceChoice::markCallAnswered(const Uuid& callId) {
+    model_.unplannedCalls().markAnswered(callId);
+}
+
+void ModelSurfaceChoice::stopPreRoll() {
+    model_.stopHaloPreRoll();
+}
+
+bool ModelSurfaceChoice::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {
+    return model_.chosenMeetingIsStillOnOffer(meetingExternalId);
+}
+
+std::shared_ptr<ClassifyCard> ModelSurfaceChoice::pendingClassification() const {
+    return model_.pendingClassification();
+}
+
+void ModelSurfaceChoice::dropPendingClassification() {
+    model_.setPendingClassification(nullptr);
+}
+
+std::optional<RuzoviredMeeting> ModelSurfaceChoice::pendingConsent() const {
+    return model_.pendingConsent();
+}
+
+std::optional<std::string> ModelSurfaceChoice::consentGateEscapedId() const {
+    return model_.haloConsentGateEscapedId;
+}
+
+void ModelSurfaceChoice::syncConsentGate() {
+    model_.syncHaloConsentGate();
+}
+
+bool ModelSurfaceChoice::signInCardWanted() const {
+    return model_.haloSignInCandidate().has_value();
+}
+
+void ModelSurfaceChoice::syncSignIn() {
+    model_.syncHaloSignIn();
+}
+
+std::optional<HaloOnboarding> ModelSurfaceChoice::advancedOnboarding() {
+    return model_.advancedOnboarding();
+}
+
+std::optional<RecordingHealthState> ModelSurfaceChoice::healthState() const {
+    const auto& runtime = model_.healthRuntime();
+    return runtime ? std::optional(runtime->health()->state()) : std::nullopt;
+}
+
+PreMeetingCheckResult ModelSurfaceChoice::armingCheck() const {
+    return model_.armingCheck();
+}
+
+std::optional<std::string> ModelSurfaceChoice::updateNoteVersion() const {
+    return model_.updateNoteVersion;
+}
+
+bool ModelSurfaceChoice::firstRunIsComplete() const {
+    return model_.firstRunIsComplete();
+}
+
+bool ModelSurfaceChoice::isPaired() const {
+    return model_.isPaired();
+}
+
+bool ModelSurfaceChoice::hasRecordings() const {
+    return model_.hasRecordingsForFirstRun();
+}
+
+bool ModelSurfaceChoice::recordingRuns() const {
+    const auto& session = model_.recordingSession();
+    return session && session->isRunning();
+}
+
+std::vector<UpcomingMeetingRow> ModelSurfaceChoice::meetingRows() const {
+    return model_.meetings().rows();
+}
+
+std::vector<LibraryRow> ModelSurfaceChoice::stuckUploadRows() const {
+    return model_.stuckUploadRows();
+}
+
+std::optional<ConsentDecision> ModelSurfaceChoice::storedDecision(
+    const std::string& meetingExternalId) const {
+    return model_.consentDecisions().decision(meetingExternalId);
+}
+
+}  // namespace ruzovired
