@@ -8,6 +8,7 @@
 #include "auth/PKCEPairing.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
+#include "consent/FirstRunState.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
@@ -18,6 +19,7 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelDesktopNotices.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
@@ -62,9 +64,13 @@ void removeSharedAvatars() {
     AvatarImageCache::shared().removeAll();
 }
 
-const SystemLog& openURLLog() {
+const SystemLog& modelPairingLog() {
     static const SystemLog log("pairing");
     return log;
+}
+
+std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) {
+    return env ? std::optional(env->apiBaseURL()) : std::nullopt;
 }
 
 }  // namespace
@@ -134,6 +140,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                       ? deps_.makeCallEndWatcher
                                       : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
         *autoStopModel_);
+    desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
+    desktopNotices_ = std::make_shared<DesktopNotices>(
+        DesktopNotices::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                     .background = deps_.background,
+                                     .flows = deps_.flows,
+                                     .eventLog = eventLog_,
+                                     .healthRuntime = deps_.healthRuntime,
+                                     .now = deps_.now ? deps_.now : std::function<Instant()>([] {
+                                         return std::chrono::system_clock::now();
+                                     }),
+                                     .openURL = deps_.openURL,
+                                     .webBase = webApplicationBase(env_)},
+        *desktopNoticesModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -229,21 +248,75 @@ void MenuBarModel::confirmSignOut() {
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
 // until it answers, so they are asked on a worker.
 void MenuBarModel::withdrawNotesReadyNotifications() {
-    if (const auto placer = notices_.placer)
+    if (const auto placer = notices().placer)
         deps_.background->post([placer] { withdrawNotesReady(*placer); });
+}
+
+void MenuBarModel::startNotifications(NotificationHooks hooks) {
+    desktopNotices_->start(std::move(hooks));
+}
+
+void MenuBarModel::refreshNotificationAuthorization() {
+    desktopNotices_->refreshAuthorization();
+}
+
+void MenuBarModel::grantNotifications() {
+    desktopNotices_->grant();
+}
+
+void MenuBarModel::stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
+    desktopNotices_->stopFromBothSilentNotice(session);
+}
+
+void MenuBarModel::keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
+    desktopNotices_->keepFromBothSilentNotice(session);
+}
+
+void MenuBarModel::openOrvikWebApp(const std::string& path) {
+    desktopNotices_->openWebApp(path);
+}
+
+void MenuBarModel::openRecordingsFromStuckNotice() {
+    openSettingsPane(SettingsPane::meetings);
+}
+
+void MenuBarModel::dismissHaloStuckCard() {
+    if (haloSurface_ && haloSurface_->get<HaloStuckRecording>())
+        setHaloSurface(std::nullopt);
+}
+
+void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
+    dismissHaloStuckCard();
+    QPointer<MenuBarModel> self(this);
+    auto done = [self, recordingId](std::optional<std::string> refusal) {
+        if (!self)
+            return;
+        self->refreshRecordedMeetings();
+        if (refusal)
+            modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
+    };
+    deps_.flows->retryUpload(recordingId, std::move(done));
+}
+
+std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
+    return store_ ? RuzoviredIdentity::load(*store_) : std::nullopt;
+}
+
+bool MenuBarModel::firstRunIsComplete() const {
+    return deps_.defaults && FirstRunState(*deps_.defaults).isComplete();
 }
 
 bool MenuBarModel::handleOpenURL(const std::string& url) {
     const auto parsed = Url::parse(url);
     const std::string scheme = parsed ? parsed->scheme() : std::string();
     const std::string host = parsed ? parsed->host() : std::string();
-    openURLLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
-                        " pairing=" + (pairing_ ? "true" : "false"));
+    modelPairingLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
+                             " pairing=" + (pairing_ ? "true" : "false"));
     // The scheme is compared as written: "ORVIK://…" is not ours.
     if (url.rfind("orvik:", 0) != 0)
         return false;
     if (!pairing_) {
-        openURLLog().error("handleOpenURL: DROPPED — pairing is nil");
+        modelPairingLog().error("handleOpenURL: DROPPED — pairing is nil");
         return false;
     }
     postToMain([url](MenuBarModel& model) { model.deps_.flows->completePairing(url); });

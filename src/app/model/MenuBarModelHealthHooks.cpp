@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "diagnostics/EventLogRelay.h"
 #include "health/HealthMonitor.h"
 #include "health/HealthSeverity.h"
 #include "health/RecordingHealth.h"
@@ -35,6 +36,17 @@ bool hasReason(const std::vector<HealthReason>& reasons, HealthReason reason) {
 
 double steadyUptimeSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The reason once or not at all, every reason in declaration order.
+std::vector<HealthReason> mergedHealthReasons(std::vector<HealthReason> reasons, HealthReason reason,
+                                              bool present) {
+    std::erase(reasons, reason);
+    if (present)
+        reasons.push_back(reason);
+    std::sort(reasons.begin(), reasons.end());
+    reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+    return reasons;
 }
 
 constexpr const char* runawayKeptSentence =
@@ -72,10 +84,10 @@ void MenuBarModel::installHealthHooks() {
     });
     runtime->monitor()->setOnSessionDidEnd([self, main] {
         main->post([self] {
-            if (!self || !hookInstalledOrLogged(self->notices_.withdrawBothSilentNotices,
+            if (!self || !hookInstalledOrLogged(self->notices().withdrawBothSilentNotices,
                                                 "withdrawing the silence notices"))
                 return;
-            self->deps_.background->post([withdraw = self->notices_.withdrawBothSilentNotices] {
+            self->deps_.background->post([withdraw = self->notices().withdrawBothSilentNotices] {
                 withdraw(std::string(BothSilentEscalation::identifierPrefix));
             });
         });
@@ -179,9 +191,9 @@ void MenuBarModel::autoStopRunawayRecording() {
     afterCaptureStops([itemId = *itemId](MenuBarModel& model) {
         const bool saved = model.isFinalized(itemId);
         model.setLastError(saved ? runawayKeptSentence : runawayLostSentence);
-        if (hookInstalledOrLogged(model.notices_.placeRunawayStopNotice, "the runaway stop notice"))
+        if (hookInstalledOrLogged(model.notices().placeRunawayStopNotice, "the runaway stop notice"))
             model.deps_.background->post(
-                [place = model.notices_.placeRunawayStopNotice, saved] { place(saved); });
+                [place = model.notices().placeRunawayStopNotice, saved] { place(saved); });
     });
 }
 
@@ -194,6 +206,67 @@ void MenuBarModel::syncExternalHealthReasons() {
     if (sessionExpired_)
         reasons.push_back(HealthReason::repairRequired);
     deps_.healthRuntime->monitor()->setExternalReasons(std::move(reasons));
+}
+
+// Asked at every health state, hooks or not, so a silence that began before the hooks existed is
+// never announced late.
+void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
+    const auto alerts = silentChannelAlerter_->observe(state);
+    if (alerts.empty() ||
+        !hookInstalledOrLogged(notices().placeSilentChannelNotice, "the silent-channel notice"))
+        return;
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post(
+        [self, alerts, place = notices().placeSilentChannelNotice, main = deps_.mainExecutor] {
+            for (const auto& alert : alerts) {
+                const auto result = place(alert);
+                const auto kind = alert.channel == SilentChannelAlert::Channel::me
+                                      ? LogEvent::NoticeKind::silentMe
+                                      : LogEvent::NoticeKind::silentThem;
+                main->post([self, kind, result] {
+                    if (self)
+                        self->eventLog_->record(LogEvent::noticePlaced(kind, result));
+                });
+            }
+        });
+}
+
+void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
+    if (!notices().placeBothSilentNotice) {
+        eventLog_->record(LogEvent::noticePlaced(LogEvent::NoticeKind::bothSilent, NoticeResult::failed));
+        return;
+    }
+    QPointer<MenuBarModel> self(this);
+    deps_.background->post(
+        [self, escalation, place = notices().placeBothSilentNotice, main = deps_.mainExecutor] {
+            const auto result = place(escalation);
+            main->post([self, result] {
+                if (self)
+                    self->eventLog_->record(LogEvent::noticePlaced(LogEvent::NoticeKind::bothSilent, result));
+            });
+        });
+}
+
+void MenuBarModel::applyReason(HealthReason reason, bool present) {
+    if (!deps_.healthRuntime)
+        return;
+    RecordingHealth& health = *deps_.healthRuntime->health();
+    const RecordingHealthState state = health.state();
+    if (const auto* armed = state.as<RecordingHealthState::Armed>()) {
+        const auto reasons = mergedHealthReasons(armed->result.reasons, reason, present);
+        health.goArmed(PreMeetingCheckResult::evaluate(reasons));
+    } else if (const auto* recording = state.as<RecordingHealthState::Recording>()) {
+        health.goRecording(recording->elapsed, mergedHealthReasons(recording->reasons, reason, present));
+    } else if (const auto* problem = state.as<RecordingHealthState::Problem>()) {
+        const auto reasons = mergedHealthReasons(problem->reasons, reason, present);
+        if (reasons.empty()) {
+            health.goIdle();
+        } else {
+            health.goProblem(reasons);
+        }
+    } else if (state.is<RecordingHealthState::Idle>() && present) {
+        health.goProblem({reason});
+    }
 }
 
 }  // namespace ruzovired
