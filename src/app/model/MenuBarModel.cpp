@@ -21,6 +21,7 @@
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
 #include "model/ModelPairingPublication.h"
+#include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -67,6 +68,10 @@ void removeSharedAvatars() {
 const SystemLog& modelPairingLog() {
     static const SystemLog log("pairing");
     return log;
+}
+
+double steadyUptimeSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) {
@@ -153,6 +158,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                      .openURL = deps_.openURL,
                                      .webBase = webApplicationBase(env_)},
         *desktopNoticesModel_);
+    recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
+    healthHooks_ = std::make_shared<RecordingHealthHooks>(
+        RecordingHealthHooks::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .flows = deps_.flows,
+            .eventLog = eventLog_,
+            .healthRuntime = deps_.healthRuntime,
+            .uptimeSeconds = deps_.uptimeSeconds ? deps_.uptimeSeconds : steadyUptimeSeconds},
+        *recordingHealthModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -207,7 +222,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                                                     .deviceName = deps_.deviceName,
                                                                     .appVersion = deps_.appVersion},
                                         *signInProgress_);
-    installHealthHooks();
+    healthHooks_->install();
 }
 
 // The keyring's answers take round trips to the Secret Service and the paired stack opens the
@@ -296,6 +311,34 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
             modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
     deps_.flows->retryUpload(recordingId, std::move(done));
+}
+
+void MenuBarModel::healthStateDidChange(const RecordingHealthState& state) {
+    healthHooks_->stateDidChange(state);
+}
+
+void MenuBarModel::levelsDidArrive(const ChannelLevelSnapshot& snapshot) {
+    healthHooks_->levelsDidArrive(snapshot);
+}
+
+void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
+    healthHooks_->announceSilentChannels(state);
+}
+
+void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
+    healthHooks_->announceBothSilence(escalation);
+}
+
+void MenuBarModel::autoStopRunawayRecording() {
+    healthHooks_->autoStopRunaway();
+}
+
+void MenuBarModel::syncExternalHealthReasons() {
+    healthHooks_->syncExternalReasons();
+}
+
+void MenuBarModel::applyReason(HealthReason reason, bool present) {
+    healthHooks_->applyReason(reason, present);
 }
 
 std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {

@@ -64,6 +64,7 @@
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/UnplannedCalls.h"
+#include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
@@ -96,6 +97,7 @@ class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelDesktopNotices;
+class ModelRecordingHealth;
 class ModelPairingPublication;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -481,8 +483,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // When the user acknowledged recording the meeting; installed at construction (tests may
     // replace it).
     std::function<std::optional<Instant>(const std::string& meetingExternalId)> haloAcknowledgedAt;
-    // Seconds of a clock that never goes back, for the level meter.
-    std::function<double()> uptimeSeconds;
     // Asks for call-audio capture and answers whether it is granted.
     std::function<bool()> systemAudioRequest;
 
@@ -902,6 +902,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The notices' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelDesktopNotices> desktopNoticesModel_;
     std::shared_ptr<DesktopNotices> desktopNotices_;
+    // The health hooks' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordingHealth> recordingHealthModel_;
+    std::shared_ptr<RecordingHealthHooks> healthHooks_;
     // The keyring's and the sign-out's views of the model, declared first so that they outlive the
     // flows.
     std::unique_ptr<ModelPairingPublication> pairingPublication_;
@@ -1022,7 +1025,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----
     // Notices, health and the store's mirrors.
-    void installHealthHooks();
     // The coordinator is built with the model; its prompts reach the server once the notices start.
     void buildMeetingNotificationCoordinator();
     // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
@@ -1031,8 +1033,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
                                  std::function<void(MenuBarModel&)> then);
     std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
-    std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
-    VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----
