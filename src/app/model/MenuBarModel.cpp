@@ -8,6 +8,7 @@
 #include "auth/PKCEPairing.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
+#include "consent/FirstRunState.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
@@ -18,7 +19,9 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelDesktopNotices.h"
 #include "model/ModelPairingPublication.h"
+#include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -63,9 +66,17 @@ void removeSharedAvatars() {
     AvatarImageCache::shared().removeAll();
 }
 
-const SystemLog& openURLLog() {
+const SystemLog& modelPairingLog() {
     static const SystemLog log("pairing");
     return log;
+}
+
+double steadyUptimeSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) {
+    return env ? std::optional(env->apiBaseURL()) : std::nullopt;
 }
 
 }  // namespace
@@ -138,6 +149,29 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                       ? deps_.makeCallEndWatcher
                                       : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
         *autoStopModel_);
+    desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
+    desktopNotices_ = std::make_shared<DesktopNotices>(
+        DesktopNotices::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                     .background = deps_.background,
+                                     .flows = deps_.flows,
+                                     .eventLog = eventLog_,
+                                     .healthRuntime = deps_.healthRuntime,
+                                     .now = deps_.now ? deps_.now : std::function<Instant()>([] {
+                                         return std::chrono::system_clock::now();
+                                     }),
+                                     .openURL = deps_.openURL,
+                                     .webBase = webApplicationBase(env_)},
+        *desktopNoticesModel_);
+    recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
+    healthHooks_ = std::make_shared<RecordingHealthHooks>(
+        RecordingHealthHooks::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .flows = deps_.flows,
+            .eventLog = eventLog_,
+            .healthRuntime = deps_.healthRuntime,
+            .uptimeSeconds = deps_.uptimeSeconds ? deps_.uptimeSeconds : steadyUptimeSeconds},
+        *recordingHealthModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -189,7 +223,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                                                     .deviceName = deps_.deviceName,
                                                                     .appVersion = deps_.appVersion},
                                         *signInProgress_);
-    installHealthHooks();
+    healthHooks_->install();
 }
 
 // The keyring's answers take round trips to the Secret Service and the paired stack opens the
@@ -230,21 +264,103 @@ void MenuBarModel::confirmSignOut() {
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
 // until it answers, so they are asked on a worker.
 void MenuBarModel::withdrawNotesReadyNotifications() {
-    if (const auto placer = notices_.placer)
+    if (const auto placer = notices().placer)
         deps_.background->post([placer] { withdrawNotesReady(*placer); });
+}
+
+void MenuBarModel::startNotifications(NotificationHooks hooks) {
+    desktopNotices_->start(std::move(hooks));
+}
+
+void MenuBarModel::refreshNotificationAuthorization() {
+    desktopNotices_->refreshAuthorization();
+}
+
+void MenuBarModel::grantNotifications() {
+    desktopNotices_->grant();
+}
+
+void MenuBarModel::stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
+    desktopNotices_->stopFromBothSilentNotice(session);
+}
+
+void MenuBarModel::keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
+    desktopNotices_->keepFromBothSilentNotice(session);
+}
+
+void MenuBarModel::openOrvikWebApp(const std::string& path) {
+    desktopNotices_->openWebApp(path);
+}
+
+void MenuBarModel::openRecordingsFromStuckNotice() {
+    openSettingsPane(SettingsPane::meetings);
+}
+
+void MenuBarModel::dismissHaloStuckCard() {
+    if (haloSurface_ && haloSurface_->get<HaloStuckRecording>())
+        setHaloSurface(std::nullopt);
+}
+
+void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
+    dismissHaloStuckCard();
+    QPointer<MenuBarModel> self(this);
+    auto done = [self, recordingId](std::optional<std::string> refusal) {
+        if (!self)
+            return;
+        self->refreshRecordedMeetings();
+        if (refusal)
+            modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
+    };
+    deps_.flows->retryUpload(recordingId, std::move(done));
+}
+
+void MenuBarModel::healthStateDidChange(const RecordingHealthState& state) {
+    healthHooks_->stateDidChange(state);
+}
+
+void MenuBarModel::levelsDidArrive(const ChannelLevelSnapshot& snapshot) {
+    healthHooks_->levelsDidArrive(snapshot);
+}
+
+void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
+    healthHooks_->announceSilentChannels(state);
+}
+
+void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
+    healthHooks_->announceBothSilence(escalation);
+}
+
+void MenuBarModel::autoStopRunawayRecording() {
+    healthHooks_->autoStopRunaway();
+}
+
+void MenuBarModel::syncExternalHealthReasons() {
+    healthHooks_->syncExternalReasons();
+}
+
+void MenuBarModel::applyReason(HealthReason reason, bool present) {
+    healthHooks_->applyReason(reason, present);
+}
+
+std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
+    return store_ ? RuzoviredIdentity::load(*store_) : std::nullopt;
+}
+
+bool MenuBarModel::firstRunIsComplete() const {
+    return deps_.defaults && FirstRunState(*deps_.defaults).isComplete();
 }
 
 bool MenuBarModel::handleOpenURL(const std::string& url) {
     const auto parsed = Url::parse(url);
     const std::string scheme = parsed ? parsed->scheme() : std::string();
     const std::string host = parsed ? parsed->host() : std::string();
-    openURLLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
-                        " pairing=" + (pairing_ ? "true" : "false"));
+    modelPairingLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
+                             " pairing=" + (pairing_ ? "true" : "false"));
     // The scheme is compared as written: "ORVIK://…" is not ours.
     if (url.rfind("orvik:", 0) != 0)
         return false;
     if (!pairing_) {
-        openURLLog().error("handleOpenURL: DROPPED — pairing is nil");
+        modelPairingLog().error("handleOpenURL: DROPPED — pairing is nil");
         return false;
     }
     postToMain([url](MenuBarModel& model) { model.deps_.flows->completePairing(url); });

@@ -65,6 +65,8 @@
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
+#include "model/health/RecordingHealthHooks.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -95,6 +97,8 @@ class RecordingHealthRuntime;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
+class ModelDesktopNotices;
+class ModelRecordingHealth;
 class ModelPairingPublication;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -139,6 +143,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
     friend class ModelPairingPublication;
     friend class ModelSignOut;
+    // Routes the notices' hooks into the flows that place notices of their own.
+    friend class ModelDesktopNotices;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -381,45 +387,19 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // Notices: installed with the notifications, empty before.
     std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
-    using NoticeResult = LogEvent::NoticePlacementResult;
-    using NoticeUserInfo = std::map<std::string, std::string>;
-    using NoticeAnswerHandler =
-        std::function<void(const std::string& action, const std::string& category,
-                           const NoticeUserInfo& userInfo, const std::string& identifier)>;
-    // Every hook but the press notice blocks on the notification server and may be called from any
-    // thread; the model calls them on a worker.
-    struct NotificationHooks {
-        std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice{};
-        std::shared_ptr<NotificationAuthorizationSource> authorization{};
-        std::function<NoticeResult(const SilentChannelAlert&)> placeSilentChannelNotice{};
-        std::function<NoticeResult(const BothSilentEscalation&)> placeBothSilentNotice{};
-        std::function<void(const std::string& prefix)> withdrawBothSilentNotices{};
-        std::function<void(bool kept)> placeRunawayStopNotice{};
-        std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice{};
-        std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice{};
-        PlaceFolderNotice placeRecordingsFolderNotice{};
-        std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice{};
-        std::function<void(const std::string& sentence)> placeRecordingRefusedNotice{};
-        std::function<void(const std::string& identifier, const std::vector<std::string>& lines)>
-            placePreMeetingReminder{};
-        std::function<void(const std::string& identifier)> removePreMeetingReminder{};
-        std::function<void(const Uuid& recordingId, const std::string& title, std::int64_t failedCount)>
-            placeStuckUploadNotice{};
-        std::function<void()> withdrawStuckUploadNotice{};
-        // Places and withdraws the notes-ready notices; nothing: those the model was built with.
-        PlaceNotesReady placeNotesReady{};
-        std::function<void(const std::string& identifier)> withdrawNotification{};
-        // Where meeting prompts go; nothing: no prompts and no answers this run.
-        std::shared_ptr<NotificationPlacing> placer{};
-        // Hands every answer to a notice to the handler, on a thread that may block.
-        std::function<void(NoticeAnswerHandler)> routeAnswers{};
-    };
+    using NoticeResult = ruzovired::NoticeResult;
+    using NoticeUserInfo = ruzovired::NoticeUserInfo;
+    using NoticeAnswerHandler = ruzovired::NoticeAnswerHandler;
+    using NotificationHooks = ruzovired::NotificationHooks;
     // Installs the notice hooks and reads whether notices may show; once, at launch.
     void startNotifications(NotificationHooks hooks);
     // The same over the session bus's notification server.
     void startSystemNotifications();
-    bool notificationsStarted() const { return notificationsStarted_; }
-    std::shared_ptr<NotificationAuthorizationSource> notificationAuthorizationSource;
+    bool notificationsStarted() const { return desktopNotices_->started(); }
+    // Nothing before the notices start.
+    const std::shared_ptr<NotificationAuthorizationSource>& notificationAuthorizationSource() const {
+        return desktopNotices_->authorizationSource();
+    }
     // The desktop's notification settings; nothing: none is installed.
     std::optional<SettingsLauncher> notificationSettingsLauncher;
     // Reads the notification server's presence on a worker; the answer sets `notificationsGranted`
@@ -469,17 +449,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> permissionGrantsRefresh;
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
-    const NotificationHooks& notices() const { return notices_; }
+    const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
     // Never null: built with the model.
     const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const {
         return notificationCoordinator_;
     }
     // Null until the notices start with a server that answers.
     const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
-        return notificationDelegate_;
+        return desktopNotices_->delegate();
     }
     // Set once notices can be placed: the arming flow may ask for the microphone ahead.
-    bool asksMicrophoneAhead() const { return asksMicrophoneAhead_; }
+    bool asksMicrophoneAhead() const { return desktopNotices_->asksMicrophoneAhead(); }
     void announceSilentChannels(const RecordingHealthState& state);
     void announceBothSilence(const BothSilentEscalation& escalation);
     // The stuck notice's body: the Settings window on the meetings pane.
@@ -508,8 +488,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
         return surfaceChoice_->acknowledgedAt(meetingExternalId);
     }
-    // Seconds of a clock that never goes back, for the level meter.
-    std::function<double()> uptimeSeconds;
     // Asks for call-audio capture and answers whether it is granted.
     std::function<bool()> systemAudioRequest;
 
@@ -921,6 +899,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
 
     bool haloSignInAttempted_ = false;
+    // The notices' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelDesktopNotices> desktopNoticesModel_;
+    std::shared_ptr<DesktopNotices> desktopNotices_;
+    // The health hooks' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordingHealth> recordingHealthModel_;
+    std::shared_ptr<RecordingHealthHooks> healthHooks_;
     // The keyring's and the sign-out's views of the model, declared first so that they outlive the
     // flows.
     std::unique_ptr<ModelPairingPublication> pairingPublication_;
@@ -1011,7 +995,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The status menu, the Settings request and the notices.
     double pollClockSkew_ = 0;
     std::optional<HaloSurface> haloSurface_;
-    bool notificationsStarted_ = false;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
     std::set<std::string> recordedMeetingIds_;
@@ -1043,21 +1026,14 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----
     // Notices, health and the store's mirrors.
-    void installHealthHooks();
-    void buildNotificationPipeline(const NotificationHooks& hooks);
     // The coordinator is built with the model; its prompts reach the server once the notices start.
     void buildMeetingNotificationCoordinator();
     // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
     // main thread.
     void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
                                  std::function<void(MenuBarModel&)> then);
-    NotificationHooks notices_;
     std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
     std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
-    std::shared_ptr<MeetingNotificationDelegate> notificationDelegate_;
-    bool asksMicrophoneAhead_ = false;
-    std::shared_ptr<SilentChannelAlerter> silentChannelAlerter_ = std::make_shared<SilentChannelAlerter>();
-    VUMeterModel vuModel_;
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <chrono>
 
 #include "consent/AuthorizationStore.h"
+#include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/Executor.h"
@@ -13,6 +15,14 @@ const RuzoviredMeeting* decisionsFind(const std::vector<RuzoviredMeeting>& meeti
         return meeting.externalId == id;
     });
     return found == meetings.end() ? nullptr : &*found;
+}
+
+constexpr const char* decisionsKillSwitchSentence =
+    "Recording is paused for your organization — ask an admin to re-enable it.";
+
+void clearPendingConsentFor(MenuBarModel& model, const std::string& meetingId) {
+    if (model.pendingConsent() && model.pendingConsent()->externalId == meetingId)
+        model.setPendingConsent(std::nullopt);
 }
 
 }  // namespace
@@ -118,6 +128,41 @@ void MenuBarModel::startAgreedRecording(const RuzoviredMeeting& meeting, std::in
 
 bool MenuBarModel::hasUsableAuthorization(const std::string& meetingExternalId) const {
     return authorizations_ && authorizations_->usableAuthorization(meetingExternalId).has_value();
+}
+
+void MenuBarModel::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
+    const std::string& id = meeting.externalId;
+    if (recordingMeetingId_ == id || startingMeetingId_ == id)
+        return;
+    deps_.flows->refreshRecordedMeetings();
+    if (recordedMeetingIds_.contains(id)) {
+        clearPendingConsentFor(*this, id);
+        return;
+    }
+    const std::optional<ConsentDecision> decision = consentDecisions().decision(id);
+    if (killSwitchDisabled_) {
+        if (decision && decision->outcome == ConsentOutcome::skip) {
+            setPendingConsent(std::nullopt);
+        } else {
+            setLastError(decisionsKillSwitchSentence);
+        }
+        return;
+    }
+    if (!decision) {
+        setPendingConsent(meeting);
+        return;
+    }
+    if (decision->outcome == ConsentOutcome::skip) {
+        setPendingConsent(std::nullopt);
+        return;
+    }
+    const Instant serverNow = deps_.now() + std::chrono::duration_cast<Instant::duration>(
+                                                std::chrono::duration<double>(pollClockSkew_));
+    if (!pressed && meeting.startsAt && *meeting.startsAt > serverNow) {
+        deps_.flows->armMeeting(meeting, decision->disclosureTextVersion, deps_.now());
+        return;
+    }
+    deps_.flows->startAgreedRecording(meeting, decision->disclosureTextVersion, pressed);
 }
 
 }  // namespace ruzovired

@@ -74,7 +74,7 @@ void MenuBarModel::readPermissionGrants() {
     const bool noticesPlaceable = deps_.flows->hasNotificationCoordinator();
     QPointer<MenuBarModel> self(this);
     deps_.background->post([self, inspector = deps_.permissions,
-                            notifications = notificationAuthorizationSource, noticesPlaceable,
+                            notifications = notificationAuthorizationSource(), noticesPlaceable,
                             main = deps_.mainExecutor] {
         const GrantsRead read = readGrants(inspector.get(), notifications, noticesPlaceable);
         main->post([self, read] {

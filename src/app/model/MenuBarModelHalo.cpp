@@ -1,11 +1,20 @@
 #include <algorithm>
 
 #include "halo/cards/classify/ClassifyCard.h"
+#include "health/HealthSeverity.h"
+#include "model/CaptureSessionControl.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "settings/SettingsSplitWindowController.h"
 
 namespace ruzovired {
+namespace {
+
+bool pillHasReason(const std::vector<HealthReason>& reasons, HealthReason reason) {
+    return std::find(reasons.begin(), reasons.end(), reason) != reasons.end();
+}
+
+}  // namespace
 
 QMetaObject::Connection MenuBarModel::observeHaloSurface(QObject* context, SurfaceObserver observer) {
     observer(haloSurface_);
@@ -108,6 +117,68 @@ QMetaObject::Connection MenuBarModel::observeClassifyCard(const ClassifyCard& ca
 
 void MenuBarModel::grantSystemAudio() {
     grantSystemAudio(true);
+}
+
+std::optional<SilentChannelAlert::Channel> MenuBarModel::haloSilentChannel(
+    const std::vector<HealthReason>& reasons) {
+    if (pillHasReason(reasons, HealthReason::systemChannelSilent))
+        return SilentChannelAlert::Channel::them;
+    if (pillHasReason(reasons, HealthReason::micChannelSilent))
+        return SilentChannelAlert::Channel::me;
+    return std::nullopt;
+}
+
+std::optional<HealthReason> MenuBarModel::haloDegradedReason(const std::vector<HealthReason>& reasons) {
+    std::optional<HealthReason> first;
+    for (const HealthReason reason : reasons) {
+        if (severity(reason) == HealthSeverity::red || reason == HealthReason::retappingOutputDevice)
+            first = first ? std::min(*first, reason) : reason;
+    }
+    return first;
+}
+
+// The pill follows the panel while a session runs; the auto-stop note keeps its undo window, and a
+// classify card waiting for the recording takes the pill's place when it ends.
+void MenuBarModel::updateHaloRecordingSurface() {
+    const bool live = recordingSession_ && recordingSession_->isRunning();
+    const bool recordingPanel = !std::holds_alternative<PanelState::Armed>(panel_.kind) &&
+                                !std::holds_alternative<PanelState::Idle>(panel_.kind);
+    const bool showsPill = haloSurface_ && haloSurface_->get<HaloRecording>();
+    const bool showsNote = haloSurface_ && haloSurface_->get<HaloAutoStopNote>();
+    if (!live || !recordingPanel) {
+        if (showsPill || showsNote) {
+            if (pendingClassification_) {
+                setHaloSurface(HaloSurface(HaloClassify{pendingClassification_}));
+            } else {
+                setHaloSurface(std::nullopt);
+            }
+        }
+        return;
+    }
+    if (showsNote && pendingAutoStop_)
+        return;
+    const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& each) {
+        return recordingMeetingId_ && each.meetingExternalId == *recordingMeetingId_;
+    });
+    HaloRecording pill;
+    pill.meetingExternalId = recordingMeetingId_;
+    if (row != rows.end()) {
+        pill.title = row->title;
+    } else {
+        pill.title = showsPill ? haloSurface_->get<HaloRecording>()->title : "Recording";
+    }
+    const auto reasons = panel_.reasons();
+    pill.silentChannel = haloSilentChannel(reasons);
+    pill.degradedReason = haloDegradedReason(reasons);
+    if (recordingMeetingId_)
+        pill.acknowledgedAt = haloAcknowledgedAt(*recordingMeetingId_);
+    if (haloCallPlatform && recordingMeetingId_ &&
+        haloCallPlatform->meetingExternalId == *recordingMeetingId_)
+        pill.platform = haloCallPlatform->platform;
+    if (haloSurface_ == HaloSurface(pill))
+        return;
+    setHaloSurface(HaloSurface(std::move(pill)));
 }
 
 }  // namespace ruzovired

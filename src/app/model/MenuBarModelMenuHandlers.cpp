@@ -116,11 +116,11 @@ void MenuBarModel::hideMeetingFromHaloMenu(const std::string& meetingExternalId)
 
 // The notice waits on the notification server, so it is placed on a worker.
 void MenuBarModel::announceTranscriptRevoked(const RevocationSyncLoop::Notice& notice) {
-    if (!notices_.placeRevocationNotice) {
+    if (!notices().placeRevocationNotice) {
         menuHandlersLog().notice("revocation: a transcript was deleted before the notices started");
         return;
     }
-    deps_.background->post([place = notices_.placeRevocationNotice, notice] { place(notice); });
+    deps_.background->post([place = notices().placeRevocationNotice, notice] { place(notice); });
 }
 
 }  // namespace ruzovired

@@ -160,6 +160,8 @@ struct ModelDependencies {
     // The microphone and call-audio requests and the sound settings they open; nothing: the model
     // can ask for neither.
     std::optional<PermissionGrants> permissionGrants;
+    // Seconds of a clock that never goes back, for the level meter; nothing: the steady clock.
+    std::function<double()> uptimeSeconds;
     // The free space of the volume holding a folder; nothing: unknown.
     std::function<DiskInput(const std::filesystem::path&)> diskProbe;
 

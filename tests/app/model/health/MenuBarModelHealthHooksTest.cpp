@@ -15,6 +15,7 @@ class MenuBarModelHealthHooks : public ModelTestFixture {
         pairKeyring();
         auto deps = dependencies();
         deps.healthRuntime = health;
+        deps.uptimeSeconds = [this] { return uptime; };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
         background->drain();
@@ -39,6 +40,7 @@ class MenuBarModelHealthHooks : public ModelTestFixture {
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
     std::shared_ptr<FakeCaptureSession> session;
+    double uptime = 100;
 };
 
 TEST_F(MenuBarModelHealthHooks, EachHealthStateSetsTheMenuStateAndThePillsFlags) {
@@ -95,8 +97,6 @@ TEST_F(MenuBarModelHealthHooks, EachHealthStateSetsTheMenuStateAndThePillsFlags)
 
 TEST_F(MenuBarModelHealthHooks, MetersFollowOnlyARecordingPanelAndAPauseClearsThem) {
     auto& built = buildRecording();
-    double uptime = 100;
-    built.uptimeSeconds = [&] { return uptime; };
     health->health()->goRecording(1, {});
     settle();
     built.levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});

@@ -1,0 +1,63 @@
+#include "model/ModelDesktopNotices.h"
+
+#include <mutex>
+
+#include "model/MeetingPromptRoute.h"
+#include "model/MenuBarModel.h"
+#include "support/Executor.h"
+
+namespace ruzovired {
+
+// The folder's notice blocks on the notification server: the flow's callers get it posted to a
+// worker.
+void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
+    model_.reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
+    if (auto folderHook = hooks.placeRecordingsFolderNotice) {
+        model_.folder_->setPlaceNotice([background = model_.deps_.background, folderHook](
+                                           const std::string& name, RecordingsFolder::Unavailable why) {
+            background->post([folderHook, name, why] { folderHook(name, why); });
+        });
+    }
+    model_.placeRefusedPressNotice = hooks.placeRefusedPressNotice;
+    if (hooks.placeNotesReady) {
+        const std::lock_guard guard(model_.notesReadyRoute_->mutex);
+        model_.notesReadyRoute_->place = hooks.placeNotesReady;
+        model_.notesReadyRoute_->withdraw = hooks.withdrawNotification;
+    }
+    model_.stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
+                               hooks.withdrawStuckUploadNotice);
+}
+
+std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {
+    return model_.meetingDecisionsURL();
+}
+
+void ModelDesktopNotices::attachPromptPlacer(std::shared_ptr<NotificationPlacing> placer) {
+    model_.meetingPromptRoute_->attach(std::move(placer));
+}
+
+std::shared_ptr<MeetingNotificationCoordinator> ModelDesktopNotices::promptCoordinator() const {
+    return model_.notificationCoordinator();
+}
+
+void ModelDesktopNotices::setNotificationsGranted(bool granted) {
+    model_.setNotificationsGranted(granted);
+}
+
+void ModelDesktopNotices::applyHealthReason(HealthReason reason, bool present) {
+    model_.applyReason(reason, present);
+}
+
+std::optional<SettingsLauncher> ModelDesktopNotices::notificationSettings() const {
+    return model_.notificationSettingsLauncher;
+}
+
+void ModelDesktopNotices::retryStuckUpload(const Uuid& recordingId) {
+    model_.retryStuckUploadFromHalo(recordingId);
+}
+
+void ModelDesktopNotices::openRecordingsPane() {
+    model_.openSettingsPane(SettingsPane::meetings);
+}
+
+}  // namespace ruzovired
