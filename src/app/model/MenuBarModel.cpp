@@ -13,11 +13,13 @@
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/CentralModelFlows.h"
+#include "model/MeetingPollerPolling.h"
 #include "model/MessageBoxSignOutAlert.h"
 #include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelMeetingPolling.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
@@ -60,6 +62,13 @@ BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
 // The next user's avatar must not be drawn from the last one's files.
 void removeSharedAvatars() {
     AvatarImageCache::shared().removeAll();
+}
+
+// Without a clock of the dependencies' own, the system's.
+std::function<MenuBarModel::Instant()> clockOf(const ModelDependencies& deps) {
+    if (deps.now)
+        return deps.now;
+    return [] { return std::chrono::system_clock::now(); };
 }
 
 const SystemLog& openURLLog() {
@@ -134,6 +143,19 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                       ? deps_.makeCallEndWatcher
                                       : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
         *autoStopModel_);
+    pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
+    polling_ = std::make_shared<MeetingPollingFlow>(
+        MeetingPollingFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .flows = deps_.flows,
+            .now = clockOf(deps_),
+            .makePoller = deps_.makePoller ? deps_.makePoller : MeetingPollerPolling::factory(),
+            .makeRealtime = deps_.makeRealtime,
+            .callSilence = deps_.callSilence ? deps_.callSilence
+                                             : std::function<ModelDependencies::CallSilence()>(
+                                                   [] { return ModelDependencies::CallSilence{}; })},
+        *pollingModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -257,10 +279,7 @@ void MenuBarModel::setPaired(bool paired, bool residue) {
 
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
-    if (realtimeWake_)
-        realtimeWake_->stop();
-    if (meetingPoller_)
-        meetingPoller_->stop();
+    polling_.reset();
     stopHaloPreRoll();
 }
 

@@ -64,6 +64,7 @@
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/UnplannedCalls.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -94,6 +95,7 @@ class RecordingHealthRuntime;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
+class ModelMeetingPolling;
 class ModelPairingPublication;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -143,10 +145,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
     using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
-    // An immediate poll covers the requests of its first 30 s.
-    static constexpr double wakePollCoverSeconds = 30;
-    // Both channels silent this long, with no call seen, end a meeting's recording on their own.
-    static constexpr double meetingOverSilenceSeconds = 180;
     // The undo window of an automatic stop.
     static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
 
@@ -289,16 +287,18 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // Polling, the realtime wake and the system's sleep and wake.
     void startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
-                      std::optional<RealtimeWiring> realtime);
-    void requestImmediatePoll();
-    void systemWillSleep();
-    void systemDidWake();
-    void meetingDidStart(const RuzoviredMeeting& meeting);
-    void meetingDidEnd(const std::string& externalId);
-    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return meetingPoller_; }
-    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return realtimeWake_; }
-    int pollGeneration() const { return pollGeneration_; }
-    bool wakePollInFlight() const { return wakePollInFlight_; }
+                      std::optional<RealtimeWiring> realtime) {
+        polling_->start(std::move(client), root, std::move(realtime));
+    }
+    void requestImmediatePoll() { polling_->requestImmediatePoll(); }
+    void systemWillSleep() { polling_->systemWillSleep(); }
+    void systemDidWake() { polling_->systemDidWake(); }
+    void meetingDidStart(const RuzoviredMeeting& meeting) { polling_->meetingDidStart(meeting); }
+    void meetingDidEnd(const std::string& externalId) { polling_->meetingDidEnd(externalId); }
+    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return polling_->poller(); }
+    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return polling_->realtimeWake(); }
+    int pollGeneration() const { return polling_->generation(); }
+    bool wakePollInFlight() const { return polling_->wakePollInFlight(); }
     void setMeetingStartPolicyNever(bool never) { meetingStartPolicyNever_ = never; }
     void setStopAtMeetingEnd(bool on) { stopAtMeetingEnd_ = on; }
     // The meetings of the last poll; call detection learns their times.
@@ -992,13 +992,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<std::string> recordingMeetingId_;
     bool killSwitchDisabled_ = false;
 
-    // Polling.
-    std::shared_ptr<MeetingPolling> meetingPoller_;
-    std::shared_ptr<RealtimeWaking> realtimeWake_;
-    int pollGeneration_ = 0;
-    bool wakePollInFlight_ = false;
-    std::optional<Instant> wakePollStartedAt_;
-    int wakePollAttempt_ = 0;
+    // The polling's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingPolling> pollingModel_;
+    std::shared_ptr<MeetingPollingFlow> polling_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
