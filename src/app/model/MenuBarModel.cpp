@@ -15,6 +15,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/MessageBoxSignOutAlert.h"
+#include "model/ModelArmedStarts.h"
 #include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
@@ -69,6 +70,20 @@ std::function<MenuBarModel::Instant()> clockOf(const ModelDependencies& deps) {
     if (deps.now)
         return deps.now;
     return [] { return std::chrono::system_clock::now(); };
+}
+
+// The armed starts' timers run on this computer's clock; without one that counts suspended time the
+// main thread's timer waits what remains. Without either, an armed meeting is started by nothing.
+ArmedStarts::ScheduleAt armedStartTimer(const ModelDependencies& deps) {
+    if (deps.scheduleAt)
+        return deps.scheduleAt;
+    if (deps.scheduleAfter) {
+        return [after = deps.scheduleAfter, now = clockOf(deps)](MenuBarModel::Instant at,
+                                                                 std::function<void()> action) {
+            return after(std::chrono::duration<double>(at - now()).count(), std::move(action));
+        };
+    }
+    return [](MenuBarModel::Instant, std::function<void()>) { return std::function<void()>(); };
 }
 
 const SystemLog& openURLLog() {
@@ -143,6 +158,10 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                       ? deps_.makeCallEndWatcher
                                       : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
         *autoStopModel_);
+    armedStartModel_ = std::make_unique<ModelArmedStarts>(*this);
+    armedStarts_ = std::make_shared<ArmedStarts>(
+        ArmedStarts::Dependencies{.now = clockOf(deps_), .scheduleAt = armedStartTimer(deps_)},
+        *armedStartModel_);
     pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
     polling_ = std::make_shared<MeetingPollingFlow>(
         MeetingPollingFlow::Dependencies{

@@ -59,6 +59,7 @@
 #include "model/SignOutAlert.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
+#include "model/arming/ArmedStarts.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
@@ -92,6 +93,7 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ModelArmedStarts;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
@@ -632,10 +634,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         std::shared_ptr<std::stop_source> stop;
     };
     // One sleeping start of an armed meeting.
-    struct ArmedStart {
-        Instant startsAt;
-        std::function<void()> cancel;
-    };
+    using ArmedStart = ArmedStarts::ArmedStart;
     using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
     static constexpr std::int64_t currentDisclosureTextVersion = 3;
 
@@ -647,11 +646,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
-    std::set<std::string> committedRecordIds() const;
-    std::set<std::string> willRecordIds(Instant now) const;
-    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStartTasks_; }
-    void cancelArmedStarts();
-    void armedStartDue(const std::string& meetingExternalId);
+    std::set<std::string> committedRecordIds() const { return armedStarts_->committedRecordIds(); }
+    std::set<std::string> willRecordIds(Instant now) const { return armedStarts_->willRecordIds(now); }
+    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStarts_->tasks(); }
+    void cancelArmedStarts() { armedStarts_->cancelAll(); }
+    void armedStartDue(const std::string& meetingExternalId) { armedStarts_->startDue(meetingExternalId); }
     const KillSwitchMirror& killSwitchMirror() const { return killSwitchMirror_; }
     const std::optional<Instant>& startRefusedAt() const { return startRefusedAt_; }
     // The local clock plus the poll clock's skew.
@@ -995,6 +994,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The polling's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelMeetingPolling> pollingModel_;
     std::shared_ptr<MeetingPollingFlow> polling_;
+    // The armed starts' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelArmedStarts> armedStartModel_;
+    std::shared_ptr<ArmedStarts> armedStarts_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
@@ -1017,7 +1019,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
-    void reconcileArmedStarts(Instant now);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
@@ -1030,7 +1031,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     KillSwitchState killSwitch_;
     KillSwitchMirror killSwitchMirror_;
     std::optional<Instant> startRefusedAt_;
-    std::map<std::string, ArmedStart> armedStartTasks_;
     std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;

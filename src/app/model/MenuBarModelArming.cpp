@@ -59,31 +59,6 @@ MenuBarModel::Instant MenuBarModel::pollClockNow() const {
     return armingPlusSeconds(deps_.now(), pollClockSkew_);
 }
 
-std::set<std::string> MenuBarModel::committedRecordIds() const {
-    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
-    std::set<std::string> committed;
-    for (const auto& meeting : lastPolledMeetings_) {
-        if (recordedMeetingIds_.contains(meeting.externalId))
-            continue;
-        const auto decision = decisions.decision(meeting.externalId);
-        if (decision && decision->outcome == ConsentOutcome::record)
-            committed.insert(meeting.externalId);
-    }
-    return committed;
-}
-
-std::set<std::string> MenuBarModel::willRecordIds(Instant now) const {
-    if (killSwitchDisabled_)
-        return {};
-    std::set<std::string> willRecord;
-    for (const auto& id : committedRecordIds()) {
-        const auto* meeting = armingFind(lastPolledMeetings_, id);
-        if (meeting && meeting->startsAt && *meeting->startsAt > now)
-            willRecord.insert(id);
-    }
-    return willRecord;
-}
-
 // The prompts are settled on a worker, since the coordinator blocks on the notification server;
 // the rows read only the decisions file, so they are published at once and match what the settled
 // prompts leave.
@@ -115,7 +90,7 @@ void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now
 }
 
 void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
-    reconcileArmedStarts(now);
+    armedStarts_->reconcile(now);
     std::optional<PreMeetingCheckResult> computed;
     auto checkResult = [this, &check, &computed]() -> const PreMeetingCheckResult& {
         if (!computed)

@@ -315,4 +315,8 @@ void MenuBarModel::retireUnstartedAdhoc(const std::string& externalId, Done fini
     });
 }
 
+bool MenuBarModel::clientTooOldLatched() const {
+    return clientTooOldLatched_ || (deps_.clientTooOld && deps_.clientTooOld());
+}
+
 }  // namespace ruzovired
