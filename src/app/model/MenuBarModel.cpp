@@ -22,6 +22,7 @@
 #include "model/ModelClassificationServices.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelPairingPublication.h"
+#include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -162,6 +163,10 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     armedStarts_ = std::make_shared<ArmedStarts>(
         ArmedStarts::Dependencies{.now = clockOf(deps_), .scheduleAt = armedStartTimer(deps_)},
         *armedStartModel_);
+    pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
+    pollOutcomes_ = std::make_shared<PollOutcomes>(
+        PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},
+        *pollOutcomeModel_);
     pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
     polling_ = std::make_shared<MeetingPollingFlow>(
         MeetingPollingFlow::Dependencies{

@@ -66,6 +66,7 @@
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/polling/MeetingPollingFlow.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -99,6 +100,7 @@ class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelMeetingPolling;
 class ModelPairingPublication;
+class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
 class ModelClassificationServices;
@@ -141,6 +143,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
     friend class ModelPairingPublication;
     friend class ModelSignOut;
+    // Runs the feeds' drain pass after a poll.
+    friend class ModelPollOutcomes;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -640,9 +644,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
-                          const std::shared_ptr<MeetingPolling>& poller);
+                          const std::shared_ptr<MeetingPolling>& poller) {
+        pollOutcomes_->apply(outcome, poller);
+    }
     // Writes the feed's details and attendee names beside the recordings, on a worker.
-    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
+    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings) {
+        pollOutcomes_->keepMeetingEnrichment(meetings);
+    }
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
@@ -651,7 +659,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStarts_->tasks(); }
     void cancelArmedStarts() { armedStarts_->cancelAll(); }
     void armedStartDue(const std::string& meetingExternalId) { armedStarts_->startDue(meetingExternalId); }
-    const KillSwitchMirror& killSwitchMirror() const { return killSwitchMirror_; }
+    const KillSwitchMirror& killSwitchMirror() const { return pollOutcomes_->killSwitchMirror(); }
     const std::optional<Instant>& startRefusedAt() const { return startRefusedAt_; }
     // The local clock plus the poll clock's skew.
     Instant pollClockNow() const;
@@ -994,6 +1002,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The polling's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelMeetingPolling> pollingModel_;
     std::shared_ptr<MeetingPollingFlow> polling_;
+    // The poll outcomes' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelPollOutcomes> pollOutcomeModel_;
+    std::shared_ptr<PollOutcomes> pollOutcomes_;
     // The armed starts' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelArmedStarts> armedStartModel_;
     std::shared_ptr<ArmedStarts> armedStarts_;
@@ -1028,8 +1039,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     ConsentDecisions consentDecisions_;
     const ConsentStoring* consentStoreFollowed_ = nullptr;
-    KillSwitchState killSwitch_;
-    KillSwitchMirror killSwitchMirror_;
     std::optional<Instant> startRefusedAt_;
     std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
