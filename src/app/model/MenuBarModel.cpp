@@ -163,6 +163,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     armedStarts_ = std::make_shared<ArmedStarts>(
         ArmedStarts::Dependencies{.now = clockOf(deps_), .scheduleAt = armedStartTimer(deps_)},
         *armedStartModel_);
+    if (deps_.healthRuntime)
+        armedHealth_ = std::make_unique<ArmedHealth>(deps_.healthRuntime);
     pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
     pollOutcomes_ = std::make_shared<PollOutcomes>(
         PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},

@@ -59,6 +59,7 @@
 #include "model/SignOutAlert.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
+#include "model/arming/ArmedHealth.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
@@ -660,7 +661,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void cancelArmedStarts() { armedStarts_->cancelAll(); }
     void armedStartDue(const std::string& meetingExternalId) { armedStarts_->startDue(meetingExternalId); }
     const KillSwitchMirror& killSwitchMirror() const { return pollOutcomes_->killSwitchMirror(); }
-    const std::optional<Instant>& startRefusedAt() const { return startRefusedAt_; }
+    std::optional<Instant> startRefusedAt() const {
+        return armedHealth_ ? armedHealth_->startRefusedAt() : std::nullopt;
+    }
     // The local clock plus the poll clock's skew.
     Instant pollClockNow() const;
 
@@ -1008,6 +1011,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The armed starts' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelArmedStarts> armedStartModel_;
     std::shared_ptr<ArmedStarts> armedStarts_;
+    // Nothing: no health is followed.
+    std::unique_ptr<ArmedHealth> armedHealth_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
@@ -1039,7 +1044,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     ConsentDecisions consentDecisions_;
     const ConsentStoring* consentStoreFollowed_ = nullptr;
-    std::optional<Instant> startRefusedAt_;
     std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
