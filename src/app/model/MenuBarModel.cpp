@@ -14,7 +14,9 @@
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/CentralModelFlows.h"
+#include "model/MeetingPollerPolling.h"
 #include "model/MessageBoxSignOutAlert.h"
+#include "model/ModelArmedStarts.h"
 #include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
@@ -22,6 +24,9 @@
 #include "model/ModelDesktopNotices.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelRecordingHealth.h"
+#include "model/ModelMeetingPolling.h"
+#include "model/ModelPairingPublication.h"
+#include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -64,6 +69,27 @@ BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
 // The next user's avatar must not be drawn from the last one's files.
 void removeSharedAvatars() {
     AvatarImageCache::shared().removeAll();
+}
+
+// Without a clock of the dependencies' own, the system's.
+std::function<MenuBarModel::Instant()> clockOf(const ModelDependencies& deps) {
+    if (deps.now)
+        return deps.now;
+    return [] { return std::chrono::system_clock::now(); };
+}
+
+// The armed starts' timers run on this computer's clock; without one that counts suspended time the
+// main thread's timer waits what remains. Without either, an armed meeting is started by nothing.
+ArmedStarts::ScheduleAt armedStartTimer(const ModelDependencies& deps) {
+    if (deps.scheduleAt)
+        return deps.scheduleAt;
+    if (deps.scheduleAfter) {
+        return [after = deps.scheduleAfter, now = clockOf(deps)](MenuBarModel::Instant at,
+                                                                 std::function<void()> action) {
+            return after(std::chrono::duration<double>(at - now()).count(), std::move(action));
+        };
+    }
+    return [](MenuBarModel::Instant, std::function<void()>) { return std::function<void()>(); };
 }
 
 const SystemLog& modelPairingLog() {
@@ -172,6 +198,29 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .healthRuntime = deps_.healthRuntime,
             .uptimeSeconds = deps_.uptimeSeconds ? deps_.uptimeSeconds : steadyUptimeSeconds},
         *recordingHealthModel_);
+    armedStartModel_ = std::make_unique<ModelArmedStarts>(*this);
+    armedStarts_ = std::make_shared<ArmedStarts>(
+        ArmedStarts::Dependencies{.now = clockOf(deps_), .scheduleAt = armedStartTimer(deps_)},
+        *armedStartModel_);
+    if (deps_.healthRuntime)
+        armedHealth_ = std::make_unique<ArmedHealth>(deps_.healthRuntime);
+    pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
+    pollOutcomes_ = std::make_shared<PollOutcomes>(
+        PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},
+        *pollOutcomeModel_);
+    pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
+    polling_ = std::make_shared<MeetingPollingFlow>(
+        MeetingPollingFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .flows = deps_.flows,
+            .now = clockOf(deps_),
+            .makePoller = deps_.makePoller ? deps_.makePoller : MeetingPollerPolling::factory(),
+            .makeRealtime = deps_.makeRealtime,
+            .callSilence = deps_.callSilence ? deps_.callSilence
+                                             : std::function<ModelDependencies::CallSilence()>(
+                                                   [] { return ModelDependencies::CallSilence{}; })},
+        *pollingModel_);
     permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
@@ -374,10 +423,7 @@ void MenuBarModel::setPaired(bool paired, bool residue) {
 
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
-    if (realtimeWake_)
-        realtimeWake_->stop();
-    if (meetingPoller_)
-        meetingPoller_->stop();
+    polling_.reset();
     stopHaloPreRoll();
 }
 

@@ -59,6 +59,8 @@
 #include "model/SignOutAlert.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
+#include "model/arming/ArmedHealth.h"
+#include "model/arming/ArmedStarts.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
@@ -67,6 +69,8 @@
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/polling/MeetingPollingFlow.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -94,12 +98,15 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ModelArmedStarts;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelDesktopNotices;
 class ModelRecordingHealth;
+class ModelMeetingPolling;
 class ModelPairingPublication;
+class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
 class ModelClassificationServices;
@@ -145,16 +152,14 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelSignOut;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
+    // Runs the feeds' drain pass after a poll.
+    friend class ModelPollOutcomes;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
     using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
-    // An immediate poll covers the requests of its first 30 s.
-    static constexpr double wakePollCoverSeconds = 30;
-    // Both channels silent this long, with no call seen, end a meeting's recording on their own.
-    static constexpr double meetingOverSilenceSeconds = 180;
     // The undo window of an automatic stop.
     static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
 
@@ -297,16 +302,18 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // Polling, the realtime wake and the system's sleep and wake.
     void startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
-                      std::optional<RealtimeWiring> realtime);
-    void requestImmediatePoll();
-    void systemWillSleep();
-    void systemDidWake();
-    void meetingDidStart(const RuzoviredMeeting& meeting);
-    void meetingDidEnd(const std::string& externalId);
-    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return meetingPoller_; }
-    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return realtimeWake_; }
-    int pollGeneration() const { return pollGeneration_; }
-    bool wakePollInFlight() const { return wakePollInFlight_; }
+                      std::optional<RealtimeWiring> realtime) {
+        polling_->start(std::move(client), root, std::move(realtime));
+    }
+    void requestImmediatePoll() { polling_->requestImmediatePoll(); }
+    void systemWillSleep() { polling_->systemWillSleep(); }
+    void systemDidWake() { polling_->systemDidWake(); }
+    void meetingDidStart(const RuzoviredMeeting& meeting) { polling_->meetingDidStart(meeting); }
+    void meetingDidEnd(const std::string& externalId) { polling_->meetingDidEnd(externalId); }
+    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return polling_->poller(); }
+    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return polling_->realtimeWake(); }
+    int pollGeneration() const { return polling_->generation(); }
+    bool wakePollInFlight() const { return polling_->wakePollInFlight(); }
     void setMeetingStartPolicyNever(bool never) { meetingStartPolicyNever_ = never; }
     void setStopAtMeetingEnd(bool on) { stopAtMeetingEnd_ = on; }
     // The meetings of the last poll; call detection learns their times.
@@ -617,28 +624,31 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         std::shared_ptr<std::stop_source> stop;
     };
     // One sleeping start of an armed meeting.
-    struct ArmedStart {
-        Instant startsAt;
-        std::function<void()> cancel;
-    };
+    using ArmedStart = ArmedStarts::ArmedStart;
     using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
     static constexpr std::int64_t currentDisclosureTextVersion = 3;
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
-                          const std::shared_ptr<MeetingPolling>& poller);
+                          const std::shared_ptr<MeetingPolling>& poller) {
+        pollOutcomes_->apply(outcome, poller);
+    }
     // Writes the feed's details and attendee names beside the recordings, on a worker.
-    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
+    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings) {
+        pollOutcomes_->keepMeetingEnrichment(meetings);
+    }
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
-    std::set<std::string> committedRecordIds() const;
-    std::set<std::string> willRecordIds(Instant now) const;
-    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStartTasks_; }
-    void cancelArmedStarts();
-    void armedStartDue(const std::string& meetingExternalId);
-    const KillSwitchMirror& killSwitchMirror() const { return killSwitchMirror_; }
-    const std::optional<Instant>& startRefusedAt() const { return startRefusedAt_; }
+    std::set<std::string> committedRecordIds() const { return armedStarts_->committedRecordIds(); }
+    std::set<std::string> willRecordIds(Instant now) const { return armedStarts_->willRecordIds(now); }
+    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStarts_->tasks(); }
+    void cancelArmedStarts() { armedStarts_->cancelAll(); }
+    void armedStartDue(const std::string& meetingExternalId) { armedStarts_->startDue(meetingExternalId); }
+    const KillSwitchMirror& killSwitchMirror() const { return pollOutcomes_->killSwitchMirror(); }
+    std::optional<Instant> startRefusedAt() const {
+        return armedHealth_ ? armedHealth_->startRefusedAt() : std::nullopt;
+    }
     // The local clock plus the poll clock's skew.
     Instant pollClockNow() const;
 
@@ -979,13 +989,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<std::string> recordingMeetingId_;
     bool killSwitchDisabled_ = false;
 
-    // Polling.
-    std::shared_ptr<MeetingPolling> meetingPoller_;
-    std::shared_ptr<RealtimeWaking> realtimeWake_;
-    int pollGeneration_ = 0;
-    bool wakePollInFlight_ = false;
-    std::optional<Instant> wakePollStartedAt_;
-    int wakePollAttempt_ = 0;
+    // The polling's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingPolling> pollingModel_;
+    std::shared_ptr<MeetingPollingFlow> polling_;
+    // The poll outcomes' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelPollOutcomes> pollOutcomeModel_;
+    std::shared_ptr<PollOutcomes> pollOutcomes_;
+    // The armed starts' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelArmedStarts> armedStartModel_;
+    std::shared_ptr<ArmedStarts> armedStarts_;
+    // Nothing: no health is followed.
+    std::unique_ptr<ArmedHealth> armedHealth_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
@@ -1005,7 +1019,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
-    void reconcileArmedStarts(Instant now);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
@@ -1015,10 +1028,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     ConsentDecisions consentDecisions_;
     const ConsentStoring* consentStoreFollowed_ = nullptr;
-    KillSwitchState killSwitch_;
-    KillSwitchMirror killSwitchMirror_;
-    std::optional<Instant> startRefusedAt_;
-    std::map<std::string, ArmedStart> armedStartTasks_;
     std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;

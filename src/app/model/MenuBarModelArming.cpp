@@ -29,21 +29,6 @@ const RuzoviredMeeting* armingFind(const std::vector<RuzoviredMeeting>& meetings
     return found == meetings.end() ? nullptr : &*found;
 }
 
-bool armingHasRed(const std::vector<HealthReason>& reasons) {
-    return std::any_of(reasons.begin(), reasons.end(),
-                       [](HealthReason reason) { return severity(reason) == HealthSeverity::red; });
-}
-
-// Every reason in declaration order that is in either list, once.
-std::vector<HealthReason> armingUnion(const std::vector<HealthReason>& a,
-                                      const std::vector<HealthReason>& b) {
-    std::vector<HealthReason> merged = a;
-    merged.insert(merged.end(), b.begin(), b.end());
-    std::sort(merged.begin(), merged.end());
-    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-    return merged;
-}
-
 }  // namespace
 
 // The decisions follow the model's store whenever the stack replaces it.
@@ -57,31 +42,6 @@ ConsentDecisions& MenuBarModel::consentDecisions() {
 
 MenuBarModel::Instant MenuBarModel::pollClockNow() const {
     return armingPlusSeconds(deps_.now(), pollClockSkew_);
-}
-
-std::set<std::string> MenuBarModel::committedRecordIds() const {
-    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
-    std::set<std::string> committed;
-    for (const auto& meeting : lastPolledMeetings_) {
-        if (recordedMeetingIds_.contains(meeting.externalId))
-            continue;
-        const auto decision = decisions.decision(meeting.externalId);
-        if (decision && decision->outcome == ConsentOutcome::record)
-            committed.insert(meeting.externalId);
-    }
-    return committed;
-}
-
-std::set<std::string> MenuBarModel::willRecordIds(Instant now) const {
-    if (killSwitchDisabled_)
-        return {};
-    std::set<std::string> willRecord;
-    for (const auto& id : committedRecordIds()) {
-        const auto* meeting = armingFind(lastPolledMeetings_, id);
-        if (meeting && meeting->startsAt && *meeting->startsAt > now)
-            willRecord.insert(id);
-    }
-    return willRecord;
 }
 
 // The prompts are settled on a worker, since the coordinator blocks on the notification server;
@@ -115,7 +75,7 @@ void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now
 }
 
 void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
-    reconcileArmedStarts(now);
+    armedStarts_->reconcile(now);
     std::optional<PreMeetingCheckResult> computed;
     auto checkResult = [this, &check, &computed]() -> const PreMeetingCheckResult& {
         if (!computed)
@@ -151,41 +111,8 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     reminders_->withdrawStale(reminderTarget, now);
     reminders_->remindAhead(reminderTarget, now, checkResult);
 
-    if (deps_.healthRuntime) {
-        RecordingHealth& health = *deps_.healthRuntime->health();
-        if (startRefusedAt_) {
-            if (health.state().is<RecordingHealthState::Problem>()) {
-                if (now > *startRefusedAt_ && checkResult().traffic != PreMeetingCheckResult::Traffic::red) {
-                    startRefusedAt_.reset();
-                    if (checkResult().reasons.empty()) {
-                        health.goIdle();
-                    } else {
-                        health.goProblem(checkResult().reasons);
-                    }
-                }
-            } else {
-                startRefusedAt_.reset();
-            }
-        }
-        const RecordingHealthState state = health.state();
-        const bool red = promoted && checkResult().traffic == PreMeetingCheckResult::Traffic::red;
-        if (const auto* armedState = state.as<RecordingHealthState::Armed>()) {
-            if (promoted) {
-                red ? health.goIdle() : health.goArmed(checkResult());
-            } else if (!armedState->result.reasons.empty() && !armingHasRed(armedState->result.reasons)) {
-                health.goProblem(armedState->result.reasons);
-            } else {
-                health.goIdle();
-            }
-        } else if (const auto* problem = state.as<RecordingHealthState::Problem>()) {
-            if (promoted && !problem->reasons.empty() && !armingHasRed(problem->reasons) && !red) {
-                health.goArmed(
-                    PreMeetingCheckResult::evaluate(armingUnion(checkResult().reasons, problem->reasons)));
-            }
-        } else if (state.is<RecordingHealthState::Idle>() && promoted && !red) {
-            health.goArmed(checkResult());
-        }
-    }
+    if (armedHealth_)
+        armedHealth_->follow(now, promoted.has_value(), checkResult);
     updateHaloSurface(now, promoted, checkResult);
     stuckNotices_.announce(stuckUploadRows_, haloSurface_ && haloSurface_->get<HaloStuckRecording>());
 }

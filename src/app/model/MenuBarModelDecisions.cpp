@@ -83,7 +83,7 @@ void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
             coordinator.forgetDecision(meetingExternalId);
         },
         [](MenuBarModel& model) {
-            if (model.meetingPoller_)
+            if (model.meetingPoller())
                 model.reshapeRowsFromLastSnapshot();
         });
 }
@@ -103,8 +103,8 @@ void MenuBarModel::writeCoordinatorSkipAndReshape(const std::string& meetingExte
 }
 
 void MenuBarModel::reshapeRowsFromLastSnapshot() {
-    if (meetingPoller_) {
-        const auto snapshot = meetingPoller_->pollSnapshot();
+    if (const auto& poller = meetingPoller()) {
+        const auto snapshot = poller->pollSnapshot();
         applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
         return;
     }

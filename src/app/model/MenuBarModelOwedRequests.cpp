@@ -1,11 +1,17 @@
+#include <chrono>
+
 #include "auth/CredentialStore.h"
 #include "consent/AdhocMeetingClient.h"
 #include "consent/AdhocOwedStore.h"
 #include "consent/AuthorizationClient.h"
 #include "consent/RevocationReason.h"
 #include "model/MenuBarModel.h"
+#include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
+#include "transcripts/RevocationSyncLoop.h"
+#include "transcripts/TranscriptDeliveryLoop.h"
+#include "upload/UploadOutcomeSweep.h"
 
 namespace ruzovired {
 namespace {
@@ -144,6 +150,51 @@ std::optional<Uuid> MenuBarModel::retireAdhocMeeting(const std::string& external
                                   std::move(onAttempts));
     }
     return sendAdhocOnce(externalId, action, revoking, std::move(onAttempts));
+}
+
+// The feeds drain first, then the owed ad-hoc requests go out in their own tracked pass, then the
+// launch replay is waited for and the outcome sweep runs; a replay of unreported recordings
+// follows only when the sweep re-armed an upload or a redrive is due. A model that went away
+// meanwhile skips the steps that need it; the drains and the sweep still run.
+void MenuBarModel::runPollDrainPass(bool wired) {
+    if (!wired)
+        return;
+    const auto stop = pipelineStop_.get_token();
+    const auto main = deps_.mainExecutor;
+    const auto background = deps_.background;
+    const PairingIdentity identity = store_ ? PairingIdentity::current(*store_) : PairingIdentity::unknown();
+    QPointer<MenuBarModel> self(this);
+    auto sweepAndReplay = [self, main, background, stop, replay = reportReplay_, sweep = uploadOutcomeSweep_,
+                           election = electionLoop_] {
+        background->post([self, main, stop, replay, sweep, election] {
+            if (replay.valid())
+                replay.wait();
+            bool rearmed = false;
+            if (sweep && !stop.stop_requested())
+                rearmed = sweep->run().rearmed > 0;
+            const bool redriveDue = election && election->hasDueRedrive(std::chrono::system_clock::now());
+            if (!rearmed && !redriveDue)
+                return;
+            main->post([self, election] {
+                if (!self || !election || self->electionLoop_ != election)
+                    return;
+                self->startTrackedTask(
+                    [election](std::stop_token token) { election->replayUnreported(token); }, {});
+            });
+        });
+    };
+    background->post([self, main, stop, identity, sweepAndReplay, revocations = revocationSyncLoop_,
+                      transcripts = transcriptDeliveryLoop_, drain = adhocOwedDrain_, client = adhocClient_,
+                      authorization = authorizationClient_] {
+        revocations->drain(stop);
+        transcripts->drain(stop);
+        main->post([self, identity, sweepAndReplay, drain, client, authorization] {
+            if (self && drain && client && self->adhocOwedDrain_ == drain)
+                self->trackAdhocOwedDrain(drain, client, authorization, identity,
+                                          AdhocOwedDrain::Scope::poll(), {});
+            sweepAndReplay();
+        });
+    });
 }
 
 }  // namespace ruzovired

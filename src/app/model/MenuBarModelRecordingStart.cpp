@@ -194,22 +194,11 @@ std::optional<std::string> MenuBarModel::busyRecordingRefusal(const RuzoviredMee
     return RefusalSentences::busyRecordingSentence(runningTitle, RefusalSentences::quotedTitle(starting));
 }
 
-// A refusal never disturbs the health of a running recording.
 void MenuBarModel::announceStartRefusal(const std::string& sentence,
                                         const std::vector<HealthReason>& reasons) {
     setLastError(sentence);
-    if (deps_.healthRuntime) {
-        RecordingHealth& health = *deps_.healthRuntime->health();
-        const RecordingHealthState state = health.state();
-        if (!state.is<RecordingHealthState::Recording>() && !state.is<RecordingHealthState::Paused>()) {
-            std::vector<HealthReason> merged = PanelState(state).reasons();
-            merged.insert(merged.end(), reasons.begin(), reasons.end());
-            std::sort(merged.begin(), merged.end());
-            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-            health.goProblem(merged);
-            startRefusedAt_ = pollClockNow();
-        }
-    }
+    if (armedHealth_)
+        armedHealth_->refuseStart(reasons, pollClockNow());
     if (hookInstalledOrLogged(placeRecordingRefusedNotice, "the recording-refused notice"))
         placeRecordingRefusedNotice(sentence);
 }
@@ -313,6 +302,10 @@ void MenuBarModel::retireUnstartedAdhoc(const std::string& externalId, Done fini
         }
         main->post(finish);
     });
+}
+
+bool MenuBarModel::clientTooOldLatched() const {
+    return clientTooOldLatched_ || (deps_.clientTooOld && deps_.clientTooOld());
 }
 
 }  // namespace ruzovired

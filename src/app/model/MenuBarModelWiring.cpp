@@ -97,22 +97,8 @@ void MenuBarModel::clearServerClients() {
     meetingHideClient_.reset();
 }
 
-// The poller stops on a worker, but lets go of the meetings' offline copy here: a poll answered
-// before the stop lands must not write it back after a sign-out deleted it.
 void MenuBarModel::stopCapturePipeline() {
-    if (meetingPoller_) {
-        auto poller = std::move(meetingPoller_);
-        meetingPoller_.reset();
-        poller->dropCache();
-        deps_.background->post([poller] { poller->stop(); });
-    }
-    if (realtimeWake_) {
-        auto signal = std::move(realtimeWake_);
-        realtimeWake_.reset();
-        deps_.background->post([signal] { signal->stop(); });
-    }
-    wakePollInFlight_ = false;
-    ++wakePollAttempt_;
+    polling_->stop();
     pipelineStop_.request_stop();
     if (transcriptDeliveryLoop_ || revocationSyncLoop_) {
         deps_.background->post(

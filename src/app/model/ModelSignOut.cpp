@@ -63,9 +63,7 @@ void ModelSignOut::clearWorkspaceCards() {
     model_.setPendingConsent(std::nullopt);
     model_.setPendingClassification(nullptr);
     model_.deps_.flows->syncHaloClassify();
-    model_.killSwitchDisabled_ = false;
-    model_.killSwitch_ = KillSwitchState{};
-    model_.killSwitchMirror_.reset();
+    model_.pollOutcomes_->forgetKillSwitch();
 }
 
 void ModelSignOut::returnToRest(bool signedOut) {

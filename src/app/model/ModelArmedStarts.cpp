@@ -1,0 +1,58 @@
+#include "model/ModelArmedStarts.h"
+
+#include <QPointer>
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+const std::vector<RuzoviredMeeting>& ModelArmedStarts::polledMeetings() const {
+    return model_.lastPolledMeetings();
+}
+
+std::optional<ConsentDecision> ModelArmedStarts::decision(const std::string& meetingExternalId) {
+    return model_.consentDecisions().decision(meetingExternalId);
+}
+
+void ModelArmedStarts::refreshRecordedMeetings() {
+    model_.refreshRecordedMeetings();
+}
+
+bool ModelArmedStarts::wasRecorded(const std::string& meetingExternalId) const {
+    return model_.recordedMeetingIds().contains(meetingExternalId);
+}
+
+std::optional<std::string> ModelArmedStarts::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+std::optional<std::string> ModelArmedStarts::startingMeetingId() const {
+    return model_.startingMeetingId();
+}
+
+ModelArmedStarts::Instant ModelArmedStarts::pollClockNow() const {
+    return model_.pollClockNow();
+}
+
+bool ModelArmedStarts::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+bool ModelArmedStarts::clientTooOld() const {
+    return model_.clientTooOldLatched();
+}
+
+void ModelArmedStarts::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
+    model_.announceStartRefusal(sentence, reasons);
+}
+
+void ModelArmedStarts::startArmedRecording(const RuzoviredMeeting& meeting,
+                                           std::int64_t disclosureTextVersion, Instant decidedAt) {
+    QPointer<MenuBarModel> self(&model_);
+    model_.mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
+        if (self)
+            self->reshapeRowsFromLastSnapshot();
+    });
+}
+
+}  // namespace ruzovired

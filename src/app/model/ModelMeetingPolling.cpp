@@ -1,0 +1,27 @@
+#include "model/ModelMeetingPolling.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::optional<std::string> ModelMeetingPolling::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+std::optional<std::string> ModelMeetingPolling::startingMeetingId() const {
+    return model_.startingMeetingId();
+}
+
+bool ModelMeetingPolling::hasConsentDecision(const std::string& meetingExternalId) {
+    return model_.consentDecisions().decision(meetingExternalId).has_value();
+}
+
+bool ModelMeetingPolling::meetingStartPolicyNever() const {
+    return model_.meetingStartPolicyNever();
+}
+
+bool ModelMeetingPolling::stopsAtMeetingEnd() const {
+    return model_.stopAtMeetingEnd();
+}
+
+}  // namespace ruzovired

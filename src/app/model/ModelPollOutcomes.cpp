@@ -1,0 +1,68 @@
+#include "model/ModelPollOutcomes.h"
+
+#include "library/model/MeetingsFeedMonitor.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+void ModelPollOutcomes::setSessionExpired(bool expired) {
+    model_.setSessionExpired(expired);
+}
+
+void ModelPollOutcomes::syncExternalHealthReasons() {
+    model_.syncExternalHealthReasons();
+}
+
+void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& outcome) {
+    model_.meetingsFeed().apply(outcome);
+}
+
+void ModelPollOutcomes::refreshRecordedMeetings() {
+    model_.refreshRecordedMeetings();
+}
+
+bool ModelPollOutcomes::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+void ModelPollOutcomes::setKillSwitchOn(bool disabled) {
+    model_.setKillSwitchOn(disabled);
+}
+
+void ModelPollOutcomes::stopRecording(CaptureStopReason reason) {
+    model_.stopRecording(reason);
+}
+
+void ModelPollOutcomes::withdrawPendingConsent() {
+    model_.setPendingConsent(std::nullopt);
+}
+
+std::optional<std::string> ModelPollOutcomes::lastError() const {
+    return model_.lastError();
+}
+
+void ModelPollOutcomes::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+void ModelPollOutcomes::drainAfterPoll() {
+    if (model_.transcriptDeliveryLoop() && model_.revocationSyncLoop())
+        model_.runPollDrainPass(true);
+}
+
+std::shared_ptr<RecordingStore> ModelPollOutcomes::recordingStore() const {
+    return model_.recordingStore();
+}
+
+std::optional<std::string> ModelPollOutcomes::selfEmail() const {
+    if (const auto identity = model_.signedInIdentity())
+        return identity->email;
+    return std::nullopt;
+}
+
+void ModelPollOutcomes::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now,
+                                  bool recordingEnabled) {
+    model_.applyPoll(std::move(meetings), now, recordingEnabled);
+}
+
+}  // namespace ruzovired
