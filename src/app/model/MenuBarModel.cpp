@@ -17,16 +17,16 @@
 #include "model/MeetingPollerPolling.h"
 #include "model/MessageBoxSignOutAlert.h"
 #include "model/ModelArmedStarts.h"
+#include "model/ModelArmingPass.h"
 #include "model/ModelAutoStop.h"
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
-#include "model/ModelPairingPublication.h"
-#include "model/ModelRecordingHealth.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPollOutcomes.h"
+#include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -35,6 +35,7 @@
 #include "model/ModelUnplannedCalls.h"
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
+#include "model/arming/ArmingPass.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
@@ -99,6 +100,19 @@ const SystemLog& modelPairingLog() {
 
 double steadyUptimeSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+DiskInput unknownDisk(const std::filesystem::path&) {
+    return DiskInput::unknown();
+}
+
+// The grants here have no undecided state, so the microphone is never asked for ahead.
+bool neverUndecided() {
+    return false;
+}
+
+void answerNotGranted(const std::function<void(bool granted)>& answered) {
+    answered(false);
 }
 
 std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) {
@@ -204,6 +218,15 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         *armedStartModel_);
     if (deps_.healthRuntime)
         armedHealth_ = std::make_unique<ArmedHealth>(deps_.healthRuntime);
+    armingPassModel_ = std::make_unique<ModelArmingPass>(*this);
+    armingPass_ = std::make_shared<ArmingPass>(
+        ArmingPass::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .now = clockOf(deps_),
+            .diskProbe = deps_.diskProbe ? deps_.diskProbe : unknownDisk,
+            .micDecisionPending = deps_.micDecisionPending ? deps_.micDecisionPending : neverUndecided,
+            .requestMicrophone = deps_.requestMicrophone ? deps_.requestMicrophone : answerNotGranted},
+        *armingPassModel_);
     pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
     pollOutcomes_ = std::make_shared<PollOutcomes>(
         PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},
@@ -619,6 +642,30 @@ void MenuBarModel::stopRecording(CaptureStopReason reason) {
 
 void MenuBarModel::finishPendingAutoStop() {
     deps_.flows->finishPendingAutoStop();
+}
+
+void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled) {
+    armingPass_->applyPoll(std::move(meetings), now, recordingEnabled);
+}
+
+void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
+    armingPass_->update(now, std::move(check));
+}
+
+ConsentDecisions& MenuBarModel::consentDecisions() {
+    return armingPass_->consentDecisions();
+}
+
+MenuBarModel::Instant MenuBarModel::pollClockNow() const {
+    return armingPass_->pollClockNow();
+}
+
+double MenuBarModel::pollClockSkew() const {
+    return armingPass_->pollClockSkew();
+}
+
+void MenuBarModel::setPollClockSkew(double seconds) {
+    armingPass_->setPollClockSkew(seconds);
 }
 
 }  // namespace ruzovired

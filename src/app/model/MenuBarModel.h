@@ -98,7 +98,9 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ArmingPass;
 class ModelArmedStarts;
+class ModelArmingPass;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
@@ -154,6 +156,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelDesktopNotices;
     // Runs the feeds' drain pass after a poll.
     friend class ModelPollOutcomes;
+    // Hands each arming pass on to the armed starts, the reminders, the health and the notices.
+    friend class ModelArmingPass;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -347,8 +351,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
     // server's.
     HaloMenuStatus::Inputs haloMenuInputs(Instant now) const;
-    double pollClockSkew() const { return pollClockSkew_; }
-    void setPollClockSkew(double seconds) { pollClockSkew_ = seconds; }
+    double pollClockSkew() const;
+    void setPollClockSkew(double seconds);
     bool killSwitchOn() const { return killSwitchDisabled_; }
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
     // Whether the consent gate's card may show now; nothing: it may.
@@ -651,15 +655,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     }
     // The local clock plus the poll clock's skew.
     Instant pollClockNow() const;
-
-    // Pre-meeting check inputs.
-    PreMeetingInputs preMeetingInputs(const std::optional<RuzoviredMeeting>& meeting) const;
-    PreMeetingCheckResult armingCheck() const;
-    void refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
-                                  std::function<void(bool refused)> then);
-    // Always false here: the grants have no undecided state. Kept as seams.
-    std::function<bool()> micDecisionPending = [] { return false; };
-    std::function<void(std::function<void(bool)>)> requestMicrophone;
+    // The promotion, the pre-meeting check and the refusal it makes, and the answers' store.
+    ArmingPass& armingPass() const { return *armingPass_; }
 
     // Decisions and record requests; every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
@@ -1000,6 +997,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<ArmedStarts> armedStarts_;
     // Nothing: no health is followed.
     std::unique_ptr<ArmedHealth> armedHealth_;
+    // The arming passes' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelArmingPass> armingPassModel_;
+    std::shared_ptr<ArmingPass> armingPass_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
@@ -1007,7 +1007,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool haloPauseEnabled_ = false;
 
     // The status menu, the Settings request and the notices.
-    double pollClockSkew_ = 0;
     std::optional<HaloSurface> haloSurface_;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
@@ -1019,17 +1018,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows. ----
     void runPollDrainPass(bool wired);
     void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
-    void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);
     void clearStartingMeetingIf(const std::string& meetingExternalId);
 
-    ConsentDecisions consentDecisions_;
-    const ConsentStoring* consentStoreFollowed_ = nullptr;
     std::map<Uuid, TrackedTask> electionTasks_;
-    std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
     std::shared_future<void> reportReplay_;

@@ -4,6 +4,7 @@
 #include "consent/AuthorizationStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/Executor.h"
 
@@ -119,7 +120,7 @@ void MenuBarModel::startAgreedRecording(const RuzoviredMeeting& meeting, std::in
             return;
         }
         QPointer<MenuBarModel> self(&model);
-        model.refusedByPreMeetingCheck(meeting, pressed, [self, meeting](bool refused) {
+        model.armingPass().refusedByPreMeetingCheck(meeting, pressed, [self, meeting](bool refused) {
             if (self && !refused)
                 self->startRecording(meeting);
         });
@@ -157,7 +158,7 @@ void MenuBarModel::recordRequested(const RuzoviredMeeting& meeting, bool pressed
         return;
     }
     const Instant serverNow = deps_.now() + std::chrono::duration_cast<Instant::duration>(
-                                                std::chrono::duration<double>(pollClockSkew_));
+                                                std::chrono::duration<double>(pollClockSkew()));
     if (!pressed && meeting.startsAt && *meeting.startsAt > serverNow) {
         deps_.flows->armMeeting(meeting, decision->disclosureTextVersion, deps_.now());
         return;

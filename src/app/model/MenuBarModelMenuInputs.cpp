@@ -108,7 +108,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
 
     const Instant current = deps_.now();
     inputs.premeetingCard = menuPremeetingCard(current + std::chrono::duration_cast<Instant::duration>(
-                                                             std::chrono::duration<double>(pollClockSkew_)));
+                                                             std::chrono::duration<double>(pollClockSkew())));
     if (pendingAutoStop_) {
         inputs.autoStop = HaloMenuStatus::AutoStop{
             HaloMenuStatus::autoStopReason(pendingAutoStop_->callAppName),

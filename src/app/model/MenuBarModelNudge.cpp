@@ -53,9 +53,9 @@ HaloNudge MenuBarModel::haloCornerCardModel(const std::string& meetingExternalId
     if (startsAt)
         nudge.secondsUntilStart = std::chrono::duration<double>(*startsAt - now).count();
     if (startsAt)
-        nudge.startsAt = nudgeShifted(*startsAt, -pollClockSkew_);
+        nudge.startsAt = nudgeShifted(*startsAt, -pollClockSkew());
     if (endsAt)
-        nudge.endsAt = nudgeShifted(*endsAt, -pollClockSkew_);
+        nudge.endsAt = nudgeShifted(*endsAt, -pollClockSkew());
     nudge.hasJoinLink = haloJoinURL(meetingExternalId).has_value();
     nudge.inCall = haloJoinedMeetingIds.contains(meetingExternalId);
     if (meeting) {

@@ -12,6 +12,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/MenuBarModel.h"
 #include "model/RefusalSentences.h"
+#include "model/arming/ArmingPass.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
@@ -83,7 +84,7 @@ void MenuBarModel::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t di
         finish();
         return;
     }
-    refusedByPreMeetingCheck(
+    armingPass_->refusedByPreMeetingCheck(
         meeting, askIfUndecided,
         [self, meeting, disclosureTextVersion, decidedAt, askIfUndecided, finish](bool refused) {
             if (!self || refused) {

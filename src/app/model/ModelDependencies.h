@@ -164,6 +164,11 @@ struct ModelDependencies {
     std::function<double()> uptimeSeconds;
     // The free space of the volume holding a folder; nothing: unknown.
     std::function<DiskInput(const std::filesystem::path&)> diskProbe;
+    // Whether the user has yet to decide on the microphone, and the question itself, whose answer
+    // may come later on the main thread; nothing: never undecided, as the grants here have no
+    // undecided state, and so never asked.
+    std::function<bool()> micDecisionPending;
+    std::function<void(std::function<void(bool granted)> answered)> requestMicrophone;
 
     // The production pieces around the given executors and flows; `trust` is the development
     // authority a development build accepts, alone, for loopback hosts over https and wss.

@@ -5,6 +5,7 @@
 #include "auth/PairingIdentity.h"
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 
 namespace ruzovired {
 
@@ -16,7 +17,7 @@ std::optional<RuzoviredMeeting> ModelReminderInputs::polledMeeting(
 
 PreMeetingCheckResult ModelReminderInputs::preMeetingCheck(
     const std::optional<RuzoviredMeeting>& meeting) const {
-    return PreMeetingCheck::run(model_.preMeetingInputs(meeting));
+    return PreMeetingCheck::run(model_.armingPass().preMeetingInputs(meeting));
 }
 
 std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() const {

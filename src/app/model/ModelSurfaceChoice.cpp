@@ -4,6 +4,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 
 namespace ruzovired {
 
@@ -74,7 +75,7 @@ std::optional<RecordingHealthState> ModelSurfaceChoice::healthState() const {
 }
 
 PreMeetingCheckResult ModelSurfaceChoice::armingCheck() const {
-    return model_.armingCheck();
+    return model_.armingPass().armingCheck();
 }
 
 std::optional<std::string> ModelSurfaceChoice::updateNoteVersion() const {

@@ -1,0 +1,143 @@
+#include "model/ModelArmingPass.h"
+
+#include "consent/ConsentStore.h"
+#include "model/CentralModelFlows.h"
+#include "model/MenuBarModel.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
+#include "notifications/rows/ZoneCalendar.h"
+#include "support/Executor.h"
+
+namespace ruzovired {
+
+const std::vector<RuzoviredMeeting>& ModelArmingPass::polledMeetings() const {
+    return model_.lastPolledMeetings();
+}
+
+void ModelArmingPass::keepPolledMeetings(std::vector<RuzoviredMeeting> meetings) {
+    model_.setLastPolledMeetings(std::move(meetings));
+}
+
+void ModelArmingPass::followClockSkew(double seconds) {
+    model_.haloCallSnapshot().setClockSkew(seconds);
+}
+
+void ModelArmingPass::refreshRecordedMeetings() {
+    model_.refreshRecordedMeetings();
+}
+
+const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
+    return model_.recordedMeetingIds();
+}
+
+std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
+    return model_.willRecordIds(now);
+}
+
+void ModelArmingPass::reconcileArmedStarts(Instant now) {
+    model_.armedStarts_->reconcile(now);
+}
+
+std::optional<std::string> ModelArmingPass::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+std::optional<std::string> ModelArmingPass::startingMeetingId() const {
+    return model_.startingMeetingId();
+}
+
+void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
+                                    std::set<std::string> settled) {
+    model_.deps_.background->post(
+        [coordinator = model_.notificationCoordinator(), listed = std::move(listed), now, recordingEnabled,
+         settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
+}
+
+std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
+                                                              Instant now,
+                                                              const std::set<std::string>& armed) {
+    return model_.notificationCoordinator()->upcoming(listed, now, model_.recordedMeetingIds(), armed,
+                                                      ZoneCalendar::current());
+}
+
+void ModelArmingPass::publishRows(std::vector<UpcomingMeetingRow> rows) {
+    model_.setMeetings(MeetingListState::checked(std::move(rows)));
+}
+
+std::vector<UpcomingMeetingRow> ModelArmingPass::publishedRows() const {
+    return model_.meetings().rows();
+}
+
+bool ModelArmingPass::startPolicyNever() const {
+    return model_.meetingStartPolicyNever();
+}
+
+void ModelArmingPass::skipMeeting(const RuzoviredMeeting& meeting) {
+    model_.skipMeeting(meeting);
+}
+
+std::optional<std::string> ModelArmingPass::promotedMeetingId() const {
+    return model_.promotedMeetingId();
+}
+
+void ModelArmingPass::setPromotedMeetingId(std::optional<std::string> meetingExternalId) {
+    model_.setPromotedMeetingId(std::move(meetingExternalId));
+}
+
+bool ModelArmingPass::asksMicrophoneAhead() const {
+    return model_.asksMicrophoneAhead();
+}
+
+void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
+                                      const CheckSupplier& check) {
+    model_.reminders_->withdrawStale(target, now);
+    model_.reminders_->remindAhead(target, now, check);
+}
+
+void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckReference& check) {
+    if (model_.armedHealth_)
+        model_.armedHealth_->follow(now, promoted, check);
+}
+
+void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
+                                        const CheckSupplier& check) {
+    model_.updateHaloSurface(now, promoted, check);
+}
+
+void ModelArmingPass::announceStuckUploads() {
+    const auto& surface = model_.haloSurface_;
+    model_.stuckNotices_.announce(model_.stuckUploadRows_, surface && surface->get<HaloStuckRecording>());
+}
+
+std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {
+    return model_.permissionInspector();
+}
+
+bool ModelArmingPass::isPaired() const {
+    return model_.isPaired();
+}
+
+bool ModelArmingPass::sessionExpired() const {
+    return model_.sessionExpired();
+}
+
+bool ModelArmingPass::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+RecordingsFolder ModelArmingPass::recordingsFolder() const {
+    return model_.recordingsFolderFlow().current();
+}
+
+bool ModelArmingPass::notificationsGranted() const {
+    return model_.deps_.flows->hasNotificationCoordinator() ? model_.notificationsGranted() : true;
+}
+
+std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {
+    return model_.consentStore();
+}
+
+void ModelArmingPass::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
+    model_.announceStartRefusal(sentence, reasons);
+}
+
+}  // namespace ruzovired
