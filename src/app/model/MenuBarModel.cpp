@@ -24,6 +24,7 @@
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
 #include "model/ModelMeetingPolling.h"
+#include "model/ModelMeetingPrompts.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingHealth.h"
@@ -36,6 +37,7 @@
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "model/arming/ArmingPass.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
@@ -248,7 +250,13 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
     notesReadyRoute_->withdraw = deps_.withdrawNotification;
-    buildMeetingNotificationCoordinator();
+    meetingPromptsModel_ = std::make_unique<ModelMeetingPrompts>(*this);
+    meetingPrompts_ = MeetingPrompts::make(
+        MeetingPrompts::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                     .background = deps_.background,
+                                     .now = clockOf(deps_),
+                                     .decisionsFile = [this] { return meetingDecisionsURL(); }},
+        *meetingPromptsModel_);
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
     haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
     haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
@@ -658,6 +666,10 @@ ConsentDecisions& MenuBarModel::consentDecisions() {
 
 MenuBarModel::Instant MenuBarModel::pollClockNow() const {
     return armingPass_->pollClockNow();
+}
+
+const std::shared_ptr<MeetingNotificationCoordinator>& MenuBarModel::notificationCoordinator() const {
+    return meetingPrompts_->coordinator();
 }
 
 double MenuBarModel::pollClockSkew() const {

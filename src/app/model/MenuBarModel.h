@@ -101,6 +101,8 @@ class RecordingHealthRuntime;
 class ArmingPass;
 class ModelArmedStarts;
 class ModelArmingPass;
+class MeetingPrompts;
+class ModelMeetingPrompts;
 class ModelAutoStop;
 class ModelCapturePipeline;
 class ModelChecklistSurface;
@@ -462,9 +464,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
     // Never null: built with the model.
-    const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const {
-        return notificationCoordinator_;
-    }
+    const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const;
+    // The meetings' prompts, the route they take and the work on their coordinator.
+    MeetingPrompts& meetingPrompts() const { return *meetingPrompts_; }
     // Null until the notices start with a server that answers.
     const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
         return desktopNotices_->delegate();
@@ -703,9 +705,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // main thread (when the model is still there), then drops the entry.
     Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
     void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
-    // Settles the meeting's notifications as skipped on a worker, then runs `then` on the main thread.
-    void skipWithCoordinatorThen(const std::string& meetingExternalId,
-                                 std::function<void(MenuBarModel&)> then);
     std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
     Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
                              std::shared_ptr<AdhocMeetingClient> client,
@@ -1030,14 +1029,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----
     // Notices, health and the store's mirrors.
-    // The coordinator is built with the model; its prompts reach the server once the notices start.
-    void buildMeetingNotificationCoordinator();
-    // The coordinator blocks on the notification server: `work` runs on a worker, then `then` on the
-    // main thread.
-    void withCoordinatorOnWorker(std::function<void(MeetingNotificationCoordinator&)> work,
-                                 std::function<void(MenuBarModel&)> then);
-    std::shared_ptr<MeetingPromptRoute> meetingPromptRoute_;
-    std::shared_ptr<MeetingNotificationCoordinator> notificationCoordinator_;
+    // The prompts' view of the model, declared first so that it outlives the flow; the coordinator
+    // is built with the model and its prompts reach the server once the notices start.
+    std::unique_ptr<ModelMeetingPrompts> meetingPromptsModel_;
+    std::shared_ptr<MeetingPrompts> meetingPrompts_;
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----

@@ -5,6 +5,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/arming/MeetingPrompts.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/Executor.h"
 
@@ -79,13 +80,14 @@ void MenuBarModel::skipNextMeeting() {
 // Without a poller there is no snapshot to reshape from, and nothing re-arms until the next poll.
 void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
     consentDecisions().tryForget(meetingExternalId);
-    withCoordinatorOnWorker(
+    QPointer<MenuBarModel> self(this);
+    meetingPrompts_->onWorker(
         [meetingExternalId](MeetingNotificationCoordinator& coordinator) {
             coordinator.forgetDecision(meetingExternalId);
         },
-        [](MenuBarModel& model) {
-            if (model.meetingPoller())
-                model.reshapeRowsFromLastSnapshot();
+        [self] {
+            if (self && self->meetingPoller())
+                self->reshapeRowsFromLastSnapshot();
         });
 }
 
@@ -99,8 +101,11 @@ void MenuBarModel::commitConfirmed(const RuzoviredMeeting& meeting, Instant deci
 // The rows read the skip back from the coordinator's decisions, so they are reshaped once it is
 // stored; the skip's outcome asks nothing of the model.
 void MenuBarModel::writeCoordinatorSkipAndReshape(const std::string& meetingExternalId) {
-    skipWithCoordinatorThen(meetingExternalId,
-                            [](MenuBarModel& model) { model.reshapeRowsFromLastSnapshot(); });
+    QPointer<MenuBarModel> self(this);
+    meetingPrompts_->skipThen(meetingExternalId, [self] {
+        if (self)
+            self->reshapeRowsFromLastSnapshot();
+    });
 }
 
 void MenuBarModel::reshapeRowsFromLastSnapshot() {

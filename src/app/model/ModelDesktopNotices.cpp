@@ -4,6 +4,7 @@
 
 #include "model/MeetingPromptRoute.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingPrompts.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -33,7 +34,7 @@ std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {
 }
 
 void ModelDesktopNotices::attachPromptPlacer(std::shared_ptr<NotificationPlacing> placer) {
-    model_.meetingPromptRoute_->attach(std::move(placer));
+    model_.meetingPrompts().route().attach(std::move(placer));
 }
 
 std::shared_ptr<MeetingNotificationCoordinator> ModelDesktopNotices::promptCoordinator() const {

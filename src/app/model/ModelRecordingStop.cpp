@@ -2,6 +2,7 @@
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingPrompts.h"
 
 namespace ruzovired {
 
@@ -77,8 +78,11 @@ void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Inst
         decisions.trySave(ConsentDecision(meetingId, ConsentOutcome::skip, hash, decidedAt,
                                           MenuBarModel::currentDisclosureTextVersion));
     }
-    model_.skipWithCoordinatorThen(meetingId,
-                                   [](MenuBarModel& model) { model.updateArming(model.pollClockNow()); });
+    QPointer<MenuBarModel> self(&model_);
+    model_.meetingPrompts().skipThen(meetingId, [self] {
+        if (self)
+            self->updateArming(self->pollClockNow());
+    });
 }
 
 void ModelRecordingStop::refreshRecordedMeetings() {

@@ -1,0 +1,15 @@
+#include "model/ModelMeetingPrompts.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+const std::vector<RuzoviredMeeting>& ModelMeetingPrompts::polledMeetings() const {
+    return model_.lastPolledMeetings();
+}
+
+void ModelMeetingPrompts::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
+    model_.recordRequested(meeting, pressed);
+}
+
+}  // namespace ruzovired
