@@ -1,5 +1,6 @@
 #include "model/MenuBarModel.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
+#include "model/ModelMeetingNudge.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelMeetingPrompts.h"
 #include "model/ModelPairingPublication.h"
@@ -37,6 +39,7 @@
 #include "model/ModelUploadServices.h"
 #include "model/Updater.h"
 #include "model/arming/ArmingPass.h"
+#include "model/arming/MeetingNudge.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
@@ -229,6 +232,8 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .micDecisionPending = deps_.micDecisionPending ? deps_.micDecisionPending : neverUndecided,
             .requestMicrophone = deps_.requestMicrophone ? deps_.requestMicrophone : answerNotGranted},
         *armingPassModel_);
+    meetingNudgeModel_ = std::make_unique<ModelMeetingNudge>(*this);
+    meetingNudge_ = std::make_unique<MeetingNudge>(*meetingNudgeModel_);
     pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
     pollOutcomes_ = std::make_shared<PollOutcomes>(
         PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},
@@ -678,6 +683,46 @@ double MenuBarModel::pollClockSkew() const {
 
 void MenuBarModel::setPollClockSkew(double seconds) {
     armingPass_->setPollClockSkew(seconds);
+}
+
+void MenuBarModel::joinFromHaloNudge() {
+    meetingNudge_->join();
+}
+
+void MenuBarModel::recordFromHaloNudge() {
+    meetingNudge_->record();
+}
+
+void MenuBarModel::dismissHaloMeetingCard() {
+    meetingNudge_->dismissCard();
+}
+
+void MenuBarModel::answerHaloNudge() {
+    meetingNudge_->answer();
+}
+
+void MenuBarModel::dismissHaloNudge() {
+    meetingNudge_->dismiss();
+}
+
+const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {
+    const auto found = std::find_if(
+        lastPolledMeetings_.begin(), lastPolledMeetings_.end(),
+        [&](const RuzoviredMeeting& meeting) { return meeting.externalId == meetingExternalId; });
+    return found == lastPolledMeetings_.end() ? nullptr : &*found;
+}
+
+// A stored skip counts as skipped even before the rows are shaped again.
+std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
+    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
+    const auto rows = meetings_.rows();
+    const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
+        if (row.isSkipped || row.isRecorded)
+            return false;
+        const auto decision = decisions.decision(row.meetingExternalId);
+        return !decision || decision->outcome != ConsentOutcome::skip;
+    });
+    return next == rows.end() ? std::nullopt : std::optional(*next);
 }
 
 }  // namespace ruzovired

@@ -101,6 +101,8 @@ class RecordingHealthRuntime;
 class ArmingPass;
 class ModelArmedStarts;
 class ModelArmingPass;
+class MeetingNudge;
+class ModelMeetingNudge;
 class MeetingPrompts;
 class ModelMeetingPrompts;
 class ModelAutoStop;
@@ -160,6 +162,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelPollOutcomes;
     // Hands each arming pass on to the armed starts, the reminders, the health and the notices.
     friend class ModelArmingPass;
+    // Reads the Halo's surface and answers the consent gate for the nudge.
+    friend class ModelMeetingNudge;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -728,24 +732,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Whether the meeting a card was chosen for from the menu is still listed and unrecorded.
     bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
 
-    // Meeting nudge and corner card. The memory of answers lives as long as the model.
-    std::optional<HaloNudge> haloNudgeCandidate(Instant now,
-                                                const std::optional<UpcomingMeetingRow>& promoted,
-                                                bool includingDismissed) const;
-    HaloNudge haloCornerCardModel(const std::string& meetingExternalId, const std::string& title,
-                                  std::optional<Instant> startsAt, std::optional<Instant> endsAt, Instant now,
-                                  const RuzoviredMeeting* meeting = nullptr) const;
-    // An http or https link only, the scheme compared without case.
-    std::optional<Url> haloJoinURL(const std::string& meetingExternalId) const;
-    std::optional<HaloNudge> haloCornerCard(const std::string& meetingExternalId) const;
+    // The nudge of the promoted meeting, its corner card and the memory of its answers.
+    MeetingNudge& meetingNudge() const { return *meetingNudge_; }
     // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
     // recorded.
     std::optional<UpcomingMeetingRow> nextMeetingRow() const;
     // The meeting of the last poll with that id; null when it has none.
     const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
-    std::set<std::string> haloNudgeAnsweredIds;
-    std::set<std::string> haloCardDismissedIds;
-    std::set<std::string> haloJoinedMeetingIds;
 
     // Consent gate and pre-roll: the gate confirms at once, a card from the nudge or the menu counts
     // 3, 2, 1 on a repeating 1 s timer and commits on the third tick.
@@ -999,6 +992,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The arming passes' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelArmingPass> armingPassModel_;
     std::shared_ptr<ArmingPass> armingPass_;
+    // The nudge's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingNudge> meetingNudgeModel_;
+    std::unique_ptr<MeetingNudge> meetingNudge_;
     bool meetingStartPolicyNever_ = false;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;

@@ -2,6 +2,7 @@
 
 #include "meetings/calls/ConferencingPlatform.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingNudge.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 
 namespace ruzovired {
@@ -36,10 +37,10 @@ HaloConsent MenuBarModel::haloConsentCard(const RuzoviredMeeting& pending) const
     card.platform = platformForJoinProvider(pending.joinProvider);
     card.answersConsentGate = true;
     card.attendeeSetHash = pending.attendeeSetHash;
-    card.card = haloCornerCard(pending.externalId);
+    card.card = meetingNudge_->cornerCard(pending.externalId);
     if (!card.card)
-        card.card = haloCornerCardModel(pending.externalId, card.title, pending.startsAt, pending.endsAt,
-                                        pollClockNow(), &pending);
+        card.card = meetingNudge_->cornerCardModel(pending.externalId, card.title, pending.startsAt,
+                                                   pending.endsAt, pollClockNow(), &pending);
     return card;
 }
 
@@ -50,10 +51,10 @@ std::optional<HaloConsent> MenuBarModel::haloConsent(const UpcomingMeetingRow& r
     HaloConsent card = haloConsentCard(*meeting);
     card.title = row.title;
     card.answersConsentGate = false;
-    card.card = haloCornerCard(meeting->externalId);
+    card.card = meetingNudge_->cornerCard(meeting->externalId);
     if (!card.card)
-        card.card = haloCornerCardModel(meeting->externalId, row.title, meeting->startsAt, meeting->endsAt,
-                                        pollClockNow(), meeting);
+        card.card = meetingNudge_->cornerCardModel(meeting->externalId, row.title, meeting->startsAt,
+                                                   meeting->endsAt, pollClockNow(), meeting);
     return card;
 }
 

@@ -3,6 +3,7 @@
 #include "halo/cards/meeting/HaloMeetingCardTexts.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired {
 
@@ -67,11 +68,11 @@ void MenuBarModel::showHaloCardAgain() {
     const auto next = nextMeetingRow();
     if (!next)
         return;
-    haloCardDismissedIds.erase(next->meetingExternalId);
+    meetingNudge_->forgetDismissal(next->meetingExternalId);
     if (haloSurface_ &&
         haloSurface_->pollAuthority().kind() != HaloSurface::PollAuthority::Case::recomputable)
         return;
-    if (const auto nudge = haloNudgeCandidate(pollClockNow(), next, false))
+    if (const auto nudge = meetingNudge_->candidate(pollClockNow(), next, false))
         setHaloSurface(HaloSurface(*nudge));
 }
 

@@ -3,6 +3,7 @@
 
 #include "meetings/calls/ConferencingPlatform.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingNudge.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "settings/UserDefaults.h"
 #include "support/JsonNesting.h"
@@ -42,11 +43,11 @@ SignInView::Phase menuSignInViewPhase(const SignInPhase& phase) {
 
 // The card the Halo would show at the server's time, a dismissed one included.
 std::optional<HaloMenuStatus::PremeetingCard> MenuBarModel::menuPremeetingCard(Instant serverNow) const {
-    const auto nudge = haloNudgeCandidate(serverNow, nextMeetingRow(), true);
+    const auto nudge = meetingNudge_->candidate(serverNow, nextMeetingRow(), true);
     if (!nudge)
         return std::nullopt;
     return HaloMenuStatus::PremeetingCard{nudge->hasJoinLink, nudge->inCall, nudge->provider,
-                                          haloCardDismissedIds.contains(nudge->meetingExternalId)};
+                                          meetingNudge_->dismissed(nudge->meetingExternalId)};
 }
 
 HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {

@@ -5,6 +5,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired {
 
@@ -18,11 +19,11 @@ void ModelSurfaceChoice::setHaloSurface(std::optional<HaloSurface> surface) {
 
 std::optional<HaloNudge> ModelSurfaceChoice::nudgeCandidate(
     Instant now, const std::optional<UpcomingMeetingRow>& promoted) const {
-    return model_.haloNudgeCandidate(now, promoted, false);
+    return model_.meetingNudge().candidate(now, promoted, false);
 }
 
 bool ModelSurfaceChoice::nudgeAnswered(const std::string& meetingExternalId) const {
-    return model_.haloNudgeAnsweredIds.contains(meetingExternalId);
+    return model_.meetingNudge().answered(meetingExternalId);
 }
 
 void ModelSurfaceChoice::markCallAnswered(const Uuid& callId) {

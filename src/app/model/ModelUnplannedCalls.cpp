@@ -1,6 +1,7 @@
 #include "model/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired {
 
@@ -49,15 +50,15 @@ std::optional<std::string> ModelUnplannedCalls::promotedMeetingId() const {
 }
 
 bool ModelUnplannedCalls::nudgeAnswered(const std::string& meetingExternalId) const {
-    return model_.haloNudgeAnsweredIds.contains(meetingExternalId);
+    return model_.meetingNudge().answered(meetingExternalId);
 }
 
 void ModelUnplannedCalls::markNudgeAnswered(const std::string& meetingExternalId) {
-    model_.haloNudgeAnsweredIds.insert(meetingExternalId);
+    model_.meetingNudge().markAnswered(meetingExternalId);
 }
 
 void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId) {
-    model_.haloJoinedMeetingIds.insert(meetingExternalId);
+    model_.meetingNudge().noteJoined(meetingExternalId);
 }
 
 std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {

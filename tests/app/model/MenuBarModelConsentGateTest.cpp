@@ -1,4 +1,5 @@
 #include "app/model/HaloFlowsFixture.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
 
     EXPECT_EQ(requests("POST", mintPath), 1u);
     EXPECT_FALSE(model->haloPreRollRunning());
-    EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     expectRecordDecidedAt("m-1", answeredAt);
 }
 
@@ -222,7 +223,7 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     settle();
     ASSERT_TRUE(model->consentStore()->decision("m-1"));
     EXPECT_EQ(model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
-    EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
 
     const auto other = meeting("m-2", -60);
     poll({other});

@@ -1,5 +1,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
     settle();
 
     EXPECT_FALSE(model->haloPreRollRunning());
-    EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     ASSERT_TRUE(model->consentStore()->decision("m-1"));
     EXPECT_EQ(model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_FALSE(model->skipMeetingFromHaloMenu("m-1")) << "the next meeting is another now";
@@ -71,7 +72,7 @@ TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
     model->cardPrimaryFromHaloMenu();
 
     EXPECT_EQ(openedURLs, std::vector<std::string>{"https://meet.example/m-1"});
-    EXPECT_FALSE(model->haloCardDismissedIds.contains("m-1"));
+    EXPECT_FALSE(model->meetingNudge().dismissed("m-1"));
     ASSERT_TRUE(shownAs<HaloConsent>()) << "joined, then asked to record";
 }
 

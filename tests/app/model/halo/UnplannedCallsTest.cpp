@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <utility>
+#include "model/arming/MeetingNudge.h"
 
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
@@ -145,7 +146,7 @@ TEST_F(UnplannedCallsTest, JoiningThePromotedMeetingAsksForItsConsentAndAnyOther
     EXPECT_EQ(consent->joinedOn, ConferencingPlatform::teams);
     ASSERT_TRUE(consent->card);
     EXPECT_TRUE(consent->card->inCall);
-    EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     EXPECT_EQ(shownEvents().back(), LogEvent::haloSurfaceShown(LogEvent::HaloSurfaceKind::consent,
                                                                LogEvent::HaloSurfaceReason::joined));
 
@@ -153,7 +154,7 @@ TEST_F(UnplannedCallsTest, JoiningThePromotedMeetingAsksForItsConsentAndAnyOther
     const Uuid other = Uuid::random();
     model->unplannedCalls().handle(CallEvent::BrowserMeetingJoined{"m-2", other});
     EXPECT_EQ(offeredCall(), other);
-    EXPECT_TRUE(model->haloJoinedMeetingIds.contains("m-2"));
+    EXPECT_TRUE(model->meetingNudge().joined("m-2"));
 }
 
 TEST_F(UnplannedCallsTest, ADismissedCallIsNeverOfferedAgain) {

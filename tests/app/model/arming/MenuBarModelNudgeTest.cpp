@@ -1,5 +1,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "health/PreMeetingCheckResult.h"
+#include "model/arming/MeetingNudge.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(MenuBarModelNudge, TheNudgeIsDueFromTwoMinutesBeforeTheStartUntilTheEnd) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto row = nudgeRow(c.startsIn, c.endsIn);
-        EXPECT_EQ(model->haloNudgeCandidate(at(c.askedAfter), row, false).has_value(), c.due);
+        EXPECT_EQ(model->meetingNudge().candidate(at(c.askedAfter), row, false).has_value(), c.due);
     }
 }
 
@@ -45,13 +46,14 @@ TEST_F(MenuBarModelNudge, NoNudgeUnlessArmedAndNeitherAnsweredNorDismissed) {
     buildHalo();
     const auto row = nudgeRow(60, 1860);
     health->health()->goIdle();
-    EXPECT_FALSE(model->haloNudgeCandidate(clockNow, row, false)) << "not armed";
+    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, false)) << "not armed";
     health->health()->goArmed(PreMeetingCheckResult::evaluate({}));
-    model->haloCardDismissedIds.insert("m-1");
-    EXPECT_FALSE(model->haloNudgeCandidate(clockNow, row, false));
-    EXPECT_TRUE(model->haloNudgeCandidate(clockNow, row, true)) << "asked for including dismissed cards";
-    model->haloNudgeAnsweredIds.insert("m-1");
-    EXPECT_FALSE(model->haloNudgeCandidate(clockNow, row, true));
+    model->meetingNudge().markDismissed("m-1");
+    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, false));
+    EXPECT_TRUE(model->meetingNudge().candidate(clockNow, row, true))
+        << "asked for including dismissed cards";
+    model->meetingNudge().markAnswered("m-1");
+    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, true));
 }
 
 TEST_F(MenuBarModelNudge, OnlyAWebJoinLinkIsOpenedThenTheMeetingIsAskedFor) {
@@ -116,7 +118,8 @@ TEST_F(MenuBarModelNudge, TheCardShowsThisComputersTimesAndTheMeetingsDetails) {
     model->applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     ASSERT_DOUBLE_EQ(model->pollClockSkew(), 30);
 
-    const auto card = model->haloCornerCardModel("m-1", "Planning", planned.startsAt, planned.endsAt, at(30));
+    const auto card =
+        model->meetingNudge().cornerCardModel("m-1", "Planning", planned.startsAt, planned.endsAt, at(30));
     EXPECT_EQ(card.startsAt, at(30));
     EXPECT_EQ(card.endsAt, at(1830));
     EXPECT_DOUBLE_EQ(card.secondsUntilStart, 30) << "measured against the caller's now";
@@ -134,7 +137,7 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
 
     model->dismissHaloMeetingCard();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_TRUE(model->haloCardDismissedIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().dismissed("m-1"));
     poll({meeting("m-1", 60)});
     EXPECT_FALSE(model->haloSurface()) << "a dismissed card stays away";
 
@@ -145,7 +148,7 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
     model->setHaloSurface(HaloSurface(HaloNudge{"m-1"}));
     model->dismissHaloNudge();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_TRUE(model->haloNudgeAnsweredIds.contains("m-1"));
+    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
 }
 
 TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceDismissed) {
@@ -157,7 +160,7 @@ TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceD
     const auto card = model->haloMenuInputs(clockNow).premeetingCard;
     ASSERT_TRUE(card) << "a meeting starting within two minutes";
     EXPECT_FALSE(card->dismissed);
-    model->haloCardDismissedIds.insert("m-1");
+    model->meetingNudge().markDismissed("m-1");
     const auto dismissed = model->haloMenuInputs(clockNow).premeetingCard;
     ASSERT_TRUE(dismissed);
     EXPECT_TRUE(dismissed->dismissed);

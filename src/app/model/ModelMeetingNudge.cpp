@@ -1,0 +1,65 @@
+#include "model/ModelMeetingNudge.h"
+
+#include "health/RecordingHealth.h"
+#include "health/RecordingHealthRuntime.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+bool ModelMeetingNudge::healthArmed() const {
+    const auto& runtime = model_.healthRuntime();
+    return runtime && runtime->health()->state().is<RecordingHealthState::Armed>();
+}
+
+const RuzoviredMeeting* ModelMeetingNudge::polledMeeting(const std::string& meetingExternalId) const {
+    return model_.polledMeeting(meetingExternalId);
+}
+
+double ModelMeetingNudge::pollClockSkew() const {
+    return model_.pollClockSkew();
+}
+
+std::optional<RuzoviredIdentity> ModelMeetingNudge::signedInIdentity() const {
+    return model_.signedInIdentity();
+}
+
+std::int64_t ModelMeetingNudge::checklistOpenCount(const HaloNudge& nudge) const {
+    return model_.checklistItems().openCount(nudge);
+}
+
+const std::optional<HaloSurface>& ModelMeetingNudge::haloSurface() const {
+    return model_.haloSurface_;
+}
+
+void ModelMeetingNudge::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+const std::optional<RuzoviredMeeting>& ModelMeetingNudge::pendingConsent() const {
+    return model_.pendingConsent();
+}
+
+void ModelMeetingNudge::reopenConsentGate() {
+    model_.haloConsentGateEscapedId.reset();
+    model_.showHaloSurface(HaloSurface(model_.haloConsentCard(*model_.pendingConsent())),
+                           LogEvent::HaloSurfaceReason::gate);
+}
+
+std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
+    const auto next = model_.nextMeetingRow();
+    return next ? model_.haloConsent(*next) : std::nullopt;
+}
+
+void ModelMeetingNudge::recordNextMeeting() {
+    model_.recordNextMeeting(model_.deps_.now(), std::nullopt);
+}
+
+void ModelMeetingNudge::stopPreRoll() {
+    model_.stopHaloPreRoll();
+}
+
+void ModelMeetingNudge::openURL(const std::string& url) {
+    model_.openURL(url);
+}
+
+}  // namespace ruzovired
