@@ -13,7 +13,7 @@ namespace ruzovired {
 void ApplicationFlows::attach(MenuBarModel& model) {
     model_ = &model;
     if (kickBeforeAttach_) {
-        model.kickAdhocOwedDrain(*kickBeforeAttach_);
+        model.owedRequests().kickDrain(*kickBeforeAttach_);
         kickBeforeAttach_.reset();
     }
 }
@@ -64,7 +64,7 @@ void ApplicationFlows::showHaloStopCard() {
 
 void ApplicationFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
     if (model_) {
-        model_->kickAdhocOwedDrain(scope);
+        model_->owedRequests().kickDrain(scope);
     } else {
         kickBeforeAttach_ = scope;
     }

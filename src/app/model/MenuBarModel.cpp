@@ -22,11 +22,11 @@
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
-#include "model/ModelPairingPublication.h"
-#include "model/ModelRecordingHealth.h"
 #include "model/ModelMeetingPolling.h"
+#include "model/ModelOwedRequests.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPollOutcomes.h"
+#include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -162,6 +162,11 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                         .now = deps_.now,
                                         .healthRuntime = deps_.healthRuntime},
         *stopModel_);
+    owedModel_ = std::make_unique<ModelOwedRequests>(*this);
+    owed_ = std::make_shared<OwedRequests>(
+        OwedRequests::Dependencies{
+            .mainExecutor = deps_.mainExecutor, .background = deps_.background, .now = deps_.now},
+        *owedModel_);
     autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
     autoStop_ = std::make_shared<AutoStopFlow>(
         AutoStopFlow::Dependencies{
@@ -482,7 +487,7 @@ bool MenuBarModel::undoAutoStopFromHalo() {
 }
 
 void MenuBarModel::startElectionTask(const Uuid& itemId) {
-    startTrackedTask(
+    owed_->startTrackedTask(
         [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 

@@ -24,8 +24,6 @@
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/AdhocOwedAction.h"
-#include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
 #include "consent/KillSwitchMirror.h"
 #include "consent/KillSwitchState.h"
@@ -69,6 +67,7 @@
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/owed/OwedRequests.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
@@ -91,7 +90,6 @@ namespace ruzovired {
 
 class AdhocMeetingClient;
 class NotificationAuthorizationSource;
-class AdhocOwedDrain;
 class AuthorizationClient;
 class AuthorizationStore;
 class CalendarSelecting;
@@ -105,6 +103,7 @@ class ModelChecklistSurface;
 class ModelDesktopNotices;
 class ModelRecordingHealth;
 class ModelMeetingPolling;
+class ModelOwedRequests;
 class ModelPairingPublication;
 class ModelPollOutcomes;
 class ModelSignOut;
@@ -152,8 +151,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelSignOut;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
-    // Runs the feeds' drain pass after a poll.
-    friend class ModelPollOutcomes;
+    // Reads the build's stop and its launch replay.
+    friend class ModelOwedRequests;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -271,7 +270,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Builds the owed-request drain for a client and sends what an earlier run owed; without one
     // the drain goes and call detection learns the computer is not paired.
     void setAdhocClient(std::shared_ptr<AdhocMeetingClient> client);
-    const std::shared_ptr<AdhocOwedDrain>& adhocOwedDrain() const { return adhocOwedDrain_; }
+    // The retirements owed to the server and the table of tracked follow-up work.
+    OwedRequests& owedRequests() const { return *owed_; }
     const std::shared_ptr<RuzoviredDealsClient>& dealsClient() const { return dealsClient_; }
     const std::shared_ptr<ItemActing>& itemActionClient() const { return itemActionClient_; }
     const std::shared_ptr<CalendarSelecting>& calendarSelectionsClient() const {
@@ -619,13 +619,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // A continuation run on the main thread once an operation that waits on a worker is done.
     using Done = std::function<void()>;
-    // A tracked piece of follow-up work: stopping it asks the worker to stop at its next check.
-    struct TrackedTask {
-        std::shared_ptr<std::stop_source> stop;
-    };
     // One sleeping start of an armed meeting.
     using ArmedStart = ArmedStarts::ArmedStart;
-    using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
     static constexpr std::int64_t currentDisclosureTextVersion = 3;
 
     // Folds one poll outcome into the model and ends in the poll application.
@@ -698,26 +693,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
 
-    // Owed ad-hoc requests and the task table.
-    const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    // Resolves the recording's election as a tracked task.
     void startElectionTask(const Uuid& itemId);
-    void cancelElectionTasks();
-    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
-    // main thread (when the model is still there), then drops the entry.
-    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
-    void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     // Settles the meeting's notifications as skipped on a worker, then runs `then` on the main thread.
     void skipWithCoordinatorThen(const std::string& meetingExternalId,
                                  std::function<void(MenuBarModel&)> then);
-    std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
-    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
-                             std::shared_ptr<AdhocMeetingClient> client,
-                             std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
-                             AdhocOwedDrain::Scope scope, OnAttempts onAttempts);
-    std::optional<Uuid> sendAdhocOnce(const std::string& externalId, AdhocOwedAction action, bool revoking,
-                                      OnAttempts onAttempts);
-    std::optional<Uuid> retireAdhocMeeting(const std::string& externalId, AdhocOwedAction action,
-                                           OnAttempts onAttempts);
     // ---- End of the recording flows. ----
 
     // ---- Halo flows. ----
@@ -953,6 +933,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording stop's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordingStop> stopModel_;
     std::shared_ptr<RecordingStopFlow> stops_;
+    // The owed requests' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelOwedRequests> owedModel_;
+    std::shared_ptr<OwedRequests> owed_;
     // The automatic stops' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelAutoStop> autoStopModel_;
     std::shared_ptr<AutoStopFlow> autoStop_;
@@ -976,7 +959,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
     RemintAuthorization remintAuthorization_;
     std::shared_ptr<AdhocMeetingClient> adhocClient_;
-    std::shared_ptr<AdhocOwedDrain> adhocOwedDrain_;
     std::shared_ptr<RuzoviredDealsClient> dealsClient_;
     std::shared_ptr<ItemActing> itemActionClient_;
     std::shared_ptr<CalendarSelecting> calendarSelectionsClient_;
@@ -1017,8 +999,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
-    void runPollDrainPass(bool wired);
-    void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
     void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
@@ -1028,7 +1008,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     ConsentDecisions consentDecisions_;
     const ConsentStoring* consentStoreFollowed_ = nullptr;
-    std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
