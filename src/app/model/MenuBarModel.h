@@ -48,7 +48,6 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
@@ -62,6 +61,8 @@
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/decisions/ConsentDecisions.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
@@ -102,6 +103,7 @@ class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelDesktopNotices;
 class ModelRecordingHealth;
+class ModelMeetingDecisions;
 class ModelMeetingPolling;
 class ModelOwedRequests;
 class ModelPairingPublication;
@@ -153,6 +155,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelDesktopNotices;
     // Reads the build's stop and its launch replay.
     friend class ModelOwedRequests;
+    // Forgets a prompt decision through the coordinator's worker.
+    friend class ModelMeetingDecisions;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -437,8 +441,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
-    // A record request for a meeting, from a notification answer or the meeting-start flow.
-    void recordRequested(const RuzoviredMeeting& meeting, bool pressed);
     const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
     void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
     void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
@@ -621,7 +623,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     using Done = std::function<void()>;
     // One sleeping start of an armed meeting.
     using ArmedStart = ArmedStarts::ArmedStart;
-    static constexpr std::int64_t currentDisclosureTextVersion = 3;
+    static constexpr std::int64_t currentDisclosureTextVersion =
+        MeetingDecisions::currentDisclosureTextVersion;
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
@@ -656,24 +659,18 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<bool()> micDecisionPending = [] { return false; };
     std::function<void(std::function<void(bool)>)> requestMicrophone;
 
-    // Decisions and record requests; every read and write of answers goes through here.
+    // Every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
-    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt);
-    void skipMeeting(const RuzoviredMeeting& meeting);
-    void skipConsent();
+    // The record, skip and un-skip answers and the record requests.
+    MeetingDecisions& meetingDecisions() const { return *decisions_; }
     void unskipMeeting(const std::string& meetingExternalId) override;
-    void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
     void reshapeRowsFromLastSnapshot();
-    // The start task of a record request for a meeting whose recording is already decided.
-    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
-                              bool pressed);
 
     // Recording start.
     void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
                       bool askIfUndecided, Done done = {});
     void startRecording(const RuzoviredMeeting& meeting);
     void mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done = {});
-    bool hasUsableAuthorization(const std::string& meetingExternalId) const;
     std::optional<std::string> busyRecordingRefusal(const RuzoviredMeeting& starting) const;
     void announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons);
     // Places the recording-refused notice; nothing: none is placed.
@@ -936,6 +933,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The owed requests' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelOwedRequests> owedModel_;
     std::shared_ptr<OwedRequests> owed_;
+    // The decisions' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingDecisions> decisionsModel_;
+    std::shared_ptr<MeetingDecisions> decisions_;
     // The automatic stops' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelAutoStop> autoStopModel_;
     std::shared_ptr<AutoStopFlow> autoStop_;
@@ -1000,7 +1000,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // ---- Recording flows. ----
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
-    void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);

@@ -13,7 +13,7 @@ TEST_F(MenuBarModelDecisions, SkippingAnAdhocQuestionStoresNoAnswer) {
     call.externalId = adhocCallId;
     built.setPendingConsent(call);
 
-    built.skipConsent();
+    built.meetingDecisions().skipConsent();
     settle();
 
     EXPECT_FALSE(built.pendingConsent());
@@ -24,7 +24,7 @@ TEST_F(MenuBarModelDecisions, SkippingTheGatedMeetingClosesTheQuestionAndStoresT
     auto& built = buildFlows();
     built.setPendingConsent(meeting("m-1", 600));
 
-    built.skipConsent();
+    built.meetingDecisions().skipConsent();
 
     EXPECT_FALSE(built.pendingConsent());
     const auto stored = built.consentStore()->decision("m-1");
@@ -40,7 +40,7 @@ TEST_F(MenuBarModelDecisions, WithoutAPollerASkipRearmsButAnUnskipDoesNot) {
     built.stopCapturePipeline();
     settle();
 
-    built.skipMeeting(meeting("m-1", 600));
+    built.meetingDecisions().skipMeeting(meeting("m-1", 600));
     settle();
     EXPECT_TRUE(built.armedStartTasks().empty()) << "the skip re-armed";
 
@@ -55,7 +55,7 @@ TEST_F(MenuBarModelDecisions, ArmingStoresTheGivenAnswerAndArmsAtOnce) {
     poll({meeting("m-1", 600)});
     const Instant decidedAt = clockNow - std::chrono::seconds(5);
 
-    built.armMeeting(meeting("m-1", 600), 2, decidedAt);
+    built.meetingDecisions().armMeeting(meeting("m-1", 600), 2, decidedAt);
 
     EXPECT_EQ(*built.consentStore()->decision("m-1"),
               ConsentDecision("m-1", ConsentOutcome::record, "hash-m-1", decidedAt, 2));
