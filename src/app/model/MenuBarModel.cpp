@@ -22,7 +22,9 @@
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
+#include "model/ModelMeetingDecisions.h"
 #include "model/ModelMeetingPolling.h"
+#include "model/ModelOwedRequests.h"
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingHealth.h"
@@ -161,6 +163,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                         .now = deps_.now,
                                         .healthRuntime = deps_.healthRuntime},
         *stopModel_);
+    owedModel_ = std::make_unique<ModelOwedRequests>(*this);
+    owed_ = std::make_shared<OwedRequests>(
+        OwedRequests::Dependencies{
+            .mainExecutor = deps_.mainExecutor, .background = deps_.background, .now = deps_.now},
+        *owedModel_);
+    decisionsModel_ = std::make_unique<ModelMeetingDecisions>(*this);
+    decisions_ = std::make_shared<MeetingDecisions>(
+        MeetingDecisions::Dependencies{
+            .mainExecutor = deps_.mainExecutor, .flows = deps_.flows, .now = deps_.now},
+        *decisionsModel_);
     autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
     autoStop_ = std::make_shared<AutoStopFlow>(
         AutoStopFlow::Dependencies{
@@ -480,8 +492,25 @@ bool MenuBarModel::undoAutoStopFromHalo() {
     return autoStop_->undoFromHalo();
 }
 
+void MenuBarModel::reshapeRowsFromLastSnapshot() {
+    if (const auto& poller = meetingPoller()) {
+        const auto snapshot = poller->pollSnapshot();
+        applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
+        return;
+    }
+    updateArming(pollClockNow());
+}
+
+void MenuBarModel::skipNextMeeting() {
+    decisions_->skipNextMeeting();
+}
+
+void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
+    decisions_->unskipMeeting(meetingExternalId);
+}
+
 void MenuBarModel::startElectionTask(const Uuid& itemId) {
-    startTrackedTask(
+    owed_->startTrackedTask(
         [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 

@@ -24,8 +24,6 @@
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/AdhocOwedAction.h"
-#include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
 #include "consent/KillSwitchMirror.h"
 #include "consent/KillSwitchState.h"
@@ -50,7 +48,6 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
@@ -64,11 +61,14 @@
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/decisions/ConsentDecisions.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/owed/OwedRequests.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
@@ -91,7 +91,6 @@ namespace ruzovired {
 
 class AdhocMeetingClient;
 class NotificationAuthorizationSource;
-class AdhocOwedDrain;
 class AuthorizationClient;
 class AuthorizationStore;
 class CalendarSelecting;
@@ -104,7 +103,9 @@ class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelDesktopNotices;
 class ModelRecordingHealth;
+class ModelMeetingDecisions;
 class ModelMeetingPolling;
+class ModelOwedRequests;
 class ModelPairingPublication;
 class ModelPollOutcomes;
 class ModelSignOut;
@@ -152,8 +153,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelSignOut;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
-    // Runs the feeds' drain pass after a poll.
-    friend class ModelPollOutcomes;
+    // Reads the build's stop and its launch replay.
+    friend class ModelOwedRequests;
+    // Forgets a prompt decision through the coordinator's worker.
+    friend class ModelMeetingDecisions;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -271,7 +274,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Builds the owed-request drain for a client and sends what an earlier run owed; without one
     // the drain goes and call detection learns the computer is not paired.
     void setAdhocClient(std::shared_ptr<AdhocMeetingClient> client);
-    const std::shared_ptr<AdhocOwedDrain>& adhocOwedDrain() const { return adhocOwedDrain_; }
+    // The retirements owed to the server and the table of tracked follow-up work.
+    OwedRequests& owedRequests() const { return *owed_; }
     const std::shared_ptr<RuzoviredDealsClient>& dealsClient() const { return dealsClient_; }
     const std::shared_ptr<ItemActing>& itemActionClient() const { return itemActionClient_; }
     const std::shared_ptr<CalendarSelecting>& calendarSelectionsClient() const {
@@ -437,8 +441,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
-    // A record request for a meeting, from a notification answer or the meeting-start flow.
-    void recordRequested(const RuzoviredMeeting& meeting, bool pressed);
     const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
     void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
     void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
@@ -619,14 +621,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // A continuation run on the main thread once an operation that waits on a worker is done.
     using Done = std::function<void()>;
-    // A tracked piece of follow-up work: stopping it asks the worker to stop at its next check.
-    struct TrackedTask {
-        std::shared_ptr<std::stop_source> stop;
-    };
     // One sleeping start of an armed meeting.
     using ArmedStart = ArmedStarts::ArmedStart;
-    using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
-    static constexpr std::int64_t currentDisclosureTextVersion = 3;
+    static constexpr std::int64_t currentDisclosureTextVersion =
+        MeetingDecisions::currentDisclosureTextVersion;
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
@@ -661,24 +659,18 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<bool()> micDecisionPending = [] { return false; };
     std::function<void(std::function<void(bool)>)> requestMicrophone;
 
-    // Decisions and record requests; every read and write of answers goes through here.
+    // Every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
-    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt);
-    void skipMeeting(const RuzoviredMeeting& meeting);
-    void skipConsent();
+    // The record, skip and un-skip answers and the record requests.
+    MeetingDecisions& meetingDecisions() const { return *decisions_; }
     void unskipMeeting(const std::string& meetingExternalId) override;
-    void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
     void reshapeRowsFromLastSnapshot();
-    // The start task of a record request for a meeting whose recording is already decided.
-    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
-                              bool pressed);
 
     // Recording start.
     void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
                       bool askIfUndecided, Done done = {});
     void startRecording(const RuzoviredMeeting& meeting);
     void mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done = {});
-    bool hasUsableAuthorization(const std::string& meetingExternalId) const;
     std::optional<std::string> busyRecordingRefusal(const RuzoviredMeeting& starting) const;
     void announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons);
     // Places the recording-refused notice; nothing: none is placed.
@@ -698,26 +690,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
 
-    // Owed ad-hoc requests and the task table.
-    const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    // Resolves the recording's election as a tracked task.
     void startElectionTask(const Uuid& itemId);
-    void cancelElectionTasks();
-    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
-    // main thread (when the model is still there), then drops the entry.
-    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
-    void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
     // Settles the meeting's notifications as skipped on a worker, then runs `then` on the main thread.
     void skipWithCoordinatorThen(const std::string& meetingExternalId,
                                  std::function<void(MenuBarModel&)> then);
-    std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
-    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
-                             std::shared_ptr<AdhocMeetingClient> client,
-                             std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
-                             AdhocOwedDrain::Scope scope, OnAttempts onAttempts);
-    std::optional<Uuid> sendAdhocOnce(const std::string& externalId, AdhocOwedAction action, bool revoking,
-                                      OnAttempts onAttempts);
-    std::optional<Uuid> retireAdhocMeeting(const std::string& externalId, AdhocOwedAction action,
-                                           OnAttempts onAttempts);
     // ---- End of the recording flows. ----
 
     // ---- Halo flows. ----
@@ -953,6 +930,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording stop's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordingStop> stopModel_;
     std::shared_ptr<RecordingStopFlow> stops_;
+    // The owed requests' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelOwedRequests> owedModel_;
+    std::shared_ptr<OwedRequests> owed_;
+    // The decisions' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingDecisions> decisionsModel_;
+    std::shared_ptr<MeetingDecisions> decisions_;
     // The automatic stops' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelAutoStop> autoStopModel_;
     std::shared_ptr<AutoStopFlow> autoStop_;
@@ -976,7 +959,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
     RemintAuthorization remintAuthorization_;
     std::shared_ptr<AdhocMeetingClient> adhocClient_;
-    std::shared_ptr<AdhocOwedDrain> adhocOwedDrain_;
     std::shared_ptr<RuzoviredDealsClient> dealsClient_;
     std::shared_ptr<ItemActing> itemActionClient_;
     std::shared_ptr<CalendarSelecting> calendarSelectionsClient_;
@@ -1017,10 +999,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
-    void runPollDrainPass(bool wired);
-    void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
     void askForMicrophoneAheadIfUndecided(const std::optional<UpcomingMeetingRow>& promoted, Instant now);
-    void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);
@@ -1028,7 +1007,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     ConsentDecisions consentDecisions_;
     const ConsentStoring* consentStoreFollowed_ = nullptr;
-    std::map<Uuid, TrackedTask> electionTasks_;
     std::set<std::string> micAskedAheadMeetingIds_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.

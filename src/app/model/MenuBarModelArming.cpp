@@ -99,7 +99,7 @@ void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult
     if (promoted && meetingStartPolicyNever_) {
         const auto* meeting = armingFind(lastPolledMeetings_, promoted->meetingExternalId);
         if (meeting && !decisions.decision(meeting->externalId)) {
-            skipMeeting(*meeting);
+            decisions_->skipMeeting(*meeting);
             promoted.reset();
         }
     }

@@ -150,12 +150,12 @@ void MenuBarModel::skipFromHaloConsent() {
         const std::string id = shown->meetingExternalId;
         answerHaloNudge();
         if (const auto* meeting = polledMeeting(id))
-            skipMeeting(*meeting);
+            decisions_->skipMeeting(*meeting);
         return;
     }
     if (shown && shown->answersConsentGate) {
         if (pendingConsent_ && pendingConsent_->externalId == shown->meetingExternalId)
-            skipConsent();
+            decisions_->skipConsent();
         else
             setHaloSurface(std::nullopt);
         return;
@@ -248,7 +248,7 @@ void MenuBarModel::recordNextMeeting(Instant decidedAt, const std::optional<std:
     const auto decision = consentDecisions().decision(meeting->externalId);
     if (decision && decision->outcome == ConsentOutcome::skip)
         return;
-    commitConfirmed(*meeting, decidedAt);
+    decisions_->commitConfirmed(*meeting, decidedAt);
 }
 
 void MenuBarModel::recordChosenMeeting(const std::string& meetingExternalId, Instant decidedAt) {
@@ -266,7 +266,7 @@ void MenuBarModel::recordChosenMeeting(const std::string& meetingExternalId, Ins
     const auto decision = consentDecisions().decision(meetingExternalId);
     if (rowSkipped || (decision && decision->outcome == ConsentOutcome::skip))
         unskipMeeting(meetingExternalId);
-    commitConfirmed(meeting, decidedAt);
+    decisions_->commitConfirmed(meeting, decidedAt);
 }
 
 }  // namespace ruzovired

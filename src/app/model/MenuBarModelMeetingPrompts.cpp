@@ -39,7 +39,7 @@ void MenuBarModel::buildMeetingNotificationCoordinator() {
                 std::find_if(polled.begin(), polled.end(),
                              [&](const RuzoviredMeeting& each) { return each.externalId == id; });
             if (meeting != polled.end())
-                self->recordRequested(*meeting, true);
+                self->meetingDecisions().recordRequested(*meeting, true);
         });
     };
     meetingPromptRoute_ = std::make_shared<MeetingPromptRoute>();

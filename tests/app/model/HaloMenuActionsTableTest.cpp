@@ -323,11 +323,11 @@ const MenuActionCase haloCases[] = {
          const auto items = m.model->recordingStore()->list().items;
          ASSERT_EQ(items.size(), 1u);
          EXPECT_EQ(items.front().upload->phase, UploadPhase::pending);
-         EXPECT_EQ(m.model->electionTasks().size(), 1u);
+         EXPECT_EQ(m.model->owedRequests().tasks().size(), 1u);
          EXPECT_FALSE(m.model->uploadRetry().retryingEveryFailed());
          EXPECT_EQ(m.settingsOpened, 0) << "nothing was refused";
          // The election itself is not this test's: it would wait for a server that never decides.
-         m.model->cancelElectionTasks();
+         m.model->owedRequests().cancelTasks();
      }},
 };
 
