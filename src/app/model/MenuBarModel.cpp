@@ -22,11 +22,11 @@
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
 #include "model/ModelDesktopNotices.h"
-#include "model/ModelPairingPublication.h"
-#include "model/ModelRecordingHealth.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelPairingPublication.h"
+#include "model/ModelPermissionGrants.h"
 #include "model/ModelPollOutcomes.h"
+#include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -37,6 +37,7 @@
 #include "model/Updater.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
@@ -221,7 +222,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                              : std::function<ModelDependencies::CallSilence()>(
                                                    [] { return ModelDependencies::CallSilence{}; })},
         *pollingModel_);
-    permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
     notesReadyRoute_->withdraw = deps_.withdrawNotification;
@@ -253,6 +253,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                 : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
             .removeAvatars = deps_.removeAvatars ? deps_.removeAvatars : removeSharedAvatars},
         *signOutModel_);
+    grantsModel_ = std::make_unique<ModelPermissionGrants>(*this);
+    grants_ = std::make_shared<PermissionGrantsFlow>(
+        PermissionGrantsFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                           .background = deps_.background,
+                                           .flows = deps_.flows,
+                                           .eventLog = eventLog_,
+                                           .inspector = deps_.permissions,
+                                           .grants = deps_.permissionGrants,
+                                           .systemAudioRequest = deps_.systemAudioRequest},
+        *grantsModel_);
     if (env_) {
         pairing_ = deps_.pairing ? deps_.pairing : PKCEPairing::configured(*env_);
         pendingOrgId_ = env_->defaultOrgId();
@@ -308,6 +318,33 @@ void MenuBarModel::requestSignOutFromMenu() {
 
 void MenuBarModel::confirmSignOut() {
     signOut_->confirm();
+}
+
+void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
+    grants_->openSettings(reason);
+}
+
+void MenuBarModel::refreshPermissionGrants() {
+    deps_.flows->refreshPermissionGrants();
+}
+
+void MenuBarModel::readPermissionGrants() {
+    grants_->read();
+}
+
+void MenuBarModel::grantMicrophone() {
+    grants_->grantMicrophone();
+}
+
+void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
+    grants_->grantSystemAudio(openSettingsWhenRefused);
+}
+
+void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
+    if (!file)
+        return;
+    eventLog_->attach(std::move(file));
+    grants_->logGrants();
 }
 
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks

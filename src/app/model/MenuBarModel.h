@@ -22,7 +22,6 @@
 #include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
-#include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/AdhocOwedAction.h"
 #include "consent/AdhocOwedDrain.h"
@@ -98,6 +97,7 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class PermissionGrantsFlow;
 class ModelArmedStarts;
 class ModelAutoStop;
 class ModelCapturePipeline;
@@ -106,6 +106,7 @@ class ModelDesktopNotices;
 class ModelRecordingHealth;
 class ModelMeetingPolling;
 class ModelPairingPublication;
+class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -415,21 +416,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void grantNotifications();
     // Grants: the sound settings for the microphone and call audio, the notification settings for
     // notices; any other reason has no settings pane and is logged.
-    std::optional<PermissionGrants> permissionGrants;
     void openPermissionSettingsFromHalo(HealthReason reason) override;
-    // The desktop's settings that fix a health reason, as the status menu offers them.
-    HaloMenuStatus::SettingsPages settingsPages() const;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
-    // Reads the three grants again (the installed refresh when there is one).
+    // Reads the three grants again.
     void refreshPermissionGrants();
-    // The grants the model reads; nothing counts as nothing granted.
-    const std::shared_ptr<const PermissionInspector>& permissionInspector() const {
-        return deps_.permissions;
-    }
     // Reads the microphone and call-audio grants, and the notification authorization once the
-    // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
-    // main thread in that order, each followed by one onboarding sync.
+    // notices can be placed, on a worker; sets them on the main thread in that order.
     void readPermissionGrants();
     // As launching finishes: the events go to the diagnostics file from here on, the first of them
     // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
@@ -452,8 +445,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool hasRecordingsForFirstRun() const;
     // The version whose update note this launch would show.
     std::optional<std::string> updateNoteVersion;
-    // Replaces the grant refresh of the first run when installed.
-    std::function<void()> permissionGrantsRefresh;
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
@@ -495,8 +486,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
         return surfaceChoice_->acknowledgedAt(meetingExternalId);
     }
-    // Asks for call-audio capture and answers whether it is granted.
-    std::function<bool()> systemAudioRequest;
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
@@ -921,6 +910,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::unique_ptr<ModelSignOut> signOutModel_;
     std::shared_ptr<PairingCredentials> credentials_;
     std::shared_ptr<SignOutFlow> signOut_;
+    // The grants flow's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelPermissionGrants> grantsModel_;
+    std::shared_ptr<PermissionGrantsFlow> grants_;
 
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
