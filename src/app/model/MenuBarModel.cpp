@@ -21,6 +21,7 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelConsentGate.h"
 #include "model/ModelDesktopNotices.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelPairingPublication.h"
@@ -37,6 +38,7 @@
 #include "model/Updater.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
+#include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -118,6 +120,12 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
     surfaceChoice_ = std::make_shared<SurfaceChoice>(
         SurfaceChoice::Dependencies{.eventLog = eventLog_, .defaults = deps_.defaults}, *surfaceChoiceModel_);
+    consentGateModel_ = std::make_unique<ModelConsentGate>(*this);
+    consentGate_ =
+        std::make_shared<ConsentGate>(ConsentGate::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                                                .now = clockOf(deps_),
+                                                                .scheduleRepeating = deps_.scheduleRepeating},
+                                      *consentGateModel_);
     unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
     unplannedCalls_ = std::make_shared<UnplannedCalls>(
         UnplannedCalls::Dependencies{
@@ -328,6 +336,22 @@ void MenuBarModel::refreshPermissionGrants() {
     deps_.flows->refreshPermissionGrants();
 }
 
+bool MenuBarModel::reopenHaloConsentGate(const std::string& expecting) {
+    return consentGate_->reopen(expecting);
+}
+
+void MenuBarModel::closeHaloConsentGate() {
+    consentGate_->close();
+}
+
+void MenuBarModel::recordFromHaloConsent(Instant now) {
+    consentGate_->recordFromCard(now);
+}
+
+void MenuBarModel::skipFromHaloConsent() {
+    consentGate_->skipFromCard();
+}
+
 void MenuBarModel::readPermissionGrants() {
     grants_->read();
 }
@@ -461,7 +485,7 @@ void MenuBarModel::setPaired(bool paired, bool residue) {
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
     polling_.reset();
-    stopHaloPreRoll();
+    consentGate_->stopPreRoll();
 }
 
 std::filesystem::path MenuBarModel::stateRoot() const {
@@ -597,7 +621,7 @@ Executor& MenuBarModel::noticeQueue() {
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
-    pendingConsentDidChange();
+    consentGate_->pendingConsentChanged();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
     publish(microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);

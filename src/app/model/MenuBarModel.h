@@ -97,6 +97,7 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ConsentGate;
 class PermissionGrantsFlow;
 class ModelArmedStarts;
 class ModelAutoStop;
@@ -106,6 +107,7 @@ class ModelDesktopNotices;
 class ModelRecordingHealth;
 class ModelMeetingPolling;
 class ModelPairingPublication;
+class ModelConsentGate;
 class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelSignOut;
@@ -151,6 +153,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
     friend class ModelPairingPublication;
     friend class ModelSignOut;
+    friend class ModelConsentGate;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
     // Runs the feeds' drain pass after a poll.
@@ -718,8 +721,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         surfaceChoice_->update(now, promoted, check);
     }
     SurfaceChoice& haloSurfaceChoice() const { return *surfaceChoice_; }
-    // Whether the meeting a card was chosen for from the menu is still listed and unrecorded.
-    bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
 
     // Meeting nudge and corner card. The memory of answers lives as long as the model.
     std::optional<HaloNudge> haloNudgeCandidate(Instant now,
@@ -740,21 +741,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::set<std::string> haloCardDismissedIds;
     std::set<std::string> haloJoinedMeetingIds;
 
-    // Consent gate and pre-roll: the gate confirms at once, a card from the nudge or the menu counts
-    // 3, 2, 1 on a repeating 1 s timer and commits on the third tick.
-    static constexpr double haloPreRollTickSeconds = 1;
-    static constexpr std::int64_t haloPreRollCount = 3;
-    HaloConsent haloConsentCard(const RuzoviredMeeting& pending) const;
-    std::optional<HaloConsent> haloConsent(const UpcomingMeetingRow& row) const;
-    void syncHaloConsentGate();
+    // The consent cards, the gate before a meeting's recording and the pre-roll.
+    ConsentGate& consentGate() const { return *consentGate_; }
     bool reopenHaloConsentGate(const std::string& expecting) override;
-    void confirmConsent(const std::optional<std::string>& expecting);
-    void tickHaloPreRoll();
-    bool haloPreRollRunning() const { return static_cast<bool>(cancelHaloPreRoll_); }
-    void stopHaloPreRoll();
-    void recordNextMeeting(Instant decidedAt, const std::optional<std::string>& expecting);
-    void recordChosenMeeting(const std::string& meetingExternalId, Instant decidedAt);
-    std::optional<std::string> haloConsentGateEscapedId;
 
     // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
     // failed attempt; never during onboarding.
@@ -920,6 +909,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The surface choice's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelSurfaceChoice> surfaceChoiceModel_;
     std::shared_ptr<SurfaceChoice> surfaceChoice_;
+    // The consent gate's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelConsentGate> consentGateModel_;
+    std::shared_ptr<ConsentGate> consentGate_;
     // The unplanned calls' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
     std::shared_ptr<UnplannedCalls> unplannedCalls_;
@@ -1038,11 +1030,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----
-    void pendingConsentDidChange();
-    void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
-    void startHaloPreRoll();
-    std::function<void()> cancelHaloPreRoll_;
     bool haloSignInShowsPaired_ = false;
     // ---- End of the Halo flows. ----
 };
