@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SkippedHookLog.h"
@@ -130,7 +131,7 @@ void ApplicationFlows::clearConsentSurfaces() {
     const auto model = attached("clearConsentSurfaces");
     if (!model)
         return;
-    model->stopHaloPreRoll();
+    model->consentGate().stopPreRoll();
     const auto shown = model->haloSurface();
     if (shown && (shown->get<HaloConsent>() || shown->get<HaloCountdown>() || shown->get<HaloCallConsent>()))
         model->setHaloSurface(std::nullopt);

@@ -22,7 +22,6 @@
 #include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
-#include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/FirstRunDecision.h"
 #include "consent/KillSwitchMirror.h"
@@ -97,6 +96,8 @@ class CalendarSelecting;
 class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
+class ConsentGate;
+class PermissionGrantsFlow;
 class ModelArmedStarts;
 class ModelAutoStop;
 class ModelCapturePipeline;
@@ -107,6 +108,8 @@ class ModelMeetingDecisions;
 class ModelMeetingPolling;
 class ModelOwedRequests;
 class ModelPairingPublication;
+class ModelConsentGate;
+class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -151,6 +154,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
     friend class ModelPairingPublication;
     friend class ModelSignOut;
+    friend class ModelConsentGate;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
     // Reads the build's stop and its launch replay.
@@ -419,21 +423,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void grantNotifications();
     // Grants: the sound settings for the microphone and call audio, the notification settings for
     // notices; any other reason has no settings pane and is logged.
-    std::optional<PermissionGrants> permissionGrants;
     void openPermissionSettingsFromHalo(HealthReason reason) override;
-    // The desktop's settings that fix a health reason, as the status menu offers them.
-    HaloMenuStatus::SettingsPages settingsPages() const;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
-    // Reads the three grants again (the installed refresh when there is one).
+    // Reads the three grants again.
     void refreshPermissionGrants();
-    // The grants the model reads; nothing counts as nothing granted.
-    const std::shared_ptr<const PermissionInspector>& permissionInspector() const {
-        return deps_.permissions;
-    }
     // Reads the microphone and call-audio grants, and the notification authorization once the
-    // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
-    // main thread in that order, each followed by one onboarding sync.
+    // notices can be placed, on a worker; sets them on the main thread in that order.
     void readPermissionGrants();
     // As launching finishes: the events go to the diagnostics file from here on, the first of them
     // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
@@ -454,8 +450,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool hasRecordingsForFirstRun() const;
     // The version whose update note this launch would show.
     std::optional<std::string> updateNoteVersion;
-    // Replaces the grant refresh of the first run when installed.
-    std::function<void()> permissionGrantsRefresh;
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
@@ -497,8 +491,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
         return surfaceChoice_->acknowledgedAt(meetingExternalId);
     }
-    // Asks for call-audio capture and answers whether it is granted.
-    std::function<bool()> systemAudioRequest;
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
@@ -706,8 +698,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         surfaceChoice_->update(now, promoted, check);
     }
     SurfaceChoice& haloSurfaceChoice() const { return *surfaceChoice_; }
-    // Whether the meeting a card was chosen for from the menu is still listed and unrecorded.
-    bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
 
     // Meeting nudge and corner card. The memory of answers lives as long as the model.
     std::optional<HaloNudge> haloNudgeCandidate(Instant now,
@@ -728,21 +718,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::set<std::string> haloCardDismissedIds;
     std::set<std::string> haloJoinedMeetingIds;
 
-    // Consent gate and pre-roll: the gate confirms at once, a card from the nudge or the menu counts
-    // 3, 2, 1 on a repeating 1 s timer and commits on the third tick.
-    static constexpr double haloPreRollTickSeconds = 1;
-    static constexpr std::int64_t haloPreRollCount = 3;
-    HaloConsent haloConsentCard(const RuzoviredMeeting& pending) const;
-    std::optional<HaloConsent> haloConsent(const UpcomingMeetingRow& row) const;
-    void syncHaloConsentGate();
+    // The consent cards, the gate before a meeting's recording and the pre-roll.
+    ConsentGate& consentGate() const { return *consentGate_; }
     bool reopenHaloConsentGate(const std::string& expecting) override;
-    void confirmConsent(const std::optional<std::string>& expecting);
-    void tickHaloPreRoll();
-    bool haloPreRollRunning() const { return static_cast<bool>(cancelHaloPreRoll_); }
-    void stopHaloPreRoll();
-    void recordNextMeeting(Instant decidedAt, const std::optional<std::string>& expecting);
-    void recordChosenMeeting(const std::string& meetingExternalId, Instant decidedAt);
-    std::optional<std::string> haloConsentGateEscapedId;
 
     // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
     // failed attempt; never during onboarding.
@@ -898,6 +876,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::unique_ptr<ModelSignOut> signOutModel_;
     std::shared_ptr<PairingCredentials> credentials_;
     std::shared_ptr<SignOutFlow> signOut_;
+    // The grants flow's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelPermissionGrants> grantsModel_;
+    std::shared_ptr<PermissionGrantsFlow> grants_;
 
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
@@ -905,6 +886,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The surface choice's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelSurfaceChoice> surfaceChoiceModel_;
     std::shared_ptr<SurfaceChoice> surfaceChoice_;
+    // The consent gate's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelConsentGate> consentGateModel_;
+    std::shared_ptr<ConsentGate> consentGate_;
     // The unplanned calls' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
     std::shared_ptr<UnplannedCalls> unplannedCalls_;
@@ -1024,11 +1008,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----
-    void pendingConsentDidChange();
-    void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
-    void startHaloPreRoll();
-    std::function<void()> cancelHaloPreRoll_;
     bool haloSignInShowsPaired_ = false;
     // ---- End of the Halo flows. ----
 };

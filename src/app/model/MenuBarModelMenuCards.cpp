@@ -3,6 +3,7 @@
 #include "halo/cards/meeting/HaloMeetingCardTexts.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -10,7 +11,8 @@ namespace ruzovired {
 // the meeting moved while the menu was open.
 bool MenuBarModel::recordMeetingFromHaloMenu(const std::string& expecting) {
     const auto next = nextMeetingRow();
-    const auto card = next && next->meetingExternalId == expecting ? haloConsent(*next) : std::nullopt;
+    const auto card =
+        next && next->meetingExternalId == expecting ? consentGate_->offerCard(*next) : std::nullopt;
     if (!card) {
         setLastError(std::string(menuChangedSentence));
         return false;
@@ -26,7 +28,7 @@ bool MenuBarModel::recordChosenMeetingFromHaloMenu(const std::string& meetingExt
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& candidate) {
         return candidate.meetingExternalId == meetingExternalId;
     });
-    auto card = row != rows.end() ? haloConsent(*row) : std::nullopt;
+    auto card = row != rows.end() ? consentGate_->offerCard(*row) : std::nullopt;
     if (!card) {
         setLastError(std::string(menuChangedSentence));
         return false;
@@ -40,7 +42,7 @@ bool MenuBarModel::recordChosenMeetingFromHaloMenu(const std::string& meetingExt
 
 bool MenuBarModel::showHaloMenuRefusal() {
     const auto next = nextMeetingRow();
-    auto card = next ? haloConsent(*next) : std::nullopt;
+    auto card = next ? consentGate_->offerCard(*next) : std::nullopt;
     if (!card || !HaloSurface::refusalMayTakeSlot(haloSurface_))
         return false;
     card->refusal = lastError_;
@@ -56,7 +58,7 @@ bool MenuBarModel::skipMeetingFromHaloMenu(const std::string& expecting) {
     }
     if (haloSurface_ && haloSurface_->meetingExternalId() == expecting) {
         if (haloSurface_->get<HaloCountdown>())
-            stopHaloPreRoll();
+            consentGate_->stopPreRoll();
         answerHaloNudge();
     }
     skipNextMeeting();

@@ -5,6 +5,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "meetings/calls/ConferencingPlatform.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 namespace {
@@ -140,17 +141,18 @@ void MenuBarModel::joinFromHaloNudge() {
 void MenuBarModel::recordFromHaloNudge() {
     const auto* nudge = haloSurface_ ? haloSurface_->get<HaloNudge>() : nullptr;
     if (nudge && pendingConsent_ && pendingConsent_->externalId == nudge->meetingExternalId) {
-        haloConsentGateEscapedId.reset();
-        showHaloSurface(HaloSurface(haloConsentCard(*pendingConsent_)), LogEvent::HaloSurfaceReason::gate);
+        consentGate_->setEscapedId(std::nullopt);
+        showHaloSurface(HaloSurface(consentGate_->gateCard(*pendingConsent_)),
+                        LogEvent::HaloSurfaceReason::gate);
         return;
     }
     const auto next = nextMeetingRow();
-    if (const auto consent = next ? haloConsent(*next) : std::nullopt) {
+    if (const auto consent = next ? consentGate_->offerCard(*next) : std::nullopt) {
         setHaloSurface(HaloSurface(*consent));
         return;
     }
     answerHaloNudge();
-    recordNextMeeting(deps_.now(), std::nullopt);
+    consentGate_->recordNextMeeting(deps_.now(), std::nullopt);
 }
 
 void MenuBarModel::dismissHaloMeetingCard() {
@@ -170,7 +172,7 @@ void MenuBarModel::answerHaloNudge() {
 void MenuBarModel::dismissHaloNudge() {
     if (haloSurface_ && haloSurface_->get<HaloRecording>())
         return;
-    stopHaloPreRoll();
+    consentGate_->stopPreRoll();
     answerHaloNudge();
 }
 

@@ -4,6 +4,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -29,11 +30,11 @@ void ModelSurfaceChoice::markCallAnswered(const Uuid& callId) {
 }
 
 void ModelSurfaceChoice::stopPreRoll() {
-    model_.stopHaloPreRoll();
+    model_.consentGate().stopPreRoll();
 }
 
 bool ModelSurfaceChoice::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {
-    return model_.chosenMeetingIsStillOnOffer(meetingExternalId);
+    return model_.consentGate().chosenMeetingIsStillOnOffer(meetingExternalId);
 }
 
 std::shared_ptr<ClassifyCard> ModelSurfaceChoice::pendingClassification() const {
@@ -49,11 +50,11 @@ std::optional<RuzoviredMeeting> ModelSurfaceChoice::pendingConsent() const {
 }
 
 std::optional<std::string> ModelSurfaceChoice::consentGateEscapedId() const {
-    return model_.haloConsentGateEscapedId;
+    return model_.consentGate().escapedId();
 }
 
 void ModelSurfaceChoice::syncConsentGate() {
-    model_.syncHaloConsentGate();
+    model_.consentGate().sync();
 }
 
 bool ModelSurfaceChoice::signInCardWanted() const {

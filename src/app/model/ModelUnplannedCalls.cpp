@@ -1,6 +1,7 @@
 #include "model/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -62,7 +63,7 @@ void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId
 
 std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
     const auto next = model_.nextMeetingRow();
-    return next ? model_.haloConsent(*next) : std::nullopt;
+    return next ? model_.consentGate().offerCard(*next) : std::nullopt;
 }
 
 UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {

@@ -6,6 +6,7 @@
 #include "consent/AuthorizationStore.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/recording/ConsentGate.h"
 #include "storage/RecordingStore.h"
 #include "updates/doubles/RecordingSoftwareUpdater.h"
 #include "upload/UploadRetryGate.h"
@@ -220,7 +221,7 @@ const MenuActionCase meetingCases[] = {
      [](Model& m) {
          ASSERT_TRUE(m.shownConsent());
          EXPECT_TRUE(m.shownConsent()->answersConsentGate);
-         EXPECT_FALSE(m.model->haloConsentGateEscapedId);
+         EXPECT_FALSE(m.model->consentGate().escapedId());
      }},
     {"SkipMeetingStoresTheSkip", [](Model& m) { m.twoMeetings(); }, [](auto& a) { a.onSkipMeeting(); },
      [](Model& m) {
