@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SkippedHookLog.h"
@@ -13,7 +14,7 @@ namespace ruzovired {
 void ApplicationFlows::attach(MenuBarModel& model) {
     model_ = &model;
     if (kickBeforeAttach_) {
-        model.kickAdhocOwedDrain(*kickBeforeAttach_);
+        model.owedRequests().kickDrain(*kickBeforeAttach_);
         kickBeforeAttach_.reset();
     }
 }
@@ -32,24 +33,24 @@ void ApplicationFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcom
 
 void ApplicationFlows::skipMeeting(const RuzoviredMeeting& meeting) {
     if (const auto model = attached("skipMeeting"))
-        model->skipMeeting(meeting);
+        model->meetingDecisions().skipMeeting(meeting);
 }
 
 void ApplicationFlows::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
     if (const auto model = attached("recordRequested"))
-        model->recordRequested(meeting, pressed);
+        model->meetingDecisions().recordRequested(meeting, pressed);
 }
 
 void ApplicationFlows::armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                   std::chrono::system_clock::time_point decidedAt) {
     if (const auto model = attached("armMeeting"))
-        model->armMeeting(meeting, disclosureTextVersion, decidedAt);
+        model->meetingDecisions().armMeeting(meeting, disclosureTextVersion, decidedAt);
 }
 
 void ApplicationFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
                                             std::int64_t disclosureTextVersion, bool pressed) {
     if (const auto model = attached("startAgreedRecording"))
-        model->startAgreedRecording(meeting, disclosureTextVersion, pressed);
+        model->meetingDecisions().startAgreedRecording(meeting, disclosureTextVersion, pressed);
 }
 
 void ApplicationFlows::stopRecording(CaptureStopReason reason) {
@@ -64,7 +65,7 @@ void ApplicationFlows::showHaloStopCard() {
 
 void ApplicationFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
     if (model_) {
-        model_->kickAdhocOwedDrain(scope);
+        model_->owedRequests().kickDrain(scope);
     } else {
         kickBeforeAttach_ = scope;
     }
@@ -130,7 +131,7 @@ void ApplicationFlows::clearConsentSurfaces() {
     const auto model = attached("clearConsentSurfaces");
     if (!model)
         return;
-    model->stopHaloPreRoll();
+    model->consentGate().stopPreRoll();
     const auto shown = model->haloSurface();
     if (shown && (shown->get<HaloConsent>() || shown->get<HaloCountdown>() || shown->get<HaloCallConsent>()))
         model->setHaloSurface(std::nullopt);

@@ -23,11 +23,15 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelConsentGate.h"
 #include "model/ModelDesktopNotices.h"
+#include "model/ModelMeetingDecisions.h"
 #include "model/ModelMeetingNudge.h"
 #include "model/ModelMeetingPolling.h"
 #include "model/ModelMeetingPrompts.h"
+#include "model/ModelOwedRequests.h"
 #include "model/ModelPairingPublication.h"
+#include "model/ModelPermissionGrants.h"
 #include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
@@ -43,6 +47,8 @@
 #include "model/arming/MeetingPrompts.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
+#include "model/recording/ConsentGate.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
@@ -136,6 +142,12 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
     surfaceChoice_ = std::make_shared<SurfaceChoice>(
         SurfaceChoice::Dependencies{.eventLog = eventLog_, .defaults = deps_.defaults}, *surfaceChoiceModel_);
+    consentGateModel_ = std::make_unique<ModelConsentGate>(*this);
+    consentGate_ =
+        std::make_shared<ConsentGate>(ConsentGate::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                                                .now = clockOf(deps_),
+                                                                .scheduleRepeating = deps_.scheduleRepeating},
+                                      *consentGateModel_);
     unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
     unplannedCalls_ = std::make_shared<UnplannedCalls>(
         UnplannedCalls::Dependencies{
@@ -181,6 +193,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                         .now = deps_.now,
                                         .healthRuntime = deps_.healthRuntime},
         *stopModel_);
+    owedModel_ = std::make_unique<ModelOwedRequests>(*this);
+    owed_ = std::make_shared<OwedRequests>(
+        OwedRequests::Dependencies{
+            .mainExecutor = deps_.mainExecutor, .background = deps_.background, .now = deps_.now},
+        *owedModel_);
+    decisionsModel_ = std::make_unique<ModelMeetingDecisions>(*this);
+    decisions_ = std::make_shared<MeetingDecisions>(
+        MeetingDecisions::Dependencies{
+            .mainExecutor = deps_.mainExecutor, .flows = deps_.flows, .now = deps_.now},
+        *decisionsModel_);
     autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
     autoStop_ = std::make_shared<AutoStopFlow>(
         AutoStopFlow::Dependencies{
@@ -251,7 +273,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                              : std::function<ModelDependencies::CallSilence()>(
                                                    [] { return ModelDependencies::CallSilence{}; })},
         *pollingModel_);
-    permissionGrants = deps_.permissionGrants;
     notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
     notesReadyRoute_->place = deps_.placeNotesReady;
     notesReadyRoute_->withdraw = deps_.withdrawNotification;
@@ -289,6 +310,16 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                 : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
             .removeAvatars = deps_.removeAvatars ? deps_.removeAvatars : removeSharedAvatars},
         *signOutModel_);
+    grantsModel_ = std::make_unique<ModelPermissionGrants>(*this);
+    grants_ = std::make_shared<PermissionGrantsFlow>(
+        PermissionGrantsFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                           .background = deps_.background,
+                                           .flows = deps_.flows,
+                                           .eventLog = eventLog_,
+                                           .inspector = deps_.permissions,
+                                           .grants = deps_.permissionGrants,
+                                           .systemAudioRequest = deps_.systemAudioRequest},
+        *grantsModel_);
     if (env_) {
         pairing_ = deps_.pairing ? deps_.pairing : PKCEPairing::configured(*env_);
         pendingOrgId_ = env_->defaultOrgId();
@@ -344,6 +375,49 @@ void MenuBarModel::requestSignOutFromMenu() {
 
 void MenuBarModel::confirmSignOut() {
     signOut_->confirm();
+}
+
+void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
+    grants_->openSettings(reason);
+}
+
+void MenuBarModel::refreshPermissionGrants() {
+    deps_.flows->refreshPermissionGrants();
+}
+
+bool MenuBarModel::reopenHaloConsentGate(const std::string& expecting) {
+    return consentGate_->reopen(expecting);
+}
+
+void MenuBarModel::closeHaloConsentGate() {
+    consentGate_->close();
+}
+
+void MenuBarModel::recordFromHaloConsent(Instant now) {
+    consentGate_->recordFromCard(now);
+}
+
+void MenuBarModel::skipFromHaloConsent() {
+    consentGate_->skipFromCard();
+}
+
+void MenuBarModel::readPermissionGrants() {
+    grants_->read();
+}
+
+void MenuBarModel::grantMicrophone() {
+    grants_->grantMicrophone();
+}
+
+void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
+    grants_->grantSystemAudio(openSettingsWhenRefused);
+}
+
+void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
+    if (!file)
+        return;
+    eventLog_->attach(std::move(file));
+    grants_->logGrants();
 }
 
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
@@ -460,7 +534,7 @@ void MenuBarModel::setPaired(bool paired, bool residue) {
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
     polling_.reset();
-    stopHaloPreRoll();
+    consentGate_->stopPreRoll();
 }
 
 std::filesystem::path MenuBarModel::stateRoot() const {
@@ -517,8 +591,25 @@ bool MenuBarModel::undoAutoStopFromHalo() {
     return autoStop_->undoFromHalo();
 }
 
+void MenuBarModel::reshapeRowsFromLastSnapshot() {
+    if (const auto& poller = meetingPoller()) {
+        const auto snapshot = poller->pollSnapshot();
+        applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
+        return;
+    }
+    updateArming(pollClockNow());
+}
+
+void MenuBarModel::skipNextMeeting() {
+    decisions_->skipNextMeeting();
+}
+
+void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
+    decisions_->unskipMeeting(meetingExternalId);
+}
+
 void MenuBarModel::startElectionTask(const Uuid& itemId) {
-    startTrackedTask(
+    owed_->startTrackedTask(
         [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
 }
 
@@ -596,7 +687,7 @@ Executor& MenuBarModel::noticeQueue() {
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
     publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
-    pendingConsentDidChange();
+    consentGate_->pendingConsentChanged();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
     publish(microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);

@@ -22,10 +22,7 @@
 #include "auth/RuzoviredOrg.h"
 #include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
-#include "capture/permissions/PermissionGrants.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/AdhocOwedAction.h"
-#include "consent/AdhocOwedDrain.h"
 #include "consent/FirstRunDecision.h"
 #include "consent/KillSwitchMirror.h"
 #include "consent/KillSwitchState.h"
@@ -50,7 +47,6 @@
 #include "meetings/RuzoviredMeeting.h"
 #include "menubar/HaloMenuMeetings.h"
 #include "menubar/HaloMenuStatus.h"
-#include "model/ConsentDecisions.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
@@ -64,11 +60,14 @@
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/decisions/ConsentDecisions.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/owed/OwedRequests.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
@@ -91,7 +90,6 @@ namespace ruzovired {
 
 class AdhocMeetingClient;
 class NotificationAuthorizationSource;
-class AdhocOwedDrain;
 class AuthorizationClient;
 class AuthorizationStore;
 class CalendarSelecting;
@@ -99,6 +97,8 @@ class ItemActing;
 class MeetingHiding;
 class RecordingHealthRuntime;
 class ArmingPass;
+class ConsentGate;
+class PermissionGrantsFlow;
 class ModelArmedStarts;
 class ModelArmingPass;
 class MeetingNudge;
@@ -110,8 +110,12 @@ class ModelCapturePipeline;
 class ModelChecklistSurface;
 class ModelDesktopNotices;
 class ModelRecordingHealth;
+class ModelMeetingDecisions;
 class ModelMeetingPolling;
+class ModelOwedRequests;
 class ModelPairingPublication;
+class ModelConsentGate;
+class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -156,14 +160,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
     friend class ModelPairingPublication;
     friend class ModelSignOut;
+    friend class ModelConsentGate;
     // Routes the notices' hooks into the flows that place notices of their own.
     friend class ModelDesktopNotices;
-    // Runs the feeds' drain pass after a poll.
-    friend class ModelPollOutcomes;
     // Hands each arming pass on to the armed starts, the reminders, the health and the notices.
     friend class ModelArmingPass;
     // Reads the Halo's surface and answers the consent gate for the nudge.
     friend class ModelMeetingNudge;
+    // Reads the build's stop and its launch replay.
+    friend class ModelOwedRequests;
+    // Forgets a prompt decision through the coordinator's worker.
+    friend class ModelMeetingDecisions;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -281,7 +288,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Builds the owed-request drain for a client and sends what an earlier run owed; without one
     // the drain goes and call detection learns the computer is not paired.
     void setAdhocClient(std::shared_ptr<AdhocMeetingClient> client);
-    const std::shared_ptr<AdhocOwedDrain>& adhocOwedDrain() const { return adhocOwedDrain_; }
+    // The retirements owed to the server and the table of tracked follow-up work.
+    OwedRequests& owedRequests() const { return *owed_; }
     const std::shared_ptr<RuzoviredDealsClient>& dealsClient() const { return dealsClient_; }
     const std::shared_ptr<ItemActing>& itemActionClient() const { return itemActionClient_; }
     const std::shared_ptr<CalendarSelecting>& calendarSelectionsClient() const {
@@ -425,21 +433,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void grantNotifications();
     // Grants: the sound settings for the microphone and call audio, the notification settings for
     // notices; any other reason has no settings pane and is logged.
-    std::optional<PermissionGrants> permissionGrants;
     void openPermissionSettingsFromHalo(HealthReason reason) override;
-    // The desktop's settings that fix a health reason, as the status menu offers them.
-    HaloMenuStatus::SettingsPages settingsPages() const;
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
-    // Reads the three grants again (the installed refresh when there is one).
+    // Reads the three grants again.
     void refreshPermissionGrants();
-    // The grants the model reads; nothing counts as nothing granted.
-    const std::shared_ptr<const PermissionInspector>& permissionInspector() const {
-        return deps_.permissions;
-    }
     // Reads the microphone and call-audio grants, and the notification authorization once the
-    // notices can be placed, on a worker (the sound server may be slow to answer); sets them on the
-    // main thread in that order, each followed by one onboarding sync.
+    // notices can be placed, on a worker; sets them on the main thread in that order.
     void readPermissionGrants();
     // As launching finishes: the events go to the diagnostics file from here on, the first of them
     // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
@@ -447,8 +447,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
-    // A record request for a meeting, from a notification answer or the meeting-start flow.
-    void recordRequested(const RuzoviredMeeting& meeting, bool pressed);
     const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
     void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
     void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
@@ -462,8 +460,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool hasRecordingsForFirstRun() const;
     // The version whose update note this launch would show.
     std::optional<std::string> updateNoteVersion;
-    // Replaces the grant refresh of the first run when installed.
-    std::function<void()> permissionGrantsRefresh;
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
@@ -505,8 +501,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
         return surfaceChoice_->acknowledgedAt(meetingExternalId);
     }
-    // Asks for call-audio capture and answers whether it is granted.
-    std::function<bool()> systemAudioRequest;
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
@@ -629,14 +623,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // A continuation run on the main thread once an operation that waits on a worker is done.
     using Done = std::function<void()>;
-    // A tracked piece of follow-up work: stopping it asks the worker to stop at its next check.
-    struct TrackedTask {
-        std::shared_ptr<std::stop_source> stop;
-    };
     // One sleeping start of an armed meeting.
     using ArmedStart = ArmedStarts::ArmedStart;
-    using OnAttempts = std::function<void(const std::vector<AdhocOwedDrain::Attempt>&)>;
-    static constexpr std::int64_t currentDisclosureTextVersion = 3;
+    static constexpr std::int64_t currentDisclosureTextVersion =
+        MeetingDecisions::currentDisclosureTextVersion;
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
@@ -664,24 +654,18 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The promotion, the pre-meeting check and the refusal it makes, and the answers' store.
     ArmingPass& armingPass() const { return *armingPass_; }
 
-    // Decisions and record requests; every read and write of answers goes through here.
+    // Every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
-    void armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt);
-    void skipMeeting(const RuzoviredMeeting& meeting);
-    void skipConsent();
+    // The record, skip and un-skip answers and the record requests.
+    MeetingDecisions& meetingDecisions() const { return *decisions_; }
     void unskipMeeting(const std::string& meetingExternalId) override;
-    void commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt);
     void reshapeRowsFromLastSnapshot();
-    // The start task of a record request for a meeting whose recording is already decided.
-    void startAgreedRecording(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
-                              bool pressed);
 
     // Recording start.
     void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
                       bool askIfUndecided, Done done = {});
     void startRecording(const RuzoviredMeeting& meeting);
     void mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done = {});
-    bool hasUsableAuthorization(const std::string& meetingExternalId) const;
     std::optional<std::string> busyRecordingRefusal(const RuzoviredMeeting& starting) const;
     void announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons);
     // Places the recording-refused notice; nothing: none is placed.
@@ -701,23 +685,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
 
-    // Owed ad-hoc requests and the task table.
-    const std::map<Uuid, TrackedTask>& electionTasks() const { return electionTasks_; }
+    // Resolves the recording's election as a tracked task.
     void startElectionTask(const Uuid& itemId);
-    void cancelElectionTasks();
-    // Runs `work` on a worker with a stop token registered in the task table, then `then` on the
-    // main thread (when the model is still there), then drops the entry.
-    Uuid startTrackedTask(std::function<void(std::stop_token)> work, std::function<void(MenuBarModel&)> then);
-    void oweAdhoc(const std::string& externalId, AdhocOwedAction action);
-    std::optional<Uuid> kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope, OnAttempts onAttempts = {});
-    Uuid trackAdhocOwedDrain(std::shared_ptr<AdhocOwedDrain> drain,
-                             std::shared_ptr<AdhocMeetingClient> client,
-                             std::shared_ptr<AuthorizationClient> authorization, PairingIdentity identity,
-                             AdhocOwedDrain::Scope scope, OnAttempts onAttempts);
-    std::optional<Uuid> sendAdhocOnce(const std::string& externalId, AdhocOwedAction action, bool revoking,
-                                      OnAttempts onAttempts);
-    std::optional<Uuid> retireAdhocMeeting(const std::string& externalId, AdhocOwedAction action,
-                                           OnAttempts onAttempts);
     // ---- End of the recording flows. ----
 
     // ---- Halo flows. ----
@@ -729,8 +698,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         surfaceChoice_->update(now, promoted, check);
     }
     SurfaceChoice& haloSurfaceChoice() const { return *surfaceChoice_; }
-    // Whether the meeting a card was chosen for from the menu is still listed and unrecorded.
-    bool chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const;
 
     // The nudge of the promoted meeting, its corner card and the memory of its answers.
     MeetingNudge& meetingNudge() const { return *meetingNudge_; }
@@ -740,21 +707,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The meeting of the last poll with that id; null when it has none.
     const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
 
-    // Consent gate and pre-roll: the gate confirms at once, a card from the nudge or the menu counts
-    // 3, 2, 1 on a repeating 1 s timer and commits on the third tick.
-    static constexpr double haloPreRollTickSeconds = 1;
-    static constexpr std::int64_t haloPreRollCount = 3;
-    HaloConsent haloConsentCard(const RuzoviredMeeting& pending) const;
-    std::optional<HaloConsent> haloConsent(const UpcomingMeetingRow& row) const;
-    void syncHaloConsentGate();
+    // The consent cards, the gate before a meeting's recording and the pre-roll.
+    ConsentGate& consentGate() const { return *consentGate_; }
     bool reopenHaloConsentGate(const std::string& expecting) override;
-    void confirmConsent(const std::optional<std::string>& expecting);
-    void tickHaloPreRoll();
-    bool haloPreRollRunning() const { return static_cast<bool>(cancelHaloPreRoll_); }
-    void stopHaloPreRoll();
-    void recordNextMeeting(Instant decidedAt, const std::optional<std::string>& expecting);
-    void recordChosenMeeting(const std::string& meetingExternalId, Instant decidedAt);
-    std::optional<std::string> haloConsentGateEscapedId;
 
     // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
     // failed attempt; never during onboarding.
@@ -910,6 +865,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::unique_ptr<ModelSignOut> signOutModel_;
     std::shared_ptr<PairingCredentials> credentials_;
     std::shared_ptr<SignOutFlow> signOut_;
+    // The grants flow's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelPermissionGrants> grantsModel_;
+    std::shared_ptr<PermissionGrantsFlow> grants_;
 
     // The stack.
     std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
@@ -917,6 +875,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The surface choice's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelSurfaceChoice> surfaceChoiceModel_;
     std::shared_ptr<SurfaceChoice> surfaceChoice_;
+    // The consent gate's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelConsentGate> consentGateModel_;
+    std::shared_ptr<ConsentGate> consentGate_;
     // The unplanned calls' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
     std::shared_ptr<UnplannedCalls> unplannedCalls_;
@@ -942,6 +903,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording stop's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordingStop> stopModel_;
     std::shared_ptr<RecordingStopFlow> stops_;
+    // The owed requests' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelOwedRequests> owedModel_;
+    std::shared_ptr<OwedRequests> owed_;
+    // The decisions' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelMeetingDecisions> decisionsModel_;
+    std::shared_ptr<MeetingDecisions> decisions_;
     // The automatic stops' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelAutoStop> autoStopModel_;
     std::shared_ptr<AutoStopFlow> autoStop_;
@@ -965,7 +932,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
     RemintAuthorization remintAuthorization_;
     std::shared_ptr<AdhocMeetingClient> adhocClient_;
-    std::shared_ptr<AdhocOwedDrain> adhocOwedDrain_;
     std::shared_ptr<RuzoviredDealsClient> dealsClient_;
     std::shared_ptr<ItemActing> itemActionClient_;
     std::shared_ptr<CalendarSelecting> calendarSelectionsClient_;
@@ -1011,15 +977,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
-    void runPollDrainPass(bool wired);
-    void finishDrainPass(std::shared_ptr<ElectionLoop> election, std::shared_ptr<UploadOutcomeSweep> sweep);
-    void writeCoordinatorSkipAndReshape(const std::string& meetingExternalId);
     void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                 Instant decidedAt, bool askIfUndecided, Done finish);
     void retireUnstartedAdhoc(const std::string& externalId, Done finish);
     void clearStartingMeetingIf(const std::string& meetingExternalId);
 
-    std::map<Uuid, TrackedTask> electionTasks_;
     bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
     std::shared_future<void> reportReplay_;
@@ -1032,11 +994,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::vector<LibraryRow> stuckUploadRows_;
 
     // ---- Halo flows. ----
-    void pendingConsentDidChange();
-    void answerNudgeAndCommit(const HaloCountdown& countdown);
     void signInDwellEnded();
-    void startHaloPreRoll();
-    std::function<void()> cancelHaloPreRoll_;
     bool haloSignInShowsPaired_ = false;
     // ---- End of the Halo flows. ----
 };

@@ -37,18 +37,18 @@ void MenuBarModel::setAdhocClient(std::shared_ptr<AdhocMeetingClient> client) {
     adhocClient_ = std::move(client);
     haloCallSnapshot_->setPaired(adhocClient_ != nullptr);
     if (!adhocClient_) {
-        adhocOwedDrain_.reset();
+        owed_->setDrain(nullptr);
         return;
     }
     std::filesystem::path root;
     try {
         root = stateRoot();
     } catch (const std::exception&) {
-        adhocOwedDrain_.reset();
+        owed_->setDrain(nullptr);
         return;
     }
-    adhocOwedDrain_ = std::make_shared<AdhocOwedDrain>(AdhocOwedStore(root / "adhoc-owed.json"),
-                                                       RevocationOwedStore(root / "revocation-owed.json"));
+    owed_->setDrain(std::make_shared<AdhocOwedDrain>(AdhocOwedStore(root / "adhoc-owed.json"),
+                                                     RevocationOwedStore(root / "revocation-owed.json")));
     deps_.flows->kickAdhocOwedDrain(AdhocOwedDrain::Scope::launch());
 }
 

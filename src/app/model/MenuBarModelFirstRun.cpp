@@ -17,11 +17,7 @@ void MenuBarModel::presentFirstRunIfNeeded() {
     postToMain([](MenuBarModel& model) {
         if (FirstRunState(*model.deps_.defaults).isComplete())
             return;
-        if (model.permissionGrantsRefresh) {
-            model.permissionGrantsRefresh();
-        } else {
-            model.deps_.flows->refreshPermissionGrants();
-        }
+        model.deps_.flows->refreshPermissionGrants();
         model.applyFirstRunDecision(FirstRunDecision::Moment::launch);
     });
 }

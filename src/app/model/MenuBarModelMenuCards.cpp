@@ -4,6 +4,7 @@
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -11,7 +12,8 @@ namespace ruzovired {
 // the meeting moved while the menu was open.
 bool MenuBarModel::recordMeetingFromHaloMenu(const std::string& expecting) {
     const auto next = nextMeetingRow();
-    const auto card = next && next->meetingExternalId == expecting ? haloConsent(*next) : std::nullopt;
+    const auto card =
+        next && next->meetingExternalId == expecting ? consentGate_->offerCard(*next) : std::nullopt;
     if (!card) {
         setLastError(std::string(menuChangedSentence));
         return false;
@@ -27,7 +29,7 @@ bool MenuBarModel::recordChosenMeetingFromHaloMenu(const std::string& meetingExt
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& candidate) {
         return candidate.meetingExternalId == meetingExternalId;
     });
-    auto card = row != rows.end() ? haloConsent(*row) : std::nullopt;
+    auto card = row != rows.end() ? consentGate_->offerCard(*row) : std::nullopt;
     if (!card) {
         setLastError(std::string(menuChangedSentence));
         return false;
@@ -41,7 +43,7 @@ bool MenuBarModel::recordChosenMeetingFromHaloMenu(const std::string& meetingExt
 
 bool MenuBarModel::showHaloMenuRefusal() {
     const auto next = nextMeetingRow();
-    auto card = next ? haloConsent(*next) : std::nullopt;
+    auto card = next ? consentGate_->offerCard(*next) : std::nullopt;
     if (!card || !HaloSurface::refusalMayTakeSlot(haloSurface_))
         return false;
     card->refusal = lastError_;
@@ -57,7 +59,7 @@ bool MenuBarModel::skipMeetingFromHaloMenu(const std::string& expecting) {
     }
     if (haloSurface_ && haloSurface_->meetingExternalId() == expecting) {
         if (haloSurface_->get<HaloCountdown>())
-            stopHaloPreRoll();
+            consentGate_->stopPreRoll();
         answerHaloNudge();
     }
     skipNextMeeting();

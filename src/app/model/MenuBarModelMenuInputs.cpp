@@ -4,6 +4,7 @@
 #include "meetings/calls/ConferencingPlatform.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "settings/UserDefaults.h"
 #include "support/JsonNesting.h"
@@ -116,7 +117,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
             HaloMenuStatus::autoStopSecondsLeft(pendingAutoStopDeadline_.value_or(current), current)};
     }
     inputs.now = now;
-    inputs.settingsPages = settingsPages();
+    inputs.settingsPages = grants_->settingsPages();
     return inputs;
 }
 

@@ -117,7 +117,7 @@ void MenuBarModel::stopCapturePipeline() {
         notesReadyGate_.reset();
     }
     electionLoop_.reset();
-    cancelElectionTasks();
+    owed_->cancelTasks();
 }
 
 }  // namespace ruzovired

@@ -72,7 +72,7 @@ bool ModelArmingPass::startPolicyNever() const {
 }
 
 void ModelArmingPass::skipMeeting(const RuzoviredMeeting& meeting) {
-    model_.skipMeeting(meeting);
+    model_.meetingDecisions().skipMeeting(meeting);
 }
 
 std::optional<std::string> ModelArmingPass::promotedMeetingId() const {
@@ -109,7 +109,7 @@ void ModelArmingPass::announceStuckUploads() {
 }
 
 std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {
-    return model_.permissionInspector();
+    return model_.deps_.permissions;
 }
 
 bool ModelArmingPass::isPaired() const {

@@ -28,7 +28,7 @@ std::shared_ptr<AdhocMeetingClient> ModelClassificationServices::adhocClient() c
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelClassificationServices::owedDrain() const {
-    return model_.adhocOwedDrain();
+    return model_.owedRequests().drain();
 }
 
 std::shared_ptr<AuthorizationClient> ModelClassificationServices::authorizationClient() const {
@@ -50,17 +50,17 @@ std::shared_ptr<ElectionLoop> ModelClassificationServices::electionLoop() const 
 
 Uuid ModelClassificationServices::track(std::function<void(std::stop_token)> work,
                                         std::function<void()> then) {
-    return model_.startTrackedTask(std::move(work), [then = std::move(then)](MenuBarModel&) { then(); });
+    return model_.owedRequests().startTrackedTask(std::move(work), std::move(then));
 }
 
 void ModelClassificationServices::oweAdhoc(const std::string& externalId, AdhocOwedAction action) {
-    model_.oweAdhoc(externalId, action);
+    model_.owedRequests().owe(externalId, action);
 }
 
 std::optional<Uuid> ModelClassificationServices::retireAdhocMeeting(const std::string& externalId,
                                                                     AdhocOwedAction action,
                                                                     OnAttempts onAttempts) {
-    return model_.retireAdhocMeeting(externalId, action, std::move(onAttempts));
+    return model_.owedRequests().retire(externalId, action, std::move(onAttempts));
 }
 
 std::optional<ClassificationServices::Instant> ModelClassificationServices::acknowledgedAt(

@@ -160,6 +160,9 @@ struct ModelDependencies {
     // The microphone and call-audio requests and the sound settings they open; nothing: the model
     // can ask for neither.
     std::optional<PermissionGrants> permissionGrants;
+    // Asks for call-audio capture and answers whether it is granted; nothing: the sound server's
+    // request through `permissionGrants`.
+    std::function<bool()> systemAudioRequest;
     // Seconds of a clock that never goes back, for the level meter; nothing: the steady clock.
     std::function<double()> uptimeSeconds;
     // The free space of the volume holding a folder; nothing: unknown.

@@ -3,6 +3,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -40,22 +41,22 @@ const std::optional<RuzoviredMeeting>& ModelMeetingNudge::pendingConsent() const
 }
 
 void ModelMeetingNudge::reopenConsentGate() {
-    model_.haloConsentGateEscapedId.reset();
-    model_.showHaloSurface(HaloSurface(model_.haloConsentCard(*model_.pendingConsent())),
+    model_.consentGate().setEscapedId(std::nullopt);
+    model_.showHaloSurface(HaloSurface(model_.consentGate().gateCard(*model_.pendingConsent())),
                            LogEvent::HaloSurfaceReason::gate);
 }
 
 std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
     const auto next = model_.nextMeetingRow();
-    return next ? model_.haloConsent(*next) : std::nullopt;
+    return next ? model_.consentGate().offerCard(*next) : std::nullopt;
 }
 
 void ModelMeetingNudge::recordNextMeeting() {
-    model_.recordNextMeeting(model_.deps_.now(), std::nullopt);
+    model_.consentGate().recordNextMeeting(model_.deps_.now(), std::nullopt);
 }
 
 void ModelMeetingNudge::stopPreRoll() {
-    model_.stopHaloPreRoll();
+    model_.consentGate().stopPreRoll();
 }
 
 void ModelMeetingNudge::openURL(const std::string& url) {

@@ -9,7 +9,7 @@ const std::vector<RuzoviredMeeting>& ModelMeetingPrompts::polledMeetings() const
 }
 
 void ModelMeetingPrompts::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
-    model_.recordRequested(meeting, pressed);
+    model_.meetingDecisions().recordRequested(meeting, pressed);
 }
 
 }  // namespace ruzovired

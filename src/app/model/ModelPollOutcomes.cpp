@@ -47,7 +47,7 @@ void ModelPollOutcomes::setLastError(std::optional<std::string> sentence) {
 
 void ModelPollOutcomes::drainAfterPoll() {
     if (model_.transcriptDeliveryLoop() && model_.revocationSyncLoop())
-        model_.runPollDrainPass(true);
+        model_.owedRequests().runPollDrainPass();
 }
 
 std::shared_ptr<RecordingStore> ModelPollOutcomes::recordingStore() const {

@@ -45,7 +45,7 @@ std::shared_ptr<AdhocMeetingClient> ModelRecordingStop::adhocClient() const {
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelRecordingStop::adhocOwedDrain() const {
-    return model_.adhocOwedDrain();
+    return model_.owedRequests().drain();
 }
 
 std::shared_ptr<AuthorizationClient> ModelRecordingStop::authorizationClient() const {
@@ -58,15 +58,15 @@ PairingIdentity ModelRecordingStop::pairingIdentity() const {
 }
 
 void ModelRecordingStop::oweAdhoc(const std::string& meetingId, AdhocOwedAction action) {
-    model_.oweAdhoc(meetingId, action);
+    model_.owedRequests().owe(meetingId, action);
 }
 
 void ModelRecordingStop::retireAdhocMeeting(const std::string& meetingId, AdhocOwedAction action) {
-    model_.retireAdhocMeeting(meetingId, action, {});
+    model_.owedRequests().retire(meetingId, action, {});
 }
 
 void ModelRecordingStop::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
-    model_.kickAdhocOwedDrain(scope);
+    model_.owedRequests().kickDrain(scope);
 }
 
 // The answer carries the attendees of the last poll, so that a changed invitation asks again.

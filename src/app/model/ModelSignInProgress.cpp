@@ -53,11 +53,7 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
         model_.startConsentAndCapture(*model_.env());
     if (model_.firstRunIsComplete())
         return;
-    if (model_.permissionGrantsRefresh) {
-        model_.permissionGrantsRefresh();
-    } else {
-        model_.deps_.flows->refreshPermissionGrants();
-    }
+    model_.deps_.flows->refreshPermissionGrants();
     model_.applyFirstRunDecision(FirstRunDecision::Moment::pairing);
 }
 

@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -31,11 +32,11 @@ void ModelSurfaceChoice::markCallAnswered(const Uuid& callId) {
 }
 
 void ModelSurfaceChoice::stopPreRoll() {
-    model_.stopHaloPreRoll();
+    model_.consentGate().stopPreRoll();
 }
 
 bool ModelSurfaceChoice::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {
-    return model_.chosenMeetingIsStillOnOffer(meetingExternalId);
+    return model_.consentGate().chosenMeetingIsStillOnOffer(meetingExternalId);
 }
 
 std::shared_ptr<ClassifyCard> ModelSurfaceChoice::pendingClassification() const {
@@ -51,11 +52,11 @@ std::optional<RuzoviredMeeting> ModelSurfaceChoice::pendingConsent() const {
 }
 
 std::optional<std::string> ModelSurfaceChoice::consentGateEscapedId() const {
-    return model_.haloConsentGateEscapedId;
+    return model_.consentGate().escapedId();
 }
 
 void ModelSurfaceChoice::syncConsentGate() {
-    model_.syncHaloConsentGate();
+    model_.consentGate().sync();
 }
 
 bool ModelSurfaceChoice::signInCardWanted() const {

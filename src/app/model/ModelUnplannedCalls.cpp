@@ -2,6 +2,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
 
@@ -63,7 +64,7 @@ void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId
 
 std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
     const auto next = model_.nextMeetingRow();
-    return next ? model_.haloConsent(*next) : std::nullopt;
+    return next ? model_.consentGate().offerCard(*next) : std::nullopt;
 }
 
 UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {

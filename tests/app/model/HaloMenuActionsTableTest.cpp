@@ -6,6 +6,7 @@
 #include "consent/AuthorizationStore.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/recording/ConsentGate.h"
 #include "storage/RecordingStore.h"
 #include "updates/doubles/RecordingSoftwareUpdater.h"
 #include "upload/UploadRetryGate.h"
@@ -220,7 +221,7 @@ const MenuActionCase meetingCases[] = {
      [](Model& m) {
          ASSERT_TRUE(m.shownConsent());
          EXPECT_TRUE(m.shownConsent()->answersConsentGate);
-         EXPECT_FALSE(m.model->haloConsentGateEscapedId);
+         EXPECT_FALSE(m.model->consentGate().escapedId());
      }},
     {"SkipMeetingStoresTheSkip", [](Model& m) { m.twoMeetings(); }, [](auto& a) { a.onSkipMeeting(); },
      [](Model& m) {
@@ -323,11 +324,11 @@ const MenuActionCase haloCases[] = {
          const auto items = m.model->recordingStore()->list().items;
          ASSERT_EQ(items.size(), 1u);
          EXPECT_EQ(items.front().upload->phase, UploadPhase::pending);
-         EXPECT_EQ(m.model->electionTasks().size(), 1u);
+         EXPECT_EQ(m.model->owedRequests().tasks().size(), 1u);
          EXPECT_FALSE(m.model->uploadRetry().retryingEveryFailed());
          EXPECT_EQ(m.settingsOpened, 0) << "nothing was refused";
          // The election itself is not this test's: it would wait for a server that never decides.
-         m.model->cancelElectionTasks();
+         m.model->owedRequests().cancelTasks();
      }},
 };
 

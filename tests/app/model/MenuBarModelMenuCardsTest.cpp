@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -52,12 +53,12 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
     menuMeetings();
     model->recordFromHaloNudge();
     model->recordFromHaloConsent(clockNow);
-    ASSERT_TRUE(model->haloPreRollRunning());
+    ASSERT_TRUE(model->consentGate().preRollRunning());
 
     EXPECT_TRUE(model->skipMeetingFromHaloMenu("m-1"));
     settle();
 
-    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     ASSERT_TRUE(model->consentStore()->decision("m-1"));
     EXPECT_EQ(model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);

@@ -14,7 +14,7 @@ class MenuBarModelObservers : public ModelTestFixture {
                 built.itemActionClient() != nullptr,
                 built.calendarSelectionsClient() != nullptr,
                 built.meetingHideClient() != nullptr,
-                built.adhocOwedDrain() != nullptr,
+                built.owedRequests().drain() != nullptr,
                 static_cast<bool>(built.remintAuthorization())};
     }
 

@@ -134,8 +134,10 @@ class ModelTestFixture : public ::testing::Test {
         return deps;
     }
 
-    MenuBarModel& build() {
-        model = std::make_unique<MenuBarModel>(dependencies());
+    MenuBarModel& build() { return build(dependencies()); }
+
+    MenuBarModel& build(ModelDependencies deps) {
+        model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
         return *model;
     }

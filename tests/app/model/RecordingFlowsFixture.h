@@ -59,6 +59,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
         deps.audioTransfer = audioTransfer;
         deps.scheduleAt = armedTimers.schedule();
         deps.permissions = permissions;
+        deps.permissionGrants = permissionGrants;
         deps.makeCallEndWatcher = makeCallEndWatcher;
         deps.makeUnplannedCallDetector = makeUnplannedCallDetector;
         deps.diskProbe = [](const std::filesystem::path&) {
@@ -147,6 +148,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
     std::shared_ptr<AudioTransferring> audioTransfer;
     std::shared_ptr<const PermissionInspector> permissions =
         std::make_shared<FixedPermissionInspector>(true, true);
+    // Nothing: the model can ask for no grant.
+    std::optional<PermissionGrants> permissionGrants;
     ManualScheduleAt armedTimers;
     // Nothing: the call-end watcher over the sound server's clients.
     std::function<std::shared_ptr<CallEndWatcher>(std::function<std::optional<double>()> themSilentSeconds)>

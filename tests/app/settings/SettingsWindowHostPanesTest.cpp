@@ -51,12 +51,13 @@ TEST_F(SettingsWindowHostPanes, theRecordingPaneShowsTheModelsGrantsAsTheyChange
 }
 
 TEST_F(SettingsWindowHostPanes, allowingCallAudioAsksThroughTheModelThenReadsTheGrantsAgain) {
-    auto& built = build();
     int asked = 0;
-    built.systemAudioRequest = [&asked] {
+    auto deps = dependencies();
+    deps.systemAudioRequest = [&asked] {
         ++asked;
         return false;
     };
+    auto& built = build(std::move(deps));
     SettingsWindowHost host(hostDependencies());
     host.present(built);
 

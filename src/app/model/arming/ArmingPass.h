@@ -13,7 +13,7 @@
 #include "health/PreMeetingCheckResult.h"
 #include "health/PreMeetingInputs.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "model/ConsentDecisions.h"
+#include "model/decisions/ConsentDecisions.h"
 #include "notifications/rows/UpcomingMeetingRow.h"
 
 namespace ruzovired {

@@ -197,7 +197,7 @@ TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingF
     ASSERT_EQ(built.armedStartTasks().size(), 1u);
 
     answers->refuseWrites = true;
-    built.skipMeeting(meeting("m-1", 90));
+    built.meetingDecisions().skipMeeting(meeting("m-1", 90));
     settle();
     EXPECT_TRUE(built.armedStartTasks().empty()) << "the pass after the skip cancelled the timer";
     advanceTo(90);

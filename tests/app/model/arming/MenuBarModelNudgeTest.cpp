@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "health/PreMeetingCheckResult.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -95,14 +96,14 @@ TEST_F(MenuBarModelNudge, RecordingFromTheNudgeAnswersAPendingGateOnItsOwnCard) 
     ASSERT_TRUE(shownAs<HaloNudge>());
     model->setPendingConsent(planned);
     ASSERT_TRUE(shownAs<HaloNudge>()) << "the gate waits while the meeting's own nudge shows";
-    model->haloConsentGateEscapedId = "m-1";
+    model->consentGate().setEscapedId("m-1");
 
     model->recordFromHaloNudge();
 
     const auto* gate = shownAs<HaloConsent>();
     ASSERT_TRUE(gate);
     EXPECT_TRUE(gate->answersConsentGate);
-    EXPECT_FALSE(model->haloConsentGateEscapedId);
+    EXPECT_FALSE(model->consentGate().escapedId());
 }
 
 TEST_F(MenuBarModelNudge, TheCardShowsThisComputersTimesAndTheMeetingsDetails) {

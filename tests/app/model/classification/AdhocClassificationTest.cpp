@@ -130,7 +130,7 @@ TEST_F(ClassifyCardAnswers, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLog
     EXPECT_FALSE(std::filesystem::exists(owedFile())) << "nothing is owed";
     EXPECT_EQ(logs.countContaining("with no owed drain"), 1);
     EXPECT_FALSE(built.lastError());
-    EXPECT_TRUE(built.electionTasks().empty());
+    EXPECT_TRUE(built.owedRequests().tasks().empty());
 }
 
 TEST_F(ClassifyCardAnswers, ASaveWithoutAnAdhocClientRemovesTheCardAndSaysSo) {

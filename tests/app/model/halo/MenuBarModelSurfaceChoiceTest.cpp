@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "app/model/HaloFlowsFixture.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(MenuBarModelSurfaceChoice, WhatGivesWayLeavesItsTraceAndNothingElse) {
     model->recordFromHaloConsent(clockNow);  // no consent card shows: nothing
     model->setHaloSurface(HaloSurface(choiceConsent("m-2", false)));
     poll({meeting("m-1", 100), meeting("m-2", 400)});
-    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_FALSE(model->consentGate().preRollRunning());
 }
 
 TEST_F(MenuBarModelSurfaceChoice, ACountdownClearedForAnotherMeetingStopsItsTimer) {
@@ -120,13 +121,13 @@ TEST_F(MenuBarModelSurfaceChoice, ACountdownClearedForAnotherMeetingStopsItsTime
     poll({meeting("m-1", 3000), meeting("m-2", 3300)});
     model->setHaloSurface(HaloSurface(choiceConsent("m-1", false)));
     model->recordFromHaloConsent(clockNow);
-    ASSERT_TRUE(model->haloPreRollRunning());
+    ASSERT_TRUE(model->consentGate().preRollRunning());
 
     decide("m-1", ConsentOutcome::skip);
     poll({meeting("m-1", 3000), meeting("m-2", 3300)});
 
     EXPECT_NE(shownKind(), SurfaceKind::countdown);
-    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_EQ(repeatingTimers.running(), 0u);
 }
 

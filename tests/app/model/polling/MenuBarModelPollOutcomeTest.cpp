@@ -111,7 +111,7 @@ TEST_F(MenuBarModelPollOutcome, APolledPassDrainsRevocationsThenTranscripts) {
     const std::vector<std::string> expected{"GET /api/ruzovired/revocations",
                                             "GET /api/ruzovired/transcripts"};
     EXPECT_EQ(paths, expected);
-    EXPECT_TRUE(built.electionTasks().empty()) << "the owed pass removed itself; no replay was due";
+    EXPECT_TRUE(built.owedRequests().tasks().empty()) << "the owed pass removed itself; no replay was due";
 }
 
 TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser) {

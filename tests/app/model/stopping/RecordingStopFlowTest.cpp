@@ -51,9 +51,9 @@ TEST_F(RecordingStopFlowTest, AStopClearsTheMeetingAndHandsTheRecordingToOneElec
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.lastError());
-    EXPECT_EQ(built.electionTasks().size(), 1u);
+    EXPECT_EQ(built.owedRequests().tasks().size(), 1u);
     settle();
-    EXPECT_TRUE(built.electionTasks().empty()) << "the election's entry removes itself";
+    EXPECT_TRUE(built.owedRequests().tasks().empty()) << "the election's entry removes itself";
 }
 
 TEST_F(RecordingStopFlowTest, AFlowWithoutItsExecutorsOrItsClockIsNeverBuilt) {

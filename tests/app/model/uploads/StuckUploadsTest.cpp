@@ -130,7 +130,7 @@ TEST_F(StuckUploads, RetriesThatRefuseWithASentence) {
     const Uuid unlinked = givenUp(built, false);
     EXPECT_EQ(retry(built, unlinked), std::string(UploadRetryGate::noMeetingRefusal));
     EXPECT_EQ(retry(built, Uuid::random()).value_or("").rfind("Could not retry that upload: ", 0), 0u);
-    EXPECT_TRUE(built.electionTasks().empty());
+    EXPECT_TRUE(built.owedRequests().tasks().empty());
 }
 
 TEST_F(StuckUploads, ARetryWhileSignedOutSaysSoWithoutTouchingTheStore) {
@@ -151,16 +151,16 @@ TEST_F(StuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRearmedAndElecte
     EXPECT_EQ(retry(built, id), std::nullopt);
 
     EXPECT_EQ(built.recordingStore()->item(id).upload->phase, UploadPhase::pending);
-    EXPECT_EQ(built.electionTasks().size(), 1u);
+    EXPECT_EQ(built.owedRequests().tasks().size(), 1u);
     // The election itself is not this test's: it would wait for a server that never decides.
-    built.cancelElectionTasks();
+    built.owedRequests().cancelTasks();
 }
 
 TEST_F(StuckUploads, ARetryWithNothingToChangeStartsNothing) {
     auto& built = buildFlows();
     const Uuid id = givenUp(built, true, UploadPhase::uploaded);
     EXPECT_EQ(retry(built, id), std::nullopt);
-    EXPECT_TRUE(built.electionTasks().empty());
+    EXPECT_TRUE(built.owedRequests().tasks().empty());
 }
 
 TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeepsItStuck) {
@@ -190,7 +190,7 @@ TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeep
 
         EXPECT_EQ(sentence, c.sentence);
         EXPECT_EQ(built.recordingStore()->item(id).remintRefusedAt.has_value(), c.marked);
-        EXPECT_TRUE(built.electionTasks().empty());
+        EXPECT_TRUE(built.owedRequests().tasks().empty());
     }
 }
 

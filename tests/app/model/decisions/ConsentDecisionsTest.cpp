@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "consent/doubles/InMemoryConsentStore.h"
-#include "model/ConsentDecisions.h"
+#include "model/decisions/ConsentDecisions.h"
 
 namespace ruzovired {
 namespace {

@@ -26,9 +26,10 @@ class MenuBarModelGrants : public ModelTestFixture {
 };
 
 TEST_F(MenuBarModelGrants, EachReasonOpensItsSettingsOrIsLoggedAsHavingNone) {
-    auto& built = build();
-    built.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound-mic"),
-                                   latch);
+    auto deps = dependencies();
+    deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound-mic"),
+                                  latch);
+    auto& built = build(std::move(deps));
     built.notificationSettingsLauncher = touching("notifications");
 
     built.openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
@@ -40,8 +41,9 @@ TEST_F(MenuBarModelGrants, EachReasonOpensItsSettingsOrIsLoggedAsHavingNone) {
 }
 
 TEST_F(MenuBarModelGrants, AMicrophoneTheSoundServerRefusesOpensTheSoundSettingsThenReadsTheGrants) {
-    auto& built = build();
-    built.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound"), latch);
+    auto deps = dependencies();
+    deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound"), latch);
+    auto& built = build(std::move(deps));
     built.grantMicrophone();
     background->drain();
     main->drain();
@@ -50,8 +52,9 @@ TEST_F(MenuBarModelGrants, AMicrophoneTheSoundServerRefusesOpensTheSoundSettings
 }
 
 TEST_F(MenuBarModelGrants, RefusedCallAudioWithoutSettingsOpensNothingButStillReadsTheGrants) {
-    auto& built = build();
-    built.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), std::nullopt, latch);
+    auto deps = dependencies();
+    deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), std::nullopt, latch);
+    auto& built = build(std::move(deps));
     built.grantSystemAudio(true);
     background->drain();
     main->drain();
@@ -64,7 +67,6 @@ TEST_F(MenuBarModelGrants, TheGrantsTheModelIsBuiltWithOpenTheirSoundSettings) {
                                   latch);
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    ASSERT_TRUE(model->permissionGrants);
     model->openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-given"));
 }

@@ -63,8 +63,8 @@ TEST_F(MenuBarModelGrantReads, TheSoundServerIsAskedOnAWorkerAndEachGrantPublish
 }
 
 TEST_F(MenuBarModelGrantReads, AllowOnARefusedMicrophoneShowsItGrantedOnceTheSoundServerAccepts) {
+    permissionGrants.emplace(soundServer, std::nullopt, tapLatch);
     buildOverSoundServer(false);
-    model->permissionGrants.emplace(soundServer, std::nullopt, tapLatch);
     showPermissionsStep();
     model->refreshPermissionGrants();
     settle();

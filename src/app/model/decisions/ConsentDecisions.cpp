@@ -1,4 +1,4 @@
-#include "model/ConsentDecisions.h"
+#include "model/decisions/ConsentDecisions.h"
 
 namespace ruzovired {
 

@@ -1,5 +1,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/ConsentGate.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
     tickPreRoll();
 
     EXPECT_EQ(requests("POST", mintPath), 1u);
-    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     expectRecordDecidedAt("m-1", answeredAt);
 }
@@ -70,7 +71,7 @@ TEST_F(MenuBarModelConsentGate, ACountdownReplacedByAnotherSurfaceEndsItsTimerAt
     model->recordFromHaloConsent(clockNow);
     model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
     tickPreRoll();
-    EXPECT_FALSE(model->haloPreRollRunning());
+    EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_EQ(repeatingTimers.running(), 0u);
     EXPECT_FALSE(shownAs<HaloCountdown>());
     EXPECT_EQ(requests("POST", mintPath), 0u);
@@ -142,7 +143,7 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
 
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(model->pendingConsent(), first);
-    EXPECT_EQ(model->haloConsentGateEscapedId, "m-1");
+    EXPECT_EQ(model->consentGate().escapedId(), "m-1");
     model->updateHaloSurface(clockNow, std::nullopt);
     EXPECT_FALSE(shownAs<HaloConsent>()) << "an escaped gate waits for the nudge or the menu";
 
@@ -151,7 +152,7 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     const auto* gate = shownAs<HaloConsent>();
     ASSERT_TRUE(gate);
     EXPECT_EQ(gate->meetingExternalId, "m-2");
-    EXPECT_FALSE(model->haloConsentGateEscapedId);
+    EXPECT_FALSE(model->consentGate().escapedId());
     EXPECT_TRUE(model->reopenHaloConsentGate("m-2"));
     EXPECT_FALSE(model->reopenHaloConsentGate("m-1"));
 }
@@ -190,7 +191,7 @@ TEST_F(MenuBarModelConsentGate, AGateWithdrawnElsewhereClosesAndARecordOnItOnlyC
     model->setPendingConsent(std::nullopt);
     EXPECT_FALSE(model->haloSurface());
 
-    HaloConsent stale = model->haloConsentCard(planned);
+    HaloConsent stale = model->consentGate().gateCard(planned);
     model->setHaloSurface(HaloSurface(stale));
     model->recordFromHaloConsent(clockNow);
     settle();
@@ -202,7 +203,7 @@ TEST_F(MenuBarModelConsentGate, ASkippedChosenMeetingIsUnskippedBeforeItsCommit)
     buildGate();
     poll({meeting("m-1", 600), meeting("m-2", 1200)});
     decide("m-2", ConsentOutcome::skip);
-    HaloConsent chosen = *model->haloConsent(UpcomingMeetingRow{"m-2", "", "Planning"});
+    HaloConsent chosen = *model->consentGate().offerCard(UpcomingMeetingRow{"m-2", "", "Planning"});
     chosen.chosenFromMenu = true;
     model->setHaloSurface(HaloSurface(chosen));
     const Instant answeredAt = clockNow;

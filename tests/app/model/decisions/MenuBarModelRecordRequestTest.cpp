@@ -96,7 +96,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
                                                                          : std::nullopt);
         flows->calls.clear();
 
-        built.recordRequested(meeting, c.pressed);
+        built.meetingDecisions().recordRequested(meeting, c.pressed);
 
         std::vector<std::string> calls;
         for (const auto& call : flows->calls) {
@@ -118,10 +118,10 @@ TEST_F(MenuBarModelRecordRequest, AMeetingRecordingStartingOrAlreadyRecordedIsLe
     const auto meeting = meetingStartingIn(-60);
 
     built.setRecordingMeetingId("m-1");
-    built.recordRequested(meeting, true);
+    built.meetingDecisions().recordRequested(meeting, true);
     built.setRecordingMeetingId(std::nullopt);
     built.setStartingMeetingId("m-1");
-    built.recordRequested(meeting, true);
+    built.meetingDecisions().recordRequested(meeting, true);
     built.setStartingMeetingId(std::nullopt);
     EXPECT_TRUE(flows->calls.empty());
 
@@ -129,11 +129,11 @@ TEST_F(MenuBarModelRecordRequest, AMeetingRecordingStartingOrAlreadyRecordedIsLe
     other.externalId = "m-2";
     built.setPendingConsent(other);
     built.setRecordedMeetingIds({"m-1"});
-    built.recordRequested(meeting, true);
+    built.meetingDecisions().recordRequested(meeting, true);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"refreshRecordedMeetings"});
     EXPECT_TRUE(built.pendingConsent()) << "a question for another meeting stays";
     built.setPendingConsent(meeting);
-    built.recordRequested(meeting, true);
+    built.meetingDecisions().recordRequested(meeting, true);
     EXPECT_FALSE(built.pendingConsent());
 }
 

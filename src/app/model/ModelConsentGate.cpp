@@ -1,0 +1,111 @@
+#include "model/ModelConsentGate.h"
+
+#include "model/MenuBarModel.h"
+#include "model/arming/MeetingNudge.h"
+#include "model/decisions/MeetingDecisions.h"
+
+namespace ruzovired {
+
+const std::optional<HaloSurface>& ModelConsentGate::surface() const {
+    return model_.haloSurface_;
+}
+
+void ModelConsentGate::setSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+void ModelConsentGate::showSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
+    model_.showHaloSurface(std::move(surface), reason);
+}
+
+const std::optional<RuzoviredMeeting>& ModelConsentGate::pendingConsent() const {
+    return model_.pendingConsent();
+}
+
+void ModelConsentGate::clearPendingConsent() {
+    model_.setPendingConsent(std::nullopt);
+}
+
+bool ModelConsentGate::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+const std::optional<std::string>& ModelConsentGate::startingMeetingId() const {
+    return model_.startingMeetingId();
+}
+
+void ModelConsentGate::setLastError(std::optional<std::string> sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+std::vector<UpcomingMeetingRow> ModelConsentGate::upcomingRows() const {
+    return model_.meetings().rows();
+}
+
+const std::set<std::string>& ModelConsentGate::recordedMeetingIds() const {
+    return model_.recordedMeetingIds();
+}
+
+std::optional<UpcomingMeetingRow> ModelConsentGate::nextMeetingRow() const {
+    return model_.nextMeetingRow();
+}
+
+const RuzoviredMeeting* ModelConsentGate::polledMeeting(const std::string& meetingExternalId) const {
+    return model_.polledMeeting(meetingExternalId);
+}
+
+std::optional<ConsentDecision> ModelConsentGate::consentDecision(const std::string& meetingExternalId) const {
+    return model_.consentDecisions().decision(meetingExternalId);
+}
+
+std::optional<RuzoviredIdentity> ModelConsentGate::signedInIdentity() const {
+    return model_.signedInIdentity();
+}
+
+ModelConsentGate::Instant ModelConsentGate::pollClockNow() const {
+    return model_.pollClockNow();
+}
+
+std::optional<HaloNudge> ModelConsentGate::cornerCard(const std::string& meetingExternalId) const {
+    return model_.meetingNudge().cornerCard(meetingExternalId);
+}
+
+HaloNudge ModelConsentGate::cornerCardFor(const RuzoviredMeeting& meeting, const std::string& title,
+                                          Instant now) const {
+    return model_.meetingNudge().cornerCardModel(meeting.externalId, title, meeting.startsAt, meeting.endsAt,
+                                                 now, &meeting);
+}
+
+void ModelConsentGate::answerNudge() {
+    model_.answerHaloNudge();
+}
+
+void ModelConsentGate::skipMeeting(const RuzoviredMeeting& meeting) {
+    model_.meetingDecisions().skipMeeting(meeting);
+}
+
+void ModelConsentGate::skipNextMeeting() {
+    model_.skipNextMeeting();
+}
+
+void ModelConsentGate::skipConsent() {
+    model_.meetingDecisions().skipConsent();
+}
+
+void ModelConsentGate::unskipMeeting(const std::string& meetingExternalId) {
+    model_.unskipMeeting(meetingExternalId);
+}
+
+void ModelConsentGate::commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt) {
+    model_.meetingDecisions().commitConfirmed(meeting, decidedAt);
+}
+
+void ModelConsentGate::mintAndStart(const RuzoviredMeeting& meeting, Instant decidedAt) {
+    model_.mintAndStart(meeting, MenuBarModel::currentDisclosureTextVersion, decidedAt, true);
+}
+
+void ModelConsentGate::mintAdhocAndStart(const RuzoviredMeeting& meeting) {
+    model_.mintAdhocAndStart(meeting);
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,102 @@
+#include "model/ModelMeetingDecisions.h"
+
+#include "consent/AuthorizationStore.h"
+#include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
+#include "model/arming/MeetingPrompts.h"
+#include "notifications/prompts/MeetingNotificationCoordinator.h"
+
+namespace ruzovired {
+
+ConsentDecisions& ModelMeetingDecisions::consentDecisions() {
+    return model_.consentDecisions();
+}
+
+const std::optional<RuzoviredMeeting>& ModelMeetingDecisions::pendingConsent() const {
+    return model_.pendingConsent();
+}
+
+void ModelMeetingDecisions::setPendingConsent(std::optional<RuzoviredMeeting> meeting) {
+    model_.setPendingConsent(std::move(meeting));
+}
+
+const std::optional<std::string>& ModelMeetingDecisions::recordingMeetingId() const {
+    return model_.recordingMeetingId();
+}
+
+const std::optional<std::string>& ModelMeetingDecisions::startingMeetingId() const {
+    return model_.startingMeetingId();
+}
+
+void ModelMeetingDecisions::setStartingMeetingId(std::string meetingExternalId) {
+    model_.setStartingMeetingId(std::move(meetingExternalId));
+}
+
+bool ModelMeetingDecisions::isRecorded(const std::string& meetingExternalId) const {
+    return model_.recordedMeetingIds().contains(meetingExternalId);
+}
+
+void ModelMeetingDecisions::setLastError(std::string sentence) {
+    model_.setLastError(std::move(sentence));
+}
+
+bool ModelMeetingDecisions::killSwitchOn() const {
+    return model_.killSwitchOn();
+}
+
+double ModelMeetingDecisions::pollClockSkew() const {
+    return model_.pollClockSkew();
+}
+
+std::optional<std::string> ModelMeetingDecisions::nextMeetingExternalId() const {
+    return model_.nextMeetingExternalId();
+}
+
+const RuzoviredMeeting* ModelMeetingDecisions::polledMeeting(const std::string& meetingExternalId) const {
+    return model_.polledMeeting(meetingExternalId);
+}
+
+void ModelMeetingDecisions::rearm() {
+    model_.updateArming(model_.pollClockNow());
+}
+
+void ModelMeetingDecisions::reshapeRows() {
+    model_.reshapeRowsFromLastSnapshot();
+}
+
+bool ModelMeetingDecisions::hasPoller() const {
+    return model_.meetingPoller() != nullptr;
+}
+
+void ModelMeetingDecisions::settlePromptsAsSkipped(const std::string& meetingExternalId, Done then) {
+    model_.meetingPrompts().skipThen(meetingExternalId, std::move(then));
+}
+
+void ModelMeetingDecisions::forgetPromptDecision(const std::string& meetingExternalId, Done then) {
+    model_.meetingPrompts().onWorker(
+        [meetingExternalId](MeetingNotificationCoordinator& coordinator) {
+            coordinator.forgetDecision(meetingExternalId);
+        },
+        std::move(then));
+}
+
+bool ModelMeetingDecisions::hasUsableAuthorization(const std::string& meetingExternalId) const {
+    const auto& authorizations = model_.authorizations();
+    return authorizations && authorizations->usableAuthorization(meetingExternalId).has_value();
+}
+
+void ModelMeetingDecisions::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
+                                         Instant decidedAt, bool askIfUndecided) {
+    model_.mintAndStart(meeting, disclosureTextVersion, decidedAt, askIfUndecided);
+}
+
+void ModelMeetingDecisions::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
+                                                     std::function<void(bool refused)> then) {
+    model_.armingPass().refusedByPreMeetingCheck(meeting, askIfUndecided, std::move(then));
+}
+
+void ModelMeetingDecisions::startRecording(const RuzoviredMeeting& meeting) {
+    model_.startRecording(meeting);
+}
+
+}  // namespace ruzovired

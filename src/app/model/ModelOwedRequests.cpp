@@ -1,0 +1,49 @@
+#include "model/ModelOwedRequests.h"
+
+#include "auth/CredentialStore.h"
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+std::shared_ptr<AdhocMeetingClient> ModelOwedRequests::adhocClient() const {
+    return model_.adhocClient();
+}
+
+std::shared_ptr<AuthorizationClient> ModelOwedRequests::authorizationClient() const {
+    return model_.authorizationClient();
+}
+
+PairingIdentity ModelOwedRequests::pairingIdentity() const {
+    const auto& store = model_.credentialStore();
+    return store ? PairingIdentity::current(*store) : PairingIdentity::unknown();
+}
+
+bool ModelOwedRequests::takeDiscardRevocation(const std::string& externalId) {
+    return model_.recordingStop().takeDiscardRevocation(externalId);
+}
+
+std::stop_token ModelOwedRequests::pipelineStop() const {
+    return model_.pipelineStop_.get_token();
+}
+
+std::shared_future<void> ModelOwedRequests::reportReplay() const {
+    return model_.reportReplay_;
+}
+
+std::shared_ptr<RevocationSyncLoop> ModelOwedRequests::revocationSyncLoop() const {
+    return model_.revocationSyncLoop();
+}
+
+std::shared_ptr<TranscriptDeliveryLoop> ModelOwedRequests::transcriptDeliveryLoop() const {
+    return model_.transcriptDeliveryLoop();
+}
+
+std::shared_ptr<UploadOutcomeSweep> ModelOwedRequests::uploadOutcomeSweep() const {
+    return model_.uploadOutcomeSweep();
+}
+
+std::shared_ptr<ElectionLoop> ModelOwedRequests::electionLoop() const {
+    return model_.electionLoop();
+}
+
+}  // namespace ruzovired

@@ -1,0 +1,52 @@
+#include "model/ModelPermissionGrants.h"
+
+#include "model/MenuBarModel.h"
+
+namespace ruzovired {
+
+bool ModelPermissionGrants::microphoneGranted() const {
+    return model_.microphoneGranted();
+}
+
+bool ModelPermissionGrants::systemAudioGranted() const {
+    return model_.systemAudioGranted();
+}
+
+AudioCaptureAuthorization ModelPermissionGrants::systemAudioAuthorization() const {
+    return model_.systemAudioAuthorization();
+}
+
+bool ModelPermissionGrants::notificationsGranted() const {
+    return model_.notificationsGranted();
+}
+
+void ModelPermissionGrants::setMicrophoneGranted(bool granted) {
+    model_.setMicrophoneGranted(granted);
+}
+
+void ModelPermissionGrants::setSystemAudioGranted(bool granted) {
+    model_.setSystemAudioGranted(granted);
+}
+
+void ModelPermissionGrants::setSystemAudioAuthorization(AudioCaptureAuthorization authorization) {
+    model_.setSystemAudioAuthorization(authorization);
+}
+
+void ModelPermissionGrants::setNotificationsGranted(bool granted) {
+    model_.setNotificationsGranted(granted);
+}
+
+void ModelPermissionGrants::syncOnboarding() {
+    model_.syncHaloOnboarding();
+}
+
+std::shared_ptr<NotificationAuthorizationSource> ModelPermissionGrants::notificationAuthorizationSource()
+    const {
+    return model_.notificationAuthorizationSource();
+}
+
+std::optional<SettingsLauncher> ModelPermissionGrants::notificationSettingsLauncher() const {
+    return model_.notificationSettingsLauncher;
+}
+
+}  // namespace ruzovired
