@@ -13,6 +13,7 @@
 #include "meetings/feed/MeetingCache.h"
 #include "model/CaptureSessionControl.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/account/SignOutModel.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
@@ -22,12 +23,6 @@
 namespace ruzovired {
 
 namespace {
-
-template <typename Needed>
-void requireSignOutCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("SignOutFlow needs " + std::string(name));
-}
 
 // Nothing when the recordings cannot be counted: the alert then says so.
 std::optional<int> pendingUploadCount(const std::shared_ptr<RecordingStore>& store,
@@ -46,12 +41,12 @@ std::optional<int> pendingUploadCount(const std::shared_ptr<RecordingStore>& sto
 
 SignOutFlow::SignOutFlow(Dependencies dependencies, SignOutModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireSignOutCollaborator(deps_.mainExecutor, "a main executor");
-    requireSignOutCollaborator(deps_.flows, "the model's operations");
-    requireSignOutCollaborator(deps_.store, "a credential store");
-    requireSignOutCollaborator(deps_.now, "a clock");
-    requireSignOutCollaborator(deps_.presentAlert, "an alert presenter");
-    requireSignOutCollaborator(deps_.removeAvatars, "the avatar removal");
+    requireCollaborator("SignOutFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("SignOutFlow", deps_.flows, "the model's operations");
+    requireCollaborator("SignOutFlow", deps_.store, "a credential store");
+    requireCollaborator("SignOutFlow", deps_.now, "a clock");
+    requireCollaborator("SignOutFlow", deps_.presentAlert, "an alert presenter");
+    requireCollaborator("SignOutFlow", deps_.removeAvatars, "the avatar removal");
 }
 
 void SignOutFlow::requestFromMenu() {

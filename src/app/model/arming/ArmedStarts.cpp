@@ -7,16 +7,11 @@
 
 #include "auth/ClientTooOldCopy.h"
 #include "consent/KillSwitchState.h"
+#include "model/RequiredCollaborator.h"
 #include "model/arming/ArmedStartModel.h"
 
 namespace ruzovired {
 namespace {
-
-template <typename Needed>
-void requireArmedStartCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("ArmedStarts needs " + std::string(name));
-}
 
 const RuzoviredMeeting* armedFind(const std::vector<RuzoviredMeeting>& meetings, const std::string& id) {
     const auto found = std::find_if(meetings.begin(), meetings.end(), [&id](const RuzoviredMeeting& meeting) {
@@ -33,8 +28,8 @@ bool answersRecord(const std::optional<ConsentDecision>& decision) {
 
 ArmedStarts::ArmedStarts(Dependencies dependencies, ArmedStartModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireArmedStartCollaborator(deps_.now, "a clock");
-    requireArmedStartCollaborator(deps_.scheduleAt, "a timer");
+    requireCollaborator("ArmedStarts", deps_.now, "a clock");
+    requireCollaborator("ArmedStarts", deps_.scheduleAt, "a timer");
 }
 
 std::set<std::string> ArmedStarts::committedRecordIds() {

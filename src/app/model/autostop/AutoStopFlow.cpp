@@ -8,6 +8,7 @@
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/CaptureSessionControl.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/autostop/AutoStopModel.h"
 #include "storage/RecordingStore.h"
 #include "support/Executor.h"
@@ -26,12 +27,6 @@ constexpr const char* writeFailuresKeptSentence =
 constexpr const char* writeFailuresLostSentence =
     "Recording stopped \u2014 Orvik couldn't save audio to disk, and the recording could not be saved.";
 
-template <typename Needed>
-void requireAutoStopCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("AutoStopFlow needs " + std::string(name));
-}
-
 AutoStopFlow::Instant undoDeadlineFrom(AutoStopFlow::Instant now) {
     return now + std::chrono::duration_cast<AutoStopFlow::Instant::duration>(
                      std::chrono::duration<double>(AutoStopFlow::undoSeconds));
@@ -41,11 +36,11 @@ AutoStopFlow::Instant undoDeadlineFrom(AutoStopFlow::Instant now) {
 
 AutoStopFlow::AutoStopFlow(Dependencies dependencies, AutoStopModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireAutoStopCollaborator(deps_.mainExecutor, "a main executor");
-    requireAutoStopCollaborator(deps_.background, "a background executor");
-    requireAutoStopCollaborator(deps_.now, "a clock");
-    requireAutoStopCollaborator(deps_.flows, "the model's operations");
-    requireAutoStopCollaborator(deps_.makeCallEndWatcher, "a call-end watcher factory");
+    requireCollaborator("AutoStopFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("AutoStopFlow", deps_.background, "a background executor");
+    requireCollaborator("AutoStopFlow", deps_.now, "a clock");
+    requireCollaborator("AutoStopFlow", deps_.flows, "the model's operations");
+    requireCollaborator("AutoStopFlow", deps_.makeCallEndWatcher, "a call-end watcher factory");
 }
 
 // The watcher fires on its own queue; the flow is reached only on the main thread, if still there.

@@ -7,6 +7,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/clients/RuzoviredDealsClient.h"
+#include "model/RequiredCollaborator.h"
 #include "model/classification/ClassificationServices.h"
 #include "recordings/ElectionLoop.h"
 #include "storage/RecordingStore.h"
@@ -27,12 +28,6 @@ constexpr const char* notDiscardedSentence = "The recording could not be discard
 constexpr const char* discardNotDeletedPrefix = "Recording stopped, but the audio could not be deleted: ";
 constexpr const char* alreadyTranscribedSentence =
     "Orvik already transcribed this recording, so it stays in Orvik. Delete it there if you don't want it.";
-
-template <typename Needed>
-void classificationNeeds(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("AdhocClassification needs " + std::string(name));
-}
 
 bool refusedAsNotCancellable(const std::exception_ptr& error) {
     try {
@@ -64,8 +59,8 @@ void markDealsUnavailable(ClassifyCard& card) {
 AdhocClassification::AdhocClassification(std::shared_ptr<Executor> mainExecutor, std::function<Instant()> now,
                                          ClassificationServices& services)
     : main_(std::move(mainExecutor)), now_(std::move(now)), services_(services) {
-    classificationNeeds(main_, "a main executor");
-    classificationNeeds(now_, "a clock");
+    requireCollaborator("AdhocClassification", main_, "a main executor");
+    requireCollaborator("AdhocClassification", now_, "a clock");
 }
 
 Uuid AdhocClassification::track(std::function<void(std::stop_token)> work,

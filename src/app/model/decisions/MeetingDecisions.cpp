@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/decisions/ConsentDecisions.h"
 #include "model/decisions/MeetingDecisionsModel.h"
 #include "support/Executor.h"
@@ -14,19 +15,13 @@ namespace {
 constexpr const char* decisionsKillSwitchSentence =
     "Recording is paused for your organization — ask an admin to re-enable it.";
 
-template <typename Needed>
-void requireDecisionsCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("MeetingDecisions needs " + std::string(name));
-}
-
 }  // namespace
 
 MeetingDecisions::MeetingDecisions(Dependencies dependencies, MeetingDecisionsModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireDecisionsCollaborator(deps_.mainExecutor, "a main executor");
-    requireDecisionsCollaborator(deps_.flows, "the model's operations");
-    requireDecisionsCollaborator(deps_.now, "a clock");
+    requireCollaborator("MeetingDecisions", deps_.mainExecutor, "a main executor");
+    requireCollaborator("MeetingDecisions", deps_.flows, "the model's operations");
+    requireCollaborator("MeetingDecisions", deps_.now, "a clock");
 }
 
 void MeetingDecisions::postToMain(std::function<void(MeetingDecisions&)> work) {

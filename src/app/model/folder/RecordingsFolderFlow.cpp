@@ -7,6 +7,7 @@
 #include "diagnostics/LogEvent.h"
 #include "library/model/LibraryWindowModel.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/RequiredCollaborator.h"
 #include "model/folder/CapturePipelineControl.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/storage/RecordingsFolderChanger.h"
@@ -24,12 +25,6 @@ namespace {
 const SystemLog& folderLog() {
     static const SystemLog log("pairing");
     return log;
-}
-
-template <typename Needed>
-void require(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("RecordingsFolderFlow needs " + std::string(name));
 }
 
 std::filesystem::path standardizedFolder(const std::filesystem::path& folder) {
@@ -53,10 +48,10 @@ RecordingsFolder resolveFolder(const std::optional<std::filesystem::path>& suppo
 
 RecordingsFolderFlow::RecordingsFolderFlow(Dependencies dependencies, CapturePipelineControl& pipeline)
     : deps_(std::move(dependencies)), pipeline_(pipeline) {
-    require(deps_.mainExecutor, "a main executor");
-    require(deps_.background, "a background executor");
-    require(deps_.eventLog, "an event log");
-    require(deps_.callSnapshot, "the call snapshot");
+    requireCollaborator("RecordingsFolderFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("RecordingsFolderFlow", deps_.background, "a background executor");
+    requireCollaborator("RecordingsFolderFlow", deps_.eventLog, "an event log");
+    requireCollaborator("RecordingsFolderFlow", deps_.callSnapshot, "the call snapshot");
 }
 
 std::filesystem::path RecordingsFolderFlow::stateRoot() const {

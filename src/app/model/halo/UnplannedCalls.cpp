@@ -9,6 +9,7 @@
 #include "auth/ClientTooOldCopy.h"
 #include "diagnostics/EventLogRelay.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/RequiredCollaborator.h"
 #include "model/halo/UnplannedCallModel.h"
 #include "settings/HaloFeatures.h"
 #include "settings/RuzoviredSettings.h"
@@ -22,12 +23,6 @@ constexpr const char* callsKillSwitchSentence =
     "Recording is paused for your organization \u2014 ask an admin to re-enable it.";
 constexpr const char* callsNotPairedSentence = "Not paired \u2014 sign in before recording.";
 
-template <typename Needed>
-void requireCallsCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("UnplannedCalls needs " + std::string(name));
-}
-
 std::string callsLowerCaseUuid() {
     std::string text = Uuid::random().string();
     std::transform(text.begin(), text.end(), text.begin(),
@@ -39,11 +34,11 @@ std::string callsLowerCaseUuid() {
 
 UnplannedCalls::UnplannedCalls(Dependencies dependencies, UnplannedCallModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireCallsCollaborator(deps_.mainExecutor, "a main executor");
-    requireCallsCollaborator(deps_.eventLog, "an event log");
-    requireCallsCollaborator(deps_.callSnapshot, "the call snapshot");
-    requireCallsCollaborator(deps_.now, "a clock");
-    requireCallsCollaborator(deps_.makeDetector, "a detector factory");
+    requireCollaborator("UnplannedCalls", deps_.mainExecutor, "a main executor");
+    requireCollaborator("UnplannedCalls", deps_.eventLog, "an event log");
+    requireCollaborator("UnplannedCalls", deps_.callSnapshot, "the call snapshot");
+    requireCollaborator("UnplannedCalls", deps_.now, "a clock");
+    requireCollaborator("UnplannedCalls", deps_.makeDetector, "a detector factory");
 }
 
 UnplannedCalls::~UnplannedCalls() {

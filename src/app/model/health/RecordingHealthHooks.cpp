@@ -10,6 +10,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/health/RecordingHealthModel.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
@@ -17,12 +18,6 @@
 namespace ruzovired {
 
 namespace {
-
-template <typename Needed>
-void requireHealthCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("RecordingHealthHooks needs " + std::string(name));
-}
 
 MenuBarState menuStateOf(const RecordingHealthState& state) {
     if (state.is<RecordingHealthState::Armed>())
@@ -59,11 +54,11 @@ constexpr const char* runawayLostSentence =
 
 RecordingHealthHooks::RecordingHealthHooks(Dependencies dependencies, RecordingHealthModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireHealthCollaborator(deps_.mainExecutor, "a main executor");
-    requireHealthCollaborator(deps_.background, "a worker");
-    requireHealthCollaborator(deps_.flows, "the model's operations");
-    requireHealthCollaborator(deps_.eventLog, "an event log");
-    requireHealthCollaborator(deps_.uptimeSeconds, "a clock");
+    requireCollaborator("RecordingHealthHooks", deps_.mainExecutor, "a main executor");
+    requireCollaborator("RecordingHealthHooks", deps_.background, "a worker");
+    requireCollaborator("RecordingHealthHooks", deps_.flows, "the model's operations");
+    requireCollaborator("RecordingHealthHooks", deps_.eventLog, "an event log");
+    requireCollaborator("RecordingHealthHooks", deps_.uptimeSeconds, "a clock");
 }
 
 // The runtime calls from its tick and capture threads: each hook only posts to the main thread.

@@ -8,6 +8,7 @@
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/notices/DesktopNoticesModel.h"
 #include "notifications/delegate/MeetingNotificationDelegate.h"
 #include "notifications/notes/NotesReadyNotification.h"
@@ -17,24 +18,14 @@
 
 namespace ruzovired {
 
-namespace {
-
-template <typename Needed>
-void requireNoticesCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("DesktopNotices needs " + std::string(name));
-}
-
-}  // namespace
-
 DesktopNotices::DesktopNotices(Dependencies dependencies, DesktopNoticesModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireNoticesCollaborator(deps_.mainExecutor, "a main executor");
-    requireNoticesCollaborator(deps_.background, "a worker");
-    requireNoticesCollaborator(deps_.flows, "the model's operations");
-    requireNoticesCollaborator(deps_.eventLog, "an event log");
-    requireNoticesCollaborator(deps_.now, "a clock");
-    requireNoticesCollaborator(deps_.openURL, "a page opener");
+    requireCollaborator("DesktopNotices", deps_.mainExecutor, "a main executor");
+    requireCollaborator("DesktopNotices", deps_.background, "a worker");
+    requireCollaborator("DesktopNotices", deps_.flows, "the model's operations");
+    requireCollaborator("DesktopNotices", deps_.eventLog, "an event log");
+    requireCollaborator("DesktopNotices", deps_.now, "a clock");
+    requireCollaborator("DesktopNotices", deps_.openURL, "a page opener");
 }
 
 // The hooks first, then the launch sweep (the stuck announcer waits for it), then the prompts'

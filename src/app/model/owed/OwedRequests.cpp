@@ -8,6 +8,7 @@
 #include "consent/AdhocOwedStore.h"
 #include "consent/AuthorizationClient.h"
 #include "consent/RevocationReason.h"
+#include "model/RequiredCollaborator.h"
 #include "model/owed/OwedRequestsModel.h"
 #include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
@@ -28,19 +29,13 @@ std::string owedDescription(const std::exception& error) {
     return error.what();
 }
 
-template <typename Needed>
-void requireOwedCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("OwedRequests needs " + std::string(name));
-}
-
 }  // namespace
 
 OwedRequests::OwedRequests(Dependencies dependencies, OwedRequestsModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireOwedCollaborator(deps_.mainExecutor, "a main executor");
-    requireOwedCollaborator(deps_.background, "a background executor");
-    requireOwedCollaborator(deps_.now, "a clock");
+    requireCollaborator("OwedRequests", deps_.mainExecutor, "a main executor");
+    requireCollaborator("OwedRequests", deps_.background, "a background executor");
+    requireCollaborator("OwedRequests", deps_.now, "a clock");
 }
 
 // The work runs on a worker with its own stop; its continuation, and the removal of its entry, run

@@ -7,29 +7,20 @@
 
 #include "meetings/feed/MeetingCache.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/polling/MeetingPollingModel.h"
 #include "settings/AutoStopReason.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
-namespace {
-
-template <typename Needed>
-void requirePollingCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("MeetingPollingFlow needs " + std::string(name));
-}
-
-}  // namespace
-
 MeetingPollingFlow::MeetingPollingFlow(Dependencies dependencies, MeetingPollingModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requirePollingCollaborator(deps_.mainExecutor, "a main executor");
-    requirePollingCollaborator(deps_.background, "a background executor");
-    requirePollingCollaborator(deps_.flows, "the model's operations");
-    requirePollingCollaborator(deps_.now, "a clock");
-    requirePollingCollaborator(deps_.makePoller, "a poller factory");
-    requirePollingCollaborator(deps_.callSilence, "the silence reading");
+    requireCollaborator("MeetingPollingFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("MeetingPollingFlow", deps_.background, "a background executor");
+    requireCollaborator("MeetingPollingFlow", deps_.flows, "the model's operations");
+    requireCollaborator("MeetingPollingFlow", deps_.now, "a clock");
+    requireCollaborator("MeetingPollingFlow", deps_.makePoller, "a poller factory");
+    requireCollaborator("MeetingPollingFlow", deps_.callSilence, "the silence reading");
 }
 
 // Nothing that outlives the flow could call back into it: the poller and the signal end here.

@@ -9,6 +9,7 @@
 #include "meetings/MeetingEnrichment.h"
 #include "meetings/people/MeetingPeople.h"
 #include "model/MeetingPolling.h"
+#include "model/RequiredCollaborator.h"
 #include "model/polling/PollOutcomeModel.h"
 #include "storage/RecordingStore.h"
 #include "support/Executor.h"
@@ -16,12 +17,6 @@
 
 namespace ruzovired {
 namespace {
-
-template <typename Needed>
-void requirePollOutcomeCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("PollOutcomes needs " + std::string(name));
-}
 
 template <class Case>
 bool pollOutcomeIs(const MeetingPoller::PollOutcome& outcome) {
@@ -60,8 +55,8 @@ void writeMeetingEnrichment(RecordingStore& store, const std::vector<RuzoviredMe
 
 PollOutcomes::PollOutcomes(Dependencies dependencies, PollOutcomeModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requirePollOutcomeCollaborator(deps_.background, "a background executor");
-    requirePollOutcomeCollaborator(deps_.now, "a clock");
+    requireCollaborator("PollOutcomes", deps_.background, "a background executor");
+    requireCollaborator("PollOutcomes", deps_.now, "a clock");
 }
 
 void PollOutcomes::apply(const MeetingPoller::PollOutcome& outcome,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "meetings/calls/ConferencingPlatform.h"
+#include "model/RequiredCollaborator.h"
 #include "model/recording/ConsentGateModel.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "support/Executor.h"
@@ -16,12 +17,6 @@ constexpr const char* gateKillSwitchSentence =
     "Recording is paused for your organization \u2014 ask an admin to re-enable it.";
 constexpr const char* gateBusySentence = "Already recording \u2014 stop the current recording first.";
 
-template <typename Needed>
-void requireGateCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("ConsentGate needs " + std::string(name));
-}
-
 const HaloConsent* gateShownConsent(const std::optional<HaloSurface>& surface) {
     return surface ? surface->get<HaloConsent>() : nullptr;
 }
@@ -30,8 +25,8 @@ const HaloConsent* gateShownConsent(const std::optional<HaloSurface>& surface) {
 
 ConsentGate::ConsentGate(Dependencies dependencies, ConsentGateModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireGateCollaborator(deps_.mainExecutor, "a main executor");
-    requireGateCollaborator(deps_.now, "a clock");
+    requireCollaborator("ConsentGate", deps_.mainExecutor, "a main executor");
+    requireCollaborator("ConsentGate", deps_.now, "a clock");
 }
 
 bool ConsentGate::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {

@@ -9,6 +9,7 @@
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "model/CentralModelFlows.h"
+#include "model/RequiredCollaborator.h"
 #include "model/recording/PermissionGrantsModel.h"
 #include "support/Executor.h"
 #include "support/RawValue.h"
@@ -16,12 +17,6 @@
 
 namespace ruzovired {
 namespace {
-
-template <typename Needed>
-void requireGrantsCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("PermissionGrantsFlow needs " + std::string(name));
-}
 
 // The grants as one worker read them.
 struct GrantsRead {
@@ -71,10 +66,10 @@ void publishGrants(PermissionGrantsModel& model, const GrantsRead& read) {
 
 PermissionGrantsFlow::PermissionGrantsFlow(Dependencies dependencies, PermissionGrantsModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireGrantsCollaborator(deps_.mainExecutor, "a main executor");
-    requireGrantsCollaborator(deps_.background, "a background executor");
-    requireGrantsCollaborator(deps_.flows, "the model's operations");
-    requireGrantsCollaborator(deps_.eventLog, "an event log");
+    requireCollaborator("PermissionGrantsFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("PermissionGrantsFlow", deps_.background, "a background executor");
+    requireCollaborator("PermissionGrantsFlow", deps_.flows, "the model's operations");
+    requireCollaborator("PermissionGrantsFlow", deps_.eventLog, "an event log");
 }
 
 void PermissionGrantsFlow::read() {

@@ -8,6 +8,7 @@
 #include "consent/RevocationOwedStore.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/CaptureSessionControl.h"
+#include "model/RequiredCollaborator.h"
 #include "model/stopping/RecordingStopModel.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingStoreError.h"
@@ -25,12 +26,6 @@ const SystemLog& stopLog() {
 constexpr std::string_view stopNotEndedPrefix =
     "Recording stopped, but the meeting couldn't be marked ended: ";
 constexpr std::string_view stopNotDeletedPrefix = "Recording stopped, but the audio could not be deleted: ";
-
-template <typename Needed>
-void requireStopCollaborator(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("RecordingStopFlow needs " + std::string(name));
-}
 
 bool isAdhocMeeting(const std::optional<std::string>& meetingId) {
     return meetingId && meetingId->starts_with("adhoc-");
@@ -71,9 +66,9 @@ std::optional<std::string> sendAdhocClose(const std::string& meetingId, const Ad
 
 RecordingStopFlow::RecordingStopFlow(Dependencies dependencies, RecordingStopModel& model)
     : deps_(std::move(dependencies)), model_(model) {
-    requireStopCollaborator(deps_.mainExecutor, "a main executor");
-    requireStopCollaborator(deps_.background, "a background executor");
-    requireStopCollaborator(deps_.now, "a clock");
+    requireCollaborator("RecordingStopFlow", deps_.mainExecutor, "a main executor");
+    requireCollaborator("RecordingStopFlow", deps_.background, "a background executor");
+    requireCollaborator("RecordingStopFlow", deps_.now, "a clock");
 }
 
 bool RecordingStopFlow::isFinalized(const Uuid& itemId) const {

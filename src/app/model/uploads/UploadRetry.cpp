@@ -4,6 +4,7 @@
 
 #include "consent/AuthorizationStore.h"
 #include "consent/RecordingAuthorization.h"
+#include "model/RequiredCollaborator.h"
 #include "model/uploads/UploadRetryServices.h"
 #include "storage/RecordingStore.h"
 #include "support/Executor.h"
@@ -20,12 +21,6 @@ const SystemLog& retryLog() {
 }
 
 constexpr std::string_view couldNotRetryPrefix = "Could not retry that upload: ";
-
-template <typename Needed>
-void retryNeeds(const Needed& needed, std::string_view name) {
-    if (!needed)
-        throw std::invalid_argument("UploadRetry needs " + std::string(name));
-}
 
 std::string signedOutSentence() {
     return std::string(UploadRetryGate::signedOutRefusal);
@@ -50,9 +45,9 @@ UploadRetry::UploadRetry(std::shared_ptr<Executor> mainExecutor, std::shared_ptr
       background_(std::move(background)),
       now_(std::move(now)),
       services_(services) {
-    retryNeeds(main_, "a main executor");
-    retryNeeds(background_, "a background executor");
-    retryNeeds(now_, "a clock");
+    requireCollaborator("UploadRetry", main_, "a main executor");
+    requireCollaborator("UploadRetry", background_, "a background executor");
+    requireCollaborator("UploadRetry", now_, "a clock");
 }
 
 void UploadRetry::retry(const Uuid& itemId, Done done) {
