@@ -11,6 +11,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/halo/SurfaceChoiceModel.h"
 #include "settings/UserDefaults.h"
+#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 namespace {
@@ -244,7 +245,9 @@ std::optional<HaloStuckRecording> SurfaceChoice::stuckCandidate(Instant now) con
     if (rows.empty())
         return std::nullopt;
     const LibraryRow& first = rows.front();
-    if (mayShowStuckCard_ && !mayShowStuckCard_(first.id, now))
+    // Without the Halo's snooze check (no Halo yet) the card may show, and the log says why.
+    if (hookInstalledOrLogged(mayShowStuckCard_, "the stuck card's snooze check") &&
+        !mayShowStuckCard_(first.id, now))
         return std::nullopt;
     return HaloStuckRecording{first, static_cast<std::int64_t>(rows.size())};
 }

@@ -52,7 +52,7 @@ class SurfaceChoice final {
     // The waiting classify card replaces whatever shows; without one only a classify surface goes.
     void syncClassify();
     void dismissUpdatedNote();
-    // Nothing installed: every stuck card may show.
+    // Nothing installed (no Halo yet): every stuck card may show, and the log says so.
     void setMayShowStuckCard(MayShowStuckCard hook) { mayShowStuckCard_ = std::move(hook); }
 
     // The decision time of a stored record answer, cached for the last meeting that had an answer.
