@@ -34,6 +34,7 @@
 #include "model/ModelPermissionGrants.h"
 #include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordingHealth.h"
+#include "model/ModelRecordingStart.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
@@ -49,12 +50,14 @@
 #include "model/halo/PulseUnplannedCallDetector.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
+#include "model/recording/RecordingStart.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
 #include "recordings/ElectionLoop.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "support/Url.h"
 
@@ -193,6 +196,21 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                         .now = deps_.now,
                                         .healthRuntime = deps_.healthRuntime},
         *stopModel_);
+    recordingStartModel_ = std::make_unique<ModelRecordingStart>(*this);
+    recordingStart_ = std::make_shared<RecordingStart>(
+        RecordingStart::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .flows = deps_.flows,
+            .now = clockOf(deps_),
+            .clientTooOld =
+                deps_.clientTooOld ? deps_.clientTooOld : std::function<bool()>([] { return false; }),
+            .placeRefusedNotice = deps_.placeRecordingRefusedNotice
+                                      ? deps_.placeRecordingRefusedNotice
+                                      : RecordingStart::PlaceRefusedNotice([](const std::string&) {
+                                            logSkippedHook("the recording-refused notice");
+                                        })},
+        *recordingStartModel_);
     owedModel_ = std::make_unique<ModelOwedRequests>(*this);
     owed_ = std::make_shared<OwedRequests>(
         OwedRequests::Dependencies{
@@ -572,6 +590,10 @@ void MenuBarModel::stopAndDiscardRecording() {
 
 bool MenuBarModel::isFinalized(const Uuid& itemId) const {
     return stops_->isFinalized(itemId);
+}
+
+RecordingStart& MenuBarModel::recordingStart() const {
+    return *recordingStart_;
 }
 
 // The work is held by the stop flow the model owns, so it never runs once the model is gone.

@@ -121,6 +121,8 @@ class ModelSignOut;
 class ModelSignInProgress;
 class ModelClassificationServices;
 class ModelRecordingStop;
+class ModelRecordingStart;
+class RecordingStart;
 class ModelReminderInputs;
 class ModelUploadServices;
 class ModelSurfaceChoice;
@@ -171,6 +173,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelOwedRequests;
     // Forgets a prompt decision through the coordinator's worker.
     friend class ModelMeetingDecisions;
+    // Tells the armed health of a refused start.
+    friend class ModelRecordingStart;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -661,23 +665,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void unskipMeeting(const std::string& meetingExternalId) override;
     void reshapeRowsFromLastSnapshot();
 
-    // Recording start.
-    void mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion, Instant decidedAt,
-                      bool askIfUndecided, Done done = {});
-    void startRecording(const RuzoviredMeeting& meeting);
-    void mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done = {});
-    std::optional<std::string> busyRecordingRefusal(const RuzoviredMeeting& starting) const;
-    void announceStartRefusal(const std::string& sentence, const std::vector<HealthReason>& reasons);
-    // Places the recording-refused notice; nothing: none is placed.
-    std::function<void(const std::string& sentence)> placeRecordingRefusedNotice;
-    // The call behind an ad-hoc meeting, set by the call flows.
-    struct HaloCallPlatform {
-        std::string meetingExternalId;
-        ConferencingPlatform platform;
-    };
-    std::optional<HaloCallPlatform> haloCallPlatform;
-    void setClientTooOldLatched(bool latched) { clientTooOldLatched_ = latched; }
-    bool clientTooOldLatched() const;
+    // Recording start, its refusals and the call platform of an ad-hoc meeting.
+    RecordingStart& recordingStart() const;
 
     // Recording stop and discard (the flow behind `stopRecording`).
     RecordingStopFlow& recordingStop() const { return *stops_; }
@@ -903,6 +892,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording stop's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordingStop> stopModel_;
     std::shared_ptr<RecordingStopFlow> stops_;
+    // The start's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordingStart> recordingStartModel_;
+    std::shared_ptr<RecordingStart> recordingStart_;
     // The owed requests' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelOwedRequests> owedModel_;
     std::shared_ptr<OwedRequests> owed_;
@@ -977,12 +969,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
-    void mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
-                                Instant decidedAt, bool askIfUndecided, Done finish);
-    void retireUnstartedAdhoc(const std::string& externalId, Done finish);
-    void clearStartingMeetingIf(const std::string& meetingExternalId);
-
-    bool clientTooOldLatched_ = false;
     // Ready once the launch replay of unreported recordings has ended.
     std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----

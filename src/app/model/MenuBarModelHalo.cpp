@@ -5,6 +5,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/RecordingStart.h"
 #include "settings/SettingsSplitWindowController.h"
 
 namespace ruzovired {
@@ -173,9 +174,9 @@ void MenuBarModel::updateHaloRecordingSurface() {
     pill.degradedReason = haloDegradedReason(reasons);
     if (recordingMeetingId_)
         pill.acknowledgedAt = haloAcknowledgedAt(*recordingMeetingId_);
-    if (haloCallPlatform && recordingMeetingId_ &&
-        haloCallPlatform->meetingExternalId == *recordingMeetingId_)
-        pill.platform = haloCallPlatform->platform;
+    if (const auto& call = recordingStart_->callPlatform();
+        call && recordingMeetingId_ && call->meetingExternalId == *recordingMeetingId_)
+        pill.platform = call->platform;
     if (haloSurface_ == HaloSurface(pill))
         return;
     setHaloSurface(HaloSurface(std::move(pill)));

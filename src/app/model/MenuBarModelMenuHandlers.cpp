@@ -4,6 +4,7 @@
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/RecordingStart.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "updates/SoftwareUpdating.h"
@@ -121,6 +122,10 @@ void MenuBarModel::announceTranscriptRevoked(const RevocationSyncLoop::Notice& n
         return;
     }
     deps_.background->post([place = notices().placeRevocationNotice, notice] { place(notice); });
+}
+
+bool MenuBarModel::recordNowFromHaloShowingRefusal(Instant now) {
+    return recordingStart_->recordNowShowingRefusal(now);
 }
 
 }  // namespace ruzovired

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "model/MenuBarModel.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
 
@@ -39,17 +40,17 @@ bool ModelArmedStarts::killSwitchOn() const {
 }
 
 bool ModelArmedStarts::clientTooOld() const {
-    return model_.clientTooOldLatched();
+    return model_.recordingStart().clientTooOld();
 }
 
 void ModelArmedStarts::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
-    model_.announceStartRefusal(sentence, reasons);
+    model_.recordingStart().announceRefusal(sentence, reasons);
 }
 
 void ModelArmedStarts::startArmedRecording(const RuzoviredMeeting& meeting,
                                            std::int64_t disclosureTextVersion, Instant decidedAt) {
     QPointer<MenuBarModel> self(&model_);
-    model_.mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
+    model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
         if (self)
             self->reshapeRowsFromLastSnapshot();
     });

@@ -3,6 +3,7 @@
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/recording/RecordingStart.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
@@ -137,7 +138,7 @@ std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {
 }
 
 void ModelArmingPass::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
-    model_.announceStartRefusal(sentence, reasons);
+    model_.recordingStart().announceRefusal(sentence, reasons);
 }
 
 }  // namespace ruzovired

@@ -3,6 +3,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/decisions/MeetingDecisions.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
 
@@ -101,11 +102,12 @@ void ModelConsentGate::commitConfirmed(const RuzoviredMeeting& meeting, Instant 
 }
 
 void ModelConsentGate::mintAndStart(const RuzoviredMeeting& meeting, Instant decidedAt) {
-    model_.mintAndStart(meeting, MenuBarModel::currentDisclosureTextVersion, decidedAt, true);
+    model_.recordingStart().mintAndStart(meeting, MenuBarModel::currentDisclosureTextVersion, decidedAt,
+                                         true);
 }
 
 void ModelConsentGate::mintAdhocAndStart(const RuzoviredMeeting& meeting) {
-    model_.mintAdhocAndStart(meeting);
+    model_.recordingStart().mintAdhocAndStart(meeting);
 }
 
 }  // namespace ruzovired

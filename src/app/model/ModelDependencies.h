@@ -131,6 +131,8 @@ struct ModelDependencies {
     // Shows the sign-out confirmation and answers whether the user confirmed; nothing: the modal
     // warning box.
     std::function<bool(const SignOutAlert&)> presentSignOutAlert;
+    // Places the notice of a refused recording start; nothing: none is placed, and the log says so.
+    std::function<void(const std::string& sentence)> placeRecordingRefusedNotice;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

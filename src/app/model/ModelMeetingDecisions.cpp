@@ -4,6 +4,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/recording/RecordingStart.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 
 namespace ruzovired {
@@ -87,7 +88,7 @@ bool ModelMeetingDecisions::hasUsableAuthorization(const std::string& meetingExt
 
 void ModelMeetingDecisions::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                          Instant decidedAt, bool askIfUndecided) {
-    model_.mintAndStart(meeting, disclosureTextVersion, decidedAt, askIfUndecided);
+    model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, askIfUndecided);
 }
 
 void ModelMeetingDecisions::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
@@ -96,7 +97,7 @@ void ModelMeetingDecisions::refusedByPreMeetingCheck(const RuzoviredMeeting& mee
 }
 
 void ModelMeetingDecisions::startRecording(const RuzoviredMeeting& meeting) {
-    model_.startRecording(meeting);
+    model_.recordingStart().startRecording(meeting);
 }
 
 }  // namespace ruzovired

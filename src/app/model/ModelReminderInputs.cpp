@@ -6,6 +6,7 @@
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
 
@@ -31,7 +32,7 @@ std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
 }
 
 bool ModelReminderInputs::clientTooOld() const {
-    return model_.clientTooOldLatched();
+    return model_.recordingStart().clientTooOld();
 }
 
 bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) const {

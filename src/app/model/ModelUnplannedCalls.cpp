@@ -3,6 +3,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
 
@@ -35,7 +36,7 @@ bool ModelUnplannedCalls::killSwitchOn() const {
 }
 
 bool ModelUnplannedCalls::clientTooOld() const {
-    return model_.clientTooOldLatched();
+    return model_.recordingStart().clientTooOld();
 }
 
 bool ModelUnplannedCalls::mayMintAdhoc() const {
@@ -74,13 +75,14 @@ UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {
 void ModelUnplannedCalls::rememberCallPlatform(const std::string& meetingExternalId,
                                                std::optional<ConferencingPlatform> platform) {
     if (platform)
-        model_.haloCallPlatform = MenuBarModel::HaloCallPlatform{meetingExternalId, *platform};
+        model_.recordingStart().rememberCallPlatform(
+            RecordingStart::CallPlatform{meetingExternalId, *platform});
     else
-        model_.haloCallPlatform.reset();
+        model_.recordingStart().rememberCallPlatform(std::nullopt);
 }
 
 void ModelUnplannedCalls::startAdhocRecording(const RuzoviredMeeting& meeting) {
-    model_.mintAdhocAndStart(meeting);
+    model_.recordingStart().mintAdhocAndStart(meeting);
 }
 
 }  // namespace ruzovired

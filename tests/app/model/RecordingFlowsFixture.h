@@ -67,15 +67,15 @@ class RecordingFlowsFixture : public ModelTestFixture {
         };
         deps.makeAPIClient = [this](const AppEnvironment&, std::shared_ptr<CredentialStore>,
                                     std::shared_ptr<TokenRefresher>, int) { return loopback.client(0); };
+        deps.placeRecordingRefusedNotice = [this](const std::string& sentence) {
+            refusalNotices.push_back(sentence);
+        };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
         model->start();
         settle();
         if (!pollers->empty())
             pollers->back()->snapshot.now = clockNow;
-        model->placeRecordingRefusedNotice = [this](const std::string& sentence) {
-            refusalNotices.push_back(sentence);
-        };
         return *model;
     }
 

@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/doubles/InMemoryConsentStore.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -90,7 +91,8 @@ TEST_F(MenuBarModelArming, ARefusalHoldsTheProblemUntilALaterPassFindsTheCheckNo
     permissions = std::make_shared<FixedPermissionInspector>(true, false);
     auto& built = buildFlows();
     poll({meeting("m-1", 600)});
-    built.announceStartRefusal("Not paired \u2014 sign in before recording.", {HealthReason::notPaired});
+    built.recordingStart().announceRefusal("Not paired \u2014 sign in before recording.",
+                                           {HealthReason::notPaired});
     const Instant refusedAt = clockNow;
     ASSERT_EQ(built.startRefusedAt(), refusedAt);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 #include "model/arming/MeetingNudge.h"
+#include "model/recording/RecordingStart.h"
 
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
@@ -54,7 +55,7 @@ TEST_F(UnplannedCallsTest, ACallThatMayNotBeRecordedIsDroppedNotHeld) {
         {"a start in flight", true, [](MenuBarModel& m) { m.setStartingMeetingId("m-1"); }},
         {"a recording running", true, [](MenuBarModel& m) { m.setRecordingMeetingId("m-1"); }},
         {"the kill switch", true, [](MenuBarModel& m) { m.setKillSwitchOn(true); }},
-        {"a client too old", true, [](MenuBarModel& m) { m.setClientTooOldLatched(true); }},
+        {"a client too old", true, [](MenuBarModel& m) { m.recordingStart().setClientTooOldLatched(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

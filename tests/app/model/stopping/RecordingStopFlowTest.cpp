@@ -7,6 +7,7 @@
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
 #include "model/ModelRecordingStop.h"
+#include "model/recording/RecordingStart.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
 
@@ -128,8 +129,9 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
     built.stopRecording(CaptureStopReason::requested);
     built.stopRecording(CaptureStopReason::killSwitch);
     built.stopAndDiscardRecording();
-    EXPECT_FALSE(built.busyRecordingRefusal(meeting("m-2", 0))) << "the stopping recording is over";
-    built.startRecording(meeting("m-2", 0));
+    EXPECT_FALSE(built.recordingStart().busyRecordingRefusal(meeting("m-2", 0)))
+        << "the stopping recording is over";
+    built.recordingStart().startRecording(meeting("m-2", 0));
     EXPECT_TRUE(session().started.empty()) << "the session takes no start before the seal";
     settle();
 

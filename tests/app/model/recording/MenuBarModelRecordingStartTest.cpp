@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
+#include "model/recording/RecordingStart.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -17,14 +18,14 @@ class MenuBarModelRecordingStart : public RecordingFlowsFixture {
         return made;
     }
     void startNow(MenuBarModel& built, const RuzoviredMeeting& meeting) {
-        built.mintAndStart(meeting, 3, clockNow, true);
+        built.recordingStart().mintAndStart(meeting, 3, clockNow, true);
         settle();
     }
 };
 
 TEST_F(MenuBarModelRecordingStart, AnOutOfDateCopyIsRefusedBeforeTheKillSwitchWithoutANotice) {
     auto& built = buildFlows();
-    built.setClientTooOldLatched(true);
+    built.recordingStart().setClientTooOldLatched(true);
     built.setKillSwitchOn(true);
     const auto before = healthState();
 
@@ -99,11 +100,11 @@ TEST_F(MenuBarModelRecordingStart, AnUnpairedComputerIsToldToSignIn) {
 TEST_F(MenuBarModelRecordingStart, AStartForAnotherMeetingWhileAMintIsOutstandingDoesNothingAtAll) {
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer()));
     auto& built = buildFlows();
-    built.mintAndStart(meeting("a-1", 0), 3, clockNow, true);
+    built.recordingStart().mintAndStart(meeting("a-1", 0), 3, clockNow, true);
     ASSERT_EQ(built.startingMeetingId(), "a-1") << "A's mint waits on the worker";
     built.setLastError("earlier sentence");
 
-    built.mintAndStart(meeting("b-1", 0), 3, clockNow, true);
+    built.recordingStart().mintAndStart(meeting("b-1", 0), 3, clockNow, true);
 
     EXPECT_EQ(built.startingMeetingId(), "a-1");
     EXPECT_EQ(built.lastError(), "earlier sentence");
@@ -138,7 +139,7 @@ TEST_F(MenuBarModelAdhocStart, TheServerMeetingIsCreatedWithTheCaptureTokenAndAD
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer()));
     auto& built = buildFlows();
 
-    built.mintAdhocAndStart(adhocMeeting());
+    built.recordingStart().mintAdhocAndStart(adhocMeeting());
     settle();
 
     const auto sent = server.requests();
@@ -175,7 +176,7 @@ TEST_F(MenuBarModelAdhocStart, AFailedCreationIsAbortedOnlyWhenItMayHaveReachedT
         *creation = c.answer;
         const auto abortsBefore = requests("DELETE", adhocPath);
 
-        built.mintAdhocAndStart(adhocMeeting());
+        built.recordingStart().mintAdhocAndStart(adhocMeeting());
         settle();
 
         EXPECT_EQ(built.lastError(), c.sentence);
@@ -204,16 +205,17 @@ TEST_F(MenuBarModelAdhocStart, AStartRefusedAfterTheCreationAbortsOrElseEndsTheM
         *abort = LoopbackAnswer::json(c.abortStatus, "{}");
         const auto abortsBefore = requests("DELETE", adhocPath);
         const auto closesBefore = requests("PATCH", adhocPath);
-        built.haloCallPlatform = MenuBarModel::HaloCallPlatform{startAdhocId, ConferencingPlatform::zoom};
+        built.recordingStart().rememberCallPlatform(
+            RecordingStart::CallPlatform{startAdhocId, ConferencingPlatform::zoom});
 
-        built.mintAdhocAndStart(adhocMeeting());
+        built.recordingStart().mintAdhocAndStart(adhocMeeting());
         settle();
 
         EXPECT_EQ(built.lastError(),
                   "Microphone access is off \u2014 open the sound settings to allow Orvik.");
         EXPECT_EQ(requests("DELETE", adhocPath) - abortsBefore, 1u);
         EXPECT_EQ(requests("PATCH", adhocPath) - closesBefore, c.closes);
-        EXPECT_FALSE(built.haloCallPlatform) << "the call's platform is forgotten";
+        EXPECT_FALSE(built.recordingStart().callPlatform()) << "the call's platform is forgotten";
         EXPECT_FALSE(built.recordingMeetingId());
     }
     const auto sent = server.requests();
@@ -229,7 +231,7 @@ TEST_F(MenuBarModelAdhocStart, ACalendarStartReservedDuringTheAbortKeepsItsReser
     server.script("POST", adhocPath, LoopbackAnswer::json(200, R"({"meetingId":"mt-1","externalId":"x"})"));
     server.script("DELETE", adhocPath, LoopbackAnswer::json(200, "{}"));
 
-    built.mintAdhocAndStart(adhocMeeting());
+    built.recordingStart().mintAdhocAndStart(adhocMeeting());
     background->drain();  // the creation
     main->drain();        // the refused start; the abort is queued
     ASSERT_EQ(requests("DELETE", adhocPath), 0u);
