@@ -4,6 +4,7 @@
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/signin/SignInCard.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "updates/SoftwareUpdating.h"
@@ -35,9 +36,7 @@ void MenuBarModel::terminate() const {
 }
 
 void MenuBarModel::reopenHaloSignInCard() {
-    haloSignInAttempted_ = true;
-    haloSignInClosedByUser = false;
-    deps_.flows->syncHaloSignIn();
+    signInCard_->reopen();
 }
 
 void MenuBarModel::placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) {
