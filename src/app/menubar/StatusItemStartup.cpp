@@ -8,6 +8,7 @@
 #include "menubar/RecordNowHotKey.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "upload/PendingUploadCopy.h"
@@ -91,7 +92,7 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     model.onSignInCompleted = [self, weak] {
         const auto shown = weak.lock();
         if (self && shown)
-            shown->signInCompleted(self->firstRunIsComplete());
+            shown->signInCompleted(self->firstRunOnboarding().isComplete());
     };
     model.openMenuFromOnboarding = queuedMenuOpening(weak, parts.mainExecutor);
     if (parts.hotKeys) {

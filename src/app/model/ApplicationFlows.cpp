@@ -3,7 +3,9 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
+#include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
 #include "support/SkippedHookLog.h"
@@ -113,7 +115,7 @@ void ApplicationFlows::refreshPermissionGrants() {
 
 void ApplicationFlows::presentFirstRunIfNeeded() {
     if (const auto model = attached("presentFirstRunIfNeeded"))
-        model->presentFirstRunIfNeeded();
+        model->firstRunOnboarding().presentIfNeeded();
 }
 
 void ApplicationFlows::resetPreMeetingReminders() {
@@ -123,7 +125,7 @@ void ApplicationFlows::resetPreMeetingReminders() {
 
 void ApplicationFlows::syncHaloSignIn() {
     if (const auto model = attached("syncHaloSignIn"))
-        model->syncHaloSignIn();
+        model->signInCard().sync();
 }
 
 // Sign-out takes every consent question off the Halo and ends the pre-roll.

@@ -9,7 +9,6 @@
 #include "auth/PKCEPairing.h"
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
-#include "consent/FirstRunState.h"
 #include "halo/avatar/AvatarImageCache.h"
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
@@ -25,6 +24,7 @@
 #include "model/ModelClassificationServices.h"
 #include "model/ModelConsentGate.h"
 #include "model/ModelDesktopNotices.h"
+#include "model/ModelFirstRunOnboarding.h"
 #include "model/ModelMeetingDecisions.h"
 #include "model/ModelMeetingNudge.h"
 #include "model/ModelMeetingPolling.h"
@@ -37,6 +37,7 @@
 #include "model/ModelRecordingStart.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
+#include "model/ModelSignInCard.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
 #include "model/ModelSurfaceChoice.h"
@@ -48,9 +49,11 @@
 #include "model/arming/MeetingPrompts.h"
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "model/recording/RecordingStart.h"
+#include "model/signin/SignInCard.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
@@ -302,9 +305,28 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                      .decisionsFile = [this] { return meetingDecisionsURL(); }},
         *meetingPromptsModel_);
     meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
-    haloSignInDwell_ = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>();
-    haloOnboarding_ = std::make_shared<HaloOnboardingFlow>(std::make_shared<DispatchHaloDelayScheduler>());
-    installOnboardingObservers();
+    signInCardModel_ = std::make_unique<ModelSignInCard>(*this);
+    signInCard_ = std::make_shared<SignInCard>(
+        SignInCard::Dependencies{
+            .flows = deps_.flows,
+            .dwell = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>()},
+        *signInCardModel_);
+    firstRunModel_ = std::make_unique<ModelFirstRunOnboarding>(*this);
+    firstRun_ = std::make_shared<FirstRunOnboarding>(
+        FirstRunOnboarding::Dependencies{.mainExecutor = deps_.mainExecutor,
+                                         .flows = deps_.flows,
+                                         .defaults = deps_.defaults,
+                                         .now = clockOf(deps_),
+                                         .doneDwell = std::make_shared<DispatchHaloDelayScheduler>(),
+                                         .openMenu =
+                                             [this] {
+                                                 if (hookInstalledOrLogged(
+                                                         openMenuFromOnboarding,
+                                                         "opening the status menu from onboarding"))
+                                                     openMenuFromOnboarding();
+                                             },
+                                         .updateNoteVersion = deps_.updateNoteVersion},
+        *firstRunModel_);
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
@@ -523,10 +545,6 @@ std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
     return store_ ? RuzoviredIdentity::load(*store_) : std::nullopt;
 }
 
-bool MenuBarModel::firstRunIsComplete() const {
-    return deps_.defaults && FirstRunState(*deps_.defaults).isComplete();
-}
-
 bool MenuBarModel::handleOpenURL(const std::string& url) {
     const auto parsed = Url::parse(url);
     const std::string scheme = parsed ? parsed->scheme() : std::string();
@@ -724,23 +742,37 @@ void MenuBarModel::setNotificationsGranted(bool value) {
     publish(notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
-// Paired straight from registering shows the card's confirmation for a short dwell.
-void MenuBarModel::signInPhaseDidChange(const SignInPhase& previous) {
-    if (signInPhase_.is<SignInPhase::PickOrg>() || signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
-        signInPhase_.is<SignInPhase::Registering>()) {
-        haloSignInAttempted_ = true;
-    }
-    if (signInPhase_.is<SignInPhase::Paired>() && previous.is<SignInPhase::Registering>() &&
-        haloSignInAttempted_) {
-        haloSignInShowsPaired_ = true;
-        QPointer<MenuBarModel> self(this);
-        haloSignInDwell_->cancel();
-        haloSignInDwell_->schedule(haloSignInPairedDwellSeconds, [self] {
-            if (self)
-                self->signInDwellEnded();
-        });
-    }
-    deps_.flows->syncHaloSignIn();
+SignInCard& MenuBarModel::signInCard() const {
+    return *signInCard_;
+}
+
+FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
+    return *firstRun_;
+}
+
+void MenuBarModel::closeHaloSignIn() {
+    signInCard_->close();
+}
+
+void MenuBarModel::onboardingGetStarted() {
+    firstRun_->getStarted();
+}
+
+void MenuBarModel::onboardingContinue() {
+    firstRun_->continueToDone();
+}
+
+void MenuBarModel::finishOnboarding() {
+    firstRun_->finish();
+}
+
+void MenuBarModel::beginSignInFromOnboarding() {
+    firstRun_->beginSignIn();
+}
+
+void MenuBarModel::openMenuFromHalo() {
+    if (openMenuFromOnboarding)
+        openMenuFromOnboarding();
 }
 
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {

@@ -23,15 +23,12 @@
 #include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/FirstRunDecision.h"
 #include "consent/KillSwitchMirror.h"
 #include "consent/KillSwitchState.h"
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
-#include "halo/onboarding/HaloOnboarding.h"
-#include "halo/onboarding/HaloOnboardingFlow.h"
 #include "health/BothSilentEscalation.h"
 #include "health/ChannelLevelSnapshot.h"
 #include "health/ChannelReading.h"
@@ -119,6 +116,10 @@ class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelSignOut;
 class ModelSignInProgress;
+class ModelSignInCard;
+class ModelFirstRunOnboarding;
+class SignInCard;
+class FirstRunOnboarding;
 class ModelClassificationServices;
 class ModelRecordingStop;
 class ModelRecordingStart;
@@ -138,7 +139,6 @@ class UploadOutcomeSweep;
 class ConsentStore;
 class HaloDelayScheduler;
 class HaloLiveValues;
-class HaloOnboardingFlow;
 class MeetingsFeedMonitor;
 class NotesReadyAnnouncer;
 class NotesReadyGate;
@@ -254,7 +254,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void refreshCredentialPresence();
     // Also reads the notification authorization and the grants again, neither waiting for the other.
     void applicationBecameActive();
-    void signInPhaseDidChange(const SignInPhase& previous);
 
     // Sign-out: asked first from the menu, at once from the Halo's "Start over".
     void requestSignOutFromMenu() override;
@@ -378,7 +377,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The pre-meeting card the Halo would show at the given server time, also once dismissed;
     // nothing without a nudge due.
     std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
-    bool haloSignInClosedByUser = false;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
     void setUnsendableNotice(std::optional<LibraryRow> value);
@@ -397,7 +395,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // before the notices start); each skipped one is logged. Retry and hide run as jobs of their own.
     void openURL(const std::string& url) const;
     void terminate() const;
-    // The sign-in card comes back in the current phase.
     void reopenHaloSignInCard() override;
     void placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) override;
     void checkForUpdatesFromMenu() override;
@@ -458,13 +455,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Opens a page of the web application under the API base.
     void openOrvikWebApp(const std::string& path);
 
-    // First run.
-    void presentFirstRunIfNeeded();
-    void applyFirstRunDecision(FirstRunDecision::Moment moment);
-    bool hasRecordingsForFirstRun() const;
-    // The version whose update note this launch would show.
-    std::optional<std::string> updateNoteVersion;
-
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
     const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
     // Never null: built with the model.
@@ -485,7 +475,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     BrowserSignIn& signIn() const { return *signIn_; }
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
-    bool firstRunIsComplete() const;
     // Run when a sign-in completed; the status item installs it.
     std::function<void()> onSignInCompleted;
     // The onboarding flow's and the Halo's request to show the status menu; the status item installs it.
@@ -583,16 +572,10 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void closeHaloSignIn() override;
     void grantSystemAudio() override;
 
-    // ---- Sign-in card and first-run onboarding (defined in halo/onboarding/). ----
-    // The onboarding's stage machine; its stage moves only through the members below and the
-    // first-run decision.
-    HaloOnboardingFlow& haloOnboarding() const { return *haloOnboarding_; }
-    // Advances the stage by at most one step and gives the step to show; nothing while no stage is
-    // set.
-    std::optional<HaloOnboarding> advancedOnboarding();
-    // Publishes the current step unless it is already shown or a surface it yields to holds the panel.
-    void syncHaloOnboarding();
-    OnboardingGrants onboardingGrants() const;
+    // ---- Sign-in card and first-run onboarding. ----
+    // The Halo's sign-in card, and the first run with its onboarding.
+    SignInCard& signInCard() const;
+    FirstRunOnboarding& firstRunOnboarding() const;
     void onboardingGetStarted() override;
     void onboardingContinue() override;
     void finishOnboarding() override;
@@ -600,10 +583,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void beginSignInFromHalo() override { signIn_->begin(); }
     void reopenSignInFromHalo() override { signIn_->reopen(); }
     void cancelSignInFromHalo() override { signIn_->cancel(); }
-    void openMenuFromHalo() override {
-        if (openMenuFromOnboarding)
-            openMenuFromOnboarding();
-    }
+    void openMenuFromHalo() override;
     void finishSignInFromHalo(const std::string& pastedLink) override {
         signIn_->finishWithPastedLink(pastedLink);
     }
@@ -612,16 +592,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void quitFromHalo() override { terminate(); }
     void grantMicrophoneFromHalo() override { grantMicrophone(); }
     void grantNotificationsFromHalo() override { grantNotifications(); }
-    // The onboarding's "Done" step holds this long before the onboarding ends.
-    static constexpr double onboardingDoneSeconds = 4.0;
-
-  private:
-    static SignInView::Phase signInViewPhase(const SignInPhase& phase);
-    HaloSignIn onboardingSignIn() const;
-    bool onboardingPairingSettled() const;
-    void installOnboardingObservers();
-
-  public:
     // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
@@ -699,14 +669,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The consent cards, the gate before a meeting's recording and the pre-roll.
     ConsentGate& consentGate() const { return *consentGate_; }
     bool reopenHaloConsentGate(const std::string& expecting) override;
-
-    // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
-    // failed attempt; never during onboarding.
-    static constexpr double haloSignInPairedDwellSeconds = 2;
-    std::optional<HaloSignIn> haloSignInCandidate() const;
-    void syncHaloSignIn();
-    bool haloSignInShowsPaired() const { return haloSignInShowsPaired_; }
-    bool haloSignInAttempted() const { return haloSignInAttempted_; }
 
     // The reminder ahead of the promoted meeting; reset at sign-out.
     PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
@@ -836,12 +798,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool notificationsGranted_ = false;
 
     std::shared_ptr<HaloLiveValues> haloLive_;
-    // Held for the views that later join the model; built by their own owners.
-    std::shared_ptr<HaloOnboardingFlow> haloOnboarding_;
-    std::shared_ptr<HaloDelayScheduler> haloSignInDwell_;
     std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
 
-    bool haloSignInAttempted_ = false;
     // The notices' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelDesktopNotices> desktopNoticesModel_;
     std::shared_ptr<DesktopNotices> desktopNotices_;
@@ -882,6 +840,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The sign-in's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelSignInProgress> signInProgress_;
     std::shared_ptr<BrowserSignIn> signIn_;
+    // The card's and the first run's views of the model, declared first so that they outlive the
+    // flows.
+    std::unique_ptr<ModelSignInCard> signInCardModel_;
+    std::unique_ptr<ModelFirstRunOnboarding> firstRunModel_;
+    std::shared_ptr<SignInCard> signInCard_;
+    std::shared_ptr<FirstRunOnboarding> firstRun_;
     // The retry's view of the build, declared first so that it outlives the retry.
     std::unique_ptr<ModelUploadServices> uploadServices_;
     std::shared_ptr<UploadRetry> uploadRetry_;
@@ -978,11 +942,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::unique_ptr<ModelMeetingPrompts> meetingPromptsModel_;
     std::shared_ptr<MeetingPrompts> meetingPrompts_;
     std::vector<LibraryRow> stuckUploadRows_;
-
-    // ---- Halo flows. ----
-    void signInDwellEnded();
-    bool haloSignInShowsPaired_ = false;
-    // ---- End of the Halo flows. ----
 };
 
 }  // namespace ruzovired

@@ -5,6 +5,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/recording/RecordingStart.h"
+#include "model/signin/SignInCard.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "updates/SoftwareUpdating.h"
@@ -36,9 +37,7 @@ void MenuBarModel::terminate() const {
 }
 
 void MenuBarModel::reopenHaloSignInCard() {
-    haloSignInAttempted_ = true;
-    haloSignInClosedByUser = false;
-    deps_.flows->syncHaloSignIn();
+    signInCard_->reopen();
 }
 
 void MenuBarModel::placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) {

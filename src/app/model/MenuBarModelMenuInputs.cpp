@@ -5,6 +5,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/PermissionGrantsFlow.h"
+#include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCopy.h"
 #include "settings/UserDefaults.h"
 #include "support/JsonNesting.h"
@@ -100,7 +101,7 @@ HaloMenuStatus::Inputs MenuBarModel::haloMenuInputs(Instant now) const {
     const bool signInUnderWay = signInPhase_.is<SignInPhase::PickOrg>() ||
                                 signInPhase_.is<SignInPhase::WaitingForBrowser>() ||
                                 signInPhase_.is<SignInPhase::Registering>();
-    if (haloSignInClosedByUser && signInUnderWay)
+    if (signInCard_->closedByUser() && signInUnderWay)
         inputs.closedSignIn = HaloSignIn{menuSignInViewPhase(signInPhase_),
                                          signIn_->workspaceName(),
                                          std::nullopt,

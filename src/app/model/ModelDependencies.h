@@ -155,6 +155,8 @@ struct ModelDependencies {
     ScheduleRepeating scheduleRepeating;
     // The sign-in card's paired dwell; nothing: a precise Qt timer of the main thread.
     std::shared_ptr<HaloDelayScheduler> signInDwell;
+    // The version whose update note this launch would show; nothing: none.
+    std::optional<std::string> updateNoteVersion;
     // Whether the server refused this build as too old; nothing: never.
     std::function<bool()> clientTooOld;
     // The grants the pre-meeting check reads; nothing counts as nothing granted.

@@ -1,6 +1,7 @@
 #include "model/ModelPairingPublication.h"
 
 #include "model/MenuBarModel.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired {
 
@@ -13,7 +14,7 @@ void ModelPairingPublication::setSignInPhase(SignInPhase phase) {
 }
 
 void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) {
-    model_.signInPhaseDidChange(previous);
+    model_.signInCard().phaseDidChange(previous);
 }
 
 void ModelPairingPublication::publishPairing(bool paired, bool residue) {

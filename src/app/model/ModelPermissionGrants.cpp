@@ -1,6 +1,7 @@
 #include "model/ModelPermissionGrants.h"
 
 #include "model/MenuBarModel.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 
 namespace ruzovired {
 
@@ -37,7 +38,7 @@ void ModelPermissionGrants::setNotificationsGranted(bool granted) {
 }
 
 void ModelPermissionGrants::syncOnboarding() {
-    model_.syncHaloOnboarding();
+    model_.firstRunOnboarding().sync();
 }
 
 std::shared_ptr<NotificationAuthorizationSource> ModelPermissionGrants::notificationAuthorizationSource()

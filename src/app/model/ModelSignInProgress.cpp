@@ -2,6 +2,8 @@
 
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/onboarding/FirstRunOnboarding.h"
+#include "model/signin/SignInCard.h"
 #include "support/SkippedHookLog.h"
 
 namespace ruzovired {
@@ -13,7 +15,7 @@ const SignInPhase& ModelSignInProgress::signInPhase() const {
 void ModelSignInProgress::moveSignInPhase(SignInPhase phase) {
     const SignInPhase previous = model_.signInPhase();
     model_.setSignInPhase(std::move(phase));
-    model_.signInPhaseDidChange(previous);
+    model_.signInCard().phaseDidChange(previous);
 }
 
 void ModelSignInProgress::setLastError(std::optional<std::string> sentence) {
@@ -25,11 +27,11 @@ bool ModelSignInProgress::handOnOpenedURL(const std::string& url) {
 }
 
 void ModelSignInProgress::bringBackSignInCard() {
-    model_.haloSignInClosedByUser = false;
+    model_.signInCard().bringBack();
 }
 
 void ModelSignInProgress::forgetSignInCardAttempt() {
-    model_.haloSignInAttempted_ = false;
+    model_.signInCard().forgetAttempt();
 }
 
 void ModelSignInProgress::syncSignInCard() {
@@ -51,10 +53,10 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
         model_.startConsentAndCapture(*model_.env());
-    if (model_.firstRunIsComplete())
+    if (model_.firstRunOnboarding().isComplete())
         return;
     model_.deps_.flows->refreshPermissionGrants();
-    model_.applyFirstRunDecision(FirstRunDecision::Moment::pairing);
+    model_.firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
 }
 
 void ModelSignInProgress::signInCompleted(bool sameAttempt) {

@@ -6,7 +6,9 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired {
 
@@ -60,15 +62,15 @@ void ModelSurfaceChoice::syncConsentGate() {
 }
 
 bool ModelSurfaceChoice::signInCardWanted() const {
-    return model_.haloSignInCandidate().has_value();
+    return model_.signInCard().candidate().has_value();
 }
 
 void ModelSurfaceChoice::syncSignIn() {
-    model_.syncHaloSignIn();
+    model_.signInCard().sync();
 }
 
 std::optional<HaloOnboarding> ModelSurfaceChoice::advancedOnboarding() {
-    return model_.advancedOnboarding();
+    return model_.firstRunOnboarding().advanced();
 }
 
 std::optional<RecordingHealthState> ModelSurfaceChoice::healthState() const {
@@ -81,11 +83,11 @@ PreMeetingCheckResult ModelSurfaceChoice::armingCheck() const {
 }
 
 std::optional<std::string> ModelSurfaceChoice::updateNoteVersion() const {
-    return model_.updateNoteVersion;
+    return model_.firstRunOnboarding().updateNoteVersion();
 }
 
 bool ModelSurfaceChoice::firstRunIsComplete() const {
-    return model_.firstRunIsComplete();
+    return model_.firstRunOnboarding().isComplete();
 }
 
 bool ModelSurfaceChoice::isPaired() const {
@@ -93,7 +95,7 @@ bool ModelSurfaceChoice::isPaired() const {
 }
 
 bool ModelSurfaceChoice::hasRecordings() const {
-    return model_.hasRecordingsForFirstRun();
+    return model_.firstRunOnboarding().hasRecordings();
 }
 
 bool ModelSurfaceChoice::recordingRuns() const {

@@ -7,6 +7,7 @@
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/recording/ConsentGate.h"
+#include "model/signin/SignInCard.h"
 #include "storage/RecordingStore.h"
 #include "updates/doubles/RecordingSoftwareUpdater.h"
 #include "upload/UploadRetryGate.h"
@@ -159,18 +160,18 @@ const MenuActionCase signInCases[] = {
          EXPECT_TRUE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
          ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
          EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
-         EXPECT_TRUE(m.model->haloSignInAttempted());
+         EXPECT_TRUE(m.model->signInCard().attempted());
      }},
     {"SignInAgainDoesTheSame", nothingToArrange, [](auto& a) { a.onSignInAgain(); },
      [](Model& m) {
          EXPECT_TRUE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
          EXPECT_EQ(m.openedURLs.size(), 1u);
      }},
-    {"FinishSigningInBringsTheClosedCardBack", [](Model& m) { m.model->haloSignInClosedByUser = true; },
+    {"FinishSigningInBringsTheClosedCardBack", [](Model& m) { m.model->signInCard().keepAway(); },
      [](auto& a) { a.onFinishSigningIn(); },
      [](Model& m) {
-         EXPECT_TRUE(m.model->haloSignInAttempted());
-         EXPECT_FALSE(m.model->haloSignInClosedByUser);
+         EXPECT_TRUE(m.model->signInCard().attempted());
+         EXPECT_FALSE(m.model->signInCard().closedByUser());
      }},
     {"ReopenSignInOpensTheSamePageAgain",
      [](Model& m) {

@@ -12,8 +12,8 @@ namespace ruzovired {
 class HaloDelayScheduler;
 
 // Where the first-run onboarding stands: its stage (none while it is not running), the one-shot
-// timer of its done step and what runs when it ends. Owned by the central model, which alone moves
-// the stage; main thread only. `openMenu` must not open the menu inside the call: it only asks for
+// timer of its done step and what runs when it ends. Owned by the first run's flow, which alone
+// moves the stage; main thread only. `openMenu` must not open the menu inside the call: it only asks for
 // it on a later turn.
 class HaloOnboardingFlow {
   public:

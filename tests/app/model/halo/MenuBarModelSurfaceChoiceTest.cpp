@@ -2,6 +2,7 @@
 
 #include "app/model/HaloFlowsFixture.h"
 #include "model/recording/ConsentGate.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -136,10 +137,10 @@ TEST_F(MenuBarModelSurfaceChoice, TheKindsThePassShowsAreLoggedAsPollOrOther) {
     poll({meeting("m-1", 60)});
     const SignInPhase before = model->signInPhase();
     model->setSignInPhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
-    model->signInPhaseDidChange(before);
+    model->signInCard().phaseDidChange(before);
     poll({meeting("m-1", 60)});
     model->setSignInPhase(SignInPhase{SignInPhase::SignedOut{}});
-    model->signInPhaseDidChange(SignInPhase{SignInPhase::WaitingForBrowser{}});
+    model->signInCard().phaseDidChange(SignInPhase{SignInPhase::WaitingForBrowser{}});
     poll({meeting("m-1", 60)});
 
     EXPECT_EQ(shownEvents(),

@@ -3,6 +3,7 @@
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
 #include "capture/permissions/SystemPermissionInspector.h"
+#include "model/onboarding/FirstRunOnboarding.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 
 namespace ruzovired::testing {
@@ -18,8 +19,8 @@ class MenuBarModelGrantReads : public HaloFlowsFixture {
         return buildHalo(true);
     }
     void showPermissionsStep() {
-        model->haloOnboarding().stage = HaloOnboardingFlow::Stage::permissions();
-        model->syncHaloOnboarding();
+        model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::permissions();
+        model->firstRunOnboarding().sync();
     }
     // The grants of every permissions step published so far, oldest first.
     std::vector<OnboardingGrants> publishedGrants() const {
@@ -85,13 +86,13 @@ TEST_F(MenuBarModelGrantReads, GrantsReadUnchangedStillMoveAPairedSignInStepOnTo
     permissions = std::make_shared<FixedPermissionInspector>(false, AudioCaptureAuthorization::unknown);
     buildHalo(true);
     // The stage is set without a sync: only the read's own syncs can show it.
-    model->haloOnboarding().stage = HaloOnboardingFlow::Stage::signIn();
+    model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
     ASSERT_TRUE(publishedGrants().empty());
 
     model->refreshPermissionGrants();
     settle();
 
-    EXPECT_EQ(model->haloOnboarding().stage, HaloOnboardingFlow::Stage::permissions());
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, HaloOnboardingFlow::Stage::permissions());
     EXPECT_EQ(publishedGrants().size(), 1u);
 }
 

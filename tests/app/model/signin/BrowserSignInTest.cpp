@@ -3,6 +3,7 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "auth/PairingCopy.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         failures.clear();
         auto& built = buildWithoutABrowser();
         built.beginSignInFromHalo();
-        built.haloSignInClosedByUser = true;
+        built.signInCard().keepAway();
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_FALSE(built.signIn().offeredLink()) << "nothing is offered before the opener answers";
         flows->calls.clear();
@@ -104,7 +105,7 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>()) << "the attempt goes on";
         EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
         EXPECT_EQ(built.signIn().offeredLink(), built.signIn().pendingAuthorizeURL());
-        const auto card = built.haloSignInCandidate();
+        const auto card = built.signInCard().candidate();
         ASSERT_TRUE(card) << "a card the user closed comes back: it is the only way on";
         EXPECT_EQ(card->signInLink, built.signIn().pendingAuthorizeURL());
         EXPECT_EQ(flows->count("syncHaloSignIn"), 1u);
@@ -113,7 +114,7 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
 
         EXPECT_FALSE(built.signIn().offeredLink());
         EXPECT_EQ(built.lastError(), c.lastError);
-        const auto after = built.haloSignInCandidate();
+        const auto after = built.signInCard().candidate();
         EXPECT_FALSE(after && after->signInLink);
     }
 }

@@ -2,6 +2,8 @@
 #include "consent/FirstRunState.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "model/doubles/ModelFakes.h"
+#include "model/onboarding/FirstRunOnboarding.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -13,18 +15,18 @@ class MenuBarModelOnboarding : public HaloFlowsFixture {
   protected:
     MenuBarModel& buildOnboarding(bool paired = false) {
         auto& built = buildHalo(paired);
-        built.haloOnboarding().doneDwell = doneDwell;
-        built.haloOnboarding().openMenu = [this] { ++menuOpenings; };
+        built.firstRunOnboarding().onboarding().doneDwell = doneDwell;
+        built.firstRunOnboarding().onboarding().openMenu = [this] { ++menuOpenings; };
         return built;
     }
     void movePhase(SignInPhase next) {
         const SignInPhase previous = model->signInPhase();
         model->setSignInPhase(std::move(next));
-        model->signInPhaseDidChange(previous);
+        model->signInCard().phaseDidChange(previous);
     }
     void startAt(OnboardingFlowStage stage) {
-        model->haloOnboarding().stage = std::move(stage);
-        model->syncHaloOnboarding();
+        model->firstRunOnboarding().onboarding().stage = std::move(stage);
+        model->firstRunOnboarding().sync();
     }
     std::optional<OnboardingStepKind> shownStep() const {
         const auto* onboarding = shownAs<HaloOnboarding>();
@@ -46,9 +48,9 @@ class MenuBarModelOnboarding : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelOnboarding, ALaunchWithoutPairingOrRecordingsWelcomesTheUser) {
     buildOnboarding();
-    model->presentFirstRunIfNeeded();
+    model->firstRunOnboarding().presentIfNeeded();
     settle();
-    EXPECT_EQ(model->haloOnboarding().stage, OnboardingFlowStage::welcome());
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome);
 }
 
@@ -88,7 +90,7 @@ TEST_F(MenuBarModelOnboarding, GetStartedLeadsToTheSignInStepOnceAndASecondPress
     EXPECT_EQ(step->step.signIn()->phase.kind(), SignInView::Phase::Kind::signedOut);
     const auto publishes = onboardingPublishes();
     model->onboardingGetStarted();
-    EXPECT_EQ(model->haloOnboarding().stage, OnboardingFlowStage::signIn());
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::signIn());
     EXPECT_EQ(onboardingPublishes(), publishes);
 }
 
@@ -98,7 +100,7 @@ TEST_F(MenuBarModelOnboarding, AnAlreadyPairedComputerGoesFromWelcomeToPermissio
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome) << "the welcome card stays until the user moves on";
     model->onboardingGetStarted();
     EXPECT_EQ(shownStep(), OnboardingStepKind::permissions);
-    EXPECT_EQ(model->haloOnboarding().stage, OnboardingFlowStage::permissions());
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::permissions());
 }
 
 TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSignInStep) {
@@ -114,10 +116,10 @@ TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSign
 TEST_F(MenuBarModelOnboarding, TheOnboardingsSignInButtonMarksTheAttemptAsTheUsers) {
     buildOnboarding();
     startAt(OnboardingFlowStage::signIn());
-    model->haloSignInClosedByUser = true;
+    model->signInCard().keepAway();
     model->beginSignInFromOnboarding();
-    EXPECT_TRUE(model->haloSignInAttempted());
-    EXPECT_FALSE(model->haloSignInClosedByUser);
+    EXPECT_TRUE(model->signInCard().attempted());
+    EXPECT_FALSE(model->signInCard().closedByUser());
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->phase.kind(),
               SignInView::Phase::Kind::waitingForBrowser);
 }
@@ -172,13 +174,13 @@ TEST_F(MenuBarModelOnboarding, ContinueShowsOneDoneStepThenCompletesTheFirstRunA
     ASSERT_TRUE(done && done->step.nextLine());
     const auto expected = "Next: Design review \u00b7 " + model->haloMenuInputs(clockNow).nextMeeting->time;
     EXPECT_EQ(*done->step.nextLine(), expected);
-    EXPECT_EQ(model->haloOnboarding().stage, OnboardingFlowStage::done(expected));
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::done(expected));
     EXPECT_EQ(doneDwell->pendingDelay(), 4.0);
     EXPECT_FALSE(firstRunCompleteInPreferences());
     doneDwell->fire();
     EXPECT_TRUE(firstRunCompleteInPreferences());
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_FALSE(model->haloOnboarding().stage);
+    EXPECT_FALSE(model->firstRunOnboarding().onboarding().stage);
     EXPECT_EQ(menuOpenings, 1);
 }
 
@@ -194,7 +196,7 @@ TEST_F(MenuBarModelOnboarding, ContinueOutsideThePermissionsStepDoesNothing) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
     model->onboardingContinue();
-    EXPECT_EQ(model->haloOnboarding().stage, OnboardingFlowStage::welcome());
+    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
     EXPECT_FALSE(doneDwell->hasPending());
 }
 
@@ -227,7 +229,7 @@ TEST_F(MenuBarModelOnboarding,
     model->beginSignInFromOnboarding();
     model->finishOnboarding();
     EXPECT_TRUE(firstRunCompleteInPreferences());
-    EXPECT_TRUE(model->haloSignInClosedByUser);
+    EXPECT_TRUE(model->signInCard().closedByUser());
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(menuOpenings, 1);
     movePhase(SignInPhase{SignInPhase::PickOrg{{RuzoviredOrg{"a", "A", "member", true}}}});
@@ -250,13 +252,13 @@ TEST_F(MenuBarModelOnboarding, SetUpLaterIsFinalUntilASignOutResetsTheFirstRun) 
     EXPECT_EQ(menuOpenings, 1);
     model.reset();
     buildOnboarding();
-    model->presentFirstRunIfNeeded();
+    model->firstRunOnboarding().presentIfNeeded();
     settle();
-    EXPECT_FALSE(model->haloOnboarding().stage) << "no onboarding at the next launch";
+    EXPECT_FALSE(model->firstRunOnboarding().onboarding().stage) << "no onboarding at the next launch";
     model.reset();
     FirstRunState(*defaults).reset();
     buildOnboarding();
-    model->presentFirstRunIfNeeded();
+    model->firstRunOnboarding().presentIfNeeded();
     settle();
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome)
         << "offered again once a sign-out reset the first run";

@@ -1,5 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "auth/PairingCopy.h"
+#include "model/onboarding/FirstRunOnboarding.h"
+#include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -9,7 +11,7 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
     void movePhase(SignInPhase next) {
         const SignInPhase previous = model->signInPhase();
         model->setSignInPhase(std::move(next));
-        model->signInPhaseDidChange(previous);
+        model->signInCard().phaseDidChange(previous);
     }
     std::optional<SignInView::Phase::Kind> cardPhase() const {
         const auto* card = shownAs<HaloSignIn>();
@@ -39,7 +41,7 @@ TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExp
 
     model->closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_FALSE(model->haloSignInAttempted()) << "a closed failure is forgotten";
+    EXPECT_FALSE(model->signInCard().attempted()) << "a closed failure is forgotten";
 }
 
 TEST_F(MenuBarModelSignInCard, ATimeOutAfterTheCallbackOnlyDropsItsHandle) {
@@ -76,15 +78,15 @@ TEST_F(MenuBarModelSignInCard, OnlyAPairingThatWasRegisteringConfirmsForTwoSecon
         EXPECT_EQ(signInDwell->pendingDelay(), 2.0);
         signInDwell->fire();
         EXPECT_FALSE(model->haloSurface());
-        EXPECT_FALSE(model->haloSignInShowsPaired());
+        EXPECT_FALSE(model->signInCard().showsPaired());
     }
 }
 
 TEST_F(MenuBarModelSignInCard, DuringOnboardingTheOnboardingSurfaceSyncsInstead) {
     buildHalo(false);
-    model->haloOnboarding().stage = HaloOnboardingFlow::Stage::signIn();
+    model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
     movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
-    EXPECT_FALSE(model->haloSignInCandidate());
+    EXPECT_FALSE(model->signInCard().candidate());
     const auto* onboarding = shownAs<HaloOnboarding>();
     ASSERT_TRUE(onboarding) << "the onboarding's sign-in step shows in place of the card";
     ASSERT_TRUE(onboarding->step.signIn());
@@ -114,7 +116,7 @@ TEST_F(MenuBarModelSignInCard, TheCardTakesThePanelFromPromptsButNeverFromAQuest
     buildHalo(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model->haloSignInClosedByUser = true;
+        model->signInCard().keepAway();
         movePhase(SignInPhase{SignInPhase::SignedOut{}});
         model->setHaloSurface(c.shown);
         model->reopenHaloSignInCard();

@@ -1,0 +1,79 @@
+#include "model/ModelFirstRunOnboarding.h"
+
+#include "model/CaptureSessionControl.h"
+#include "model/MenuBarModel.h"
+#include "model/signin/SignInCard.h"
+
+namespace ruzovired {
+
+bool ModelFirstRunOnboarding::isPaired() const {
+    return model_.isPaired();
+}
+
+const SignInPhase& ModelFirstRunOnboarding::signInPhase() const {
+    return model_.signInPhase();
+}
+
+OnboardingGrants ModelFirstRunOnboarding::grants() const {
+    return onboardingGrants(model_.microphoneGranted(), model_.systemAudioAuthorization(),
+                            model_.notificationsGranted());
+}
+
+void ModelFirstRunOnboarding::observeGrants(std::function<void()> changed) {
+    QObject::connect(&model_, &MenuBarModel::microphoneGrantedChanged, &model_, changed);
+    QObject::connect(&model_, &MenuBarModel::systemAudioGrantedChanged, &model_, changed);
+    QObject::connect(&model_, &MenuBarModel::systemAudioAuthorizationChanged, &model_, changed);
+    QObject::connect(&model_, &MenuBarModel::notificationsGrantedChanged, &model_, changed);
+}
+
+HaloSignIn ModelFirstRunOnboarding::signInStep() const {
+    return model_.signInCard().onboardingStep();
+}
+
+bool ModelFirstRunOnboarding::signInCardShowsPaired() const {
+    return model_.signInCard().showsPaired();
+}
+
+void ModelFirstRunOnboarding::beginSignIn() {
+    model_.signIn().begin();
+    model_.signInCard().markAttempt();
+}
+
+void ModelFirstRunOnboarding::keepSignInCardAway() {
+    model_.signInCard().keepAway();
+}
+
+void ModelFirstRunOnboarding::forgetSignInCard() {
+    model_.signInCard().forget();
+}
+
+void ModelFirstRunOnboarding::syncSignInCard() {
+    model_.signInCard().sync();
+}
+
+bool ModelFirstRunOnboarding::recordingRuns() const {
+    const auto& session = model_.recordingSession();
+    return session && session->isRunning();
+}
+
+std::shared_ptr<RecordingStore> ModelFirstRunOnboarding::recordingStore() const {
+    return model_.recordingStore();
+}
+
+std::vector<std::filesystem::path> ModelFirstRunOnboarding::recordingFolders() const {
+    return {model_.stateRoot(), model_.recordingsFolderFlow().current().audioRoot()};
+}
+
+std::optional<HaloMenuStatus::MeetingLine> ModelFirstRunOnboarding::nextMeeting(Instant now) const {
+    return model_.haloMenuInputs(now).nextMeeting;
+}
+
+std::optional<HaloSurface> ModelFirstRunOnboarding::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelFirstRunOnboarding::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+}  // namespace ruzovired

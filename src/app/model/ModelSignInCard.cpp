@@ -1,0 +1,49 @@
+#include "model/ModelSignInCard.h"
+
+#include "model/MenuBarModel.h"
+#include "model/onboarding/FirstRunOnboarding.h"
+
+namespace ruzovired {
+
+const SignInPhase& ModelSignInCard::signInPhase() const {
+    return model_.signInPhase();
+}
+
+std::optional<std::string> ModelSignInCard::lastError() const {
+    return model_.lastError();
+}
+
+bool ModelSignInCard::hasResidualCredentials() const {
+    return model_.hasResidualCredentials();
+}
+
+std::optional<std::string> ModelSignInCard::workspaceName() const {
+    return model_.signIn().workspaceName();
+}
+
+std::optional<std::string> ModelSignInCard::offeredLink() const {
+    return model_.signIn().offeredLink();
+}
+
+std::optional<std::string> ModelSignInCard::signedInEmail() const {
+    const auto identity = model_.signedInIdentity();
+    return identity ? identity->email : std::nullopt;
+}
+
+bool ModelSignInCard::onboardingRuns() const {
+    return model_.firstRunOnboarding().runs();
+}
+
+void ModelSignInCard::syncOnboarding() {
+    model_.firstRunOnboarding().sync();
+}
+
+std::optional<HaloSurface> ModelSignInCard::haloSurface() const {
+    return model_.haloSurface();
+}
+
+void ModelSignInCard::setHaloSurface(std::optional<HaloSurface> surface) {
+    model_.setHaloSurface(std::move(surface));
+}
+
+}  // namespace ruzovired
