@@ -4,6 +4,7 @@
 #include "consent/UpdateNoteState.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "storage/MoverFileSystem.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolderMover.h"
@@ -47,9 +48,9 @@ void MenuBarModel::applyFirstRunDecision(FirstRunDecision::Moment moment) {
 bool MenuBarModel::hasRecordingsForFirstRun() const {
     if (recordingSession_ && recordingSession_->isRunning())
         return true;
-    if (recordingStore_) {
+    if (stack_->recordingStore()) {
         try {
-            if (!recordingStore_->list().items.empty())
+            if (!stack_->recordingStore()->list().items.empty())
                 return true;
         } catch (const std::exception&) {
         }

@@ -13,6 +13,7 @@
 #include "model/MenuBarModel.h"
 #include "model/RefusalSentences.h"
 #include "model/arming/ArmingPass.h"
+#include "model/services/ServerStack.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
@@ -79,7 +80,7 @@ void MenuBarModel::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t di
         finish();
         return;
     }
-    if (!authorizationClient_) {
+    if (!stack_->authorizationClient()) {
         announceStartRefusal(startNotPairedSentence, {});
         finish();
         return;
@@ -99,7 +100,7 @@ void MenuBarModel::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t di
 void MenuBarModel::mintAndStartAfterCheck(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                           Instant decidedAt, bool askIfUndecided, Done finish) {
     QPointer<MenuBarModel> self(this);
-    deps_.background->post([self, main = deps_.mainExecutor, client = authorizationClient_, meeting,
+    deps_.background->post([self, main = deps_.mainExecutor, client = stack_->authorizationClient(), meeting,
                             disclosureTextVersion, decidedAt, askIfUndecided, finish] {
         std::exception_ptr failure;
         try {
@@ -158,11 +159,13 @@ void MenuBarModel::startRecording(const RuzoviredMeeting& meeting) {
         return;
     }
     setRecordingMeetingId(meeting.externalId);
-    if (const auto itemId = recordingSession_->itemId(); itemId && authorizations_ && recordingStore_) {
-        if (const auto authorization = authorizations_->usableAuthorization(meeting.externalId)) {
+    if (const auto itemId = recordingSession_->itemId();
+        itemId && stack_->authorizations() && stack_->recordingStore()) {
+        if (const auto authorization = stack_->authorizations()->usableAuthorization(meeting.externalId)) {
             try {
-                recordingStore_->bindAuthorization(*itemId, authorization->authorizationId,
-                                                   authorization->meetingId, authorization->attendeeSetHash);
+                stack_->recordingStore()->bindAuthorization(*itemId, authorization->authorizationId,
+                                                            authorization->meetingId,
+                                                            authorization->attendeeSetHash);
             } catch (const std::exception&) {
                 // The recording runs unbound; the upload's repair binds it later.
             }
@@ -232,7 +235,7 @@ void MenuBarModel::mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done)
             self->clearStartingMeetingIf(id);
         leave();
     };
-    if (!adhocClient_) {
+    if (!stack_->adhocClient()) {
         setLastError(startNotPairedSentence);
         finish();
         return;
@@ -249,7 +252,7 @@ void MenuBarModel::mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done)
     const std::string title = RefusalSentences::adhocMeetingTitle(meeting.startsAt.value_or(pollClockNow()),
                                                                   platform, ZoneCalendar::current());
     deps_.background->post([self, main = deps_.mainExecutor, background = deps_.background,
-                            client = adhocClient_, meeting, token = *captureToken, title, finish] {
+                            client = stack_->adhocClient(), meeting, token = *captureToken, title, finish] {
         std::exception_ptr failure;
         try {
             client->mint(token, title);
@@ -289,7 +292,7 @@ void MenuBarModel::mintAdhocAndStart(const RuzoviredMeeting& meeting, Done done)
 
 // The server meeting exists but nothing records it: abort it, or end it when the abort fails.
 void MenuBarModel::retireUnstartedAdhoc(const std::string& externalId, Done finish) {
-    deps_.background->post([main = deps_.mainExecutor, client = adhocClient_, externalId, finish] {
+    deps_.background->post([main = deps_.mainExecutor, client = stack_->adhocClient(), externalId, finish] {
         if (client) {
             try {
                 client->abort(externalId);

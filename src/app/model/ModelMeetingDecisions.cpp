@@ -4,6 +4,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 
 namespace ruzovired {
@@ -81,7 +82,7 @@ void ModelMeetingDecisions::forgetPromptDecision(const std::string& meetingExter
 }
 
 bool ModelMeetingDecisions::hasUsableAuthorization(const std::string& meetingExternalId) const {
-    const auto& authorizations = model_.authorizations();
+    const auto& authorizations = model_.serverStack().authorizations();
     return authorizations && authorizations->usableAuthorization(meetingExternalId).has_value();
 }
 

@@ -6,6 +6,7 @@
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -40,7 +41,7 @@ bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) co
 }
 
 void ModelReminderInputs::redriveUploadsAhead() {
-    model_.redriveUploadsAhead();
+    model_.serverStack().redriveUploadsAhead();
 }
 
 Executor& ModelReminderInputs::noticeQueue() {

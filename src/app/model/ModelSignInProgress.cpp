@@ -2,6 +2,7 @@
 
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "support/SkippedHookLog.h"
 
 namespace ruzovired {
@@ -50,7 +51,7 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
     model_.syncExternalHealthReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
-        model_.startConsentAndCapture(*model_.env());
+        model_.serverStack().startConsentAndCapture(*model_.env());
     if (model_.firstRunIsComplete())
         return;
     model_.deps_.flows->refreshPermissionGrants();

@@ -3,6 +3,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -39,7 +40,7 @@ bool ModelUnplannedCalls::clientTooOld() const {
 }
 
 bool ModelUnplannedCalls::mayMintAdhoc() const {
-    return model_.adhocClient() != nullptr;
+    return model_.serverStack().adhocClient() != nullptr;
 }
 
 std::optional<RuzoviredIdentity> ModelUnplannedCalls::signedInIdentity() const {

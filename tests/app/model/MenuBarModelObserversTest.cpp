@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/live/HaloLiveValues.h"
+#include "model/services/ServerStack.h"
 #include "settings/RuzoviredSettings.h"
 
 namespace ruzovired::testing {
@@ -9,13 +10,13 @@ class MenuBarModelObservers : public ModelTestFixture {
   protected:
     // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
     static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
-        return {built.adhocClient() != nullptr,
-                built.dealsClient() != nullptr,
-                built.itemActionClient() != nullptr,
-                built.calendarSelectionsClient() != nullptr,
-                built.meetingHideClient() != nullptr,
+        return {built.serverStack().adhocClient() != nullptr,
+                built.serverStack().dealsClient() != nullptr,
+                built.serverStack().itemActionClient() != nullptr,
+                built.serverStack().calendarSelectionsClient() != nullptr,
+                built.serverStack().meetingHideClient() != nullptr,
                 built.owedRequests().drain() != nullptr,
-                static_cast<bool>(built.remintAuthorization())};
+                static_cast<bool>(built.serverStack().remintAuthorization())};
     }
 
     static RuzoviredMeeting meetingAt(std::string externalId, std::optional<Instant> startsAt,
@@ -141,13 +142,13 @@ TEST_F(MenuBarModelObservers, CallDetectionLearnsTheTimesOfPolledMeetingsThatHav
 TEST_F(MenuBarModelObservers, UploadsAreRedrivenAheadOnlyWhereAnOutcomeSweepExists) {
     auto& unpaired = build();
     const auto before = background->pending();
-    unpaired.redriveUploadsAhead();
+    unpaired.serverStack().redriveUploadsAhead();
     EXPECT_EQ(background->pending(), before) << "no sweep: nothing to run";
 
     pairKeyring();
-    unpaired.startConsentAndCapture(testEnvironment());
+    unpaired.serverStack().startConsentAndCapture(testEnvironment());
     const auto paired = background->pending();
-    unpaired.redriveUploadsAhead();
+    unpaired.serverStack().redriveUploadsAhead();
     EXPECT_EQ(background->pending(), paired + 1) << "one pass of the sweep, off the main thread";
 }
 

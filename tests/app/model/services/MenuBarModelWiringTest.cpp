@@ -1,4 +1,5 @@
 #include "app/model/ModelTestFixture.h"
+#include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyGate.h"
 
 namespace ruzovired::testing {
@@ -7,8 +8,8 @@ namespace {
 class MenuBarModelWiring : public ModelTestFixture {
   protected:
     void rebuild(MenuBarModel& built) {
-        built.stopCapturePipeline();
-        built.startConsentAndCapture(testEnvironment());
+        built.serverStack().stopCapturePipeline();
+        built.serverStack().startConsentAndCapture(testEnvironment());
     }
 };
 
@@ -17,17 +18,17 @@ TEST_F(MenuBarModelWiring, ARebuildWhileRecordingKeepsTheRunningSessionAndReplac
     auto& built = build();
     ASSERT_EQ(sessions.size(), 1u);
     sessions.front()->running = true;
-    const auto firstStore = built.recordingStore();
-    const auto firstGate = built.notesReadyGate();
+    const auto firstStore = built.serverStack().recordingStore();
+    const auto firstGate = built.serverStack().notesReadyGate();
 
     rebuild(built);
 
     EXPECT_EQ(logs.count("rebuild: a recording is running; its session is kept"), 1);
     EXPECT_EQ(built.recordingSession(), sessions.front());
     EXPECT_EQ(sessions.size(), 1u);
-    EXPECT_NE(built.recordingStore(), firstStore);
+    EXPECT_NE(built.serverStack().recordingStore(), firstStore);
     EXPECT_FALSE(firstGate->isOpen()) << "the old notes gate closed with the pipeline";
-    EXPECT_TRUE(built.notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.serverStack().notesReadyGate()->isOpen());
     EXPECT_EQ(pollers->size(), 2u);
     EXPECT_EQ(logs.countContaining("recovery: recovered="), 1) << "launch recovery runs once per process";
 }
@@ -49,7 +50,7 @@ TEST_F(MenuBarModelWiring, ServerClientsThatCannotBeBuiltLeaveCaptureWithoutPoll
     EXPECT_FALSE(logs.contains("client refused for the test")) << "the description is private";
     EXPECT_TRUE(pollers->empty());
     EXPECT_FALSE(built.haloCallSnapshot().paired());
-    EXPECT_NE(built.recordingStore(), nullptr);
+    EXPECT_NE(built.serverStack().recordingStore(), nullptr);
     EXPECT_EQ(sessions.size(), 1u);
 }
 
