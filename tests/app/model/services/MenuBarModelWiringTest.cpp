@@ -7,6 +7,17 @@ namespace {
 
 class MenuBarModelWiring : public ModelTestFixture {
   protected:
+    // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
+    static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
+        return {built.serverStack().adhocClient() != nullptr,
+                built.serverStack().dealsClient() != nullptr,
+                built.serverStack().itemActionClient() != nullptr,
+                built.serverStack().calendarSelectionsClient() != nullptr,
+                built.serverStack().meetingHideClient() != nullptr,
+                built.owedRequests().drain() != nullptr,
+                static_cast<bool>(built.serverStack().remintAuthorization())};
+    }
+
     void rebuild(MenuBarModel& built) {
         built.serverStack().stopCapturePipeline();
         built.serverStack().startConsentAndCapture(testEnvironment());
@@ -52,6 +63,46 @@ TEST_F(MenuBarModelWiring, ServerClientsThatCannotBeBuiltLeaveCaptureWithoutPoll
     EXPECT_FALSE(built.haloCallSnapshot().paired());
     EXPECT_NE(built.serverStack().recordingStore(), nullptr);
     EXPECT_EQ(sessions.size(), 1u);
+}
+
+TEST_F(MenuBarModelWiring, APairedBuildHoldsEveryServerClientAndSignOutDropsThem) {
+    pairKeyring();
+    auto& built = build();
+
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, true));
+    EXPECT_TRUE(built.haloCallSnapshot().paired());
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u) << "what the last run owed is sent once";
+
+    built.confirmSignOut();
+
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
+    EXPECT_FALSE(built.haloCallSnapshot().paired());
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u);
+}
+
+TEST_F(MenuBarModelWiring, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsSharedByABuild) {
+    clientsFail = true;
+    pairKeyring();
+    auto& built = build();
+
+    EXPECT_EQ(refreshersMade, 1) << "one refresher per build, for both clients and the refresh ahead";
+    ASSERT_TRUE(built.refreshAccessTokenAhead());
+    EXPECT_ANY_THROW(built.refreshAccessTokenAhead()()) << "the refresher's failure reaches the caller";
+    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
+    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 0u);
+}
+
+TEST_F(MenuBarModelWiring, UploadsAreRedrivenAheadOnlyWhereAnOutcomeSweepExists) {
+    auto& unpaired = build();
+    const auto before = background->pending();
+    unpaired.serverStack().redriveUploadsAhead();
+    EXPECT_EQ(background->pending(), before) << "no sweep: nothing to run";
+
+    pairKeyring();
+    unpaired.serverStack().startConsentAndCapture(testEnvironment());
+    const auto paired = background->pending();
+    unpaired.serverStack().redriveUploadsAhead();
+    EXPECT_EQ(background->pending(), paired + 1) << "one pass of the sweep, off the main thread";
 }
 
 }  // namespace
