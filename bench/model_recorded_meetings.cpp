@@ -20,6 +20,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/services/ServerStack.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
 #include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "support/doubles/ManualExecutor.h"
@@ -54,7 +55,7 @@ class ModelOverStore {
         };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
-        fill(*model->recordingStore());
+        fill(*model->serverStack().recordingStore());
     }
     ~ModelOverStore() {
         model.reset();
@@ -87,7 +88,7 @@ ModelOverStore& shared() {
 }
 
 void listOnly(benchmark::State& state) {
-    auto& store = *shared().model->recordingStore();
+    auto& store = *shared().model->serverStack().recordingStore();
     for (auto _ : state) {
         if (store.list().items.size() != kRecordedMeetings) {
             state.SkipWithError("the listing is not the whole store");

@@ -11,6 +11,7 @@
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "model/services/ServerStack.h"
 #include "settings/SettingsSplitWindowController.h"
 #include "settings/window/SettingsHostWiring.h"
 #include "support/QtEventLoopExecutor.h"
@@ -70,7 +71,7 @@ ApplicationGraph::~ApplicationGraph() {
     SettingsSplitWindowController::setShared(nullptr);
     halo_.reset();
     statusItem_.reset();
-    model_->stopCapturePipeline();
+    model_->serverStack().stopCapturePipeline();
     model_.reset();
 }
 

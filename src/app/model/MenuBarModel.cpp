@@ -37,6 +37,7 @@
 #include "model/ModelRecordingStart.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
+#include "model/ModelServerStack.h"
 #include "model/ModelSignInCard.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
@@ -53,6 +54,7 @@
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -294,9 +296,6 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                              : std::function<ModelDependencies::CallSilence()>(
                                                    [] { return ModelDependencies::CallSilence{}; })},
         *pollingModel_);
-    notesReadyRoute_ = std::make_shared<NotesReadyRoute>();
-    notesReadyRoute_->place = deps_.placeNotesReady;
-    notesReadyRoute_->withdraw = deps_.withdrawNotification;
     meetingPromptsModel_ = std::make_unique<ModelMeetingPrompts>(*this);
     meetingPrompts_ = MeetingPrompts::make(
         MeetingPrompts::Dependencies{.mainExecutor = deps_.mainExecutor,
@@ -330,6 +329,22 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     loadSettingsCopies();
     keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
     store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
+    serverStackModel_ = std::make_unique<ModelServerStack>(*this);
+    stack_ = std::make_shared<ServerStack>(
+        ServerStack::Dependencies{.background = deps_.background,
+                                  .flows = deps_.flows,
+                                  .store = store_,
+                                  .eventLog = eventLog_,
+                                  .makeAPIClient = deps_.makeAPIClient,
+                                  .makeRecordingSession = deps_.makeRecordingSession,
+                                  .audioTransfer = deps_.audioTransfer,
+                                  .realtimeConnect = deps_.realtimeConnect,
+                                  .adoptBackgroundTransfers = deps_.adoptBackgroundTransfers,
+                                  .defaults = deps_.defaults,
+                                  .placeNotesReady = deps_.placeNotesReady,
+                                  .withdrawNotification = deps_.withdrawNotification,
+                                  .uploadsInFlight = deps_.uploadsInFlight},
+        *serverStackModel_);
     pairingPublication_ = std::make_unique<ModelPairingPublication>(*this);
     credentials_ = std::make_shared<PairingCredentials>(
         PairingCredentials::Dependencies{.store = store_,
@@ -394,8 +409,8 @@ void MenuBarModel::start() {
 
 // A sign-in finished before the start has brought the stack up already.
 void MenuBarModel::startStackIfPaired() {
-    if (isPaired_ && env_ && !recordingStore_)
-        startConsentAndCapture(*env_);
+    if (isPaired_ && env_ && !stack_->recordingStore())
+        stack_->startConsentAndCapture(*env_);
 }
 
 void MenuBarModel::refreshCredentialPresence() {
@@ -648,9 +663,8 @@ void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
     decisions_->unskipMeeting(meetingExternalId);
 }
 
-void MenuBarModel::startElectionTask(const Uuid& itemId) {
-    owed_->startTrackedTask(
-        [election = electionLoop_, itemId](std::stop_token stop) { election->resolve(itemId, stop); }, {});
+ServerStack& MenuBarModel::serverStack() const {
+    return *stack_;
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -72,7 +70,6 @@
 #include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
-#include "model/uploads/UploadRetryServices.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
@@ -85,13 +82,7 @@
 
 namespace ruzovired {
 
-class AdhocMeetingClient;
 class NotificationAuthorizationSource;
-class AuthorizationClient;
-class AuthorizationStore;
-class CalendarSelecting;
-class ItemActing;
-class MeetingHiding;
 class RecordingHealthRuntime;
 class ArmingPass;
 class ConsentGate;
@@ -126,22 +117,16 @@ class ModelRecordingStart;
 class RecordingStart;
 class ModelReminderInputs;
 class ModelUploadServices;
+class ModelServerStack;
 class ModelSurfaceChoice;
 class ModelUnplannedCalls;
-class RuzoviredDealsClient;
+class ServerStack;
 class TokenRefresher;
 struct RecordingAuthorization;
 class ClassifyCard;
-class ElectionLoop;
-class RevocationSyncLoop;
-class TranscriptDeliveryLoop;
-class UploadOutcomeSweep;
-class ConsentStore;
 class HaloDelayScheduler;
 class HaloLiveValues;
 class MeetingsFeedMonitor;
-class NotesReadyAnnouncer;
-class NotesReadyGate;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
 class MeetingPromptRoute;
@@ -175,11 +160,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelMeetingDecisions;
     // Tells the armed health of a refused start.
     friend class ModelRecordingStart;
+    // Builds the stack on the model's folders, session, pairing, polling and owed requests.
+    friend class ModelServerStack;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
     using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
-    using RemintAuthorization = UploadRetryServices::RemintAuthorization;
 
     // The undo window of an automatic stop.
     static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
@@ -263,42 +249,15 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The URL the browser hands back; true when a completion was started.
     bool handleOpenURL(const std::string& url);
 
-    // The stack.
-    void startConsentAndCapture(const AppEnvironment& env);
-    void stopCapturePipeline();
+    // The stores, server clients and loops of a paired computer.
+    ServerStack& serverStack() const;
     std::filesystem::path stateRoot() const;
     std::filesystem::path meetingDecisionsURL() const;
     // Where the recordings live, the store opened there and what a change of the folder sets off.
     RecordingsFolderFlow& recordingsFolderFlow() const { return *folder_; }
 
-    const std::shared_ptr<RecordingStore>& recordingStore() const { return recordingStore_; }
-    const std::shared_ptr<ConsentStore>& consentStore() const { return consentStore_; }
-    const std::shared_ptr<AuthorizationStore>& authorizations() const { return authorizations_; }
-    const std::shared_ptr<NotesReadyGate>& notesReadyGate() const { return notesReadyGate_; }
-    const std::shared_ptr<AuthorizationClient>& authorizationClient() const { return authorizationClient_; }
-    const std::shared_ptr<ElectionLoop>& electionLoop() const { return electionLoop_; }
-    const std::shared_ptr<RevocationSyncLoop>& revocationSyncLoop() const { return revocationSyncLoop_; }
-    const std::shared_ptr<TranscriptDeliveryLoop>& transcriptDeliveryLoop() const {
-        return transcriptDeliveryLoop_;
-    }
-    const std::shared_ptr<UploadOutcomeSweep>& uploadOutcomeSweep() const { return uploadOutcomeSweep_; }
-    // Whether a transfer is in flight on the upload transports.
-    bool uploadsInFlight() const;
-
-    // The server clients of the current build; nothing while unpaired or when no client could be built.
-    const std::shared_ptr<OrvikAPIClient>& apiClient() const { return apiClient_; }
-    const std::shared_ptr<AdhocMeetingClient>& adhocClient() const { return adhocClient_; }
-    // Builds the owed-request drain for a client and sends what an earlier run owed; without one
-    // the drain goes and call detection learns the computer is not paired.
-    void setAdhocClient(std::shared_ptr<AdhocMeetingClient> client);
     // The retirements owed to the server and the table of tracked follow-up work.
     OwedRequests& owedRequests() const { return *owed_; }
-    const std::shared_ptr<RuzoviredDealsClient>& dealsClient() const { return dealsClient_; }
-    const std::shared_ptr<ItemActing>& itemActionClient() const { return itemActionClient_; }
-    const std::shared_ptr<CalendarSelecting>& calendarSelectionsClient() const {
-        return calendarSelectionsClient_;
-    }
-    const std::shared_ptr<MeetingHiding>& meetingHideClient() const { return meetingHideClient_; }
     // The feed's answering state, folded from every poll outcome; made with the model.
     MeetingsFeedMonitor& meetingsFeed() const { return *meetingsFeed_; }
     // The keyring store of the build; nothing before the first build.
@@ -306,10 +265,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // A forced refresh of the access token that joins one in flight; blocks; throws what the
     // refresher throws. Nothing before the first build. Callable from any thread.
     std::function<void()> refreshAccessTokenAhead() const { return credentials_->refreshAhead(); }
-    // Nothing before the first build. Callable from any thread.
-    const RemintAuthorization& remintAuthorization() const { return remintAuthorization_; }
-    // Runs one pass of the outcome sweep in the background; nothing without a sweep.
-    void redriveUploadsAhead();
     // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
     Executor& noticeQueue();
 
@@ -643,9 +598,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     bool isFinalized(const Uuid& itemId) const;
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
-
-    // Resolves the recording's election as a tracked task.
-    void startElectionTask(const Uuid& itemId);
     // ---- End of the recording flows. ----
 
     // ---- Halo flows. ----
@@ -749,18 +701,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // Runs `work` on the main thread later, unless the model is gone by then.
     void postToMain(std::function<void(MenuBarModel&)> work);
     void tellUpdaterWhetherRecording() const;
-    void buildServerStack(const AppEnvironment& env, const std::filesystem::path& root,
-                          const std::shared_ptr<RecordingStore>& store);
-    void clearServerClients();
-    // Announces the notes the outcome sweep brings, through the notices' route while the gate is open.
-    std::shared_ptr<NotesReadyAnnouncer> notesReadyAnnouncer(const std::shared_ptr<RecordingStore>& store);
-    void buildUploadServices(const std::shared_ptr<RecordingStore>& store,
-                             const std::optional<std::string>& deviceId);
-    void startStartupReplays(const std::shared_ptr<RecordingStore>& store,
-                             const std::optional<std::string>& deviceId);
     void setPaired(bool paired, bool residue);
     void startStackIfPaired();
-    void buildServerClients(const std::optional<std::string>& deviceId);
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
 
@@ -868,34 +810,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The automatic stops' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelAutoStop> autoStopModel_;
     std::shared_ptr<AutoStopFlow> autoStop_;
-    std::shared_ptr<RecordingStore> recordingStore_;
-    std::shared_ptr<ConsentStore> consentStore_;
-    std::shared_ptr<AuthorizationStore> authorizations_;
-    std::shared_ptr<NotesReadyGate> notesReadyGate_;
-    // Where the notes-ready announcer places and withdraws its notices: the model's dependencies
-    // until the notices start. The announcer reads it on the sweep's worker, hence the mutex.
-    struct NotesReadyRoute {
-        std::mutex mutex;
-        PlaceNotesReady place;
-        std::function<void(const std::string& identifier)> withdraw;
-    };
-    std::shared_ptr<NotesReadyRoute> notesReadyRoute_;
-    std::shared_ptr<OrvikAPIClient> apiClient_;
-    std::shared_ptr<AuthorizationClient> authorizationClient_;
-    std::shared_ptr<ElectionLoop> electionLoop_;
-    std::shared_ptr<RevocationSyncLoop> revocationSyncLoop_;
-    std::shared_ptr<TranscriptDeliveryLoop> transcriptDeliveryLoop_;
-    std::shared_ptr<UploadOutcomeSweep> uploadOutcomeSweep_;
-    RemintAuthorization remintAuthorization_;
-    std::shared_ptr<AdhocMeetingClient> adhocClient_;
-    std::shared_ptr<RuzoviredDealsClient> dealsClient_;
-    std::shared_ptr<ItemActing> itemActionClient_;
-    std::shared_ptr<CalendarSelecting> calendarSelectionsClient_;
-    std::shared_ptr<MeetingHiding> meetingHideClient_;
+    // The stack's view of the model, declared first so that it outlives the stack.
+    std::unique_ptr<ModelServerStack> serverStackModel_;
+    std::shared_ptr<ServerStack> stack_;
     std::optional<RecordingAutoStop> pendingAutoStop_;
     std::vector<RuzoviredMeeting> lastPolledMeetings_;
-    // Stops the start-up replays of the current build.
-    std::stop_source pipelineStop_;
     std::shared_ptr<CaptureSessionControl> recordingSession_;
     std::optional<std::string> recordingMeetingId_;
     bool killSwitchDisabled_ = false;
@@ -933,8 +852,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::function<void()> haloShowStopCard_;
 
     // ---- Recording flows. ----
-    // Ready once the launch replay of unreported recordings has ended.
-    std::shared_future<void> reportReplay_;
     // ---- End of the recording flows. ----
     // Notices, health and the store's mirrors.
     // The prompts' view of the model, declared first so that it outlives the flow; the coordinator

@@ -5,6 +5,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
@@ -85,7 +86,7 @@ void MenuBarModel::retryFailedUploadsFromHaloMenu() {
 
 // The server call blocks, so it runs on a worker; its outcome lands on the main thread.
 void MenuBarModel::hideMeetingFromHaloMenu(const std::string& meetingExternalId) {
-    const std::shared_ptr<const MeetingHiding> client = meetingHideClient_;
+    const std::shared_ptr<const MeetingHiding> client = stack_->meetingHideClient();
     if (!client) {
         setLastError(std::string(couldNotHideMeeting));
         return;

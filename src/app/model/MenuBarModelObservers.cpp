@@ -7,7 +7,6 @@
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
-#include "upload/UploadOutcomeSweep.h"
 
 namespace ruzovired {
 
@@ -57,16 +56,6 @@ void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
     }
     setPendingAutoStopDeadline(deps_.now() + std::chrono::duration_cast<Instant::duration>(
                                                  std::chrono::duration<double>(autoStopUndoSeconds)));
-}
-
-void MenuBarModel::redriveUploadsAhead() {
-    if (!uploadOutcomeSweep_)
-        return;
-    deps_.background->post([sweep = uploadOutcomeSweep_] { sweep->run(); });
-}
-
-bool MenuBarModel::uploadsInFlight() const {
-    return deps_.uploadsInFlight && deps_.uploadsInFlight();
 }
 
 void MenuBarModel::setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings) {

@@ -3,6 +3,7 @@
 #include "consent/ConsentStore.h"
 #include "library/RecordingLibrary.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "storage/RecordingStore.h"
 #include "upload/PendingUploadSummary.h"
@@ -29,11 +30,11 @@ std::vector<LibraryRow> givenUpRows(const std::vector<LibraryRow>& rows, bool re
 // From the store's listing alone; the library's rows, which read every recording's folder, only
 // while an upload failed or can never be sent.
 void MenuBarModel::refreshRecordedMeetings() {
-    if (!recordingStore_)
+    if (!stack_->recordingStore())
         return;
     std::vector<RecordingItem> items;
     try {
-        items = recordingStore_->list().items;
+        items = stack_->recordingStore()->list().items;
     } catch (const std::exception&) {
         return;
     }
@@ -55,13 +56,13 @@ void MenuBarModel::refreshRecordedMeetings() {
 }
 
 std::optional<std::vector<LibraryRow>> MenuBarModel::librarySnapshotRows() const {
-    if (!recordingStore_)
+    if (!stack_->recordingStore())
         return std::nullopt;
     const Instant now = deps_.now ? deps_.now() : std::chrono::system_clock::now();
     try {
         if (recordingLibraryRows)
-            return recordingLibraryRows(*recordingStore_, now);
-        return RecordingLibrary(recordingStore_, libraryRowsWarningThresholdBytes)
+            return recordingLibraryRows(*stack_->recordingStore(), now);
+        return RecordingLibrary(stack_->recordingStore(), libraryRowsWarningThresholdBytes)
             .snapshot(now, ZoneCalendar::current())
             .rows;
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/Executor.h"
@@ -134,7 +135,7 @@ bool ModelArmingPass::notificationsGranted() const {
 }
 
 std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {
-    return model_.consentStore();
+    return model_.serverStack().consentStore();
 }
 
 void ModelArmingPass::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {

@@ -1,6 +1,7 @@
 #include "model/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -18,7 +19,7 @@ std::optional<std::string> ModelAutoStop::joinProvider(const std::string& meetin
 }
 
 std::shared_ptr<RecordingStore> ModelAutoStop::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 bool ModelAutoStop::stopsAtMeetingEnd() const {

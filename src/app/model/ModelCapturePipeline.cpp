@@ -1,6 +1,7 @@
 #include "model/ModelCapturePipeline.h"
 
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired {
@@ -11,24 +12,24 @@ bool ModelCapturePipeline::recordingRuns() const {
 }
 
 bool ModelCapturePipeline::uploadsInFlight() const {
-    return model_.uploadsInFlight();
+    return model_.serverStack().uploadsInFlight();
 }
 
 std::optional<std::filesystem::path> ModelCapturePipeline::storeRoot() const {
-    if (!model_.env() || !model_.recordingStore())
+    if (!model_.env() || !model_.serverStack().recordingStore())
         return std::nullopt;
-    return model_.recordingStore()->rootURL();
+    return model_.serverStack().recordingStore()->rootURL();
 }
 
 void ModelCapturePipeline::stopCapturePipeline() {
-    model_.stopCapturePipeline();
+    model_.serverStack().stopCapturePipeline();
 }
 
 void ModelCapturePipeline::rebuildCapturePipeline() {
     if (!model_.env())
         return;
-    model_.stopCapturePipeline();
-    model_.startConsentAndCapture(*model_.env());
+    model_.serverStack().stopCapturePipeline();
+    model_.serverStack().startConsentAndCapture(*model_.env());
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,7 @@
 #include "model/ModelChecklistSurface.h"
 
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -13,7 +14,7 @@ void ModelChecklistSurface::setHaloSurface(HaloSurface surface) {
 }
 
 std::shared_ptr<ItemActing> ModelChecklistSurface::itemClient() const {
-    return model_.itemActionClient();
+    return model_.serverStack().itemActionClient();
 }
 
 }  // namespace ruzovired

@@ -3,6 +3,7 @@
 #include "auth/CredentialStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -20,11 +21,11 @@ void ModelClassificationServices::showError(const std::string& sentence) {
 }
 
 std::shared_ptr<RuzoviredDealsClient> ModelClassificationServices::dealsClient() const {
-    return model_.dealsClient();
+    return model_.serverStack().dealsClient();
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelClassificationServices::adhocClient() const {
-    return model_.adhocClient();
+    return model_.serverStack().adhocClient();
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelClassificationServices::owedDrain() const {
@@ -32,7 +33,7 @@ std::shared_ptr<AdhocOwedDrain> ModelClassificationServices::owedDrain() const {
 }
 
 std::shared_ptr<AuthorizationClient> ModelClassificationServices::authorizationClient() const {
-    return model_.authorizationClient();
+    return model_.serverStack().authorizationClient();
 }
 
 PairingIdentity ModelClassificationServices::identity() const {
@@ -41,11 +42,11 @@ PairingIdentity ModelClassificationServices::identity() const {
 }
 
 std::shared_ptr<RecordingStore> ModelClassificationServices::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 std::shared_ptr<ElectionLoop> ModelClassificationServices::electionLoop() const {
-    return model_.electionLoop();
+    return model_.serverStack().electionLoop();
 }
 
 Uuid ModelClassificationServices::track(std::function<void(std::stop_token)> work,

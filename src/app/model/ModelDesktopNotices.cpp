@@ -5,6 +5,7 @@
 #include "model/MeetingPromptRoute.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/services/ServerStack.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -20,11 +21,8 @@ void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
         });
     }
     model_.placeRefusedPressNotice = hooks.placeRefusedPressNotice;
-    if (hooks.placeNotesReady) {
-        const std::lock_guard guard(model_.notesReadyRoute_->mutex);
-        model_.notesReadyRoute_->place = hooks.placeNotesReady;
-        model_.notesReadyRoute_->withdraw = hooks.withdrawNotification;
-    }
+    if (hooks.placeNotesReady)
+        model_.stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
     model_.stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
                                hooks.withdrawStuckUploadNotice);
 }

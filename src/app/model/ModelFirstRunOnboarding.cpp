@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired {
@@ -57,7 +58,7 @@ bool ModelFirstRunOnboarding::recordingRuns() const {
 }
 
 std::shared_ptr<RecordingStore> ModelFirstRunOnboarding::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 std::vector<std::filesystem::path> ModelFirstRunOnboarding::recordingFolders() const {

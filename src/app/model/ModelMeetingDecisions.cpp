@@ -5,6 +5,7 @@
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 
 namespace ruzovired {
@@ -82,7 +83,7 @@ void ModelMeetingDecisions::forgetPromptDecision(const std::string& meetingExter
 }
 
 bool ModelMeetingDecisions::hasUsableAuthorization(const std::string& meetingExternalId) const {
-    const auto& authorizations = model_.authorizations();
+    const auto& authorizations = model_.serverStack().authorizations();
     return authorizations && authorizations->usableAuthorization(meetingExternalId).has_value();
 }
 

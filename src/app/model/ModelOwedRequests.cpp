@@ -2,15 +2,16 @@
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<AdhocMeetingClient> ModelOwedRequests::adhocClient() const {
-    return model_.adhocClient();
+    return model_.stack_->adhocClient();
 }
 
 std::shared_ptr<AuthorizationClient> ModelOwedRequests::authorizationClient() const {
-    return model_.authorizationClient();
+    return model_.stack_->authorizationClient();
 }
 
 PairingIdentity ModelOwedRequests::pairingIdentity() const {
@@ -23,27 +24,27 @@ bool ModelOwedRequests::takeDiscardRevocation(const std::string& externalId) {
 }
 
 std::stop_token ModelOwedRequests::pipelineStop() const {
-    return model_.pipelineStop_.get_token();
+    return model_.stack_->pipelineStop();
 }
 
 std::shared_future<void> ModelOwedRequests::reportReplay() const {
-    return model_.reportReplay_;
+    return model_.stack_->reportReplay();
 }
 
 std::shared_ptr<RevocationSyncLoop> ModelOwedRequests::revocationSyncLoop() const {
-    return model_.revocationSyncLoop();
+    return model_.stack_->revocationSyncLoop();
 }
 
 std::shared_ptr<TranscriptDeliveryLoop> ModelOwedRequests::transcriptDeliveryLoop() const {
-    return model_.transcriptDeliveryLoop();
+    return model_.stack_->transcriptDeliveryLoop();
 }
 
 std::shared_ptr<UploadOutcomeSweep> ModelOwedRequests::uploadOutcomeSweep() const {
-    return model_.uploadOutcomeSweep();
+    return model_.stack_->uploadOutcomeSweep();
 }
 
 std::shared_ptr<ElectionLoop> ModelOwedRequests::electionLoop() const {
-    return model_.electionLoop();
+    return model_.stack_->electionLoop();
 }
 
 }  // namespace ruzovired

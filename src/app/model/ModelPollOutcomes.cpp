@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -46,12 +47,12 @@ void ModelPollOutcomes::setLastError(std::optional<std::string> sentence) {
 }
 
 void ModelPollOutcomes::drainAfterPoll() {
-    if (model_.transcriptDeliveryLoop() && model_.revocationSyncLoop())
+    if (model_.serverStack().transcriptDeliveryLoop() && model_.serverStack().revocationSyncLoop())
         model_.owedRequests().runPollDrainPass();
 }
 
 std::shared_ptr<RecordingStore> ModelPollOutcomes::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 std::optional<std::string> ModelPollOutcomes::selfEmail() const {

@@ -2,6 +2,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -46,19 +47,19 @@ void ModelRecordingStart::rebuildFolderIfMoved() {
 }
 
 std::shared_ptr<AuthorizationClient> ModelRecordingStart::authorizationClient() const {
-    return model_.authorizationClient();
+    return model_.serverStack().authorizationClient();
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelRecordingStart::adhocClient() const {
-    return model_.adhocClient();
+    return model_.serverStack().adhocClient();
 }
 
 std::shared_ptr<AuthorizationStore> ModelRecordingStart::authorizations() const {
-    return model_.authorizations();
+    return model_.serverStack().authorizations();
 }
 
 std::shared_ptr<RecordingStore> ModelRecordingStart::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 void ModelRecordingStart::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,

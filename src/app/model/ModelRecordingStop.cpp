@@ -3,6 +3,7 @@
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -19,7 +20,7 @@ void ModelRecordingStop::clearRecordingMeeting() {
 }
 
 std::shared_ptr<RecordingStore> ModelRecordingStop::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 bool ModelRecordingStop::errorShown() const {
@@ -41,7 +42,7 @@ void ModelRecordingStop::offerClassification(const std::string& meetingId, const
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelRecordingStop::adhocClient() const {
-    return model_.adhocClient();
+    return model_.serverStack().adhocClient();
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelRecordingStop::adhocOwedDrain() const {
@@ -49,7 +50,7 @@ std::shared_ptr<AdhocOwedDrain> ModelRecordingStop::adhocOwedDrain() const {
 }
 
 std::shared_ptr<AuthorizationClient> ModelRecordingStop::authorizationClient() const {
-    return model_.authorizationClient();
+    return model_.serverStack().authorizationClient();
 }
 
 PairingIdentity ModelRecordingStop::pairingIdentity() const {
@@ -94,8 +95,8 @@ void ModelRecordingStop::reshapeRows() {
 }
 
 void ModelRecordingStop::elect(const Uuid& itemId) {
-    if (model_.electionLoop())
-        model_.startElectionTask(itemId);
+    if (model_.serverStack().electionLoop())
+        model_.serverStack().startElectionTask(itemId);
 }
 
 }  // namespace ruzovired

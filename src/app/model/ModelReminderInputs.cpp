@@ -7,6 +7,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -41,7 +42,7 @@ bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) co
 }
 
 void ModelReminderInputs::redriveUploadsAhead() {
-    model_.redriveUploadsAhead();
+    model_.serverStack().redriveUploadsAhead();
 }
 
 Executor& ModelReminderInputs::noticeQueue() {

@@ -3,6 +3,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 #include "support/SkippedHookLog.h"
 
@@ -52,7 +53,7 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
     model_.syncExternalHealthReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
-        model_.startConsentAndCapture(*model_.env());
+        model_.serverStack().startConsentAndCapture(*model_.env());
     if (model_.firstRunOnboarding().isComplete())
         return;
     model_.deps_.flows->refreshPermissionGrants();

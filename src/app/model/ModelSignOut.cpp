@@ -1,16 +1,14 @@
 #include "model/ModelSignOut.h"
 
 #include "auth/PKCEPairing.h"
-#include "consent/AuthorizationStore.h"
-#include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
-#include "notifications/notes/NotesReadyGate.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelSignOut::recordingStore() const {
-    return model_.recordingStore();
+    return model_.stack_->recordingStore();
 }
 
 std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
@@ -34,29 +32,19 @@ void ModelSignOut::setLastError(std::optional<std::string> sentence) {
 }
 
 void ModelSignOut::dropWorkspaceStack() {
-    model_.stopCapturePipeline();
+    model_.stack_->stopCapturePipeline();
     model_.deps_.flows->resetPreMeetingReminders();
-    model_.clearServerClients();
+    model_.stack_->clearServerClients();
     model_.haloCallSnapshot_->setSession(nullptr);
     model_.recordingSession_.reset();
 }
 
 void ModelSignOut::forgetConsentStore() {
-    if (!model_.consentStore_)
-        return;
-    try {
-        model_.consentStore_->deleteAll();
-    } catch (const std::exception&) {
-        // Left for the next sign-out; nothing here depends on it.
-    }
-    model_.consentStore_.reset();
+    model_.stack_->forgetConsentStore();
 }
 
 void ModelSignOut::forgetAuthorizations() {
-    if (!model_.authorizations_)
-        return;
-    model_.authorizations_->deleteAll();
-    model_.authorizations_.reset();
+    model_.stack_->forgetAuthorizations();
 }
 
 void ModelSignOut::clearWorkspaceCards() {
@@ -73,8 +61,8 @@ void ModelSignOut::returnToRest(bool signedOut) {
     model_.deps_.flows->clearConsentSurfaces();
     model_.setState(MenuBarState::idle);
     model_.setMeetings(MeetingListState::notCheckedYet());
-    if (signedOut && model_.notesReadyGate_)
-        model_.notesReadyGate_->close();
+    if (signedOut)
+        model_.stack_->closeNotesReadyGate();
 }
 
 void ModelSignOut::forgetSignInAttempt() {

@@ -4,6 +4,7 @@
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
@@ -40,7 +41,7 @@ bool ModelUnplannedCalls::clientTooOld() const {
 }
 
 bool ModelUnplannedCalls::mayMintAdhoc() const {
-    return model_.adhocClient() != nullptr;
+    return model_.serverStack().adhocClient() != nullptr;
 }
 
 std::optional<RuzoviredIdentity> ModelUnplannedCalls::signedInIdentity() const {

@@ -1,27 +1,28 @@
 #include "model/ModelUploadServices.h"
 
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelUploadServices::recordingStore() const {
-    return model_.recordingStore();
+    return model_.serverStack().recordingStore();
 }
 
 std::shared_ptr<AuthorizationStore> ModelUploadServices::authorizations() const {
-    return model_.authorizations();
+    return model_.serverStack().authorizations();
 }
 
 bool ModelUploadServices::electionRuns() const {
-    return model_.electionLoop() != nullptr;
+    return model_.serverStack().electionLoop() != nullptr;
 }
 
 UploadRetryServices::RemintAuthorization ModelUploadServices::remintAuthorization() const {
-    return model_.remintAuthorization();
+    return model_.serverStack().remintAuthorization();
 }
 
 void ModelUploadServices::startElection(const Uuid& itemId) {
-    model_.startElectionTask(itemId);
+    model_.serverStack().startElectionTask(itemId);
 }
 
 }  // namespace ruzovired

@@ -7,6 +7,7 @@
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/recording/ConsentGate.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 #include "storage/RecordingStore.h"
 #include "updates/doubles/RecordingSoftwareUpdater.h"
@@ -48,7 +49,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
     // A finalized recording of m-1 whose upload was given up; its authorization is kept in the ledger
     // when `authorized`.
     Uuid givenUpUpload(bool authorized = true) {
-        auto& recordings = *model->recordingStore();
+        auto& recordings = *model->serverStack().recordingStore();
         const Uuid id = storedRecording(*model, "m-1");
         recordings.finalize(id, 60);
         recordings.bindAuthorization(id, "auth-1", "srv-1", std::nullopt);
@@ -60,7 +61,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
         usable.meetingId = "srv-1";
         usable.assertedAt = clockNow;
         usable.expiresAt = at(3600);
-        model->authorizations()->save(usable, "m-1");
+        model->serverStack().authorizations()->save(usable, "m-1");
         return id;
     }
     // A recording of m-1 under way that an ended call paused for its undo window.
@@ -227,8 +228,8 @@ const MenuActionCase meetingCases[] = {
     {"SkipMeetingStoresTheSkip", [](Model& m) { m.twoMeetings(); }, [](auto& a) { a.onSkipMeeting(); },
      [](Model& m) {
          m.settle();
-         ASSERT_TRUE(m.model->consentStore()->decision("m-1"));
-         EXPECT_EQ(m.model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+         ASSERT_TRUE(m.model->serverStack().consentStore()->decision("m-1"));
+         EXPECT_EQ(m.model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
      }},
     {"UnskipMeetingForgetsTheSkippedMeetingsDecision",
      [](Model& m) {
@@ -236,14 +237,14 @@ const MenuActionCase meetingCases[] = {
          m.decide("m-2", ConsentOutcome::skip);
      },
      [](auto& a) { a.onUnskipMeeting(); },
-     [](Model& m) { EXPECT_FALSE(m.model->consentStore()->decision("m-2")); }},
+     [](Model& m) { EXPECT_FALSE(m.model->serverStack().consentStore()->decision("m-2")); }},
     {"UnskipChosenMeetingForgetsThatDecision",
      [](Model& m) {
          m.twoMeetings();
          m.decide("m-2", ConsentOutcome::skip);
      },
      [](auto& a) { a.onUnskipChosenMeeting("m-2"); },
-     [](Model& m) { EXPECT_FALSE(m.model->consentStore()->decision("m-2")); }},
+     [](Model& m) { EXPECT_FALSE(m.model->serverStack().consentStore()->decision("m-2")); }},
     {"HideChosenMeetingHidesItOnTheServerAndPollsAtOnce",
      [](Model& m) { m.answerHide(LoopbackAnswer::json(200, R"({"meetingId":"srv-1"})")); },
      [](auto& a) { a.onHideChosenMeeting("m-1"); },
@@ -322,7 +323,7 @@ const MenuActionCase haloCases[] = {
     {"RetryUploadsRedrivesTheGivenUpUpload", [](Model& m) { m.givenUpUpload(); },
      [](auto& a) { a.onRetryUploads(); },
      [](Model& m) {
-         const auto items = m.model->recordingStore()->list().items;
+         const auto items = m.model->serverStack().recordingStore()->list().items;
          ASSERT_EQ(items.size(), 1u);
          EXPECT_EQ(items.front().upload->phase, UploadPhase::pending);
          EXPECT_EQ(m.model->owedRequests().tasks().size(), 1u);
@@ -391,7 +392,7 @@ TEST_F(MenuActionsOnTheModel, TheTableFillsEveryClosure) {
 TEST_F(MenuActionsOnTheModel, RetryUploadsRefusedOpensTheMeetingsPaneOnTheFirstRefusal) {
     givenUpUpload();
     // A participant revoked consent after the authorization was asserted.
-    model->authorizations()->markSuperseded("m-1", at(60));
+    model->serverStack().authorizations()->markSuperseded("m-1", at(60));
 
     actions().onRetryUploads();
     settle();
@@ -421,7 +422,7 @@ TEST_F(MenuActionsOnTheModel, WithoutAStoreRetryUploadsOpensTheMeetingsPane) {
     // Without a configuration no stack, and so no store, is ever built.
     withEnvironment = false;
     wire(buildHalo(false));
-    ASSERT_FALSE(model->recordingStore());
+    ASSERT_FALSE(model->serverStack().recordingStore());
 
     actions().onRetryUploads();
 

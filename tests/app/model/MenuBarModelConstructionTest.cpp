@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/AuthorizationStore.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -15,7 +16,7 @@ TEST_F(MenuBarModelConstruction, BuildingTheModelReadsNoKeyringAndItsOneStartBri
     EXPECT_EQ(model->signInPhase(), SignInPhase{});
     EXPECT_TRUE(pollers->empty());
     EXPECT_TRUE(sessions.empty());
-    EXPECT_EQ(model->recordingStore(), nullptr);
+    EXPECT_EQ(model->serverStack().recordingStore(), nullptr);
 
     model->start();
     const int reads = store->loads();
@@ -39,10 +40,10 @@ TEST_F(MenuBarModelConstruction, APairedComputerStartsItsStackWhenTheModelStarts
     EXPECT_EQ(pollers->front()->starts, 1);
     ASSERT_EQ(wakeSignals->size(), 1u);
     EXPECT_EQ(wakeSignals->front()->starts, 1);
-    EXPECT_NE(built.recordingStore(), nullptr);
-    EXPECT_NE(built.consentStore(), nullptr);
-    EXPECT_NE(built.authorizations(), nullptr);
-    EXPECT_NE(built.notesReadyGate(), nullptr);
+    EXPECT_NE(built.serverStack().recordingStore(), nullptr);
+    EXPECT_NE(built.serverStack().consentStore(), nullptr);
+    EXPECT_NE(built.serverStack().authorizations(), nullptr);
+    EXPECT_NE(built.serverStack().notesReadyGate(), nullptr);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(built.recordingSession(), sessions.front());
     EXPECT_EQ(built.haloCallSnapshot().session(), sessions.front());
@@ -79,7 +80,7 @@ TEST_F(MenuBarModelConstruction, AnIncompleteKeyringIsUnpairedAndStartsNothing) 
         EXPECT_EQ(built.hasResidualCredentials(), presence.residue);
         EXPECT_EQ(built.signInPhase(), SignInPhase{});
         EXPECT_TRUE(pollers->empty());
-        EXPECT_EQ(built.recordingStore(), nullptr);
+        EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
     }
 }
 
@@ -92,7 +93,7 @@ TEST_F(MenuBarModelConstruction, ALockedKeyringLeavesPairingUnknownAndStartsTheS
     EXPECT_FALSE(built.hasResidualCredentials());
     EXPECT_TRUE(built.credentialsUnreadable());
     EXPECT_TRUE(pollers->empty());
-    EXPECT_EQ(built.recordingStore(), nullptr);
+    EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
     EXPECT_EQ(timers.pending(), 1u);
 
     timers.advance(30);

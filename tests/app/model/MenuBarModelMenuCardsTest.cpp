@@ -2,6 +2,7 @@
 #include "model/HaloMenuActionsTable.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -60,8 +61,8 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
 
     EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
-    ASSERT_TRUE(model->consentStore()->decision("m-1"));
-    EXPECT_EQ(model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
+    EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_FALSE(model->skipMeetingFromHaloMenu("m-1")) << "the next meeting is another now";
 }
 

@@ -7,17 +7,6 @@ namespace {
 
 class MenuBarModelObservers : public ModelTestFixture {
   protected:
-    // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
-    static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
-        return {built.adhocClient() != nullptr,
-                built.dealsClient() != nullptr,
-                built.itemActionClient() != nullptr,
-                built.calendarSelectionsClient() != nullptr,
-                built.meetingHideClient() != nullptr,
-                built.owedRequests().drain() != nullptr,
-                static_cast<bool>(built.remintAuthorization())};
-    }
-
     static RuzoviredMeeting meetingAt(std::string externalId, std::optional<Instant> startsAt,
                                       std::optional<Instant> endsAt = std::nullopt) {
         RuzoviredMeeting meeting;
@@ -27,33 +16,6 @@ class MenuBarModelObservers : public ModelTestFixture {
         return meeting;
     }
 };
-
-TEST_F(MenuBarModelObservers, APairedBuildHoldsEveryServerClientAndSignOutDropsThem) {
-    pairKeyring();
-    auto& built = build();
-
-    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, true));
-    EXPECT_TRUE(built.haloCallSnapshot().paired());
-    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u) << "what the last run owed is sent once";
-
-    built.confirmSignOut();
-
-    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
-    EXPECT_FALSE(built.haloCallSnapshot().paired());
-    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u);
-}
-
-TEST_F(MenuBarModelObservers, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsSharedByABuild) {
-    clientsFail = true;
-    pairKeyring();
-    auto& built = build();
-
-    EXPECT_EQ(refreshersMade, 1) << "one refresher per build, for both clients and the refresh ahead";
-    ASSERT_TRUE(built.refreshAccessTokenAhead());
-    EXPECT_ANY_THROW(built.refreshAccessTokenAhead()()) << "the refresher's failure reaches the caller";
-    EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
-    EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 0u);
-}
 
 TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     auto& built = build();
@@ -136,19 +98,6 @@ TEST_F(MenuBarModelObservers, CallDetectionLearnsTheTimesOfPolledMeetingsThatHav
     EXPECT_EQ(built.lastPolledMeetings().size(), 3u);
     EXPECT_EQ(built.haloCallSnapshot().calendarMeetings(),
               (std::vector<HaloCallDetectionSnapshot::MeetingTimes>{{start, end}, {end, std::nullopt}}));
-}
-
-TEST_F(MenuBarModelObservers, UploadsAreRedrivenAheadOnlyWhereAnOutcomeSweepExists) {
-    auto& unpaired = build();
-    const auto before = background->pending();
-    unpaired.redriveUploadsAhead();
-    EXPECT_EQ(background->pending(), before) << "no sweep: nothing to run";
-
-    pairKeyring();
-    unpaired.startConsentAndCapture(testEnvironment());
-    const auto paired = background->pending();
-    unpaired.redriveUploadsAhead();
-    EXPECT_EQ(background->pending(), paired + 1) << "one pass of the sweep, off the main thread";
 }
 
 TEST_F(MenuBarModelObservers, AFailedWriteReachesTheFlowsOnTheMainThread) {

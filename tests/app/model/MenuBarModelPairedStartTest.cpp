@@ -22,6 +22,7 @@
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
@@ -96,7 +97,7 @@ class MenuBarModelPairedStart : public ::testing::Test {
     }
     void TearDown() override {
         if (model) {
-            model->stopCapturePipeline();
+            model->serverStack().stopCapturePipeline();
             model.reset();
         }
         main->drain();
@@ -309,9 +310,9 @@ TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheO
                    [](const RecordedRequest&) { return LoopbackAnswer::withStatus(403); });
     pairKeyring();
     auto& built = build();
-    ASSERT_TRUE(built.remintAuthorization());
+    ASSERT_TRUE(built.serverStack().remintAuthorization());
 
-    EXPECT_ANY_THROW(built.remintAuthorization()("meeting-remint", "auth-old"))
+    EXPECT_ANY_THROW(built.serverStack().remintAuthorization()("meeting-remint", "auth-old"))
         << "the refusal reaches the caller";
 
     const auto requests = server.requests();
@@ -332,7 +333,7 @@ TEST_F(MenuBarModelPairedStart, ASignOutEmptiesTheKeyringAndForgetsTheWorkspaceB
         root / "meetings-cache.json", built.meetingDecisionsURL()};
     for (const auto& file : forgotten)
         std::ofstream(file) << "{}";
-    const auto kept = built.recordingStore()->begin("paired-start-kept", std::nullopt).id;
+    const auto kept = built.serverStack().recordingStore()->begin("paired-start-kept", std::nullopt).id;
     ASSERT_NE(secretToolSearch(), "") << "the keyring holds the pairing";
 
     built.confirmSignOut();
@@ -357,7 +358,7 @@ TEST_F(MenuBarModelPairedStart, AKeyringThatKeepsItsItemsLeavesTheComputerSigned
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
         << *built.lastError();
-    EXPECT_TRUE(built.notesReadyGate() && built.notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.serverStack().notesReadyGate() && built.serverStack().notesReadyGate()->isOpen());
     EXPECT_TRUE(built.isPaired());
     EXPECT_EQ(keyring->load(CredentialItem::refreshToken), "paired-start-refresh");
 }
@@ -370,7 +371,7 @@ TEST_F(MenuBarModelPairedStart, ARefreshTokenAndAWorkspaceAloneAreResidueAndSend
 
     EXPECT_FALSE(built.isPaired());
     EXPECT_TRUE(built.hasResidualCredentials());
-    EXPECT_EQ(built.recordingStore(), nullptr);
+    EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(realtime.connections().empty());
 }

@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
@@ -61,7 +62,7 @@ TEST(MenuBarModelGivenUpRows, TheUnsendableNoticeIsTheOldestRefusedRowNotYetMent
 class MenuBarModelRecordedMeetings : public ModelTestFixture {
   protected:
     Uuid addRecording(MenuBarModel& built, const std::string& meetingId, bool finalize) {
-        auto& store = *built.recordingStore();
+        auto& store = *built.serverStack().recordingStore();
         const auto id = store.begin(meetingId, "Meeting").id;
         const std::vector<std::uint8_t> audio(64, 7);
         store.appendChannel(RecordingChannel::me, id, audio);
@@ -114,7 +115,8 @@ TEST_F(MenuBarModelRecordedMeetings, CommittedMeetingsHaveAStoredRecordAndNoReco
         meeting.externalId = id;
         polled.push_back(meeting);
         if (outcome)
-            built.consentStore()->save(ConsentDecision(id, *outcome, std::nullopt, clockNow, 3));
+            built.serverStack().consentStore()->save(
+                ConsentDecision(id, *outcome, std::nullopt, clockNow, 3));
     }
     built.setLastPolledMeetings(polled);
     EXPECT_EQ(built.committedRecordIds(), std::set<std::string>{"record"});

@@ -13,6 +13,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/ApplicationFlows.h"
 #include "model/doubles/ManualScheduleAt.h"
+#include "model/services/ServerStack.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
 #include "storage/RecordingStore.h"
@@ -93,10 +94,10 @@ class RecordingFlowsFixture : public ModelTestFixture {
 
     // A recording begun in the store with some audio written, so that it can be finalized.
     static Uuid storedRecording(MenuBarModel& built, const std::string& meetingId) {
-        const Uuid item = built.recordingStore()->begin(meetingId, "Planning").id;
+        const Uuid item = built.serverStack().recordingStore()->begin(meetingId, "Planning").id;
         const std::string audio = "audio so far";
-        built.recordingStore()->appendChannel(RecordingChannel::me, item,
-                                              std::vector<std::uint8_t>(audio.begin(), audio.end()));
+        built.serverStack().recordingStore()->appendChannel(
+            RecordingChannel::me, item, std::vector<std::uint8_t>(audio.begin(), audio.end()));
         return item;
     }
     FakeMeetingPolling& poller() { return *pollers->back(); }
@@ -118,7 +119,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
     }
 
     void decide(const std::string& id, ConsentOutcome outcome, std::int64_t version = 3) {
-        model->consentStore()->save(ConsentDecision(id, outcome, std::nullopt, clockNow, version));
+        model->serverStack().consentStore()->save(
+            ConsentDecision(id, outcome, std::nullopt, clockNow, version));
     }
 
     // A poll whose feed holds these meetings, read at the fixture's clock.

@@ -6,6 +6,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "library/model/LibraryWindowModel.h"
+#include "model/services/ServerStack.h"
 #include "settings/storage/RecordingsFolderChanger.h"
 #include "settings/store/RuzoviredSettingsStore.h"
 
@@ -136,8 +137,9 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
         main->drain();
 
         EXPECT_NE(model->meetingPoller(), nullptr) << "capture runs again after the pause";
-        ASSERT_NE(model->recordingStore(), nullptr);
-        EXPECT_EQ(standard(model->recordingStore()->rootURL()), standard(c.landsOnTarget ? target : home));
+        ASSERT_NE(model->serverStack().recordingStore(), nullptr);
+        EXPECT_EQ(standard(model->serverStack().recordingStore()->rootURL()),
+                  standard(c.landsOnTarget ? target : home));
         EXPECT_EQ(changer->notice().has_value(), !c.landsOnTarget);
         EXPECT_EQ(libraryReloads, reloadsBefore + 1);
         EXPECT_EQ(recordingDigests(c.landsOnTarget ? target : home).size(), 2u);
@@ -173,8 +175,8 @@ TEST_F(FolderChangerFromTheModel, quittingWhileAMoveRunsStillSavesTheFolderTheRe
             changer.reset();
         } else {
             changer.reset();
-            ASSERT_NE(model->recordingStore(), nullptr);
-            EXPECT_EQ(standard(model->recordingStore()->rootURL()), standard(target));
+            ASSERT_NE(model->serverStack().recordingStore(), nullptr);
+            EXPECT_EQ(standard(model->serverStack().recordingStore()->rootURL()), standard(target));
             model.reset();
         }
         background->drain();

@@ -10,6 +10,7 @@
 #include "library/model/LibraryStoreAccess.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "support/SystemSleeper.h"
 
@@ -96,7 +97,7 @@ LibraryWindowModel::Dependencies SettingsHostWiring::library(MenuBarModel& model
     deps.markCache = CompanyMarkCache::shared();
     deps.refreshSleeper = std::make_shared<SystemSleeper>();
     deps.meetingHider = [weak]() -> std::shared_ptr<const MeetingHiding> {
-        return weak ? weak->meetingHideClient() : nullptr;
+        return weak ? weak->serverStack().meetingHideClient() : nullptr;
     };
     deps.selfUserId = [weak]() -> std::optional<std::string> {
         if (!weak || !weak->credentialStore()) {

@@ -14,6 +14,7 @@
 #include "halo/glass/HaloMaterial.h"
 #include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
 #include "settings/login/LoginItemModel.h"
@@ -104,7 +105,7 @@ void SettingsWindowHost::fillCalendarsFrom(MenuBarModel& model) {
         dependencies_.makeVisibleCalendars = [central] {
             return std::make_unique<VisibleCalendarsModel>(
                 [central]() -> std::shared_ptr<const CalendarSelecting> {
-                    return central ? central->calendarSelectionsClient() : nullptr;
+                    return central ? central->serverStack().calendarSelectionsClient() : nullptr;
                 });
         };
     }

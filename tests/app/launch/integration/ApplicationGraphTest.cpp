@@ -36,6 +36,7 @@
 #include "launch/ApplicationGraph.h"
 #include "menubar/HaloMenuPopup.h"
 #include "model/MenuBarModel.h"
+#include "model/services/ServerStack.h"
 #include "servers/dbus/FakeNotificationServer.h"
 #include "servers/dbus/FakeStatusNotifierWatcher.h"
 #include "servers/dbus/StatusNotifierItemCalls.h"
@@ -211,7 +212,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     // A recording of the listed meeting whose upload failed for good after its retries: the menu
     // offers to send it again.
     void seedFailedUpload() {
-        const auto& store = graph->model().recordingStore();
+        const auto& store = graph->model().serverStack().recordingStore();
         ASSERT_TRUE(store) << "a paired computer keeps its recordings";
         const std::string meeting = graph->model().meetings().rows().front().meetingExternalId;
         const auto item = store->begin(meeting, "Weekly sync");

@@ -33,6 +33,7 @@
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/QtEventLoopExecutor.h"
 #include "support/Uuid.h"
@@ -149,7 +150,7 @@ class ArmedRecording : public ::testing::Test {
     void TearDown() override {
         binding.reset();
         if (model) {
-            model->stopCapturePipeline();
+            model->serverStack().stopCapturePipeline();
             model.reset();
         }
         try {
@@ -219,10 +220,13 @@ class ArmedRecording : public ::testing::Test {
 
     nlohmann::json metaOf(const RecordingItem& item) const {
         return nlohmann::json::parse(
-            readAll(model->recordingStore()->rootURL() / item.id.string() / "meta.json"), nullptr, false);
+            readAll(model->serverStack().recordingStore()->rootURL() / item.id.string() / "meta.json"),
+            nullptr, false);
     }
 
-    std::vector<RecordingItem> recordings() const { return model->recordingStore()->list().items; }
+    std::vector<RecordingItem> recordings() const {
+        return model->serverStack().recordingStore()->list().items;
+    }
 
     testing::TempDir folder;
     std::optional<testing::PulseServerLock> soundLock;
@@ -252,7 +256,7 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     EXPECT_GE(std::chrono::system_clock::now(), *meeting->startsAt) << "never before the meeting starts";
     EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization "), 1u);
     EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200\n"), 1u);
-    const auto minted = model->authorizations()->record(armedMeetingId);
+    const auto minted = model->serverStack().authorizations()->record(armedMeetingId);
     ASSERT_TRUE(minted);
     EXPECT_GE(minted->assertedAt, *meeting->startsAt);
     EXPECT_LT(minted->assertedAt, *meeting->startsAt + 3s) << "minted as the meeting starts";
@@ -285,9 +289,10 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     };
     for (const auto& channel : {ChannelCase{"them", RecordingChannel::them, 440, 1000},
                                 ChannelCase{"me", RecordingChannel::me, 1000, 440}}) {
-        const auto staged = model->recordingStore()->stageChannelForUpload(channel.channel, items.front().id);
+        const auto staged =
+            model->serverStack().recordingStore()->stageChannelForUpload(channel.channel, items.front().id);
         const auto samples = decodedSamples(staged.url);
-        model->recordingStore()->discardStaged(channel.channel, items.front().id);
+        model->serverStack().recordingStore()->discardStaged(channel.channel, items.front().id);
         // A busy machine delivers the stop late, never early: the stop's own end bounds it.
         const double seconds = static_cast<double>(samples.size()) / armedRate;
         EXPECT_GE(seconds, 3.5) << channel.name;

@@ -5,6 +5,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "model/MeetingPollerPolling.h"
+#include "model/services/ServerStack.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "support/doubles/HeldSleeper.h"
@@ -68,7 +69,7 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     writeSignOutStateFile(built.meetingDecisionsURL());
     writeSignOutStateFile(root / "keep-me" / "meta.json");
     sessions.front()->running = true;
-    const auto gate = built.notesReadyGate();
+    const auto gate = built.serverStack().notesReadyGate();
     flows->coordinator = true;
     journal->clear();
 
@@ -97,8 +98,8 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     EXPECT_EQ(built.recordingSession(), nullptr);
     EXPECT_EQ(built.haloCallSnapshot().session(), nullptr);
     EXPECT_FALSE(built.haloCallSnapshot().paired());
-    EXPECT_EQ(built.consentStore(), nullptr);
-    EXPECT_EQ(built.authorizations(), nullptr);
+    EXPECT_EQ(built.serverStack().consentStore(), nullptr);
+    EXPECT_EQ(built.serverStack().authorizations(), nullptr);
     EXPECT_FALSE(FirstRunState(*defaults).isComplete());
     EXPECT_EQ(built.state(), MenuBarState::idle);
     EXPECT_EQ(built.meetings(), MeetingListState::notCheckedYet());
@@ -128,9 +129,9 @@ TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) 
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
         << *built.lastError();
-    EXPECT_TRUE(built.notesReadyGate() && built.notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.serverStack().notesReadyGate() && built.serverStack().notesReadyGate()->isOpen());
     EXPECT_NE(built.meetingPoller(), nullptr);
-    EXPECT_NE(built.consentStore(), nullptr);
+    EXPECT_NE(built.serverStack().consentStore(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(root / "adhoc-owed.json"));
     EXPECT_TRUE(std::filesystem::exists(root / "meetings-cache.json"));
     EXPECT_TRUE(std::filesystem::exists(built.meetingDecisionsURL()));

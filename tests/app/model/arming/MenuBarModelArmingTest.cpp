@@ -1,6 +1,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/doubles/InMemoryConsentStore.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(MenuBarModelArming, TheNeverPolicySkipsAnUndecidedNextMeetingAndPromotesN
     poll({meeting("m-1", 600), meeting("m-2", 900)});
 
     EXPECT_FALSE(built.promotedMeetingId());
-    const auto stored = built.consentStore()->decision("m-1");
+    const auto stored = built.serverStack().consentStore()->decision("m-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->outcome, ConsentOutcome::skip);
     EXPECT_EQ(stored->disclosureTextVersion, 3);

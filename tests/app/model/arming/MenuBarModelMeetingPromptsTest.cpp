@@ -2,6 +2,7 @@
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "menubar/MenuBarModelLabelSource.h"
 #include "menubar/StatusItemLabel.h"
+#include "model/services/ServerStack.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/rows/ZoneCalendar.h"
@@ -206,7 +207,7 @@ TEST_F(MenuBarModelMeetingPrompts, UnskippingForgetsTheDecisionAndTheMeetingIsNe
 
     EXPECT_TRUE(storedSkips().empty());
     EXPECT_TRUE(MeetingDecisionStore(built.meetingDecisionsURL()).answered(clockNow).empty());
-    EXPECT_FALSE(built.consentStore()->decision("m-1"));
+    EXPECT_FALSE(built.serverStack().consentStore()->decision("m-1"));
     EXPECT_FALSE(row("m-1").isSkipped);
     EXPECT_EQ(nextLine(), "m-1");
     EXPECT_NE(tooltip().find("Budget review"), std::string::npos);

@@ -5,6 +5,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/BundleIdentifier.h"
 #include "support/doubles/ManualClock.h"
@@ -22,7 +23,7 @@ class AutoStopFlowTest : public RecordingFlowsFixture {
         session().currentItemId = item;
         session().running = true;
         if (sealed)
-            session().onStop = [&built, item] { built.recordingStore()->finalize(item, 60); };
+            session().onStop = [&built, item] { built.serverStack().recordingStore()->finalize(item, 60); };
         built.setRecordingMeetingId(meetingId);
         built.setOnRecordingAutoStopped([this](const RecordingAutoStop& stop) { stopped.push_back(stop); });
         built.setOnAutoStopSettled(
@@ -264,7 +265,7 @@ TEST_F(AutoStopFlowTest, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
     built.autoStop().stopForWriteFailure(WriteStopReason::storageUnavailable);
     settle();
 
-    const std::string folder = built.recordingStore()->rootURL().filename().string();
+    const std::string folder = built.serverStack().recordingStore()->rootURL().filename().string();
     EXPECT_EQ(built.lastError(),
               "Recording stopped: " + folder +
                   " is no longer available. Everything up to the last few seconds is saved there.");

@@ -8,6 +8,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/ModelClassificationServices.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/services/ServerStack.h"
 #include "recordings/ElectionLoop.h"
 #include "storage/RecordingStore.h"
 #include "upload/doubles/ScriptedAudioTransfer.h"
@@ -216,7 +217,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
         *cancelAnswer = c.cancelAnswer;
         built.setLastError(std::nullopt);
         const Uuid item = storedRecording(built, classifyAdhocId);
-        built.recordingStore()->finalize(item, 60);
+        built.serverStack().recordingStore()->finalize(item, 60);
         const auto firstRequest = server.requests().size();
         card(item);
 
@@ -224,7 +225,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
         EXPECT_EQ(built.pendingClassification(), nullptr);
         settle();
 
-        EXPECT_THROW(built.recordingStore()->item(item), std::exception) << "deleted";
+        EXPECT_THROW(built.serverStack().recordingStore()->item(item), std::exception) << "deleted";
         EXPECT_EQ(built.lastError(), c.sentence);
         std::vector<std::string> sent;
         const auto all = server.requests();
@@ -239,32 +240,34 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnd
     auto transfers = std::make_shared<ScriptedAudioTransfer>();
     audioTransfer = transfers;
     auto& built = buildFlows();
-    ASSERT_TRUE(built.electionLoop());
+    ASSERT_TRUE(built.serverStack().electionLoop());
     server.script(
         "POST", "/api/ruzovired/recordings",
         LoopbackAnswer::json(200, R"({"meetingId":"srv-1","role":"pending","retryAfterSeconds":600})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     const Uuid item = storedRecording(built, classifyAdhocId);
-    built.recordingStore()->finalize(item, 60);
-    built.recordingStore()->bindAuthorization(item, "auth-1", "srv-1", std::nullopt);
+    built.serverStack().recordingStore()->finalize(item, 60);
+    built.serverStack().recordingStore()->bindAuthorization(item, "auth-1", "srv-1", std::nullopt);
     const auto requestsBefore = server.requests().size();
     std::optional<ElectionLoop::Resolution> resolution;
-    std::thread flight([&] { resolution = built.electionLoop()->resolve(item); });
+    std::thread flight([&] { resolution = built.serverStack().electionLoop()->resolve(item); });
     ASSERT_TRUE(server.waitForRequests(requestsBefore + 1)) << "the election reported the recording";
     card(item);
 
     built.confirmDiscardClassification();
     main->drain();
-    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "nothing goes while the election runs";
+    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+        << "nothing goes while the election runs";
 
     background->drain();
     flight.join();
     EXPECT_EQ(resolution, ElectionLoop::Resolution::cancelled);
     EXPECT_FALSE(transfers->cancelled().empty()) << "its transfers were stopped too";
-    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "the election ended with the folder there";
+    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+        << "the election ended with the folder there";
     settle();
 
-    EXPECT_THROW(built.recordingStore()->item(item), std::exception);
+    EXPECT_THROW(built.serverStack().recordingStore()->item(item), std::exception);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u);
 }
 

@@ -1,4 +1,5 @@
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -17,7 +18,7 @@ TEST_F(MenuBarModelDecisions, SkippingAnAdhocQuestionStoresNoAnswer) {
     settle();
 
     EXPECT_FALSE(built.pendingConsent());
-    EXPECT_FALSE(built.consentStore()->decision(adhocCallId));
+    EXPECT_FALSE(built.serverStack().consentStore()->decision(adhocCallId));
 }
 
 TEST_F(MenuBarModelDecisions, SkippingTheGatedMeetingClosesTheQuestionAndStoresTheSkip) {
@@ -27,7 +28,7 @@ TEST_F(MenuBarModelDecisions, SkippingTheGatedMeetingClosesTheQuestionAndStoresT
     built.meetingDecisions().skipConsent();
 
     EXPECT_FALSE(built.pendingConsent());
-    const auto stored = built.consentStore()->decision("m-1");
+    const auto stored = built.serverStack().consentStore()->decision("m-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, ConsentDecision("m-1", ConsentOutcome::skip, "hash-m-1", clockNow, 3));
 }
@@ -37,7 +38,7 @@ TEST_F(MenuBarModelDecisions, WithoutAPollerASkipRearmsButAnUnskipDoesNot) {
     decide("m-1", ConsentOutcome::record);
     poll({meeting("m-1", 600)});
     ASSERT_EQ(built.armedStartTasks().size(), 1u);
-    built.stopCapturePipeline();
+    built.serverStack().stopCapturePipeline();
     settle();
 
     built.meetingDecisions().skipMeeting(meeting("m-1", 600));
@@ -57,7 +58,7 @@ TEST_F(MenuBarModelDecisions, ArmingStoresTheGivenAnswerAndArmsAtOnce) {
 
     built.meetingDecisions().armMeeting(meeting("m-1", 600), 2, decidedAt);
 
-    EXPECT_EQ(*built.consentStore()->decision("m-1"),
+    EXPECT_EQ(*built.serverStack().consentStore()->decision("m-1"),
               ConsentDecision("m-1", ConsentOutcome::record, "hash-m-1", decidedAt, 2));
     EXPECT_EQ(built.armedStartTasks().size(), 1u);
     EXPECT_EQ(armedTimers.pending(), std::vector<Instant>{at(600)});

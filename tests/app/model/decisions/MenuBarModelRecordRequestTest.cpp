@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
 #include "diagnostics/RecordingEventLog.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -19,7 +20,7 @@ class MenuBarModelRecordRequest : public ModelTestFixture {
         return meeting;
     }
     void decide(MenuBarModel& built, const std::string& id, ConsentOutcome outcome) {
-        built.consentStore()->save(ConsentDecision(id, outcome, std::nullopt, clockNow, 3));
+        built.serverStack().consentStore()->save(ConsentDecision(id, outcome, std::nullopt, clockNow, 3));
     }
 };
 
@@ -80,7 +81,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
          recordRequestPausedSentence},
     };
     auto& built = buildPairedAndSettled();
-    ASSERT_NE(built.consentStore(), nullptr);
+    ASSERT_NE(built.serverStack().consentStore(), nullptr);
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "capture/encoding/AACEncoder.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "model/services/ServerStack.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/RecordingStore.h"
 
@@ -43,8 +44,8 @@ class RecordingsFolderFlowTest : public ModelTestFixture {
         settings.save(*defaults);
     }
     void rebuild(MenuBarModel& built) {
-        built.stopCapturePipeline();
-        built.startConsentAndCapture(testEnvironment());
+        built.serverStack().stopCapturePipeline();
+        built.serverStack().startConsentAndCapture(testEnvironment());
     }
     void dropModel() {
         model.reset();
@@ -61,7 +62,7 @@ TEST_F(RecordingsFolderFlowTest, AnUnwritableChosenFolderFallsBackAndIsAnnounced
     folders.setFolder(chosen, {.isDirectory = true, .isWritable = false});
     auto& built = buildThenPair();
     std::vector<std::string> notices;
-    built.startConsentAndCapture(testEnvironment());
+    built.serverStack().startConsentAndCapture(testEnvironment());
     built.recordingsFolderFlow().setPlaceNotice(
         [&notices](const std::string& name, RecordingsFolder::Unavailable reason) {
             notices.push_back(name + " " + std::string(rawValue(reason)));
@@ -76,7 +77,8 @@ TEST_F(RecordingsFolderFlowTest, AnUnwritableChosenFolderFallsBackAndIsAnnounced
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(),
                          LogEvent::recordingsFolderFallback(RecordingsFolder::Unavailable::notWritable)),
               2);
-    EXPECT_EQ(built.recordingStore()->rootURL(), built.stateRoot()) << "recordings go to the default folder";
+    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), built.stateRoot())
+        << "recordings go to the default folder";
 }
 
 TEST_F(RecordingsFolderFlowTest, AFallbackFoundBeforeTheNoticeHookIsAnnouncedWhenItIsInstalled) {
@@ -99,10 +101,10 @@ TEST_F(RecordingsFolderFlowTest, ALaterBuildOnAChosenFolderMovesNothing) {
     chooseRecordingsFolder(chosen);
     folders.setFolder(chosen, {});
     auto& built = buildThenPair();
-    built.startConsentAndCapture(testEnvironment());
+    built.serverStack().startConsentAndCapture(testEnvironment());
     background->drain();
     EXPECT_TRUE(events->events().empty()) << "nothing to move: nothing recorded";
-    EXPECT_EQ(built.recordingStore()->rootURL(), chosen);
+    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), chosen);
 
     rebuild(built);
     EXPECT_EQ(events->events(), std::vector<LogEvent>{LogEvent::recordingsFolderReconciled(
@@ -159,7 +161,7 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
         setenv("XDG_DATA_HOME", data.path().c_str(), 1);
         defaults = std::make_shared<InMemoryUserDefaults>();
         buildPaired(each.recording, each.uploading);
-        const auto firstStore = model->recordingStore();
+        const auto firstStore = model->serverStack().recordingStore();
         const auto firstPoller = model->meetingPoller();
         if (each.moved) {
             const auto chosen = data.path() / "Chosen";
@@ -169,7 +171,7 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
         }
 
         EXPECT_EQ(model->recordingsFolderFlow().rebuildIfMoved(), each.rebuilt) << each.name;
-        EXPECT_EQ(model->recordingStore() != firstStore, each.rebuilt) << each.name;
+        EXPECT_EQ(model->serverStack().recordingStore() != firstStore, each.rebuilt) << each.name;
         EXPECT_EQ(model->meetingPoller() != firstPoller, each.rebuilt) << each.name;
         EXPECT_EQ(logs.count("recordings folder moved; rebuild deferred — an upload is in flight"),
                   each.uploading ? 1 : 0)
@@ -196,8 +198,8 @@ TEST_F(RecordingsFolderFlowTest, AFolderMovePausesThePipelineOnlyWhenNothingIsLi
 
         EXPECT_EQ(model->recordingsFolderFlow().pauseForMove(), each.paused) << each.name;
         EXPECT_EQ(model->meetingPoller() == nullptr, each.paused) << each.name;
-        EXPECT_EQ(model->notesReadyGate() == nullptr, each.paused) << each.name;
-        EXPECT_NE(model->recordingStore(), nullptr) << each.name << ": the store stays";
+        EXPECT_EQ(model->serverStack().notesReadyGate() == nullptr, each.paused) << each.name;
+        EXPECT_NE(model->serverStack().recordingStore(), nullptr) << each.name << ": the store stays";
         dropModel();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/HaloFlowsFixture.h"
 #include "model/recording/ConsentGate.h"
+#include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {
@@ -193,7 +194,8 @@ TEST_F(MenuBarModelSurfaceChoice, AStoredSkipAcknowledgesNothingAndIsNotLookedUp
     buildHalo();
     decide("m-1", ConsentOutcome::skip);
     EXPECT_FALSE(model->haloAcknowledgedAt("m-1"));
-    model->consentStore()->save(ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
+    model->serverStack().consentStore()->save(
+        ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
     EXPECT_FALSE(model->haloAcknowledgedAt("m-1")) << "the skip stays cached for its meeting";
 
     EXPECT_FALSE(model->haloAcknowledgedAt("m-2")) << "no answer: nothing cached";

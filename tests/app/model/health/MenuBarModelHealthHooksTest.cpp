@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
@@ -157,7 +158,7 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
     auto& built = buildRecording();
     std::vector<bool> noticed;
     for (const auto& c : cases) {
-        auto& store = *built.recordingStore();
+        auto& store = *built.serverStack().recordingStore();
         const auto id = store.begin("m-1", "Standup").id;
         const std::vector<std::uint8_t> audio(64, 1);
         store.appendChannel(RecordingChannel::me, id, audio);

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyNotification.h"
 
 namespace ruzovired::testing {
@@ -11,7 +12,7 @@ class MenuBarModelNotesReady : public RecordingFlowsFixture {
   protected:
     // A finalized, uploaded recording of the server's meeting "srv-notes".
     Uuid deliveredRecording(MenuBarModel& built) {
-        auto& store = *built.recordingStore();
+        auto& store = *built.serverStack().recordingStore();
         const Uuid id = store.begin("ext-notes", "Design review").id;
         const std::vector<std::uint8_t> audio{1, 2, 3};
         store.appendChannel(RecordingChannel::me, id, audio);
@@ -63,7 +64,7 @@ TEST_F(MenuBarModelNotesReady, TheNotesOfADeliveredMeetingArePlacedThroughTheNot
         const Uuid id = deliveredRecording(built);
         serverAnnouncesNotes();
 
-        built.redriveUploadsAhead();
+        built.serverStack().redriveUploadsAhead();
         settle();
 
         ASSERT_EQ(placed.size(), c.placedCount);
@@ -73,8 +74,8 @@ TEST_F(MenuBarModelNotesReady, TheNotesOfADeliveredMeetingArePlacedThroughTheNot
             EXPECT_NE(placed.front().body.find("Design review"), std::string::npos) << placed.front().body;
             EXPECT_EQ(placed.front().url, "/meetings/srv-notes");
         }
-        EXPECT_EQ(built.recordingStore()->item(id).notesAnnouncedAt.has_value(), c.stamped);
-        built.redriveUploadsAhead();
+        EXPECT_EQ(built.serverStack().recordingStore()->item(id).notesAnnouncedAt.has_value(), c.stamped);
+        built.serverStack().redriveUploadsAhead();
         settle();
         EXPECT_EQ(placed.size(), c.placedCount) << "a meeting's notes are announced once";
     }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
@@ -15,7 +16,7 @@ class MenuBarModelRevocationNotice : public RecordingFlowsFixture {
   protected:
     // A sealed recording of the meeting whose transcript was delivered.
     Uuid transcribed(const std::string& meetingId, std::optional<std::string> title) {
-        auto& recordings = *model->recordingStore();
+        auto& recordings = *model->serverStack().recordingStore();
         const Uuid id = recordings.begin(meetingId, std::move(title)).id;
         const std::string audio = "audio so far";
         recordings.appendChannel(RecordingChannel::me, id,
@@ -50,10 +51,10 @@ TEST_F(MenuBarModelRevocationNotice, ATranscriptTheFeedDeletesIsAnnouncedWithIts
     transcribed("m-2", "Standup");
     revoke("m-1");
 
-    model->revocationSyncLoop()->drain();
+    model->serverStack().revocationSyncLoop()->drain();
     settle();
 
-    EXPECT_EQ(model->recordingStore()->item(id).transcriptEncryptedBytes, 0);
+    EXPECT_EQ(model->serverStack().recordingStore()->item(id).transcriptEncryptedBytes, 0);
     EXPECT_EQ(placed, (std::vector<RevocationSyncLoop::Notice>{{"m-1", "Board review"}}));
 }
 
@@ -62,7 +63,7 @@ TEST_F(MenuBarModelRevocationNotice, ADeletionBeforeTheNoticesStartIsOnlyLogged)
     transcribed("m-1", "Board review");
     revoke("m-1");
 
-    model->revocationSyncLoop()->drain();
+    model->serverStack().revocationSyncLoop()->drain();
     settle();
 
     EXPECT_TRUE(logs.contains("revocation: a transcript was deleted before the notices started"));

@@ -4,6 +4,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(MenuBarModelOwedRequests, AOneShotRetirementCancelledBeforeItRunsSendsNot
 
     built.owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::cancel, true, collect());
     ASSERT_EQ(built.owedRequests().tasks().size(), 1u);
-    built.stopCapturePipeline();
+    built.serverStack().stopCapturePipeline();
     settle();
 
     EXPECT_EQ(server.requests().size(), before);
@@ -112,7 +113,7 @@ TEST_F(MenuBarModelOwedRequests, ATrackedPassStoppedByTheTeardownSendsNothingMor
     built.owedRequests().owe("adhoc-1e4b6a1c-1111-4222-8333-444455556666", AdhocOwedAction::cancel);
 
     built.owedRequests().kickDrain(AdhocOwedDrain::Scope::launch(), collect());
-    built.stopCapturePipeline();
+    built.serverStack().stopCapturePipeline();
     settle();
 
     EXPECT_EQ(requests("PATCH", adhocPath), 0u);

@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "auth/CredentialItem.h"
+#include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
@@ -117,11 +118,11 @@ TEST_F(MenuBarModelPollOutcome, APolledPassDrainsRevocationsThenTranscripts) {
 TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser) {
     store->save(CredentialItem::identityEmail, "me@example.com");
     auto& built = buildFlows();
-    const Uuid item = built.recordingStore()->begin("m-1", "Planning").id;
+    const Uuid item = built.serverStack().recordingStore()->begin("m-1", "Planning").id;
     const std::string audio = "audio of the planning meeting";
-    built.recordingStore()->appendChannel(RecordingChannel::me, item,
-                                          std::vector<std::uint8_t>(audio.begin(), audio.end()));
-    built.recordingStore()->finalize(item, 60);
+    built.serverStack().recordingStore()->appendChannel(
+        RecordingChannel::me, item, std::vector<std::uint8_t>(audio.begin(), audio.end()));
+    built.serverStack().recordingStore()->finalize(item, 60);
     auto planned = meeting("m-1", -3000);
     planned.attendees =
         std::vector<RuzoviredMeeting::Attendee>{{"me@example.com", "Me"}, {"ana@example.com", "Ana"}};
@@ -129,7 +130,7 @@ TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser)
     poll({planned}, pollOutcomePolled);
     settle();
 
-    const auto people = built.recordingStore()->readPeople({item});
+    const auto people = built.serverStack().recordingStore()->readPeople({item});
     ASSERT_TRUE(people.contains(item));
     EXPECT_EQ(people.at(item), std::vector<std::string>{"Ana"});
 }

@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -33,7 +34,7 @@ class MenuBarModelConsentGate : public HaloFlowsFixture {
         return planned;
     }
     void expectRecordDecidedAt(const std::string& id, Instant decidedAt) const {
-        const auto stored = model->consentStore()->decision(id);
+        const auto stored = model->serverStack().consentStore()->decision(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->outcome, ConsentOutcome::record);
         EXPECT_EQ(stored->decidedAt, decidedAt);
@@ -222,8 +223,8 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     openRowCard();
     model->skipFromHaloConsent();
     settle();
-    ASSERT_TRUE(model->consentStore()->decision("m-1"));
-    EXPECT_EQ(model->consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
+    EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
 
     const auto other = meeting("m-2", -60);
@@ -233,8 +234,8 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     model->skipFromHaloConsent();
     EXPECT_FALSE(model->pendingConsent());
     EXPECT_FALSE(model->haloSurface());
-    ASSERT_TRUE(model->consentStore()->decision("m-2"));
-    EXPECT_EQ(model->consentStore()->decision("m-2")->outcome, ConsentOutcome::skip);
+    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-2"));
+    EXPECT_EQ(model->serverStack().consentStore()->decision("m-2")->outcome, ConsentOutcome::skip);
 }
 
 }  // namespace

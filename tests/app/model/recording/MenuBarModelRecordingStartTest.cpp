@@ -1,6 +1,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -117,15 +118,15 @@ TEST_F(MenuBarModelRecordingStart, AStartForAnotherMeetingWhileAMintIsOutstandin
 TEST_F(MenuBarModelRecordingStart, AGoodStartRecordsBindsAndStoresTheRecordAnswer) {
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer("auth-7")));
     auto& built = buildFlows();
-    session().nextItemId = built.recordingStore()->begin("m-1", "Planning").id;
+    session().nextItemId = built.serverStack().recordingStore()->begin("m-1", "Planning").id;
     built.setLastError("an older failure");
 
     startNow(built, meeting("m-1", 0));
 
     EXPECT_EQ(built.recordingMeetingId(), "m-1");
     EXPECT_FALSE(built.lastError());
-    EXPECT_EQ(built.recordingStore()->item(*session().nextItemId).authorizationId, "auth-7");
-    const auto stored = built.consentStore()->decision("m-1");
+    EXPECT_EQ(built.serverStack().recordingStore()->item(*session().nextItemId).authorizationId, "auth-7");
+    const auto stored = built.serverStack().consentStore()->decision("m-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->outcome, ConsentOutcome::record);
 }
@@ -151,7 +152,8 @@ TEST_F(MenuBarModelAdhocStart, TheServerMeetingIsCreatedWithTheCaptureTokenAndAD
     EXPECT_EQ(body.at("captureToken"), "0e4b6a1c-1111-4222-8333-444455556666");
     EXPECT_EQ(body.at("title").get<std::string>().rfind("Call \u00B7 ", 0), 0u);
     EXPECT_EQ(built.recordingMeetingId(), startAdhocId);
-    EXPECT_FALSE(built.consentStore()->decision(startAdhocId)) << "an ad-hoc meeting never gets an answer";
+    EXPECT_FALSE(built.serverStack().consentStore()->decision(startAdhocId))
+        << "an ad-hoc meeting never gets an answer";
     EXPECT_FALSE(built.startingMeetingId());
 }
 

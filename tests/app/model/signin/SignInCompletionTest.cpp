@@ -10,6 +10,7 @@
 #include "auth/URLSessionTransport.h"
 #include "auth/doubles/FakeSecretServiceCalls.h"
 #include "common/KeyringSession.h"
+#include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(MenuBarModelPairing, OneWorkspaceRegistersAtOnceAndPairsTheComputer) {
     EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
     EXPECT_EQ(stored(CredentialItem::refreshToken), "refresh-new");
     EXPECT_EQ(stored(CredentialItem::identityEmail), "ada@example.com");
-    EXPECT_TRUE(built.recordingStore()) << "the stack started";
+    EXPECT_TRUE(built.serverStack().recordingStore()) << "the stack started";
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(built.signIn().pendingAuthorizeURL());
     EXPECT_EQ(logs.countContaining("registerDevice: outcome paired(device-new)"), 1);

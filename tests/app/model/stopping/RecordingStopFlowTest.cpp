@@ -8,6 +8,7 @@
 #include "consent/RevocationOwedStore.h"
 #include "model/ModelRecordingStop.h"
 #include "model/recording/RecordingStart.h"
+#include "model/services/ServerStack.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
 
@@ -139,14 +140,15 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop killSwitch"), 0);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 0);
-    EXPECT_NO_THROW(built.recordingStore()->item(item)) << "the kept recording was not discarded";
+    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+        << "the kept recording was not discarded";
     EXPECT_EQ(built.recordingMeetingId(), "m-2");
 }
 
 TEST_F(RecordingStopFlowTest, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealedIt) {
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
-    session().onStop = [&] { built.recordingStore()->finalize(item, 28'800); };
+    session().onStop = [&] { built.serverStack().recordingStore()->finalize(item, 28'800); };
 
     built.autoStopRunawayRecording();
     EXPECT_FALSE(built.lastError());
@@ -170,11 +172,11 @@ TEST_F(RecordingStopFlowTest, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSk
 
     EXPECT_TRUE(markOwedAtStop);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 1);
-    EXPECT_EQ(built.consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_EQ(built.serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_EQ(MeetingDecisionStore(built.meetingDecisionsURL()).skipped(clockNow),
               std::set<std::string>{"m-1"})
         << "the meeting's notifications are settled as skipped";
-    EXPECT_ANY_THROW(built.recordingStore()->item(item)) << "the audio is gone";
+    EXPECT_ANY_THROW(built.serverStack().recordingStore()->item(item)) << "the audio is gone";
     EXPECT_EQ(requests("POST", stopDiscardPath), 1u);
     EXPECT_FALSE(built.recordingMeetingId());
 }
@@ -195,8 +197,9 @@ TEST_F(RecordingStopFlowTest, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) 
     settle();
 
     EXPECT_TRUE(revocationOwedAtStop);
-    EXPECT_FALSE(built.consentStore()->decision(stopAdhocId) &&
-                 built.consentStore()->decision(stopAdhocId)->outcome == ConsentOutcome::record);
+    EXPECT_FALSE(built.serverStack().consentStore()->decision(stopAdhocId) &&
+                 built.serverStack().consentStore()->decision(stopAdhocId)->outcome ==
+                     ConsentOutcome::record);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u) << "the meeting is cancelled";
 }
 
@@ -234,7 +237,7 @@ TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillD
          "only"},
     };
     auto& built = buildFlows();
-    built.setAdhocClient(nullptr);
+    built.serverStack().setAdhocClient(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Uuid item = recording(built, c.meetingId);
@@ -243,7 +246,7 @@ TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillD
         settle();
 
         EXPECT_EQ(logs.countContaining(c.line), 1);
-        EXPECT_ANY_THROW(built.recordingStore()->item(item));
+        EXPECT_ANY_THROW(built.serverStack().recordingStore()->item(item));
     }
     EXPECT_EQ(requests("POST", stopDiscardPath), 0u);
 }

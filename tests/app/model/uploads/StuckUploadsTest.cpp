@@ -3,6 +3,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AuthorizationStore.h"
 #include "model/ModelUploadServices.h"
+#include "model/services/ServerStack.h"
 #include "model/uploads/UploadRetry.h"
 #include "storage/RecordingStore.h"
 #include "upload/UploadRetryGate.h"
@@ -18,7 +19,7 @@ class StuckUploads : public RecordingFlowsFixture {
     // A finalized recording whose upload was given up; linked to its meeting and authorization when
     // `linked`.
     Uuid givenUp(MenuBarModel& built, bool linked = true, UploadPhase phase = UploadPhase::terminal) {
-        auto& recordings = *built.recordingStore();
+        auto& recordings = *built.serverStack().recordingStore();
         const Uuid id = storedRecording(built, "m-1");
         recordings.finalize(id, 60);
         if (linked)
@@ -146,11 +147,11 @@ TEST_F(StuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRearmedAndElecte
     usable.meetingId = "srv-1";
     usable.assertedAt = clockNow;
     usable.expiresAt = at(3600);
-    built.authorizations()->save(usable, "m-1");
+    built.serverStack().authorizations()->save(usable, "m-1");
 
     EXPECT_EQ(retry(built, id), std::nullopt);
 
-    EXPECT_EQ(built.recordingStore()->item(id).upload->phase, UploadPhase::pending);
+    EXPECT_EQ(built.serverStack().recordingStore()->item(id).upload->phase, UploadPhase::pending);
     EXPECT_EQ(built.owedRequests().tasks().size(), 1u);
     // The election itself is not this test's: it would wait for a server that never decides.
     built.owedRequests().cancelTasks();
@@ -189,7 +190,7 @@ TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeep
         const auto sentence = retry(built, id, true);
 
         EXPECT_EQ(sentence, c.sentence);
-        EXPECT_EQ(built.recordingStore()->item(id).remintRefusedAt.has_value(), c.marked);
+        EXPECT_EQ(built.serverStack().recordingStore()->item(id).remintRefusedAt.has_value(), c.marked);
         EXPECT_TRUE(built.owedRequests().tasks().empty());
     }
 }
@@ -210,7 +211,7 @@ TEST_F(StuckUploads, ARemintAnsweredOnceTheRetryIsGoneMarksNothingAndAnswersNoOn
     settle();
 
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(built.recordingStore()->item(id).remintRefusedAt.has_value());
+    EXPECT_FALSE(built.serverStack().recordingStore()->item(id).remintRefusedAt.has_value());
 }
 
 TEST_F(StuckUploads, TheRetryIsNotBuiltWithoutItsExecutorsOrClock) {
