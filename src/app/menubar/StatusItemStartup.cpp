@@ -8,6 +8,7 @@
 #include "menubar/RecordNowHotKey.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "upload/PendingUploadCopy.h"
@@ -53,7 +54,7 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
     auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
                                inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
                                std::move(sections), testBuild);
-    model.markUnsendableNoticeShown();
+    model.recordedMeetings().markUnsendableNoticeShown();
     SystemLog("pairing").debug("halo menu built in " +
                                menuBuildMilliseconds(std::chrono::steady_clock::now() - started) +
                                " ms rows=" + std::to_string(rows));

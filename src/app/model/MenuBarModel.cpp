@@ -33,6 +33,7 @@
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPermissionGrants.h"
 #include "model/ModelPollOutcomes.h"
+#include "model/ModelRecordedMeetings.h"
 #include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
@@ -176,6 +177,14 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
     checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
     checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
+    recordedMeetingsModel_ = std::make_unique<ModelRecordedMeetings>(*this);
+    recordedMeetings_ = std::make_unique<RecordedMeetings>(
+        RecordedMeetings::Dependencies{
+            .now = clockOf(deps_),
+            .defaults = deps_.defaults,
+            .libraryRows = deps_.libraryRows ? deps_.libraryRows
+                                             : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
+        *recordedMeetingsModel_);
     uploadServices_ = std::make_unique<ModelUploadServices>(*this);
     uploadRetry_ = std::make_shared<UploadRetry>(
         deps_.mainExecutor, deps_.background,
@@ -466,7 +475,7 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
     auto done = [self, recordingId](std::optional<std::string> refusal) {
         if (!self)
             return;
-        self->refreshRecordedMeetings();
+        self->recordedMeetings().refresh();
         if (refusal)
             modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
@@ -700,6 +709,14 @@ void MenuBarModel::setSystemAudioAuthorization(AudioCaptureAuthorization value) 
 }
 void MenuBarModel::setNotificationsGranted(bool value) {
     publish(notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
+}
+
+void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
+    publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+}
+
+RecordedMeetings& MenuBarModel::recordedMeetings() const {
+    return *recordedMeetings_;
 }
 
 // Paired straight from registering shows the card's confirmation for a short dwell.

@@ -117,6 +117,8 @@ class ModelPairingPublication;
 class ModelConsentGate;
 class ModelPermissionGrants;
 class ModelPollOutcomes;
+class ModelRecordedMeetings;
+class RecordedMeetings;
 class ModelSignOut;
 class ModelSignInProgress;
 class ModelClassificationServices;
@@ -378,8 +380,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
     void setUnsendableNotice(std::optional<LibraryRow> value);
-    void markUnsendableNoticeShown();
-    static constexpr std::string_view unsendableMentionedIdsKey = "unsendableMentionedIds";
 
     // The Settings window's pane request; starts at general.
     const std::optional<SettingsPane>& settingsPane() const { return settingsPane_; }
@@ -447,8 +447,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
-    const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
-    void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
     void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
     void keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
     // Opens a page of the web application under the API base.
@@ -504,21 +502,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
-    void refreshRecordedMeetings();
-    // The library's rows of every recording: a library snapshot over the store, now, in the current
-    // calendar; nothing without a store or when they cannot be read.
-    std::optional<std::vector<LibraryRow>> librarySnapshotRows() const;
-    // The threshold the snapshot is taken with; the rows do not depend on it.
-    static constexpr std::int64_t libraryRowsWarningThresholdBytes = 40'000'000'000;
-    // Replaces the library snapshot's rows, for tests; nothing: the snapshot over the store.
-    std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
-    // The upper-case ids of the unsendable recordings the menu already mentioned.
-    std::set<std::string> unsendableMentionedIds() const;
-    static std::optional<LibraryRow> unsendableNotice(const std::vector<LibraryRow>& rows,
-                                                      const std::set<std::string>& mentioned);
-    // The rows whose upload was given up for another reason than a refused re-mint, oldest first.
-    static std::vector<LibraryRow> stuckRows(const std::vector<LibraryRow>& rows);
-    const std::vector<LibraryRow>& stuckUploadRows() const { return stuckUploadRows_; }
+    // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
+    RecordedMeetings& recordedMeetings() const;
 
     // The status menu's meetings and its record-now row.
     HaloMenuMeetings::Sections haloMenuMeetings(Instant now) const;
@@ -971,7 +956,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloSurface> haloSurface_;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
-    std::set<std::string> recordedMeetingIds_;
 
     // The Halo's hook, held for the flows that stop recordings.
     std::function<void()> haloShowStopCard_;
@@ -991,7 +975,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // is built with the model and its prompts reach the server once the notices start.
     std::unique_ptr<ModelMeetingPrompts> meetingPromptsModel_;
     std::shared_ptr<MeetingPrompts> meetingPrompts_;
-    std::vector<LibraryRow> stuckUploadRows_;
+    // The recorded meetings' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordedMeetings> recordedMeetingsModel_;
+    std::unique_ptr<RecordedMeetings> recordedMeetings_;
 
     // ---- Halo flows. ----
     void signInDwellEnded();

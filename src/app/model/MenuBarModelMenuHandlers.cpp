@@ -4,6 +4,7 @@
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
 #include "updates/SoftwareUpdating.h"
@@ -70,7 +71,7 @@ void MenuBarModel::retryFailedUploadsFromHaloMenu() {
     const auto run = uploadRetry_->retryEveryFailed([self](std::vector<std::string> refusals) {
         if (!self)
             return;
-        self->refreshRecordedMeetings();
+        self->recordedMeetings().refresh();
         if (refusals.empty())
             return;
         menuHandlersLog().notice("retry uploads: " + std::to_string(refusals.size()) + " refused");

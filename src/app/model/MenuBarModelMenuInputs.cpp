@@ -137,35 +137,4 @@ HaloMenuMeetings::Sections MenuBarModel::haloMenuMeetings(Instant now) const {
     return haloMenuSections ? haloMenuSections(request) : HaloMenuMeetings::Sections{};
 }
 
-void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
-    publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
-}
-
-// The mentioned ids are kept as one JSON list of strings, sorted and without repeats.
-std::set<std::string> MenuBarModel::unsendableMentionedIds() const {
-    std::set<std::string> mentioned;
-    if (!deps_.defaults)
-        return mentioned;
-    const auto stored = deps_.defaults->stringValue(unsendableMentionedIdsKey);
-    const auto parsed = parseBoundedJson(stored.value_or(""));
-    if (parsed.is_array()) {
-        for (const auto& entry : parsed) {
-            if (entry.is_string())
-                mentioned.insert(entry.get<std::string>());
-        }
-    }
-    return mentioned;
-}
-
-void MenuBarModel::markUnsendableNoticeShown() {
-    if (!unsendableNotice_)
-        return;
-    std::set<std::string> mentioned = unsendableMentionedIds();
-    if (deps_.defaults) {
-        mentioned.insert(unsendableNotice_->id.string());
-        deps_.defaults->setString(unsendableMentionedIdsKey, nlohmann::json(mentioned).dump());
-    }
-    setUnsendableNotice(std::nullopt);
-}
-
 }  // namespace ruzovired

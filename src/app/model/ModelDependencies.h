@@ -18,6 +18,7 @@
 #include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
 #include "model/SignOutAlert.h"
+#include "model/library/RecordedMeetings.h"
 #include "storage/RecordingsFolderProbe.h"
 
 namespace ruzovired {
@@ -131,6 +132,9 @@ struct ModelDependencies {
     // Shows the sign-out confirmation and answers whether the user confirmed; nothing: the modal
     // warning box.
     std::function<bool(const SignOutAlert&)> presentSignOutAlert;
+    // The library's rows of every recording, read while an upload failed or can never be sent;
+    // nothing: a library snapshot over the store.
+    RecordedMeetings::LibraryRows libraryRows;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

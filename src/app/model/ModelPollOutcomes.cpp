@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 
 namespace ruzovired {
 
@@ -18,7 +19,7 @@ void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& o
 }
 
 void ModelPollOutcomes::refreshRecordedMeetings() {
-    model_.refreshRecordedMeetings();
+    model_.recordedMeetings().refresh();
 }
 
 bool ModelPollOutcomes::killSwitchOn() const {

@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
@@ -106,7 +107,7 @@ std::vector<UpcomingMeetingRow> ModelSurfaceChoice::meetingRows() const {
 }
 
 std::vector<LibraryRow> ModelSurfaceChoice::stuckUploadRows() const {
-    return model_.stuckUploadRows();
+    return model_.recordedMeetings().stuckUploadRows();
 }
 
 std::optional<ConsentDecision> ModelSurfaceChoice::storedDecision(

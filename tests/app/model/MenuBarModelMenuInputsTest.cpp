@@ -135,10 +135,10 @@ TEST_F(MenuBarModelMenuInputs, TheUnsendableNoticeIsMentionedOnceUnderSortedUppe
     const Uuid second = *Uuid::parse("0A0B0C0D-0000-4000-8000-000000000001");
     for (const Uuid& id : {first, second, first}) {
         built.setUnsendableNotice(LibraryRow{id});
-        built.markUnsendableNoticeShown();
+        built.recordedMeetings().markUnsendableNoticeShown();
         EXPECT_FALSE(built.unsendableNotice());
     }
-    built.markUnsendableNoticeShown();
+    built.recordedMeetings().markUnsendableNoticeShown();
 
     const auto stored = defaults->stringValue("unsendableMentionedIds");
     ASSERT_TRUE(stored);
