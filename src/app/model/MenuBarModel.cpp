@@ -39,6 +39,7 @@
 #include "model/ModelReminderInputs.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
+#include "model/ModelStatusMenu.h"
 #include "model/ModelSurfaceChoice.h"
 #include "model/ModelUnplannedCalls.h"
 #include "model/ModelUploadServices.h"
@@ -185,6 +186,17 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .libraryRows = deps_.libraryRows ? deps_.libraryRows
                                              : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
         *recordedMeetingsModel_);
+    statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
+    statusMenu_ = std::make_shared<StatusMenuFlow>(
+        StatusMenuFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .now = clockOf(deps_),
+            .updater = deps_.updater ? deps_.updater : std::function<std::shared_ptr<SoftwareUpdating>()>([] {
+                return std::shared_ptr<SoftwareUpdating>();
+            }),
+            .sections = deps_.menuSections ? deps_.menuSections : HaloMenuMeetings::build()},
+        *statusMenuModel_, *this);
     uploadServices_ = std::make_unique<ModelUploadServices>(*this);
     uploadRetry_ = std::make_shared<UploadRetry>(
         deps_.mainExecutor, deps_.background,
@@ -717,6 +729,32 @@ void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
 
 RecordedMeetings& MenuBarModel::recordedMeetings() const {
     return *recordedMeetings_;
+}
+
+StatusMenuFlow& MenuBarModel::statusMenu() const {
+    return *statusMenu_;
+}
+
+void MenuBarModel::openURL(const std::string& url) const {
+    deps_.openURL(url);
+}
+
+void MenuBarModel::terminate() const {
+    deps_.terminate();
+}
+
+void MenuBarModel::reopenHaloSignInCard() {
+    haloSignInAttempted_ = true;
+    haloSignInClosedByUser = false;
+    deps_.flows->syncHaloSignIn();
+}
+
+void MenuBarModel::showHaloStopCard() {
+    if (!haloShowStopCard_) {
+        modelPairingLog().notice("halo: no stop card without the Halo");
+        return;
+    }
+    haloShowStopCard_();
 }
 
 // Paired straight from registering shows the card's confirmation for a short dwell.

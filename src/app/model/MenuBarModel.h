@@ -45,10 +45,7 @@
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "menubar/HaloMenuMeetings.h"
-#include "menubar/HaloMenuStatus.h"
 #include "model/HaloCallDetectionSnapshot.h"
-#include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
@@ -66,6 +63,7 @@
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/owed/OwedRequests.h"
 #include "model/polling/MeetingPollingFlow.h"
@@ -118,6 +116,7 @@ class ModelConsentGate;
 class ModelPermissionGrants;
 class ModelPollOutcomes;
 class ModelRecordedMeetings;
+class ModelStatusMenu;
 class RecordedMeetings;
 class ModelSignOut;
 class ModelSignInProgress;
@@ -153,9 +152,9 @@ class NotificationPlacing;
 // on the main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
-// failures are logged or become `lastError`. It is also what the Halo panel reads and calls, and what the
-// status menu's table reaches.
-class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
+// failures are logged or become `lastError`. It is also what the Halo panel reads and calls; the status
+// menu's table reaches it through the menu flow.
+class MenuBarModel final : public QObject, public HaloModel {
     Q_OBJECT
     // Reports the sign-in's progress into the published state and the card.
     friend class ModelSignInProgress;
@@ -173,6 +172,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelOwedRequests;
     // Forgets a prompt decision through the coordinator's worker.
     friend class ModelMeetingDecisions;
+    // Reads the grants' Settings pages for the menu.
+    friend class ModelStatusMenu;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -197,7 +198,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::optional<VUMeterReadings>& meters() const { return meters_; }
     const SignInPhase& signInPhase() const { return signInPhase_; }
     bool isPaired() const { return isPaired_; }
-    const std::optional<std::string>& lastError() const override { return lastError_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
     bool signOutConfirmShown() const { return signOutConfirmShown_; }
     const MeetingListState& meetings() const { return meetings_; }
     const std::optional<std::string>& promotedMeetingId() const { return promotedMeetingId_; }
@@ -209,11 +210,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::shared_ptr<ClassifyCard>& pendingClassification() const { return pendingClassification_; }
     const std::optional<int>& signOutPendingCount() const { return signOutPendingCount_; }
     bool sessionExpired() const { return sessionExpired_; }
-    const std::optional<RuzoviredMeeting>& pendingConsent() const override { return pendingConsent_; }
+    const std::optional<RuzoviredMeeting>& pendingConsent() const { return pendingConsent_; }
     bool microphoneGranted() const { return microphoneGranted_; }
     bool systemAudioGranted() const { return systemAudioGranted_; }
     AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
-    bool notificationsGranted() const override { return notificationsGranted_; }
+    bool notificationsGranted() const { return notificationsGranted_; }
     // True while the keyring could not be read: pairing is then neither known nor denied.
     bool credentialsUnreadable() const { return credentials_->unreadable(); }
 
@@ -221,7 +222,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void setPanel(PanelState value);
     void setMeters(std::optional<VUMeterReadings> value);
     void setSignInPhase(SignInPhase value);
-    void setLastError(std::optional<std::string> value) override;
+    void setLastError(std::optional<std::string> value);
     void setSignOutConfirmShown(bool value);
     void setMeetings(MeetingListState value);
     void setPromotedMeetingId(std::optional<std::string> value);
@@ -255,7 +256,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void signInPhaseDidChange(const SignInPhase& previous);
 
     // Sign-out: asked first from the menu, at once from the Halo's "Start over".
-    void requestSignOutFromMenu() override;
+    void requestSignOutFromMenu();
     void confirmSignOut();
     // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
     void withdrawNotesReadyNotifications();
@@ -364,18 +365,13 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         surfaceChoice_->show(std::move(surface), reason);
     }
 
-    // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
-    // server's.
-    HaloMenuStatus::Inputs haloMenuInputs(Instant now) const;
+    // Added to this computer's clock to get the server's.
     double pollClockSkew() const;
     void setPollClockSkew(double seconds);
     bool killSwitchOn() const { return killSwitchDisabled_; }
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
     // Whether the consent gate's card may show now; nothing: it may.
     std::function<bool()> haloConsentGateCardCanShow;
-    // The pre-meeting card the Halo would show at the given server time, also once dismissed;
-    // nothing without a nudge due.
-    std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
     bool haloSignInClosedByUser = false;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
@@ -386,32 +382,17 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void setSettingsPane(std::optional<SettingsPane> value);
     // Opens or raises the Settings window; answers whether it opened one.
     std::function<bool()> settingsWindowOpener;
-    void openSettingsPane(SettingsPane pane) override;
+    void openSettingsPane(SettingsPane pane);
 
-    // The status menu's operations that reach past the model: the updater (nothing while none
-    // runs), the Halo's stop card (nothing while no Halo installed one), the press notice (nothing
-    // before the notices start); each skipped one is logged. Retry and hide run as jobs of their own.
+    // The status menu: its inputs, its meeting sections and the handlers its table reaches.
+    StatusMenuFlow& statusMenu() const;
+    // The browser, the application's quit and the Halo's stop card (nothing while no Halo installed
+    // one, which is logged).
     void openURL(const std::string& url) const;
     void terminate() const;
     // The sign-in card comes back in the current phase.
-    void reopenHaloSignInCard() override;
-    void placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) override;
-    void checkForUpdatesFromMenu() override;
-    void showHaloStopCard() override;
-    // Re-drives every failed upload that may be retried, one after the other; a second call while
-    // one runs does nothing. Refusals put the first sentence in `lastError` and open the meetings
-    // pane, as an unreadable library does.
-    void retryFailedUploadsFromHaloMenu() override;
-    // Hides the meeting for the workspace; a meeting the server no longer knows counts as hidden.
-    // Either way an immediate poll drops it from the list; any other failure sets "Couldn’t hide
-    // that meeting.".
-    void hideMeetingFromHaloMenu(const std::string& meetingExternalId) override;
-    // Tells the user a participant's revocation deleted a meeting's transcript; nothing but a log
-    // line before the notices start.
-    void announceTranscriptRevoked(const RevocationSyncLoop::Notice& notice);
-
-    // Notices: installed with the notifications, empty before.
-    std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
+    void reopenHaloSignInCard();
+    void showHaloStopCard();
     using NoticeResult = ruzovired::NoticeResult;
     using NoticeUserInfo = ruzovired::NoticeUserInfo;
     using NoticeAnswerHandler = ruzovired::NoticeAnswerHandler;
@@ -505,11 +486,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
     RecordedMeetings& recordedMeetings() const;
 
-    // The status menu's meetings and its record-now row.
-    HaloMenuMeetings::Sections haloMenuMeetings(Instant now) const;
-    // The menu's meeting sections; nothing installed: none.
-    HaloMenuMeetings::Build haloMenuSections;
-    bool recordNowFromHaloShowingRefusal(Instant now) override;
+    // The status menu's record-now row; false when the user is still owed the refusal.
+    bool recordNowFromHaloShowingRefusal(Instant now);
 
     // What the Halo panel reads and calls.
     QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
@@ -643,7 +621,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     ConsentDecisions& consentDecisions();
     // The record, skip and un-skip answers and the record requests.
     MeetingDecisions& meetingDecisions() const { return *decisions_; }
-    void unskipMeeting(const std::string& meetingExternalId) override;
+    void unskipMeeting(const std::string& meetingExternalId);
     void reshapeRowsFromLastSnapshot();
 
     // Recording start.
@@ -694,7 +672,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // The consent cards, the gate before a meeting's recording and the pre-roll.
     ConsentGate& consentGate() const { return *consentGate_; }
-    bool reopenHaloConsentGate(const std::string& expecting) override;
+    bool reopenHaloConsentGate(const std::string& expecting);
 
     // Sign-in card: offered while a sign-in runs, 2 s once paired from registering, and after a
     // failed attempt; never during onboarding.
@@ -714,14 +692,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // dropped, and recorded as ad-hoc meetings.
     UnplannedCalls& unplannedCalls() const { return *unplannedCalls_; }
 
-    // The status menu's meeting actions on the Halo's cards.
-    bool recordMeetingFromHaloMenu(const std::string& expecting) override;
-    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId) override;
-    bool showHaloMenuRefusal() override;
-    bool skipMeetingFromHaloMenu(const std::string& expecting) override;
-    void showHaloCardAgain() override;
-    void cardPrimaryFromHaloMenu() override;
-    void recordWithoutJoiningFromHaloMenu() override;
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
     AutoStopFlow& autoStop() const { return *autoStop_; }
@@ -978,6 +948,9 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // The recorded meetings' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelRecordedMeetings> recordedMeetingsModel_;
     std::unique_ptr<RecordedMeetings> recordedMeetings_;
+    // The status menu's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelStatusMenu> statusMenuModel_;
+    std::shared_ptr<StatusMenuFlow> statusMenu_;
 
     // ---- Halo flows. ----
     void signInDwellEnded();

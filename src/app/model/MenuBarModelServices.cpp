@@ -75,7 +75,7 @@ void MenuBarModel::buildUploadServices(const std::shared_ptr<RecordingStore>& st
                      main = deps_.mainExecutor](const RevocationSyncLoop::Notice& notice) {
         main->post([self, notice] {
             if (self)
-                self->announceTranscriptRevoked(notice);
+                self->statusMenu().announceTranscriptRevoked(notice);
         });
     };
     revocationSyncLoop_ =

@@ -13,6 +13,7 @@
 #include "configuration/DevelopmentTrust.h"
 #include "health/DiskHeadroom.h"
 #include "meetings/calls/UnplannedCallDetector.h"
+#include "menubar/HaloMenuMeetings.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
@@ -135,6 +136,8 @@ struct ModelDependencies {
     // The library's rows of every recording, read while an upload failed or can never be sent;
     // nothing: a library snapshot over the store.
     RecordedMeetings::LibraryRows libraryRows;
+    // The status menu's meeting sections from the model's meetings; nothing: the menu's own.
+    HaloMenuMeetings::Build menuSections;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

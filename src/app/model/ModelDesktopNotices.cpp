@@ -19,7 +19,7 @@ void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
             background->post([folderHook, name, why] { folderHook(name, why); });
         });
     }
-    model_.placeRefusedPressNotice = hooks.placeRefusedPressNotice;
+    model_.statusMenu().setPlaceRefusedPressNotice(hooks.placeRefusedPressNotice);
     if (hooks.placeNotesReady) {
         const std::lock_guard guard(model_.notesReadyRoute_->mutex);
         model_.notesReadyRoute_->place = hooks.placeNotesReady;

@@ -126,7 +126,7 @@ void MenuBarModel::onboardingContinue() {
         return;
     std::optional<std::string> nextLine;
     if (const auto next =
-            haloMenuInputs(deps_.now ? deps_.now() : std::chrono::system_clock::now()).nextMeeting)
+            statusMenu().inputs(deps_.now ? deps_.now() : std::chrono::system_clock::now()).nextMeeting)
         nextLine = "Next: " + next->title + " \u00b7 " + next->time;
     haloOnboarding_->stage = HaloOnboardingFlow::Stage::done(std::move(nextLine));
     syncHaloOnboarding();

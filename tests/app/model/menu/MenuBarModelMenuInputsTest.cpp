@@ -57,7 +57,7 @@ TEST_F(MenuBarModelMenuInputs,
        OnlyASkippedFirstRowIsTheSkippedMeetingAndTheNextPassesOverSkippedAndRecorded) {
     auto& built = build();
     // The menu lists as its next meeting the first row neither skipped nor recorded.
-    built.haloMenuSections = [](const HaloMenuMeetings::Request& request) {
+    menuSections = [](const HaloMenuMeetings::Request& request) {
         HaloMenuMeetings::Sections sections;
         for (const auto& row : request.rows) {
             if (!row.isSkipped && !row.isRecorded) {
@@ -84,7 +84,7 @@ TEST_F(MenuBarModelMenuInputs,
     };
     for (const auto& c : cases) {
         built.setMeetings(c.meetings);
-        const auto inputs = built.haloMenuInputs(clockNow);
+        const auto inputs = built.statusMenu().inputs(clockNow);
         EXPECT_EQ(inputs.skippedMeeting ? std::optional(inputs.skippedMeeting->id) : std::nullopt, c.skipped)
             << c.name;
         EXPECT_EQ(inputs.nextMeeting ? std::optional(inputs.nextMeeting->id) : std::nullopt, c.next)
@@ -97,12 +97,12 @@ TEST_F(MenuBarModelMenuInputs, APendingAutoStopCountsDownFromTheCurrentClock) {
     auto& built = build();
     built.setPendingAutoStop(RecordingAutoStop{AutoStopReason::callEnded, Uuid::random(), "m-1", "  Zoom  "});
     advanceClock(MenuBarModel::autoStopUndoSeconds - 9.2);
-    auto inputs = built.haloMenuInputs(clockNow);
+    auto inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.autoStop);
     EXPECT_EQ(*inputs.autoStop, (HaloMenuStatus::AutoStop{"Zoom call ended", 10}));
 
     advanceClock(30);
-    inputs = built.haloMenuInputs(clockNow);
+    inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.autoStop);
     EXPECT_EQ(inputs.autoStop->secondsLeft, 0);
 }
@@ -114,18 +114,18 @@ TEST_F(MenuBarModelMenuInputs, AConsentQuestionTakesTheRowsTitleOrTheMeetingsOwn
     meeting.title = "  Standup  ";
     built.setPendingConsent(meeting);
 
-    auto inputs = built.haloMenuInputs(clockNow);
+    auto inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.consentGate);
     EXPECT_EQ(*inputs.consentGate, (HaloMenuStatus::MeetingLine{"adhoc-7", "Standup", "", false, true}));
 
     built.setMeetings(MeetingListState::checked({menuInputsRow("adhoc-7")}));
-    inputs = built.haloMenuInputs(clockNow);
+    inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.consentGate);
     EXPECT_EQ(inputs.consentGate->title, "Title adhoc-7");
     EXPECT_EQ(inputs.consentGate->time, "14:05");
 
     built.haloConsentGateCardCanShow = [] { return false; };
-    EXPECT_FALSE(built.haloMenuInputs(clockNow).consentGate)
+    EXPECT_FALSE(built.statusMenu().inputs(clockNow).consentGate)
         << "the question still waits, but not in the menu";
 }
 
@@ -159,13 +159,13 @@ TEST_F(MenuBarModelMenuInputs, TheNextLineIsShownInTheListOnlyWhenTheMenusNextIs
         {"no next meeting in the menu", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        built.haloMenuSections = [&](const HaloMenuMeetings::Request&) {
+        menuSections = [&](const HaloMenuMeetings::Request&) {
             HaloMenuMeetings::Sections sections;
             if (c.menuNext)
                 sections.next = HaloMenuMeetings::Next{{.id = *c.menuNext}, {}, {}, {}};
             return sections;
         };
-        EXPECT_EQ(built.haloMenuInputs(clockNow).nextShownInList, c.shown) << c.name;
+        EXPECT_EQ(built.statusMenu().inputs(clockNow).nextShownInList, c.shown) << c.name;
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(MenuBarModelMenuInputs,
     pairKeyring();
     auto& built = build();
     RecordingHaloMenuSections sections;
-    built.haloMenuSections = sections.build();
+    menuSections = sections.build();
     RuzoviredMeeting zoom;
     zoom.externalId = "a";
     zoom.joinProvider = "zoom";
@@ -199,7 +199,7 @@ TEST_F(MenuBarModelMenuInputs,
     };
     for (const auto& c : cases) {
         c.change();
-        built.haloMenuMeetings(clockNow);
+        built.statusMenu().meetings(clockNow);
         const auto& request = sections.requests->back();
         EXPECT_EQ(request.canRecord, c.canRecord) << c.name;
         EXPECT_EQ(request.promotedMeetingId, "a") << c.name;
