@@ -195,7 +195,10 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .updater = deps_.updater ? deps_.updater : std::function<std::shared_ptr<SoftwareUpdating>()>([] {
                 return std::shared_ptr<SoftwareUpdating>();
             }),
-            .sections = deps_.menuSections ? deps_.menuSections : HaloMenuMeetings::build()},
+            .sections = deps_.menuSections ? deps_.menuSections : HaloMenuMeetings::build(),
+            .consentGateCardCanShow = deps_.consentGateCardCanShow
+                                          ? deps_.consentGateCardCanShow
+                                          : std::function<bool()>([] { return true; })},
         *statusMenuModel_, *this);
     uploadServices_ = std::make_unique<ModelUploadServices>(*this);
     uploadRetry_ = std::make_shared<UploadRetry>(

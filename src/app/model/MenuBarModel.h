@@ -370,8 +370,6 @@ class MenuBarModel final : public QObject, public HaloModel {
     void setPollClockSkew(double seconds);
     bool killSwitchOn() const { return killSwitchDisabled_; }
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
-    // Whether the consent gate's card may show now; nothing: it may.
-    std::function<bool()> haloConsentGateCardCanShow;
     bool haloSignInClosedByUser = false;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }

@@ -138,6 +138,8 @@ struct ModelDependencies {
     RecordedMeetings::LibraryRows libraryRows;
     // The status menu's meeting sections from the model's meetings; nothing: the menu's own.
     HaloMenuMeetings::Build menuSections;
+    // Whether the consent gate's card may show now; nothing: it may.
+    std::function<bool()> consentGateCardCanShow;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

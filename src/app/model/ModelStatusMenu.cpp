@@ -107,11 +107,6 @@ StatusMenuModel::Instant ModelStatusMenu::pollClockNow() const {
     return model_.pollClockNow();
 }
 
-// Nothing installed: it may.
-bool ModelStatusMenu::consentGateCardCanShow() const {
-    return !model_.haloConsentGateCardCanShow || model_.haloConsentGateCardCanShow();
-}
-
 std::optional<UpcomingMeetingRow> ModelStatusMenu::nextMeetingRow() const {
     return model_.nextMeetingRow();
 }

@@ -36,7 +36,6 @@ class ModelStatusMenu final : public StatusMenuModel {
     const std::optional<std::string>& signInWorkspaceName() const override;
     double pollClockSkew() const override;
     Instant pollClockNow() const override;
-    bool consentGateCardCanShow() const override;
     std::optional<UpcomingMeetingRow> nextMeetingRow() const override;
     std::optional<HaloConsent> consentOfferCard(const UpcomingMeetingRow& row) const override;
     void stopPreRoll() override;

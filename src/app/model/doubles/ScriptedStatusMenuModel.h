@@ -38,7 +38,6 @@ class ScriptedStatusMenuModel final : public StatusMenuModel {
     std::optional<std::string> workspace;
     double skew = 0;
     Instant clock;
-    bool gateCardMayShow = true;
     std::optional<UpcomingMeetingRow> next;
     // The consent card offered for a row; nothing: none is offered.
     std::function<std::optional<HaloConsent>(const UpcomingMeetingRow&)> offer;
@@ -74,7 +73,6 @@ class ScriptedStatusMenuModel final : public StatusMenuModel {
     const std::optional<std::string>& signInWorkspaceName() const override { return workspace; }
     double pollClockSkew() const override { return skew; }
     Instant pollClockNow() const override { return clock; }
-    bool consentGateCardCanShow() const override { return gateCardMayShow; }
     std::optional<UpcomingMeetingRow> nextMeetingRow() const override { return next; }
     std::optional<HaloConsent> consentOfferCard(const UpcomingMeetingRow& row) const override {
         return offer ? offer(row) : std::nullopt;

@@ -69,6 +69,7 @@ StatusMenuFlow::StatusMenuFlow(Dependencies dependencies, StatusMenuModel& model
     requireCollaborator("StatusMenuFlow", deps_.now, "a clock");
     requireCollaborator("StatusMenuFlow", deps_.updater, "the updater lookup");
     requireCollaborator("StatusMenuFlow", deps_.sections, "the meeting sections");
+    requireCollaborator("StatusMenuFlow", deps_.consentGateCardCanShow, "the consent gate's check");
 }
 
 // ---- The menu's inputs. ----
@@ -115,7 +116,7 @@ HaloMenuStatus::Inputs StatusMenuFlow::inputs(Instant now) const {
     }
 
     const auto& pendingConsent = model_.pendingConsent();
-    if (pendingConsent && model_.consentGateCardCanShow()) {
+    if (pendingConsent && deps_.consentGateCardCanShow()) {
         const std::string& id = pendingConsent->externalId;
         const auto row = menuRowFor(rows, id);
         inputs.consentGate =

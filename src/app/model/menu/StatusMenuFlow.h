@@ -26,8 +26,8 @@ class StatusMenuModel;
 // menu's own. Hiding and the retry of failed uploads run as jobs of their own; their outcomes land on
 // the main thread and do nothing once the flow is gone. Lives on the main thread, owned through a
 // shared pointer by the central model, whose interfaces must outlive it. Throws
-// std::invalid_argument without the executors, the clock, the updater lookup or the meeting
-// sections; past that it never throws.
+// std::invalid_argument without the executors, the clock, the updater lookup, the meeting
+// sections or the consent gate's check; past that it never throws.
 class StatusMenuFlow final : public HaloMenuHandlers, public std::enable_shared_from_this<StatusMenuFlow> {
   public:
     using PlacePressNotice = std::function<void(const std::string& title, const std::string& sentence)>;
@@ -39,6 +39,8 @@ class StatusMenuFlow final : public HaloMenuHandlers, public std::enable_shared_
         std::function<std::shared_ptr<SoftwareUpdating>()> updater;
         // The menu's meeting sections from the model's meetings.
         HaloMenuMeetings::Build sections;
+        // Whether the consent gate's card may show now: the menu names its meeting only then.
+        std::function<bool()> consentGateCardCanShow;
     };
 
     // Both models must outlive the flow; `halo` is the same model as the Halo panel sees it.

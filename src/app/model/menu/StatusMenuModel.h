@@ -64,8 +64,6 @@ class StatusMenuModel {
     // The server's clock: the local one plus the poll clock's skew.
     virtual double pollClockSkew() const = 0;
     virtual Instant pollClockNow() const = 0;
-    // Whether the consent gate's card may show now.
-    virtual bool consentGateCardCanShow() const = 0;
 
     // The next meeting, its consent card and its nudge.
     virtual std::optional<UpcomingMeetingRow> nextMeetingRow() const = 0;

@@ -108,7 +108,10 @@ TEST_F(MenuBarModelMenuInputs, APendingAutoStopCountsDownFromTheCurrentClock) {
 }
 
 TEST_F(MenuBarModelMenuInputs, AConsentQuestionTakesTheRowsTitleOrTheMeetingsOwnAndOnlyWhenItsCardMayShow) {
-    auto& built = build();
+    bool cardMayShow = true;
+    auto deps = dependencies();
+    deps.consentGateCardCanShow = [&] { return cardMayShow; };
+    auto& built = build(std::move(deps));
     RuzoviredMeeting meeting;
     meeting.externalId = "adhoc-7";
     meeting.title = "  Standup  ";
@@ -124,7 +127,7 @@ TEST_F(MenuBarModelMenuInputs, AConsentQuestionTakesTheRowsTitleOrTheMeetingsOwn
     EXPECT_EQ(inputs.consentGate->title, "Title adhoc-7");
     EXPECT_EQ(inputs.consentGate->time, "14:05");
 
-    built.haloConsentGateCardCanShow = [] { return false; };
+    cardMayShow = false;
     EXPECT_FALSE(built.statusMenu().inputs(clockNow).consentGate)
         << "the question still waits, but not in the menu";
 }

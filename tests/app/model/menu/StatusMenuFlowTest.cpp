@@ -41,7 +41,8 @@ class StatusMenuFlowTest : public ::testing::Test {
                     [this](const HaloMenuMeetings::Request& request) {
                         requests.push_back(request);
                         return HaloMenuMeetings::Sections{};
-                    }};
+                    },
+                .consentGateCardCanShow = [this] { return consentCardMayShow; }};
     }
     StatusMenuFlow& flow() {
         if (!flow_)
@@ -59,6 +60,7 @@ class StatusMenuFlowTest : public ::testing::Test {
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
     std::shared_ptr<SoftwareUpdating> updater;
     std::vector<HaloMenuMeetings::Request> requests;
+    bool consentCardMayShow = true;
     ScriptedStatusMenuModel model;
     RecordingHaloModel halo;
     LogCapture logs;
@@ -269,6 +271,8 @@ TEST_F(StatusMenuFlowTest, TheFlowIsNotBuiltWithoutWhatItNeeds) {
         {"no clock", [](StatusMenuFlow::Dependencies& deps) { deps.now = nullptr; }},
         {"no updater lookup", [](StatusMenuFlow::Dependencies& deps) { deps.updater = nullptr; }},
         {"no sections", [](StatusMenuFlow::Dependencies& deps) { deps.sections = nullptr; }},
+        {"no consent gate check",
+         [](StatusMenuFlow::Dependencies& deps) { deps.consentGateCardCanShow = nullptr; }},
     };
     for (const auto& c : cases) {
         auto deps = dependencies();
