@@ -20,6 +20,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "model/MenuBarModel.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
 #include "storage/doubles/InMemoryRecordingKeyStore.h"
@@ -100,8 +101,9 @@ void listOnly(benchmark::State& state) {
 void refreshRecorded(benchmark::State& state) {
     auto& model = *shared().model;
     for (auto _ : state) {
-        model.refreshRecordedMeetings();
-        if (model.recordedMeetingIds().size() != kRecordedMeetings || model.pendingUploads().failed != 0) {
+        model.recordedMeetings().refresh();
+        if (model.recordedMeetings().ids().size() != kRecordedMeetings ||
+            model.pendingUploads().failed != 0) {
             state.SkipWithError("the refresh did not see every recorded meeting");
             break;
         }

@@ -8,6 +8,7 @@
 #include "menubar/RecordNowHotKey.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"
@@ -41,9 +42,9 @@ std::string menuBuildMilliseconds(std::chrono::steady_clock::duration elapsed) {
 HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()> openMenu,
                                       std::chrono::system_clock::time_point now, bool testBuild) {
     const auto started = std::chrono::steady_clock::now();
-    const auto inputs = model.haloMenuInputs(now);
-    auto sections = model.haloMenuMeetings(now);
-    auto actions = haloMenuActions(model, std::move(openMenu), idOf(inputs.armedMeeting),
+    const auto inputs = model.statusMenu().inputs(now);
+    auto sections = model.statusMenu().meetings(now);
+    auto actions = haloMenuActions(model.statusMenu(), std::move(openMenu), idOf(inputs.armedMeeting),
                                    idOf(inputs.skippedMeeting), idOf(inputs.consentGate));
     std::optional<std::string> notice;
     if (const auto& unsendable = model.unsendableNotice())
@@ -54,7 +55,7 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
     auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
                                inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
                                std::move(sections), testBuild);
-    model.markUnsendableNoticeShown();
+    model.recordedMeetings().markUnsendableNoticeShown();
     SystemLog("pairing").debug("halo menu built in " +
                                menuBuildMilliseconds(std::chrono::steady_clock::now() - started) +
                                " ms rows=" + std::to_string(rows));
@@ -64,8 +65,6 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
 std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& model, const Parts& parts) {
     if (!parts.makeController)
         return nullptr;
-    if (!model.haloMenuSections)
-        model.haloMenuSections = HaloMenuMeetings::build();
     QPointer<MenuBarModel> self(&model);
     // The menu builder is handed the controller only once it exists; until then it opens nothing.
     auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();
@@ -97,8 +96,8 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     model.openMenuFromOnboarding = queuedMenuOpening(weak, parts.mainExecutor);
     if (parts.hotKeys) {
         RecordNowHotKey::install(
-            *parts.hotKeys, haloMenuActions(model, queuedMenuOpening(weak, parts.mainExecutor), std::nullopt,
-                                            std::nullopt, std::nullopt));
+            *parts.hotKeys, haloMenuActions(model.statusMenu(), queuedMenuOpening(weak, parts.mainExecutor),
+                                            std::nullopt, std::nullopt, std::nullopt));
     }
     return controller;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
 #include "model/signin/SignInCard.h"
@@ -75,7 +76,7 @@ void ApplicationFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
 
 void ApplicationFlows::refreshRecordedMeetings() {
     if (const auto model = attached("refreshRecordedMeetings"))
-        model->refreshRecordedMeetings();
+        model->recordedMeetings().refresh();
 }
 
 void ApplicationFlows::syncHaloClassify() {

@@ -10,11 +10,11 @@ namespace ruzovired {
 
 class HaloMenuHandlers;
 
-// The status menu's table for one opening, over the handlers (the model) and the meeting ids its
-// status inputs named then; the chord's table has no ids. A refused action reports `lastError`: as a
-// press notice while notifications are allowed, else by opening the menu again (`openMenu` queues
-// that, so the action returns first). The closures hold the handlers by reference: the model
-// outlives every menu. Main thread only.
+// The status menu's table for one opening, over the handlers (the model's menu flow) and the
+// meeting ids its status inputs named then; the chord's table has no ids. A refused action reports
+// `lastError`: as a press notice while notifications are allowed, else by opening the menu again
+// (`openMenu` queues that, so the action returns first). The closures hold the handlers by
+// reference: the model that owns them outlives every menu. Main thread only.
 HaloMenuActions haloMenuActions(HaloMenuHandlers& handlers, std::function<void()> openMenu,
                                 std::optional<std::string> armedMeetingId,
                                 std::optional<std::string> skippedMeetingId,

@@ -33,6 +33,7 @@
 #include "model/ModelPairingPublication.h"
 #include "model/ModelPermissionGrants.h"
 #include "model/ModelPollOutcomes.h"
+#include "model/ModelRecordedMeetings.h"
 #include "model/ModelRecordingHealth.h"
 #include "model/ModelRecordingStart.h"
 #include "model/ModelRecordingStop.h"
@@ -41,6 +42,7 @@
 #include "model/ModelSignInCard.h"
 #include "model/ModelSignInProgress.h"
 #include "model/ModelSignOut.h"
+#include "model/ModelStatusMenu.h"
 #include "model/ModelSurfaceChoice.h"
 #include "model/ModelUnplannedCalls.h"
 #include "model/ModelUploadServices.h"
@@ -184,6 +186,28 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
     checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
     checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
+    recordedMeetingsModel_ = std::make_unique<ModelRecordedMeetings>(*this);
+    recordedMeetings_ = std::make_unique<RecordedMeetings>(
+        RecordedMeetings::Dependencies{
+            .now = clockOf(deps_),
+            .defaults = deps_.defaults,
+            .libraryRows = deps_.libraryRows ? deps_.libraryRows
+                                             : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
+        *recordedMeetingsModel_);
+    statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
+    statusMenu_ = std::make_shared<StatusMenuFlow>(
+        StatusMenuFlow::Dependencies{
+            .mainExecutor = deps_.mainExecutor,
+            .background = deps_.background,
+            .now = clockOf(deps_),
+            .updater = deps_.updater ? deps_.updater : std::function<std::shared_ptr<SoftwareUpdating>()>([] {
+                return std::shared_ptr<SoftwareUpdating>();
+            }),
+            .sections = deps_.menuSections ? deps_.menuSections : HaloMenuMeetings::build(),
+            .consentGateCardCanShow = deps_.consentGateCardCanShow
+                                          ? deps_.consentGateCardCanShow
+                                          : std::function<bool()>([] { return true; })},
+        *statusMenuModel_, *this);
     uploadServices_ = std::make_unique<ModelUploadServices>(*this);
     uploadRetry_ = std::make_shared<UploadRetry>(
         deps_.mainExecutor, deps_.background,
@@ -521,7 +545,7 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
     auto done = [self, recordingId](std::optional<std::string> refusal) {
         if (!self)
             return;
-        self->refreshRecordedMeetings();
+        self->recordedMeetings().refresh();
         if (refusal)
             modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
@@ -787,6 +811,38 @@ void MenuBarModel::beginSignInFromOnboarding() {
 void MenuBarModel::openMenuFromHalo() {
     if (openMenuFromOnboarding)
         openMenuFromOnboarding();
+}
+
+void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
+    publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+}
+
+RecordedMeetings& MenuBarModel::recordedMeetings() const {
+    return *recordedMeetings_;
+}
+
+StatusMenuFlow& MenuBarModel::statusMenu() const {
+    return *statusMenu_;
+}
+
+void MenuBarModel::openURL(const std::string& url) const {
+    deps_.openURL(url);
+}
+
+void MenuBarModel::terminate() const {
+    deps_.terminate();
+}
+
+void MenuBarModel::reopenHaloSignInCard() {
+    signInCard_->reopen();
+}
+
+void MenuBarModel::showHaloStopCard() {
+    if (!haloShowStopCard_) {
+        modelPairingLog().notice("halo: no stop card without the Halo");
+        return;
+    }
+    haloShowStopCard_();
 }
 
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {

@@ -40,10 +40,7 @@
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "menubar/HaloMenuMeetings.h"
-#include "menubar/HaloMenuStatus.h"
 #include "model/HaloCallDetectionSnapshot.h"
-#include "model/HaloMenuHandlers.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
@@ -61,6 +58,7 @@
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/health/RecordingHealthHooks.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/owed/OwedRequests.h"
 #include "model/polling/MeetingPollingFlow.h"
@@ -105,6 +103,9 @@ class ModelPairingPublication;
 class ModelConsentGate;
 class ModelPermissionGrants;
 class ModelPollOutcomes;
+class ModelRecordedMeetings;
+class ModelStatusMenu;
+class RecordedMeetings;
 class ModelSignOut;
 class ModelSignInProgress;
 class ModelSignInCard;
@@ -138,9 +139,9 @@ class NotificationPlacing;
 // on the main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
-// failures are logged or become `lastError`. It is also what the Halo panel reads and calls, and what the
-// status menu's table reaches.
-class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHandlers {
+// failures are logged or become `lastError`. It is also what the Halo panel reads and calls; the status
+// menu's table reaches it through the menu flow.
+class MenuBarModel final : public QObject, public HaloModel {
     Q_OBJECT
     // Reports the sign-in's progress into the published state and the card.
     friend class ModelSignInProgress;
@@ -162,6 +163,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     friend class ModelRecordingStart;
     // Builds the stack on the model's folders, session, pairing, polling and owed requests.
     friend class ModelServerStack;
+    // Reads the grants' Settings pages for the menu.
+    friend class ModelStatusMenu;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -185,7 +188,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::optional<VUMeterReadings>& meters() const { return meters_; }
     const SignInPhase& signInPhase() const { return signInPhase_; }
     bool isPaired() const { return isPaired_; }
-    const std::optional<std::string>& lastError() const override { return lastError_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
     bool signOutConfirmShown() const { return signOutConfirmShown_; }
     const MeetingListState& meetings() const { return meetings_; }
     const std::optional<std::string>& promotedMeetingId() const { return promotedMeetingId_; }
@@ -197,11 +200,11 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     const std::shared_ptr<ClassifyCard>& pendingClassification() const { return pendingClassification_; }
     const std::optional<int>& signOutPendingCount() const { return signOutPendingCount_; }
     bool sessionExpired() const { return sessionExpired_; }
-    const std::optional<RuzoviredMeeting>& pendingConsent() const override { return pendingConsent_; }
+    const std::optional<RuzoviredMeeting>& pendingConsent() const { return pendingConsent_; }
     bool microphoneGranted() const { return microphoneGranted_; }
     bool systemAudioGranted() const { return systemAudioGranted_; }
     AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
-    bool notificationsGranted() const override { return notificationsGranted_; }
+    bool notificationsGranted() const { return notificationsGranted_; }
     // True while the keyring could not be read: pairing is then neither known nor denied.
     bool credentialsUnreadable() const { return credentials_->unreadable(); }
 
@@ -209,7 +212,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void setPanel(PanelState value);
     void setMeters(std::optional<VUMeterReadings> value);
     void setSignInPhase(SignInPhase value);
-    void setLastError(std::optional<std::string> value) override;
+    void setLastError(std::optional<std::string> value);
     void setSignOutConfirmShown(bool value);
     void setMeetings(MeetingListState value);
     void setPromotedMeetingId(std::optional<std::string> value);
@@ -242,7 +245,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void applicationBecameActive();
 
     // Sign-out: asked first from the menu, at once from the Halo's "Start over".
-    void requestSignOutFromMenu() override;
+    void requestSignOutFromMenu();
     void confirmSignOut();
     // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
     void withdrawNotesReadyNotifications();
@@ -320,54 +323,31 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
         surfaceChoice_->show(std::move(surface), reason);
     }
 
-    // The status menu's inputs. `pollClockSkew` is added to this computer's clock to get the
-    // server's.
-    HaloMenuStatus::Inputs haloMenuInputs(Instant now) const;
+    // Added to this computer's clock to get the server's.
     double pollClockSkew() const;
     void setPollClockSkew(double seconds);
     bool killSwitchOn() const { return killSwitchDisabled_; }
     void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
-    // Whether the consent gate's card may show now; nothing: it may.
-    std::function<bool()> haloConsentGateCardCanShow;
-    // The pre-meeting card the Halo would show at the given server time, also once dismissed;
-    // nothing without a nudge due.
-    std::optional<HaloMenuStatus::PremeetingCard> menuPremeetingCard(Instant serverNow) const;
     // The recording that can never be sent and was not mentioned yet.
     const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
     void setUnsendableNotice(std::optional<LibraryRow> value);
-    void markUnsendableNoticeShown();
-    static constexpr std::string_view unsendableMentionedIdsKey = "unsendableMentionedIds";
 
     // The Settings window's pane request; starts at general.
     const std::optional<SettingsPane>& settingsPane() const { return settingsPane_; }
     void setSettingsPane(std::optional<SettingsPane> value);
     // Opens or raises the Settings window; answers whether it opened one.
     std::function<bool()> settingsWindowOpener;
-    void openSettingsPane(SettingsPane pane) override;
+    void openSettingsPane(SettingsPane pane);
 
-    // The status menu's operations that reach past the model: the updater (nothing while none
-    // runs), the Halo's stop card (nothing while no Halo installed one), the press notice (nothing
-    // before the notices start); each skipped one is logged. Retry and hide run as jobs of their own.
+    // The status menu: its inputs, its meeting sections and the handlers its table reaches.
+    StatusMenuFlow& statusMenu() const;
+    // The browser, the application's quit and the Halo's stop card (nothing while no Halo installed
+    // one, which is logged).
     void openURL(const std::string& url) const;
     void terminate() const;
-    void reopenHaloSignInCard() override;
-    void placeRefusedPressNoticeFromMenu(const std::string& title, const std::string& sentence) override;
-    void checkForUpdatesFromMenu() override;
-    void showHaloStopCard() override;
-    // Re-drives every failed upload that may be retried, one after the other; a second call while
-    // one runs does nothing. Refusals put the first sentence in `lastError` and open the meetings
-    // pane, as an unreadable library does.
-    void retryFailedUploadsFromHaloMenu() override;
-    // Hides the meeting for the workspace; a meeting the server no longer knows counts as hidden.
-    // Either way an immediate poll drops it from the list; any other failure sets "Couldn’t hide
-    // that meeting.".
-    void hideMeetingFromHaloMenu(const std::string& meetingExternalId) override;
-    // Tells the user a participant's revocation deleted a meeting's transcript; nothing but a log
-    // line before the notices start.
-    void announceTranscriptRevoked(const RevocationSyncLoop::Notice& notice);
-
-    // Notices: installed with the notifications, empty before.
-    std::function<void(const std::string& title, const std::string& sentence)> placeRefusedPressNotice;
+    // The sign-in card comes back in the current phase.
+    void reopenHaloSignInCard();
+    void showHaloStopCard();
     using NoticeResult = ruzovired::NoticeResult;
     using NoticeUserInfo = ruzovired::NoticeUserInfo;
     using NoticeAnswerHandler = ruzovired::NoticeAnswerHandler;
@@ -403,8 +383,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
     // Adds or removes one reason supplied from outside the health monitor.
     void applyReason(HealthReason reason, bool present);
-    const std::set<std::string>& recordedMeetingIds() const { return recordedMeetingIds_; }
-    void setRecordedMeetingIds(std::set<std::string> ids) { recordedMeetingIds_ = std::move(ids); }
     void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
     void keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
     // Opens a page of the web application under the API base.
@@ -452,27 +430,8 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
-    void refreshRecordedMeetings();
-    // The library's rows of every recording: a library snapshot over the store, now, in the current
-    // calendar; nothing without a store or when they cannot be read.
-    std::optional<std::vector<LibraryRow>> librarySnapshotRows() const;
-    // The threshold the snapshot is taken with; the rows do not depend on it.
-    static constexpr std::int64_t libraryRowsWarningThresholdBytes = 40'000'000'000;
-    // Replaces the library snapshot's rows, for tests; nothing: the snapshot over the store.
-    std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
-    // The upper-case ids of the unsendable recordings the menu already mentioned.
-    std::set<std::string> unsendableMentionedIds() const;
-    static std::optional<LibraryRow> unsendableNotice(const std::vector<LibraryRow>& rows,
-                                                      const std::set<std::string>& mentioned);
-    // The rows whose upload was given up for another reason than a refused re-mint, oldest first.
-    static std::vector<LibraryRow> stuckRows(const std::vector<LibraryRow>& rows);
-    const std::vector<LibraryRow>& stuckUploadRows() const { return stuckUploadRows_; }
-
-    // The status menu's meetings and its record-now row.
-    HaloMenuMeetings::Sections haloMenuMeetings(Instant now) const;
-    // The menu's meeting sections; nothing installed: none.
-    HaloMenuMeetings::Build haloMenuSections;
-    bool recordNowFromHaloShowingRefusal(Instant now) override;
+    // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
+    RecordedMeetings& recordedMeetings() const;
 
     // What the Halo panel reads and calls.
     QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
@@ -587,7 +546,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     ConsentDecisions& consentDecisions();
     // The record, skip and un-skip answers and the record requests.
     MeetingDecisions& meetingDecisions() const { return *decisions_; }
-    void unskipMeeting(const std::string& meetingExternalId) override;
+    void unskipMeeting(const std::string& meetingExternalId);
     void reshapeRowsFromLastSnapshot();
 
     // Recording start, its refusals and the call platform of an ad-hoc meeting.
@@ -620,7 +579,7 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
 
     // The consent cards, the gate before a meeting's recording and the pre-roll.
     ConsentGate& consentGate() const { return *consentGate_; }
-    bool reopenHaloConsentGate(const std::string& expecting) override;
+    bool reopenHaloConsentGate(const std::string& expecting);
 
     // The reminder ahead of the promoted meeting; reset at sign-out.
     PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
@@ -632,14 +591,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // dropped, and recorded as ad-hoc meetings.
     UnplannedCalls& unplannedCalls() const { return *unplannedCalls_; }
 
-    // The status menu's meeting actions on the Halo's cards.
-    bool recordMeetingFromHaloMenu(const std::string& expecting) override;
-    bool recordChosenMeetingFromHaloMenu(const std::string& meetingExternalId) override;
-    bool showHaloMenuRefusal() override;
-    bool skipMeetingFromHaloMenu(const std::string& expecting) override;
-    void showHaloCardAgain() override;
-    void cardPrimaryFromHaloMenu() override;
-    void recordWithoutJoiningFromHaloMenu() override;
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
     AutoStopFlow& autoStop() const { return *autoStop_; }
@@ -846,7 +797,6 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     std::optional<HaloSurface> haloSurface_;
     std::optional<LibraryRow> unsendableNotice_;
     std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
-    std::set<std::string> recordedMeetingIds_;
 
     // The Halo's hook, held for the flows that stop recordings.
     std::function<void()> haloShowStopCard_;
@@ -858,7 +808,12 @@ class MenuBarModel final : public QObject, public HaloModel, public HaloMenuHand
     // is built with the model and its prompts reach the server once the notices start.
     std::unique_ptr<ModelMeetingPrompts> meetingPromptsModel_;
     std::shared_ptr<MeetingPrompts> meetingPrompts_;
-    std::vector<LibraryRow> stuckUploadRows_;
+    // The recorded meetings' view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelRecordedMeetings> recordedMeetingsModel_;
+    std::unique_ptr<RecordedMeetings> recordedMeetings_;
+    // The status menu's view of the model, declared first so that it outlives the flow.
+    std::unique_ptr<ModelStatusMenu> statusMenuModel_;
+    std::shared_ptr<StatusMenuFlow> statusMenu_;
 };
 
 }  // namespace ruzovired

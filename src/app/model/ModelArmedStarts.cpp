@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
@@ -16,11 +17,11 @@ std::optional<ConsentDecision> ModelArmedStarts::decision(const std::string& mee
 }
 
 void ModelArmedStarts::refreshRecordedMeetings() {
-    model_.refreshRecordedMeetings();
+    model_.recordedMeetings().refresh();
 }
 
 bool ModelArmedStarts::wasRecorded(const std::string& meetingExternalId) const {
-    return model_.recordedMeetingIds().contains(meetingExternalId);
+    return model_.recordedMeetings().ids().contains(meetingExternalId);
 }
 
 std::optional<std::string> ModelArmedStarts::recordingMeetingId() const {

@@ -3,6 +3,7 @@
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
@@ -24,11 +25,11 @@ void ModelArmingPass::followClockSkew(double seconds) {
 }
 
 void ModelArmingPass::refreshRecordedMeetings() {
-    model_.refreshRecordedMeetings();
+    model_.recordedMeetings().refresh();
 }
 
 const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
-    return model_.recordedMeetingIds();
+    return model_.recordedMeetings().ids();
 }
 
 std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
@@ -57,7 +58,7 @@ void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instan
 std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
                                                               Instant now,
                                                               const std::set<std::string>& armed) {
-    return model_.notificationCoordinator()->upcoming(listed, now, model_.recordedMeetingIds(), armed,
+    return model_.notificationCoordinator()->upcoming(listed, now, model_.recordedMeetings().ids(), armed,
                                                       ZoneCalendar::current());
 }
 
@@ -107,7 +108,8 @@ void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<Upcomin
 
 void ModelArmingPass::announceStuckUploads() {
     const auto& surface = model_.haloSurface_;
-    model_.stuckNotices_.announce(model_.stuckUploadRows_, surface && surface->get<HaloStuckRecording>());
+    model_.stuckNotices_.announce(model_.recordedMeetings().stuckUploadRows(),
+                                  surface && surface->get<HaloStuckRecording>());
 }
 
 std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {

@@ -3,6 +3,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/decisions/MeetingDecisions.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
@@ -44,7 +45,7 @@ std::vector<UpcomingMeetingRow> ModelConsentGate::upcomingRows() const {
 }
 
 const std::set<std::string>& ModelConsentGate::recordedMeetingIds() const {
-    return model_.recordedMeetingIds();
+    return model_.recordedMeetings().ids();
 }
 
 std::optional<UpcomingMeetingRow> ModelConsentGate::nextMeetingRow() const {

@@ -13,11 +13,13 @@
 #include "configuration/DevelopmentTrust.h"
 #include "health/DiskHeadroom.h"
 #include "meetings/calls/UnplannedCallDetector.h"
+#include "menubar/HaloMenuMeetings.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MeetingPolling.h"
 #include "model/NotesReadyPlacing.h"
 #include "model/RealtimeWaking.h"
 #include "model/SignOutAlert.h"
+#include "model/library/RecordedMeetings.h"
 #include "storage/RecordingsFolderProbe.h"
 
 namespace ruzovired {
@@ -133,6 +135,13 @@ struct ModelDependencies {
     std::function<bool(const SignOutAlert&)> presentSignOutAlert;
     // Places the notice of a refused recording start; nothing: none is placed, and the log says so.
     std::function<void(const std::string& sentence)> placeRecordingRefusedNotice;
+    // The library's rows of every recording, read while an upload failed or can never be sent;
+    // nothing: a library snapshot over the store.
+    RecordedMeetings::LibraryRows libraryRows;
+    // The status menu's meeting sections from the model's meetings; nothing: the menu's own.
+    HaloMenuMeetings::Build menuSections;
+    // Whether the consent gate's card may show now; nothing: it may.
+    std::function<bool()> consentGateCardCanShow;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

@@ -20,7 +20,7 @@ void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
             background->post([folderHook, name, why] { folderHook(name, why); });
         });
     }
-    model_.placeRefusedPressNotice = hooks.placeRefusedPressNotice;
+    model_.statusMenu().setPlaceRefusedPressNotice(hooks.placeRefusedPressNotice);
     if (hooks.placeNotesReady)
         model_.stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
     model_.stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
 
@@ -66,7 +67,7 @@ std::vector<std::filesystem::path> ModelFirstRunOnboarding::recordingFolders() c
 }
 
 std::optional<HaloMenuStatus::MeetingLine> ModelFirstRunOnboarding::nextMeeting(Instant now) const {
-    return model_.haloMenuInputs(now).nextMeeting;
+    return model_.statusMenu().inputs(now).nextMeeting;
 }
 
 std::optional<HaloSurface> ModelFirstRunOnboarding::haloSurface() const {

@@ -4,6 +4,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
@@ -35,7 +36,7 @@ void ModelMeetingDecisions::setStartingMeetingId(std::string meetingExternalId) 
 }
 
 bool ModelMeetingDecisions::isRecorded(const std::string& meetingExternalId) const {
-    return model_.recordedMeetingIds().contains(meetingExternalId);
+    return model_.recordedMeetings().ids().contains(meetingExternalId);
 }
 
 void ModelMeetingDecisions::setLastError(std::string sentence) {

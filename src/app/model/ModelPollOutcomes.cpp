@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -19,7 +20,7 @@ void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& o
 }
 
 void ModelPollOutcomes::refreshRecordedMeetings() {
-    model_.refreshRecordedMeetings();
+    model_.recordedMeetings().refresh();
 }
 
 bool ModelPollOutcomes::killSwitchOn() const {

@@ -3,6 +3,7 @@
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -87,7 +88,7 @@ void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Inst
 }
 
 void ModelRecordingStop::refreshRecordedMeetings() {
-    model_.refreshRecordedMeetings();
+    model_.recordedMeetings().refresh();
 }
 
 void ModelRecordingStop::reshapeRows() {

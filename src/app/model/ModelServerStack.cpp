@@ -2,6 +2,7 @@
 
 #include "consent/AdhocOwedDrain.h"
 #include "model/MenuBarModel.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -61,7 +62,7 @@ std::function<void(const RevocationSyncLoop::Notice&)> ModelServerStack::transcr
             main = model_.deps_.mainExecutor](const RevocationSyncLoop::Notice& notice) {
         main->post([self, notice] {
             if (self)
-                self->announceTranscriptRevoked(notice);
+                self->statusMenu().announceTranscriptRevoked(notice);
         });
     };
 }

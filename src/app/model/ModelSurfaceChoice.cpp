@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
 #include "model/signin/SignInCard.h"
@@ -108,7 +109,7 @@ std::vector<UpcomingMeetingRow> ModelSurfaceChoice::meetingRows() const {
 }
 
 std::vector<LibraryRow> ModelSurfaceChoice::stuckUploadRows() const {
-    return model_.stuckUploadRows();
+    return model_.recordedMeetings().stuckUploadRows();
 }
 
 std::optional<ConsentDecision> ModelSurfaceChoice::storedDecision(

@@ -131,6 +131,13 @@ class ModelTestFixture : public ::testing::Test {
             signOutAlertsShown.push_back(alert);
             return signOutConfirmed;
         };
+        deps.libraryRows = [this](const std::shared_ptr<RecordingStore>& recordings, Instant now) {
+            return recordingLibraryRows ? recordingLibraryRows(*recordings, now)
+                                        : RecordedMeetings::snapshotRows(recordings, now);
+        };
+        deps.menuSections = [this](const HaloMenuMeetings::Request& request) {
+            return menuSections ? menuSections(request) : HaloMenuMeetings::build()(request);
+        };
         return deps;
     }
 
@@ -177,6 +184,10 @@ class ModelTestFixture : public ::testing::Test {
     bool withEnvironment = true;
     bool clientsFail = false;
     int refreshersMade = 0;
+    // Replaces the status menu's meeting sections; nothing: the menu's own.
+    HaloMenuMeetings::Build menuSections;
+    // Replaces the library's rows the model reads; nothing: the snapshot over the store.
+    std::function<std::vector<LibraryRow>(RecordingStore& store, Instant now)> recordingLibraryRows;
     // The sign-out confirmations shown, and the user's answer to each.
     std::vector<SignOutAlert> signOutAlertsShown;
     bool signOutConfirmed = false;

@@ -35,7 +35,7 @@ class StatusItemStartupTest : public ModelTestFixture {
 
 TEST_F(StatusItemStartupTest, TheItemDrawsTheModelsStateAndEachClickBuildsTheMenuFromTheModel) {
     auto& built = build();
-    built.haloMenuSections = sections.build();
+    menuSections = sections.build();
     sections.answer->next = HaloMenuMeetings::Next{{.id = "m-1"}, {}, {}, {}};
     built.setMeetings(MeetingListState::checked({startupRow("m-1", "Standup")}));
     built.setPromotedMeetingId("m-1");

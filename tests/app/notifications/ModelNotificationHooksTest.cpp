@@ -107,7 +107,8 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
     settle();
     ASSERT_TRUE(model->notificationsGranted());
     // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
-    haloMenuActions(*model, {}, std::nullopt, std::nullopt, std::nullopt).onRecordChosenMeeting("m-1");
+    haloMenuActions(model->statusMenu(), {}, std::nullopt, std::nullopt, std::nullopt)
+        .onRecordChosenMeeting("m-1");
 
     ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));
     const auto notice = test.server->notified().front();
@@ -121,7 +122,7 @@ TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsM
     model->startNotifications(systemNotificationHooks(*model, placer, main));
     settle();
 
-    model->announceTranscriptRevoked({"m-7", "Board review"});
+    model->statusMenu().announceTranscriptRevoked({"m-7", "Board review"});
     settle();
 
     ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));

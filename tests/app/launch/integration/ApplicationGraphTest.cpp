@@ -228,7 +228,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         store->setUploadState(failed, item.id);
         // Its authorization lapsed: a retry asks the server for a new one.
         store->bindAuthorization(item.id, "lapsed-authorization", meeting, std::nullopt);
-        graph->model().refreshRecordedMeetings();
+        graph->model().recordedMeetings().refresh();
     }
     int quitRequests = 0;
     bool buttonPressed = false;

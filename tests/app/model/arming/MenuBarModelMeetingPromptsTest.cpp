@@ -73,7 +73,7 @@ class MenuBarModelMeetingPrompts : public RecordingFlowsFixture {
     }
 
     std::optional<std::string> nextLine() const {
-        const auto next = model->haloMenuInputs(clockNow).nextMeeting;
+        const auto next = model->statusMenu().inputs(clockNow).nextMeeting;
         return next ? std::optional(next->id) : std::nullopt;
     }
 
@@ -185,7 +185,7 @@ TEST_F(MenuBarModelMeetingPrompts, ASkippedMeetingShowsSkippedAndIsNeitherNextNo
         EXPECT_EQ(storedSkips(), std::set<std::string>{"m-1"});
         EXPECT_TRUE(row("m-1").isSkipped);
         EXPECT_FALSE(row("m-2").isSkipped);
-        const auto inputs = built.haloMenuInputs(clockNow);
+        const auto inputs = built.statusMenu().inputs(clockNow);
         ASSERT_TRUE(inputs.skippedMeeting);
         EXPECT_EQ(inputs.skippedMeeting->id, "m-1") << "the menu offers to record it after all";
         EXPECT_EQ(nextLine(), "m-2");

@@ -155,14 +155,14 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
 TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceDismissed) {
     buildHalo();
     health->health()->goArmed(PreMeetingCheckResult::evaluate({}));
-    EXPECT_FALSE(model->haloMenuInputs(clockNow).premeetingCard) << "no meeting polled yet";
+    EXPECT_FALSE(model->statusMenu().inputs(clockNow).premeetingCard) << "no meeting polled yet";
     poll({meeting("m-1", 60)});
     settle();
-    const auto card = model->haloMenuInputs(clockNow).premeetingCard;
+    const auto card = model->statusMenu().inputs(clockNow).premeetingCard;
     ASSERT_TRUE(card) << "a meeting starting within two minutes";
     EXPECT_FALSE(card->dismissed);
     model->meetingNudge().markDismissed("m-1");
-    const auto dismissed = model->haloMenuInputs(clockNow).premeetingCard;
+    const auto dismissed = model->statusMenu().inputs(clockNow).premeetingCard;
     ASSERT_TRUE(dismissed);
     EXPECT_TRUE(dismissed->dismissed);
 }

@@ -129,7 +129,7 @@ TEST_F(MenuBarModelRecordRequest, AMeetingRecordingStartingOrAlreadyRecordedIsLe
     RuzoviredMeeting other = meeting;
     other.externalId = "m-2";
     built.setPendingConsent(other);
-    built.setRecordedMeetingIds({"m-1"});
+    built.recordedMeetings().setIds({"m-1"});
     built.meetingDecisions().recordRequested(meeting, true);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"refreshRecordedMeetings"});
     EXPECT_TRUE(built.pendingConsent()) << "a question for another meeting stays";

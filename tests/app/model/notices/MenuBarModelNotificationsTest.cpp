@@ -89,12 +89,14 @@ class HaloMenuActionsRefusal : public ModelTestFixture {
   protected:
     HaloMenuActions table(MenuBarModel& built, std::optional<std::string> armed = std::nullopt,
                           std::optional<std::string> gate = std::nullopt) {
-        built.placeRefusedPressNotice = [this](const std::string& title, const std::string& sentence) {
-            notices.push_back(title + " | " + sentence);
-        };
+        built.statusMenu().setPlaceRefusedPressNotice(
+            [this](const std::string& title, const std::string& sentence) {
+                notices.push_back(title + " | " + sentence);
+            });
         // The status item opens its menu on the next turn of the loop.
         return haloMenuActions(
-            built, [this] { main->post([this] { ++menuOpenings; }); }, armed, std::nullopt, gate);
+            built.statusMenu(), [this] { main->post([this] { ++menuOpenings; }); }, armed, std::nullopt,
+            gate);
     }
     std::vector<std::string> notices;
     int menuOpenings = 0;

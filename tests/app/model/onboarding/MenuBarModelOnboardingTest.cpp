@@ -172,7 +172,8 @@ TEST_F(MenuBarModelOnboarding, ContinueShowsOneDoneStepThenCompletesTheFirstRunA
     model->onboardingContinue();
     const auto* done = shownAs<HaloOnboarding>();
     ASSERT_TRUE(done && done->step.nextLine());
-    const auto expected = "Next: Design review \u00b7 " + model->haloMenuInputs(clockNow).nextMeeting->time;
+    const auto expected =
+        "Next: Design review \u00b7 " + model->statusMenu().inputs(clockNow).nextMeeting->time;
     EXPECT_EQ(*done->step.nextLine(), expected);
     EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::done(expected));
     EXPECT_EQ(doneDwell->pendingDelay(), 4.0);

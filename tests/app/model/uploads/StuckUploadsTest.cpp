@@ -35,7 +35,7 @@ class StuckUploads : public RecordingFlowsFixture {
     }
     // The notices go to the test; the rows the model reads are `rows`.
     void watchNotices(MenuBarModel& built) {
-        built.recordingLibraryRows = [this](RecordingStore&, Instant) { return rows; };
+        recordingLibraryRows = [this](RecordingStore&, Instant) { return rows; };
         MenuBarModel::NotificationHooks hooks;
         hooks.placeStuckUploadNotice = [this](const Uuid& id, const std::string& title, std::int64_t count) {
             placed.push_back(title + " " + std::to_string(count));
@@ -47,7 +47,7 @@ class StuckUploads : public RecordingFlowsFixture {
         withdrawn = 0;
     }
     void armingUpdate(MenuBarModel& built) {
-        built.refreshRecordedMeetings();
+        built.recordedMeetings().refresh();
         built.updateArming(clockNow);
         settle();
     }
@@ -76,7 +76,7 @@ TEST_F(StuckUploads, StuckRowsAreGivenUpUnrefusedOnesOldestFirstUndatedLast) {
         stuckRow("tie second", 10)};
 
     std::vector<std::string> titles;
-    for (const auto& row : MenuBarModel::stuckRows(library))
+    for (const auto& row : RecordedMeetings::stuckRows(library))
         titles.push_back(row.title);
 
     EXPECT_EQ(titles, (std::vector<std::string>{"tie first", "tie second", "late", "undated"}));
@@ -114,7 +114,7 @@ TEST_F(StuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     givenUp(built);
     watchNotices(built);
     rows = {stuckRow("first", 10), stuckRow("second", 20)};
-    built.refreshRecordedMeetings();
+    built.recordedMeetings().refresh();
     built.setHaloSurface(HaloSurface(HaloStuckRecording{rows[0], 2}));
 
     armingUpdate(built);

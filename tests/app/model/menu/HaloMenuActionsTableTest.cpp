@@ -28,16 +28,17 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
     // What lies outside the model goes to the test.
     void wire(MenuBarModel& built) {
         built.settingsWindowOpener = [this] { return ++settingsOpened, true; };
-        built.placeRefusedPressNotice = [this](const std::string& title, const std::string& sentence) {
-            pressNotices.push_back(title + " | " + sentence);
-        };
+        built.statusMenu().setPlaceRefusedPressNotice(
+            [this](const std::string& title, const std::string& sentence) {
+                pressNotices.push_back(title + " | " + sentence);
+            });
         built.setShowHaloStopCard([this] { ++stopCards; });
     }
 
     // The table of a menu that showed m-1 as the armed meeting and the consent gate, m-2 as skipped.
     HaloMenuActions actions() {
         return haloMenuActions(
-            *model, [this] { ++menuOpenings; }, "m-1", "m-2", "m-1");
+            model->statusMenu(), [this] { ++menuOpenings; }, "m-1", "m-2", "m-1");
     }
 
     // m-1 starts in a minute and has a join link; m-2 starts in half an hour.

@@ -22,26 +22,26 @@ class MenuBarModelMenuCards : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelMenuCards, TheMenusRecordActionsOpenTheMeetingsCardUnlessTheMeetingMoved) {
     menuMeetings();
-    EXPECT_FALSE(model->recordMeetingFromHaloMenu("m-2"));
+    EXPECT_FALSE(model->statusMenu().recordMeetingFromHaloMenu("m-2"));
     EXPECT_EQ(model->lastError(), std::string(menuChangedSentence));
 
-    EXPECT_TRUE(model->recordMeetingFromHaloMenu("m-1"));
+    EXPECT_TRUE(model->statusMenu().recordMeetingFromHaloMenu("m-1"));
     ASSERT_TRUE(shownAs<HaloConsent>());
     EXPECT_FALSE(shownAs<HaloConsent>()->chosenFromMenu);
     EXPECT_EQ(shownEvents().back(), LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::menu));
 
     model->setHaloSurface(std::nullopt);
-    EXPECT_TRUE(model->recordChosenMeetingFromHaloMenu("m-2"));
+    EXPECT_TRUE(model->statusMenu().recordChosenMeetingFromHaloMenu("m-2"));
     const auto* chosen = shownAs<HaloConsent>();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->meetingExternalId, "m-2");
     EXPECT_TRUE(chosen->chosenFromMenu);
     EXPECT_EQ(shownEvents().back(), LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::chosen));
-    EXPECT_FALSE(model->recordChosenMeetingFromHaloMenu("m-9"));
+    EXPECT_FALSE(model->statusMenu().recordChosenMeetingFromHaloMenu("m-9"));
 
     model->recordFromHaloConsent(clockNow);
     ASSERT_TRUE(shownAs<HaloCountdown>());
-    EXPECT_TRUE(model->recordMeetingFromHaloMenu("m-1")) << "a countdown keeps counting";
+    EXPECT_TRUE(model->statusMenu().recordMeetingFromHaloMenu("m-1")) << "a countdown keeps counting";
     EXPECT_TRUE(shownAs<HaloCountdown>());
 
     const auto events = shownEvents();
@@ -56,14 +56,14 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
     model->recordFromHaloConsent(clockNow);
     ASSERT_TRUE(model->consentGate().preRollRunning());
 
-    EXPECT_TRUE(model->skipMeetingFromHaloMenu("m-1"));
+    EXPECT_TRUE(model->statusMenu().skipMeetingFromHaloMenu("m-1"));
     settle();
 
     EXPECT_FALSE(model->consentGate().preRollRunning());
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
     ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
     EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
-    EXPECT_FALSE(model->skipMeetingFromHaloMenu("m-1")) << "the next meeting is another now";
+    EXPECT_FALSE(model->statusMenu().skipMeetingFromHaloMenu("m-1")) << "the next meeting is another now";
 }
 
 TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
@@ -71,7 +71,7 @@ TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
     model->dismissHaloMeetingCard();
     ASSERT_FALSE(model->haloSurface());
 
-    model->cardPrimaryFromHaloMenu();
+    model->statusMenu().cardPrimaryFromHaloMenu();
 
     EXPECT_EQ(openedURLs, std::vector<std::string>{"https://meet.example/m-1"});
     EXPECT_FALSE(model->meetingNudge().dismissed("m-1"));
@@ -81,13 +81,13 @@ TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
 TEST_F(MenuBarModelMenuCards, ARefusalGoesOnTheNextMeetingsCardWhereTheSlotAllows) {
     menuMeetings();
     model->setLastError("Orvik will ask again when this card closes.");
-    EXPECT_TRUE(model->showHaloMenuRefusal());
+    EXPECT_TRUE(model->statusMenu().showHaloMenuRefusal());
     const auto* card = shownAs<HaloConsent>();
     ASSERT_TRUE(card);
     EXPECT_EQ(card->refusal, "Orvik will ask again when this card closes.");
 
     model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
-    EXPECT_FALSE(model->showHaloMenuRefusal());
+    EXPECT_FALSE(model->statusMenu().showHaloMenuRefusal());
 }
 
 }  // namespace

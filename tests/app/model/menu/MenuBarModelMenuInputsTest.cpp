@@ -57,7 +57,7 @@ TEST_F(MenuBarModelMenuInputs,
        OnlyASkippedFirstRowIsTheSkippedMeetingAndTheNextPassesOverSkippedAndRecorded) {
     auto& built = build();
     // The menu lists as its next meeting the first row neither skipped nor recorded.
-    built.haloMenuSections = [](const HaloMenuMeetings::Request& request) {
+    menuSections = [](const HaloMenuMeetings::Request& request) {
         HaloMenuMeetings::Sections sections;
         for (const auto& row : request.rows) {
             if (!row.isSkipped && !row.isRecorded) {
@@ -84,7 +84,7 @@ TEST_F(MenuBarModelMenuInputs,
     };
     for (const auto& c : cases) {
         built.setMeetings(c.meetings);
-        const auto inputs = built.haloMenuInputs(clockNow);
+        const auto inputs = built.statusMenu().inputs(clockNow);
         EXPECT_EQ(inputs.skippedMeeting ? std::optional(inputs.skippedMeeting->id) : std::nullopt, c.skipped)
             << c.name;
         EXPECT_EQ(inputs.nextMeeting ? std::optional(inputs.nextMeeting->id) : std::nullopt, c.next)
@@ -97,35 +97,38 @@ TEST_F(MenuBarModelMenuInputs, APendingAutoStopCountsDownFromTheCurrentClock) {
     auto& built = build();
     built.setPendingAutoStop(RecordingAutoStop{AutoStopReason::callEnded, Uuid::random(), "m-1", "  Zoom  "});
     advanceClock(MenuBarModel::autoStopUndoSeconds - 9.2);
-    auto inputs = built.haloMenuInputs(clockNow);
+    auto inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.autoStop);
     EXPECT_EQ(*inputs.autoStop, (HaloMenuStatus::AutoStop{"Zoom call ended", 10}));
 
     advanceClock(30);
-    inputs = built.haloMenuInputs(clockNow);
+    inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.autoStop);
     EXPECT_EQ(inputs.autoStop->secondsLeft, 0);
 }
 
 TEST_F(MenuBarModelMenuInputs, AConsentQuestionTakesTheRowsTitleOrTheMeetingsOwnAndOnlyWhenItsCardMayShow) {
-    auto& built = build();
+    bool cardMayShow = true;
+    auto deps = dependencies();
+    deps.consentGateCardCanShow = [&] { return cardMayShow; };
+    auto& built = build(std::move(deps));
     RuzoviredMeeting meeting;
     meeting.externalId = "adhoc-7";
     meeting.title = "  Standup  ";
     built.setPendingConsent(meeting);
 
-    auto inputs = built.haloMenuInputs(clockNow);
+    auto inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.consentGate);
     EXPECT_EQ(*inputs.consentGate, (HaloMenuStatus::MeetingLine{"adhoc-7", "Standup", "", false, true}));
 
     built.setMeetings(MeetingListState::checked({menuInputsRow("adhoc-7")}));
-    inputs = built.haloMenuInputs(clockNow);
+    inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.consentGate);
     EXPECT_EQ(inputs.consentGate->title, "Title adhoc-7");
     EXPECT_EQ(inputs.consentGate->time, "14:05");
 
-    built.haloConsentGateCardCanShow = [] { return false; };
-    EXPECT_FALSE(built.haloMenuInputs(clockNow).consentGate)
+    cardMayShow = false;
+    EXPECT_FALSE(built.statusMenu().inputs(clockNow).consentGate)
         << "the question still waits, but not in the menu";
 }
 
@@ -135,10 +138,10 @@ TEST_F(MenuBarModelMenuInputs, TheUnsendableNoticeIsMentionedOnceUnderSortedUppe
     const Uuid second = *Uuid::parse("0A0B0C0D-0000-4000-8000-000000000001");
     for (const Uuid& id : {first, second, first}) {
         built.setUnsendableNotice(LibraryRow{id});
-        built.markUnsendableNoticeShown();
+        built.recordedMeetings().markUnsendableNoticeShown();
         EXPECT_FALSE(built.unsendableNotice());
     }
-    built.markUnsendableNoticeShown();
+    built.recordedMeetings().markUnsendableNoticeShown();
 
     const auto stored = defaults->stringValue("unsendableMentionedIds");
     ASSERT_TRUE(stored);
@@ -159,13 +162,13 @@ TEST_F(MenuBarModelMenuInputs, TheNextLineIsShownInTheListOnlyWhenTheMenusNextIs
         {"no next meeting in the menu", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        built.haloMenuSections = [&](const HaloMenuMeetings::Request&) {
+        menuSections = [&](const HaloMenuMeetings::Request&) {
             HaloMenuMeetings::Sections sections;
             if (c.menuNext)
                 sections.next = HaloMenuMeetings::Next{{.id = *c.menuNext}, {}, {}, {}};
             return sections;
         };
-        EXPECT_EQ(built.haloMenuInputs(clockNow).nextShownInList, c.shown) << c.name;
+        EXPECT_EQ(built.statusMenu().inputs(clockNow).nextShownInList, c.shown) << c.name;
     }
 }
 
@@ -174,7 +177,7 @@ TEST_F(MenuBarModelMenuInputs,
     pairKeyring();
     auto& built = build();
     RecordingHaloMenuSections sections;
-    built.haloMenuSections = sections.build();
+    menuSections = sections.build();
     RuzoviredMeeting zoom;
     zoom.externalId = "a";
     zoom.joinProvider = "zoom";
@@ -199,7 +202,7 @@ TEST_F(MenuBarModelMenuInputs,
     };
     for (const auto& c : cases) {
         c.change();
-        built.haloMenuMeetings(clockNow);
+        built.statusMenu().meetings(clockNow);
         const auto& request = sections.requests->back();
         EXPECT_EQ(request.canRecord, c.canRecord) << c.name;
         EXPECT_EQ(request.promotedMeetingId, "a") << c.name;
