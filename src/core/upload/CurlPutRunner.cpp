@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "configuration/AppEnvironment.h"
@@ -20,7 +21,10 @@ namespace ruzovired {
 namespace {
 
 constexpr std::size_t kBodyBlock = 64 * 1024;
-constexpr int kIdleMultiWaitMs = 60'000;
+constexpr int kBusyMultiWaitMs = 60'000;
+// With no transfer under way only wake() brings the worker anything (a new PUT, a cancel, a
+// reconnect wait's end, the stop); curl's own timers all belong to transfers.
+constexpr int kIdleMultiWaitMs = std::numeric_limits<int>::max();
 
 CURLM* multiOf(void* multi) {
     return static_cast<CURLM*>(multi);
@@ -243,7 +247,8 @@ void CurlPutRunner::runWorker() {
                 settle(task, code);
             }
         }
-        curl_multi_poll(multiOf(multi_), nullptr, 0, kIdleMultiWaitMs, nullptr);
+        curl_multi_poll(multiOf(multi_), nullptr, 0, running > 0 ? kBusyMultiWaitMs : kIdleMultiWaitMs,
+                        nullptr);
     }
 }
 

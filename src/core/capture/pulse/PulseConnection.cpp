@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,6 +40,13 @@ void successCallback(pa_context* /*context*/, int success, void* userdata) {
 }  // namespace
 
 void PulseConnection::Reply::complete() {
+    // The waiter of a batch wants every answer: only the last one is worth waking it for.
+    if (batchOutstanding_ != nullptr) {
+        complete_.store(true);
+        if (batchOutstanding_->fetch_sub(1) > 1) {
+            return;
+        }
+    }
     {
         std::lock_guard guard(connection_.waitMutex_);
         complete_.store(true);
@@ -203,50 +212,93 @@ bool PulseConnection::waitFor(const Reply& reply) {
     return reply.isComplete();
 }
 
-bool PulseConnection::waitForAll(std::span<const Request> requests) {
-    const auto answered = [requests] {
-        return std::all_of(requests.begin(), requests.end(),
-                           [](const Request& request) { return request.reply.isComplete(); });
-    };
-    std::unique_lock wait(waitMutex_);
-    waitCondition_.wait_for(wait, replyLimit, [&] { return answered() || contextBroken_.load(); });
-    return answered();
-}
-
 void PulseConnection::await(const char* call, Reply& reply, const Start& start) {
     const std::array requests{Request{reply, start}};
     awaitAll(call, requests);
 }
 
-void PulseConnection::awaitAll(const char* call, std::span<const Request> requests) {
-    ensureConnected();
+// One awaitAll()'s operations. The loop thread starts them itself: a caller that started them
+// under the loop lock would wake the loop with the first one and keep it waiting for the lock
+// until the last one was out.
+struct PulseConnection::Batch {
+    Batch(PulseConnection& owner, std::span<const Request> asked) : connection(owner), requests(asked) {}
+
+    PulseConnection& connection;
+    std::span<const Request> requests;
+    // Under the loop lock: the start not yet run, what it started, and why it stopped short.
+    pa_defer_event* start = nullptr;
     std::vector<pa_operation*> operations;
-    const auto release = [&operations](bool cancel) {
+    std::optional<int> startError;
+    std::atomic<bool> refused{false};
+
+    void release(bool cancel) {
         for (pa_operation* operation : operations) {
             if (cancel) {
                 pa_operation_cancel(operation);
             }
             pa_operation_unref(operation);
         }
+        operations.clear();
+    }
+};
+
+void PulseConnection::startBatch(pa_mainloop_api* api, pa_defer_event* event, void* userdata) {
+    auto& batch = *static_cast<Batch*>(userdata);
+    api->defer_free(event);
+    batch.start = nullptr;
+    PulseConnection& self = batch.connection;
+    for (const Request& request : batch.requests) {
+        pa_operation* operation = self.context_ != nullptr ? request.start(self.context_) : nullptr;
+        if (operation == nullptr) {
+            batch.startError = self.lastError();
+            batch.release(true);
+            batch.refused.store(true);
+            self.notifyWaiters();
+            return;
+        }
+        batch.operations.push_back(operation);
+    }
+}
+
+bool PulseConnection::waitForBatch(const Batch& batch) {
+    const auto answered = [&batch] {
+        return std::all_of(batch.requests.begin(), batch.requests.end(),
+                           [](const Request& request) { return request.reply.isComplete(); });
     };
+    std::unique_lock wait(waitMutex_);
+    waitCondition_.wait_for(wait, replyLimit,
+                            [&] { return answered() || batch.refused.load() || contextBroken_.load(); });
+    return answered();
+}
+
+void PulseConnection::awaitAll(const char* call, std::span<const Request> requests) {
+    ensureConnected();
+    std::atomic<std::size_t> outstanding{requests.size()};
+    Batch batch(*this, requests);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
     {
         std::lock_guard loop(*this);
         if (!contextReadyLocked()) {
             throw CaptureCoreError::osStatus(call, lastError());
         }
         for (const Request& request : requests) {
-            pa_operation* operation = request.start(context_);
-            if (operation == nullptr) {
-                const int error = lastError();
-                release(true);
-                throw CaptureCoreError::osStatus(call, error);
-            }
-            operations.push_back(operation);
+            request.reply.batchOutstanding_ = &outstanding;
         }
+        batch.start = api->defer_new(api, startBatch, &batch);
     }
-    const bool answered = waitForAll(requests);
+    const bool answered = waitForBatch(batch);
     std::lock_guard loop(*this);
-    release(!answered);
+    // Under the loop lock a start or a callback either has run or never will.
+    if (batch.start != nullptr) {
+        api->defer_free(batch.start);
+    }
+    batch.release(!answered);
+    for (const Request& request : requests) {
+        request.reply.batchOutstanding_ = nullptr;
+    }
+    if (batch.startError) {
+        throw CaptureCoreError::osStatus(call, *batch.startError);
+    }
     if (!answered) {
         throw CaptureCoreError::osStatus(call, contextBroken_.load() ? lastError() : PA_ERR_TIMEOUT);
     }

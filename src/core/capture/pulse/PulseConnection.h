@@ -13,6 +13,8 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
+struct pa_mainloop_api;
+struct pa_defer_event;
 
 namespace ruzovired {
 
@@ -38,8 +40,12 @@ class PulseConnection {
         bool isComplete() const { return complete_.load(); }
 
       private:
+        friend class PulseConnection;
+
         PulseConnection& connection_;
         std::atomic<bool> complete_{false};
+        // The replies of its batch still unanswered, while awaitAll() waits for them together.
+        std::atomic<std::size_t>* batchOutstanding_ = nullptr;
     };
 
     using SubscriptionHandler = std::function<void(std::uint32_t facilityAndType, std::uint32_t index)>;
@@ -75,16 +81,15 @@ class PulseConnection {
     // the connection fails, or the reply does not come in time (the operation is then cancelled,
     // so its callback never runs later). Connects first when needed.
     void await(const char* call, Reply& reply, const Start& start);
-    // The same for several operations, started together under one loop lock so that the server
-    // gets them in one write, and waited for together: one round trip answers them all. Every
-    // operation is cancelled when any of them cannot start or they are not all answered in time.
+    // The same for several operations, started together on the loop thread so that the server gets
+    // them in one write, and waited for together: one round trip answers them all, and the loop
+    // thread wakes once to start them and the caller once for the last answer. Every operation is
+    // cancelled when any of them cannot start or they are not all answered in time.
     void awaitAll(const char* call, std::span<const Request> requests);
 
     // Waits, without the loop lock, until `reply` completes or the limit passes; false on timeout or
     // a failed connection. The caller cancels whatever it started when this returns false.
     bool waitFor(const Reply& reply);
-    // The same for every reply of `requests`, within one limit.
-    bool waitForAll(std::span<const Request> requests);
 
     // The server's last error on this connection (PA_ERR_*); only under the loop lock.
     int lastError() const;
@@ -96,6 +101,10 @@ class PulseConnection {
     void unsubscribe();
 
   private:
+    struct Batch;
+
+    static void startBatch(pa_mainloop_api* api, pa_defer_event* event, void* userdata);
+    bool waitForBatch(const Batch& batch);
     static void contextStateChanged(pa_context* context, void* userdata);
     static void subscriptionEvent(pa_context* context, int type, std::uint32_t index, void* userdata);
     void notifyWaiters();

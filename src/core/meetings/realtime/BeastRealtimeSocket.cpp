@@ -17,6 +17,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -39,13 +40,8 @@ namespace {
 // How long a closing handshake may take before the connection is dropped.
 constexpr auto kRealtimeCloseTimeout = std::chrono::seconds(2);
 
-// What one read delivered, shared with its handler so that a receive ended by closing may leave early.
-struct RealtimeRead {
-    bool done = false;
-    ErrorCode error;
-    std::string message;
-    bool binary = false;
-};
+// How many texts the I/O thread reads ahead of receive(); past it the socket waits for its reader.
+constexpr std::size_t kRealtimeReadAhead = 16;
 
 bool isIpLiteral(const std::string& host) {
     ErrorCode error;
@@ -101,6 +97,17 @@ struct BeastRealtimeSocket::Impl {
     }
 
     void connect(const Url& url, const std::stop_token& stop, bool loopbackOnly);
+    // Starts the next read unless one is under way, one failed, or enough texts wait already.
+    void readAheadLocked();
+    // On the strand: one read, whose handler starts the next while the reader keeps up, so that the
+    // I/O thread wakes once per incoming frame and never for a receive() that merely waits.
+    void readNext();
+    void onRead(ErrorCode error);
+    // On the strand: queues a text; the stream takes one write at a time, so they go out in turn.
+    void write(std::string text, std::function<void(ErrorCode)> done);
+    void writeFront();
+    // Fails every receive at once and ends the connection with a closing handshake.
+    void close();
 
     net::io_context io;
     net::executor_work_guard<net::io_context::executor_type> work{io.get_executor()};
@@ -109,11 +116,20 @@ struct BeastRealtimeSocket::Impl {
     tcp::resolver resolver{strand};
     std::optional<Stream> ws;
     beast::flat_buffer buffer;
-    // Set by close(); receive() waits on it beside its read.
+    // Set by close() and by the reads; receive() waits on it.
     std::mutex closeMutex;
     std::condition_variable closeChanged;
     bool closed = false;
     bool closeFinished = false;
+    std::deque<std::string> arrived;
+    bool reading = false;
+    bool readFailed = false;
+    // The texts to write, the one being written first (the strand's alone).
+    struct Outgoing {
+        std::string text;
+        std::function<void(ErrorCode)> done;
+    };
+    std::deque<Outgoing> outgoing;
     std::thread thread;
 };
 
@@ -231,69 +247,129 @@ void BeastRealtimeSocket::send(const std::string& text) {
             throw RealtimeSocketError("the realtime socket is closed");
         }
     }
-    const auto error = impl_->onStrand([&](std::function<void(ErrorCode)> done) {
-        impl_->ws->text(true);
-        impl_->ws->async_write(net::buffer(text), [done](ErrorCode written, std::size_t) { done(written); });
-    });
+    const auto error =
+        impl_->onStrand([&](std::function<void(ErrorCode)> done) { impl_->write(text, std::move(done)); });
     if (error) {
         throw RealtimeSocketError("the realtime socket could not send");
     }
 }
 
-std::string BeastRealtimeSocket::receive() {
-    for (;;) {
-        auto read = std::make_shared<RealtimeRead>();
-        Impl* impl = impl_.get();
-        {
-            std::lock_guard lock(impl->closeMutex);
-            if (impl->closed) {
-                throw RealtimeSocketError("the realtime socket is closed");
-            }
-        }
-        net::post(impl->strand, [impl, read] {
-            impl->buffer.clear();
-            impl->ws->async_read(impl->buffer, [impl, read](ErrorCode error, std::size_t) {
-                std::lock_guard lock(impl->closeMutex);
-                read->error = error;
-                if (!error) {
-                    read->message = beast::buffers_to_string(impl->buffer.data());
-                    read->binary = impl->ws->got_binary();
-                }
-                read->done = true;
-                impl->closeChanged.notify_all();
-            });
-        });
-        // Closing fails the wait at once; the read itself ends with the closing handshake.
-        std::unique_lock lock(impl->closeMutex);
-        impl->closeChanged.wait(lock, [&] { return read->done || impl->closed; });
-        if (!read->done || read->error) {
-            throw RealtimeSocketError("the realtime socket could not receive");
-        }
-        if (!read->binary || isValidUtf8(read->message)) {
-            return read->message;
-        }
-    }
-}
-
-void BeastRealtimeSocket::close() {
+void BeastRealtimeSocket::sendWithoutWaiting(const std::string& text) {
     Impl* impl = impl_.get();
     {
         std::lock_guard lock(impl->closeMutex);
         if (impl->closed) {
+            throw RealtimeSocketError("the realtime socket is closed");
+        }
+    }
+    net::post(impl->strand, [impl, text]() mutable {
+        impl->write(std::move(text), [impl](ErrorCode error) {
+            if (error) {
+                impl->close();
+            }
+        });
+    });
+}
+
+void BeastRealtimeSocket::Impl::write(std::string text, std::function<void(ErrorCode)> done) {
+    outgoing.push_back({std::move(text), std::move(done)});
+    if (outgoing.size() == 1) {
+        writeFront();
+    }
+}
+
+void BeastRealtimeSocket::Impl::writeFront() {
+    ws->text(true);
+    ws->async_write(net::buffer(outgoing.front().text), [this](ErrorCode error, std::size_t) {
+        const auto done = std::move(outgoing.front().done);
+        outgoing.pop_front();
+        if (!outgoing.empty()) {
+            writeFront();
+        }
+        done(error);
+    });
+}
+
+std::string BeastRealtimeSocket::receive() {
+    Impl* impl = impl_.get();
+    std::unique_lock lock(impl->closeMutex);
+    if (impl->closed) {
+        throw RealtimeSocketError("the realtime socket is closed");
+    }
+    impl->readAheadLocked();
+    // Closing fails the wait at once; the read under way ends with the closing handshake.
+    impl->closeChanged.wait(lock,
+                            [impl] { return !impl->arrived.empty() || impl->readFailed || impl->closed; });
+    if (impl->arrived.empty()) {
+        throw RealtimeSocketError("the realtime socket could not receive");
+    }
+    std::string message = std::move(impl->arrived.front());
+    impl->arrived.pop_front();
+    return message;
+}
+
+void BeastRealtimeSocket::Impl::readAheadLocked() {
+    if (reading || readFailed || arrived.size() >= kRealtimeReadAhead) {
+        return;
+    }
+    reading = true;
+    net::post(strand, [this] { readNext(); });
+}
+
+void BeastRealtimeSocket::Impl::readNext() {
+    buffer.clear();
+    ws->async_read(buffer, [this](ErrorCode error, std::size_t) { onRead(error); });
+}
+
+void BeastRealtimeSocket::Impl::onRead(ErrorCode error) {
+    bool again = false;
+    bool delivered = false;
+    {
+        std::lock_guard lock(closeMutex);
+        if (error) {
+            readFailed = true;
+            delivered = true;
+        } else {
+            std::string message = beast::buffers_to_string(buffer.data());
+            // A binary frame counts only when it is text in all but name.
+            if (!ws->got_binary() || isValidUtf8(message)) {
+                arrived.push_back(std::move(message));
+                delivered = true;
+            }
+            again = !closed && arrived.size() < kRealtimeReadAhead;
+        }
+        reading = again;
+    }
+    if (delivered) {
+        closeChanged.notify_all();
+    }
+    if (again) {
+        readNext();
+    }
+}
+
+void BeastRealtimeSocket::close() {
+    impl_->close();
+}
+
+void BeastRealtimeSocket::Impl::close() {
+    {
+        std::lock_guard lock(closeMutex);
+        if (closed) {
             return;
         }
-        impl->closed = true;
+        closed = true;
     }
-    impl->closeChanged.notify_all();
+    closeChanged.notify_all();
     // Holds the state, not the socket object: the state outlives the I/O thread that runs this.
-    net::post(impl->strand, [impl] {
-        impl->ws->async_close(websocket::close_code::going_away, [impl](ErrorCode) {
-            beast::get_lowest_layer(*impl->ws).close();
+    net::post(strand, [this] {
+        ws->async_close(websocket::close_code::going_away, [this](ErrorCode) {
+            beast::get_lowest_layer(*ws).close();
             {
-                std::lock_guard lock(impl->closeMutex);
-                impl->closeFinished = true;
+                std::lock_guard lock(closeMutex);
+                closeFinished = true;
             }
-            impl->closeChanged.notify_all();
+            closeChanged.notify_all();
         });
     });
 }

@@ -15,8 +15,9 @@ namespace ruzovired {
 
 // A text websocket over TLS on Boost.Beast. The peer is always verified (the system's authorities,
 // or only the one given, with host-name checking). One I/O thread per socket runs every operation
-// on a strand; `send` and `receive` post there and wait, so one thread may send while another
-// receives. A binary frame that is valid UTF-8 is returned as text, any other is skipped; Beast
+// on a strand; `send` posts there and waits, so one thread may send while another receives. The I/O
+// thread reads ahead of `receive` (a few texts at most), which waits for the next one without
+// waking that thread. A binary frame that is valid UTF-8 is returned as text, any other is skipped; Beast
 // answers control frames. A message longer than longestMessageBytes fails the receive and ends the
 // connection. Errors are RealtimeSocketError and never quote a frame or the URL.
 class BeastRealtimeSocket final : public RealtimeSocket {
@@ -42,6 +43,7 @@ class BeastRealtimeSocket final : public RealtimeSocket {
     BeastRealtimeSocket& operator=(const BeastRealtimeSocket&) = delete;
 
     void send(const std::string& text) override;
+    void sendWithoutWaiting(const std::string& text) override;
     std::string receive() override;
     // Closes with code 1001 (going away); a pending `receive` fails.
     void close() override;

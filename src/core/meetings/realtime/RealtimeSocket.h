@@ -18,6 +18,9 @@ class RealtimeSocket {
   public:
     virtual ~RealtimeSocket() = default;
     virtual void send(const std::string& text) = 0;
+    // Hands the text over and returns before it is written: a write that fails closes the socket,
+    // so the pending or next `receive` fails. Throws RealtimeSocketError when closed already.
+    virtual void sendWithoutWaiting(const std::string& text) = 0;
     // The next incoming text.
     virtual std::string receive() = 0;
     virtual void close() = 0;

@@ -269,7 +269,8 @@ void RealtimeWakeSignal::session(const std::shared_ptr<RealtimeSocket>& socket,
         try {
             while (sleeper_->sleep(configuration_.heartbeatInterval, stop) &&
                    beats->add() <= heartbeatLimit) {
-                socket->send(heartbeatFrame());
+                // Nothing waits for the write: a failed one closes the socket and ends the receive.
+                socket->sendWithoutWaiting(heartbeatFrame());
             }
         } catch (const std::exception&) {
             // A failed send ends the connection like a stalled one.

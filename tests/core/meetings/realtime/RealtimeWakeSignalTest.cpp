@@ -22,6 +22,7 @@
 #include "common/Patience.h"
 #include "common/TempDir.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
+#include "meetings/realtime/doubles/WriteCountingRealtimeSocket.h"
 #include "servers/LoopbackWebSocketServer.h"
 #include "support/doubles/HeldSleeper.h"
 
@@ -89,9 +90,12 @@ class RealtimeWakeSignalTest : public ::testing::Test {
             *RealtimeWakeSignal::socketURL(server.baseURL(), kRealtimeAnonKey), kHeartbeat};
         signal = std::make_unique<RealtimeWakeSignal>(
             configuration,
-            [this](const Url& url, std::stop_token stop) {
+            [this](const Url& url, std::stop_token stop) -> std::shared_ptr<RealtimeSocket> {
                 ++connects;
-                return BeastRealtimeSocket::connect(url, stop, authorityFile);
+                auto socket = std::make_shared<WriteCountingRealtimeSocket>(
+                    BeastRealtimeSocket::connect(url, stop, authorityFile));
+                note([&] { newestSocket = socket; });
+                return socket;
             },
             [this]() -> std::optional<RealtimeWakeSignal::Credentials> {
                 if (!signedIn) {
@@ -171,6 +175,7 @@ class RealtimeWakeSignalTest : public ::testing::Test {
     int subscribed = 0;
     std::vector<double> pingTimes;
     std::vector<RealtimeWakeSignal::Range> draws;
+    std::shared_ptr<WriteCountingRealtimeSocket> newestSocket;
 
     std::unique_ptr<RealtimeWakeSignal> signal;
 };
@@ -273,6 +278,10 @@ TEST_F(RealtimeWakeSignalTest, AHeartbeatReplyInBetweenKeepsTheConnectionAlive) 
     ASSERT_TRUE(sleeper->waitForHeld(kHeartbeat));
     EXPECT_EQ(heartbeatsOf(0), 4U);
     EXPECT_FALSE(server.connections()[0].ended);
+    // A beat wakes its thread for the timer alone: a write it waited for would wake it once more.
+    const auto socket = read(newestSocket);
+    EXPECT_EQ(socket->waitedWrites(), 1) << "the join alone is waited for";
+    EXPECT_EQ(socket->unwaitedWrites(), 4);
 }
 
 TEST_F(RealtimeWakeSignalTest, FailedConnectsBackOffUpToAMinuteAndAHeartbeatReplyResetsTheCount) {
