@@ -234,11 +234,15 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .now = clockOf(deps_),
             .clientTooOld =
                 deps_.clientTooOld ? deps_.clientTooOld : std::function<bool()>([] { return false; }),
-            .placeRefusedNotice = deps_.placeRecordingRefusedNotice
-                                      ? deps_.placeRecordingRefusedNotice
-                                      : RecordingStart::PlaceRefusedNotice([](const std::string&) {
-                                            logSkippedHook("the recording-refused notice");
-                                        })},
+            // The notices' own placing once they start; the flow is the model's, so `this` outlives it.
+            .placeRefusedNotice =
+                deps_.placeRecordingRefusedNotice
+                    ? deps_.placeRecordingRefusedNotice
+                    : RecordingStart::PlaceRefusedNotice([this](const std::string& sentence) {
+                          const auto& place = notices().placeRecordingRefusedNotice;
+                          if (hookInstalledOrLogged(place, "the recording-refused notice"))
+                              deps_.background->post([place, sentence] { place(sentence); });
+                      })},
         *recordingStartModel_);
     owedModel_ = std::make_unique<ModelOwedRequests>(*this);
     owed_ = std::make_shared<OwedRequests>(

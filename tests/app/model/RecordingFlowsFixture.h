@@ -68,9 +68,11 @@ class RecordingFlowsFixture : public ModelTestFixture {
         };
         deps.makeAPIClient = [this](const AppEnvironment&, std::shared_ptr<CredentialStore>,
                                     std::shared_ptr<TokenRefresher>, int) { return loopback.client(0); };
-        deps.placeRecordingRefusedNotice = [this](const std::string& sentence) {
-            refusalNotices.push_back(sentence);
-        };
+        if (!refusalNoticeThroughNotices) {
+            deps.placeRecordingRefusedNotice = [this](const std::string& sentence) {
+                refusalNotices.push_back(sentence);
+            };
+        }
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
         model->start();
@@ -160,6 +162,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
     std::function<std::shared_ptr<UnplannedCallDetector>(UnplannedCallDetector::Hooks)>
         makeUnplannedCallDetector;
     std::vector<std::string> refusalNotices;
+    // Leaves the refused notice to the notices the model starts, as the application does.
+    bool refusalNoticeThroughNotices = false;
     LoopbackServer server;
     LoopbackClient loopback{server, store};
 

@@ -98,6 +98,21 @@ TEST_F(MenuBarModelRecordingStart, AnUnpairedComputerIsToldToSignIn) {
     EXPECT_EQ(refusalNotices, std::vector<std::string>{"Not paired \u2014 sign in before recording."});
 }
 
+TEST_F(MenuBarModelRecordingStart, TheRefusedNoticeIsPlacedByTheNoticesOnceTheyStartAndOnlyLoggedBefore) {
+    refusalNoticeThroughNotices = true;
+    auto& built = buildFlows(false);
+    startNow(built, meeting("m-1", 0));
+    EXPECT_TRUE(refusalNotices.empty()) << "no notice can be placed before the notices start";
+
+    NotificationHooks hooks;
+    hooks.placeRecordingRefusedNotice = [this](const std::string& sentence) {
+        refusalNotices.push_back(sentence);
+    };
+    built.startNotifications(hooks);
+    startNow(built, meeting("m-2", 0));
+    EXPECT_EQ(refusalNotices, std::vector<std::string>{"Not paired \u2014 sign in before recording."});
+}
+
 TEST_F(MenuBarModelRecordingStart, AStartForAnotherMeetingWhileAMintIsOutstandingDoesNothingAtAll) {
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer()));
     auto& built = buildFlows();
