@@ -39,7 +39,8 @@ ApplicationGraph::ApplicationGraph(World world)
         std::make_shared<SettingsWindowHost>(SettingsHostWiring::production(*model_, defaults)));
     // The panel keeps its place and preferences in the settings file; without one it stays out.
     if (defaults) {
-        halo_ = std::make_unique<HaloController>(*model_, HaloController::Environment::production(defaults));
+        halo_ = std::make_unique<HaloController>(model_->halo(),
+                                                 HaloController::Environment::production(defaults));
         halo_->start();
         // Without a tray the Halo is the way to the menu.
         QObject::connect(&statusItem_->host(), &SystemTrayStatusItemHost::trayMissing, halo_.get(),

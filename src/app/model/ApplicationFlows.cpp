@@ -81,7 +81,7 @@ void ApplicationFlows::refreshRecordedMeetings() {
 
 void ApplicationFlows::syncHaloClassify() {
     if (const auto model = attached("syncHaloClassify"))
-        model->syncHaloClassify();
+        model->haloSurfaceChoice().syncClassify();
 }
 
 // The coordinator is always there; its prompts reach a server once the notices started with one.

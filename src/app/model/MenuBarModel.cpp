@@ -51,6 +51,7 @@
 #include "model/arming/MeetingNudge.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/autostop/PulseCallEndWatcher.h"
+#include "model/halo/HaloEntryPoints.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
@@ -194,6 +195,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .libraryRows = deps_.libraryRows ? deps_.libraryRows
                                              : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
         *recordedMeetingsModel_);
+    halo_ = std::make_unique<HaloEntryPoints>(*this);
     statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
     statusMenu_ = std::make_shared<StatusMenuFlow>(
         StatusMenuFlow::Dependencies{
@@ -207,7 +209,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .consentGateCardCanShow = deps_.consentGateCardCanShow
                                           ? deps_.consentGateCardCanShow
                                           : std::function<bool()>([] { return true; })},
-        *statusMenuModel_, *this);
+        *statusMenuModel_, *halo_);
     uploadServices_ = std::make_unique<ModelUploadServices>(*this);
     uploadRetry_ = std::make_shared<UploadRetry>(
         deps_.mainExecutor, deps_.background,
@@ -472,18 +474,6 @@ bool MenuBarModel::reopenHaloConsentGate(const std::string& expecting) {
     return consentGate_->reopen(expecting);
 }
 
-void MenuBarModel::closeHaloConsentGate() {
-    consentGate_->close();
-}
-
-void MenuBarModel::recordFromHaloConsent(Instant now) {
-    consentGate_->recordFromCard(now);
-}
-
-void MenuBarModel::skipFromHaloConsent() {
-    consentGate_->skipFromCard();
-}
-
 void MenuBarModel::readPermissionGrants() {
     grants_->read();
 }
@@ -645,10 +635,6 @@ std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     return MeetingDecisionStore::defaultFileURL();
 }
 
-void MenuBarModel::stopAndDiscardRecording() {
-    stops_->stopAndDiscard();
-}
-
 bool MenuBarModel::isFinalized(const Uuid& itemId) const {
     return stops_->isFinalized(itemId);
 }
@@ -662,18 +648,6 @@ void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
     stops_->afterStops([this, work = std::move(work)] { work(*this); });
 }
 
-void MenuBarModel::showHaloAutoStopNote(const RecordingAutoStop& stop) {
-    autoStop_->showNote(stop);
-}
-
-void MenuBarModel::endHaloAutoStopNote(bool kept) {
-    autoStop_->endNote(kept);
-}
-
-bool MenuBarModel::undoAutoStopFromHalo() {
-    return autoStop_->undoFromHalo();
-}
-
 void MenuBarModel::reshapeRowsFromLastSnapshot() {
     if (const auto& poller = meetingPoller()) {
         const auto snapshot = poller->pollSnapshot();
@@ -681,10 +655,6 @@ void MenuBarModel::reshapeRowsFromLastSnapshot() {
         return;
     }
     updateArming(pollClockNow());
-}
-
-void MenuBarModel::skipNextMeeting() {
-    decisions_->skipNextMeeting();
 }
 
 void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
@@ -792,37 +762,16 @@ FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
     return *firstRun_;
 }
 
-void MenuBarModel::closeHaloSignIn() {
-    signInCard_->close();
-}
-
-void MenuBarModel::onboardingGetStarted() {
-    firstRun_->getStarted();
-}
-
-void MenuBarModel::onboardingContinue() {
-    firstRun_->continueToDone();
-}
-
-void MenuBarModel::finishOnboarding() {
-    firstRun_->finish();
-}
-
-void MenuBarModel::beginSignInFromOnboarding() {
-    firstRun_->beginSignIn();
-}
-
-void MenuBarModel::openMenuFromHalo() {
-    if (openMenuFromOnboarding)
-        openMenuFromOnboarding();
-}
-
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
     publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
 }
 
 RecordedMeetings& MenuBarModel::recordedMeetings() const {
     return *recordedMeetings_;
+}
+
+HaloModel& MenuBarModel::halo() const {
+    return *halo_;
 }
 
 StatusMenuFlow& MenuBarModel::statusMenu() const {
@@ -902,26 +851,6 @@ double MenuBarModel::pollClockSkew() const {
 
 void MenuBarModel::setPollClockSkew(double seconds) {
     armingPass_->setPollClockSkew(seconds);
-}
-
-void MenuBarModel::joinFromHaloNudge() {
-    meetingNudge_->join();
-}
-
-void MenuBarModel::recordFromHaloNudge() {
-    meetingNudge_->record();
-}
-
-void MenuBarModel::dismissHaloMeetingCard() {
-    meetingNudge_->dismissCard();
-}
-
-void MenuBarModel::answerHaloNudge() {
-    meetingNudge_->answer();
-}
-
-void MenuBarModel::dismissHaloNudge() {
-    meetingNudge_->dismiss();
 }
 
 const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {

@@ -127,6 +127,7 @@ struct RecordingAuthorization;
 class ClassifyCard;
 class HaloDelayScheduler;
 class HaloLiveValues;
+class HaloEntryPoints;
 class MeetingsFeedMonitor;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
@@ -139,9 +140,9 @@ class NotificationPlacing;
 // on the main thread and is used only there; services reach it through closures posted on the main
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
-// failures are logged or become `lastError`. It is also what the Halo panel reads and calls; the status
-// menu's table reaches it through the menu flow.
-class MenuBarModel final : public QObject, public HaloModel {
+// failures are logged or become `lastError`. The Halo panel reaches it through its entry points and the
+// status menu's table through the menu flow.
+class MenuBarModel final : public QObject {
     Q_OBJECT
     // Reports the sign-in's progress into the published state and the card.
     friend class ModelSignInProgress;
@@ -184,7 +185,7 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // Published state.
     MenuBarState state() const { return state_; }
-    PanelState panel() const override { return panel_; }
+    PanelState panel() const { return panel_; }
     const std::optional<VUMeterReadings>& meters() const { return meters_; }
     const SignInPhase& signInPhase() const { return signInPhase_; }
     bool isPaired() const { return isPaired_; }
@@ -276,7 +277,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void setRecordingSession(std::shared_ptr<CaptureSessionControl> session);
     const std::optional<std::string>& recordingMeetingId() const { return recordingMeetingId_; }
     void setRecordingMeetingId(std::optional<std::string> value);
-    void stopRecording(CaptureStopReason reason) override;
+    void stopRecording(CaptureStopReason reason);
     void finishPendingAutoStop();
 
     // Polling, the realtime wake and the system's sleep and wake.
@@ -305,7 +306,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     bool meetingStartPolicyNever() const { return meetingStartPolicyNever_; }
     bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
     bool notifyUpcoming() const { return notifyUpcoming_; }
-    HaloLiveValues& haloLive() override { return *haloLive_; }
+    HaloLiveValues& haloLive() { return *haloLive_; }
     void syncHaloLive();
     // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
     std::optional<int> displayedElapsedSeconds() const;
@@ -317,7 +318,7 @@ class MenuBarModel final : public QObject, public HaloModel {
 
     // What the Halo panel shows; nothing: the panel is out. Every assignment records a newly shown
     // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
-    std::optional<HaloSurface> haloSurface() const override { return haloSurface_; }
+    std::optional<HaloSurface> haloSurface() const { return haloSurface_; }
     void setHaloSurface(std::optional<HaloSurface> value);
     void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
         surfaceChoice_->show(std::move(surface), reason);
@@ -369,7 +370,7 @@ class MenuBarModel final : public QObject, public HaloModel {
     void grantNotifications();
     // Grants: the sound settings for the microphone and call audio, the notification settings for
     // notices; any other reason has no settings pane and is logged.
-    void openPermissionSettingsFromHalo(HealthReason reason) override;
+    void openPermissionSettingsFromHalo(HealthReason reason);
     void grantMicrophone();
     void grantSystemAudio(bool openSettingsWhenRefused);
     // Reads the three grants again.
@@ -433,79 +434,24 @@ class MenuBarModel final : public QObject, public HaloModel {
     // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
     RecordedMeetings& recordedMeetings() const;
 
-    // What the Halo panel reads and calls.
-    QMetaObject::Connection observeHaloSurface(QObject* context, SurfaceObserver observer) override;
-    bool haloPauseEnabled() const override;
-    void setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) override {
-        surfaceChoice_->setMayShowStuckCard(std::move(hook));
-    }
-    void setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) override;
-    void setShowHaloStopCard(std::function<void()> hook) override;
-    void setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) override;
-    void setOnAutoStopSettled(
-        std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) override;
-    void setSettingsPane(SettingsPane pane) override;
-    bool presentSettingsWindow() override;
-    std::optional<Url> apiBaseURL() const override;
-    void openURL(const Url& url) override;
-    std::optional<std::string> nextMeetingExternalId() const override;
-    void pauseRecordingSession() override;
-    bool pendingClassificationCanSave() const override;
-    void clearPendingClassification() override;
-    void setPendingDiscardConfirmShown(bool shown) override;
-    bool classifyDiscardConfirmShown(const ClassifyCard& card) const override;
-    bool classifyIsUntouched(const ClassifyCard& card) const override;
-    QMetaObject::Connection observeClassifyCard(const ClassifyCard& card, QObject* context,
-                                                std::function<void()> observer) override;
-    void answerHaloNudge() override;
-    void skipNextMeeting() override;
-    void joinFromHaloNudge() override;
-    void recordFromHaloNudge() override;
-    void dismissHaloMeetingCard() override;
-    void dismissHaloNudge() override;
-    void openHaloChecklist() override { checklist_->open(); }
-    void closeHaloChecklist() override { checklist_->close(); }
-    void markHaloItemDone(const Whisper::Ref& ref) override { checklist_->markDone(ref); }
-    void snoozeHaloItem(const Whisper::Ref& ref, Instant now) override { checklist_->snooze(ref, now); }
-    void recordFromHaloConsent(Instant now) override;
-    void skipFromHaloConsent() override;
-    void closeHaloConsentGate() override;
-    void openHaloCallConsent(Instant now) override { unplannedCalls_->openConsent(now); }
-    void recordFromHaloCallConsent() override { unplannedCalls_->recordFromConsent(); }
-    void dismissHaloCall() override { unplannedCalls_->dismiss(); }
-    void stopAndDiscardRecording() override;
-    void showHaloAutoStopNote(const RecordingAutoStop& stop) override;
-    void endHaloAutoStopNote(bool kept) override;
-    bool undoAutoStopFromHalo() override;
-    void dismissHaloStuckCard() override;
-    void retryStuckUploadFromHalo(const Uuid& recordingId) override;
-    void dismissHaloUpdatedNote() override { surfaceChoice_->dismissUpdatedNote(); }
-    void saveClassification() override { classification_->save(); }
-    void confirmDiscardClassification() override { classification_->confirmDiscard(); }
-    void syncHaloClassify() override { surfaceChoice_->syncClassify(); }
-    void closeHaloSignIn() override;
-    void grantSystemAudio() override;
+    // What the Halo panel reads and calls: the model's entry points, made with the model.
+    HaloModel& halo() const;
+    // What those entry points read or call that only the model holds or other code calls too.
+    bool haloPauseEnabled() const;
+    void setShowHaloStopCard(std::function<void()> hook);
+    std::optional<Url> apiBaseURL() const;
+    std::optional<std::string> nextMeetingExternalId() const;
+    void dismissHaloStuckCard();
+    void retryStuckUploadFromHalo(const Uuid& recordingId);
 
+  private:
+    std::unique_ptr<HaloEntryPoints> halo_;
+
+  public:
     // ---- Sign-in card and first-run onboarding. ----
     // The Halo's sign-in card, and the first run with its onboarding.
     SignInCard& signInCard() const;
     FirstRunOnboarding& firstRunOnboarding() const;
-    void onboardingGetStarted() override;
-    void onboardingContinue() override;
-    void finishOnboarding() override;
-    void beginSignInFromOnboarding() override;
-    void beginSignInFromHalo() override { signIn_->begin(); }
-    void reopenSignInFromHalo() override { signIn_->reopen(); }
-    void cancelSignInFromHalo() override { signIn_->cancel(); }
-    void openMenuFromHalo() override;
-    void finishSignInFromHalo(const std::string& pastedLink) override {
-        signIn_->finishWithPastedLink(pastedLink);
-    }
-    void selectOrgFromHalo(const RuzoviredOrg& org) override { signIn_->selectOrg(org); }
-    void startOverFromHalo() override { confirmSignOut(); }
-    void quitFromHalo() override { terminate(); }
-    void grantMicrophoneFromHalo() override { grantMicrophone(); }
-    void grantNotificationsFromHalo() override { grantNotifications(); }
     // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----

@@ -79,7 +79,7 @@ HaloNudge ModelConsentGate::cornerCardFor(const RuzoviredMeeting& meeting, const
 }
 
 void ModelConsentGate::answerNudge() {
-    model_.answerHaloNudge();
+    model_.meetingNudge().answer();
 }
 
 void ModelConsentGate::skipMeeting(const RuzoviredMeeting& meeting) {
@@ -87,7 +87,7 @@ void ModelConsentGate::skipMeeting(const RuzoviredMeeting& meeting) {
 }
 
 void ModelConsentGate::skipNextMeeting() {
-    model_.skipNextMeeting();
+    model_.meetingDecisions().skipNextMeeting();
 }
 
 void ModelConsentGate::skipConsent() {

@@ -95,7 +95,7 @@ void ModelRecordingStart::clearPendingConsent() {
 
 void ModelRecordingStart::dropClassifyCard() {
     model_.setPendingClassification(nullptr);
-    model_.syncHaloClassify();
+    model_.haloSurfaceChoice().syncClassify();
 }
 
 std::optional<HaloSurface> ModelRecordingStart::haloSurface() const {

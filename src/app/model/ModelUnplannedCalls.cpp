@@ -21,7 +21,7 @@ void ModelUnplannedCalls::showHaloSurface(HaloSurface surface, LogEvent::HaloSur
 }
 
 void ModelUnplannedCalls::syncHaloClassify() {
-    model_.syncHaloClassify();
+    model_.haloSurfaceChoice().syncClassify();
 }
 
 void ModelUnplannedCalls::setLastError(std::optional<std::string> sentence) {

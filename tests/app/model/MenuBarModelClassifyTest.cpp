@@ -11,7 +11,7 @@ class MenuBarModelClassify : public ModelTestFixture {
 };
 
 TEST_F(MenuBarModelClassify, TheHaloReadsAndWritesThePendingCardAndFollowsItsChanges) {
-    HaloModel& halo = *model;
+    HaloModel& halo = model->halo();
     EXPECT_FALSE(halo.pendingClassificationCanSave()) << "no pending card";
     halo.setPendingDiscardConfirmShown(true);
 

@@ -27,7 +27,7 @@ TEST_F(MenuBarModelPillPause, ThePillPausesTheSessionOnlyWhileItsSwitchIsOn) {
         buildPaired(true, false);
         journal->clear();
 
-        model->pauseRecordingSession();
+        model->halo().pauseRecordingSession();
 
         EXPECT_EQ(model->haloPauseEnabled(), c.enabled);
         EXPECT_EQ(sessions.front()->paused, c.enabled);
@@ -40,7 +40,7 @@ TEST_F(MenuBarModelPillPause, TheSwitchIsReadOnceWhenTheModelIsMade) {
     buildPaired(true, false);
     defaults->setBool(HaloFeatures::pauseKey, true);
 
-    model->pauseRecordingSession();
+    model->halo().pauseRecordingSession();
 
     EXPECT_FALSE(model->haloPauseEnabled());
     EXPECT_FALSE(sessions.front()->paused);
@@ -51,8 +51,8 @@ TEST_F(MenuBarModelPillPause, ASecondPressResumesTheSameRecording) {
     buildPaired(true, false);
     journal->clear();
 
-    model->pauseRecordingSession();
-    model->pauseRecordingSession();
+    model->halo().pauseRecordingSession();
+    model->halo().pauseRecordingSession();
 
     EXPECT_EQ(*journal, (std::vector<std::string>{"session pause", "session resume"}));
     EXPECT_FALSE(sessions.front()->paused);
@@ -66,7 +66,7 @@ TEST_F(MenuBarModelPillPause, ARecordingPausedByAnAutomaticStopIsLeftToItsUndo) 
         RecordingAutoStop{AutoStopReason::callEnded, Uuid::random(), std::nullopt, "Zoom"});
     journal->clear();
 
-    model->pauseRecordingSession();
+    model->halo().pauseRecordingSession();
 
     EXPECT_TRUE(journal->empty());
     EXPECT_TRUE(sessions.front()->paused);
@@ -77,7 +77,7 @@ TEST_F(MenuBarModelPillPause, WithoutASessionAPressDoesNothing) {
     build();
     journal->clear();
 
-    model->pauseRecordingSession();
+    model->halo().pauseRecordingSession();
 
     EXPECT_EQ(model->recordingSession(), nullptr);
     EXPECT_TRUE(journal->empty());

@@ -115,7 +115,7 @@ void SettingsWindowHost::fillCalendarsFrom(MenuBarModel& model) {
                 return;
             }
             if (const auto base = central->apiBaseURL()) {
-                central->openURL(VisibleCalendarsCard::integrationsURL(*base));
+                central->openURL(VisibleCalendarsCard::integrationsURL(*base).string());
             }
         };
     }
@@ -217,7 +217,7 @@ void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
     if (!dependencies_.openDeviceRegistry) {
         dependencies_.openDeviceRegistry = [&model] {
             if (const auto base = model.apiBaseURL()) {
-                model.openURL(SignOutCopy::registryURL(*base));
+                model.openURL(SignOutCopy::registryURL(*base).string());
             }
         };
     }

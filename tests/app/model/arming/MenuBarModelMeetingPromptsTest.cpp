@@ -179,7 +179,7 @@ TEST_F(MenuBarModelMeetingPrompts, ASkippedMeetingShowsSkippedAndIsNeitherNextNo
         pollAndSettle(twoMeetings());
         ASSERT_NE(tooltip().find("Budget review"), std::string::npos);
 
-        built.skipNextMeeting();
+        built.halo().skipNextMeeting();
         settle();
 
         EXPECT_EQ(storedSkips(), std::set<std::string>{"m-1"});
@@ -198,7 +198,7 @@ TEST_F(MenuBarModelMeetingPrompts, ASkippedMeetingShowsSkippedAndIsNeitherNextNo
 TEST_F(MenuBarModelMeetingPrompts, UnskippingForgetsTheDecisionAndTheMeetingIsNextAgain) {
     auto& built = buildWithNotices();
     pollAndSettle(twoMeetings());
-    built.skipNextMeeting();
+    built.halo().skipNextMeeting();
     settle();
     ASSERT_EQ(nextLine(), "m-2");
 

@@ -79,7 +79,7 @@ TEST_F(MenuBarModelNudge, OnlyAWebJoinLinkIsOpenedThenTheMeetingIsAskedFor) {
         ASSERT_TRUE(nudge);
         EXPECT_EQ(nudge->hasJoinLink, c.joins);
 
-        model->joinFromHaloNudge();
+        model->halo().joinFromHaloNudge();
 
         EXPECT_EQ(openedURLs, c.joins ? std::vector<std::string>{c.link} : std::vector<std::string>{});
         const auto* consent = shownAs<HaloConsent>();
@@ -98,7 +98,7 @@ TEST_F(MenuBarModelNudge, RecordingFromTheNudgeAnswersAPendingGateOnItsOwnCard) 
     ASSERT_TRUE(shownAs<HaloNudge>()) << "the gate waits while the meeting's own nudge shows";
     model->consentGate().setEscapedId("m-1");
 
-    model->recordFromHaloNudge();
+    model->halo().recordFromHaloNudge();
 
     const auto* gate = shownAs<HaloConsent>();
     ASSERT_TRUE(gate);
@@ -136,18 +136,18 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
     poll({meeting("m-1", 60)});
     ASSERT_TRUE(shownAs<HaloNudge>());
 
-    model->dismissHaloMeetingCard();
+    model->halo().dismissHaloMeetingCard();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_TRUE(model->meetingNudge().dismissed("m-1"));
     poll({meeting("m-1", 60)});
     EXPECT_FALSE(model->haloSurface()) << "a dismissed card stays away";
 
     model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
-    model->dismissHaloNudge();
+    model->halo().dismissHaloNudge();
     EXPECT_TRUE(shownAs<HaloRecording>()) << "Escape leaves the pill alone";
 
     model->setHaloSurface(HaloSurface(HaloNudge{"m-1"}));
-    model->dismissHaloNudge();
+    model->halo().dismissHaloNudge();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_TRUE(model->meetingNudge().answered("m-1"));
 }

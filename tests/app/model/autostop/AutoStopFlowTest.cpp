@@ -25,8 +25,9 @@ class AutoStopFlowTest : public RecordingFlowsFixture {
         if (sealed)
             session().onStop = [&built, item] { built.serverStack().recordingStore()->finalize(item, 60); };
         built.setRecordingMeetingId(meetingId);
-        built.setOnRecordingAutoStopped([this](const RecordingAutoStop& stop) { stopped.push_back(stop); });
-        built.setOnAutoStopSettled(
+        built.halo().setOnRecordingAutoStopped(
+            [this](const RecordingAutoStop& stop) { stopped.push_back(stop); });
+        built.halo().setOnAutoStopSettled(
             [this](const RecordingAutoStop&, const AutoStopOutcome& outcome) { settled.push_back(outcome); });
         return item;
     }
@@ -80,12 +81,12 @@ TEST_F(AutoStopFlowTest, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSam
     EXPECT_TRUE(session().paused);
     EXPECT_EQ(built.pendingAutoStopDeadline(), at(10));
     ASSERT_EQ(stopped.size(), 1u) << "the Halo is told to show its note";
-    built.showHaloAutoStopNote(stopped[0]);
+    built.halo().showHaloAutoStopNote(stopped[0]);
     ASSERT_TRUE(built.haloSurface() && built.haloSurface()->get<HaloAutoStopNote>());
     EXPECT_EQ(built.haloSurface()->get<HaloAutoStopNote>()->deadline, at(10));
 
     timers.advance(5);
-    EXPECT_TRUE(built.undoAutoStopFromHalo());
+    EXPECT_TRUE(built.halo().undoAutoStopFromHalo());
 
     EXPECT_FALSE(session().paused);
     EXPECT_EQ(session().currentItemId, item);
@@ -94,7 +95,7 @@ TEST_F(AutoStopFlowTest, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSam
     EXPECT_EQ(settled, std::vector<AutoStopOutcome>{AutoStopOutcome::undone()});
     timers.advance(10);
     EXPECT_EQ(stops("callEnded"), 0u) << "the cancelled lapse never stops it";
-    EXPECT_FALSE(built.undoAutoStopFromHalo()) << "nothing left to undo";
+    EXPECT_FALSE(built.halo().undoAutoStopFromHalo()) << "nothing left to undo";
 }
 
 TEST_F(AutoStopFlowTest, TheNoteNamesTheApplicationThatHeldTheCall) {
@@ -190,21 +191,21 @@ TEST_F(AutoStopFlowTest, ASecondEndWhileAWindowIsOpenKeepsTheFirstWindow) {
 TEST_F(AutoStopFlowTest, EndingTheNoteKeepsAStandingSentenceAndHandsTheHaloToAWaitingCard) {
     auto& built = buildFlows();
     const RecordingAutoStop stop{AutoStopReason::callEnded, Uuid::random(), "m-1", std::nullopt};
-    built.showHaloAutoStopNote(stop);
+    built.halo().showHaloAutoStopNote(stop);
     EXPECT_EQ(built.haloSurface()->get<HaloAutoStopNote>()->deadline, at(10))
         << "no deadline published yet: now plus ten seconds";
     built.setLastError("an earlier sentence");
     auto card = std::make_shared<ClassifyCard>(ClassifyCard::Fields{.externalId = "adhoc-1"});
     built.setPendingClassification(card);
 
-    built.endHaloAutoStopNote(false);
+    built.halo().endHaloAutoStopNote(false);
 
     EXPECT_EQ(built.lastError(), "an earlier sentence");
     ASSERT_TRUE(built.haloSurface() && built.haloSurface()->get<HaloClassify>());
     EXPECT_EQ(built.haloSurface()->get<HaloClassify>()->card, card);
 
     built.setLastError(std::nullopt);
-    built.endHaloAutoStopNote(false);
+    built.halo().endHaloAutoStopNote(false);
     EXPECT_EQ(built.lastError(), "Recording stopped, but the recording could not be saved.");
     EXPECT_TRUE(built.haloSurface()->get<HaloClassify>()) << "another surface is left alone";
 }

@@ -18,7 +18,7 @@ class MenuBarModelChecklist : public HaloFlowsFixture {
         planned.whispers = {checklistWhisper("t-1"), checklistWhisper("t-2")};
         poll({planned});
         ASSERT_TRUE(shownAs<HaloNudge>());
-        model->openHaloChecklist();
+        model->halo().openHaloChecklist();
         ASSERT_TRUE(shownAs<HaloChecklist>());
     }
     static Whisper checklistWhisper(const std::string& id) {
@@ -43,7 +43,7 @@ class MenuBarModelChecklist : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelChecklist, ATickShowsDoneAtOnceAndIsSentForTheMeeting) {
     openChecklist();
-    model->markHaloItemDone(first);
+    model->halo().markHaloItemDone(first);
 
     const auto* sending = shownAs<HaloChecklist>();
     ASSERT_TRUE(sending);
@@ -51,7 +51,7 @@ TEST_F(MenuBarModelChecklist, ATickShowsDoneAtOnceAndIsSentForTheMeeting) {
     EXPECT_EQ(sending->inFlight, first);
     EXPECT_EQ(sending->nudge.openCount, 1);
 
-    model->markHaloItemDone(second);
+    model->halo().markHaloItemDone(second);
     settle();
 
     EXPECT_EQ(itemBodies(),
@@ -68,7 +68,7 @@ TEST_F(MenuBarModelChecklist, ATickShowsDoneAtOnceAndIsSentForTheMeeting) {
 TEST_F(MenuBarModelChecklist, ARefusedTickRollsBackUntilALaterSuccessClearsTheError) {
     openChecklist();
     *itemAnswer = LoopbackAnswer::json(500, "{}");
-    model->markHaloItemDone(first);
+    model->halo().markHaloItemDone(first);
     settle();
 
     const auto* failed = shownAs<HaloChecklist>();
@@ -78,7 +78,7 @@ TEST_F(MenuBarModelChecklist, ARefusedTickRollsBackUntilALaterSuccessClearsTheEr
     EXPECT_TRUE(logs.contains("halo-items: action failed \u2014 "));
 
     *itemAnswer = LoopbackAnswer::json(200, "{}");
-    model->markHaloItemDone(second);
+    model->halo().markHaloItemDone(second);
     settle();
     EXPECT_FALSE(shownAs<HaloChecklist>()->showsError);
 }
@@ -86,7 +86,7 @@ TEST_F(MenuBarModelChecklist, ARefusedTickRollsBackUntilALaterSuccessClearsTheEr
 TEST_F(MenuBarModelChecklist, ASnoozeLastsADayAndHidesTheRowOnceAccepted) {
     openChecklist();
     const Instant tappedAt = clockNow;
-    model->snoozeHaloItem(second, tappedAt);
+    model->halo().snoozeHaloItem(second, tappedAt);
     const auto* sending = shownAs<HaloChecklist>();
     ASSERT_TRUE(sending);
     EXPECT_EQ(sending->rows().size(), 2u) << "still shown until the server takes it";
@@ -103,7 +103,7 @@ TEST_F(MenuBarModelChecklist, ASnoozeLastsADayAndHidesTheRowOnceAccepted) {
     ASSERT_EQ(snoozed->rows().size(), 1u);
     EXPECT_EQ(snoozed->rows()[0].whisper.ref, first);
 
-    model->closeHaloChecklist();
+    model->halo().closeHaloChecklist();
     const auto* nudge = shownAs<HaloNudge>();
     ASSERT_TRUE(nudge);
     EXPECT_EQ(nudge->openCount, 1);
@@ -115,7 +115,7 @@ TEST_F(MenuBarModelChecklist, WithoutAClientAnActionFailsQuietly) {
     nudge.meetingExternalId = "m-1";
     nudge.whispers = {checklistWhisper("t-1")};
     model->setHaloSurface(HaloSurface(HaloChecklist{nudge}));
-    model->markHaloItemDone(first);
+    model->halo().markHaloItemDone(first);
     settle();
     EXPECT_TRUE(model->checklistItems().showsError());
     EXPECT_FALSE(model->checklistItems().done().contains(first));

@@ -57,7 +57,7 @@ TEST_F(ClassifyCardAnswers, ASavedDealIsOwedAtTheNextRevisionAndSentWithItsTrimm
     pending->setSelectedType(AdhocMeetingType::deal);
     pending->setSelectedDeal(deal());
 
-    built.saveClassification();
+    built.halo().saveClassification();
     EXPECT_EQ(built.pendingClassification(), nullptr) << "the card leaves at once";
     EXPECT_EQ(AdhocOwedStore(owedFile()).classification(classifyAdhocId)->revision, 2);
     settle();
@@ -99,7 +99,7 @@ TEST_F(ClassifyCardAnswers, WhatASaveLeavesOut) {
         pending->setSelectedType(c.type);
         const auto before = classifications().size();
 
-        built.saveClassification();
+        built.halo().saveClassification();
         settle();
 
         ASSERT_EQ(classifications().size(), before + 1);
@@ -112,7 +112,7 @@ TEST_F(ClassifyCardAnswers, ASaveTheServerRefusesForTheSignInSaysSo) {
     server.script("PATCH", adhocPath, LoopbackAnswer::json(401, R"({"error":"unauthorized"})"));
     server.script("POST", "/auth/v1/token", LoopbackAnswer::json(400, R"({"error":"invalid_grant"})"));
     card();
-    built.saveClassification();
+    built.halo().saveClassification();
     settle();
     EXPECT_EQ(built.lastError(), "Couldn't classify the recording: not signed in.");
 }
@@ -137,7 +137,7 @@ TEST_F(ClassifyCardAnswers, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLog
 TEST_F(ClassifyCardAnswers, ASaveWithoutAnAdhocClientRemovesTheCardAndSaysSo) {
     auto& built = buildFlows(false);
     card();
-    built.saveClassification();
+    built.halo().saveClassification();
     EXPECT_EQ(built.pendingClassification(), nullptr);
     EXPECT_EQ(built.lastError(), "Couldn't classify the recording: not signed in.");
 }
@@ -189,7 +189,7 @@ TEST_F(ClassifyCardAnswers, WithoutADealsClientTheDealsAreUnavailableAtOnce) {
 TEST_F(ClassifyCardAnswers, ADiscardWhoseMarkFailsKeepsTheCard) {
     auto& built = buildFlows();
     auto pending = card(Uuid::random());
-    built.confirmDiscardClassification();
+    built.halo().confirmDiscardClassification();
     EXPECT_EQ(built.lastError(), "The recording could not be discarded. Try again.");
     EXPECT_EQ(built.pendingClassification(), pending);
     settle();
@@ -221,7 +221,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
         const auto firstRequest = server.requests().size();
         card(item);
 
-        built.confirmDiscardClassification();
+        built.halo().confirmDiscardClassification();
         EXPECT_EQ(built.pendingClassification(), nullptr);
         settle();
 
@@ -254,7 +254,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnd
     ASSERT_TRUE(server.waitForRequests(requestsBefore + 1)) << "the election reported the recording";
     card(item);
 
-    built.confirmDiscardClassification();
+    built.halo().confirmDiscardClassification();
     main->drain();
     EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
         << "nothing goes while the election runs";

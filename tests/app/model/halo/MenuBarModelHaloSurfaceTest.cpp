@@ -51,7 +51,7 @@ TEST_F(MenuBarModelHaloSurface, AGivenReasonNeverReachesALaterPlainAssignment) {
 
 TEST_F(MenuBarModelHaloSurface, ThePanelSeesTheCurrentSurfaceAtOnceThenEveryShownOneUntilItsContextGoes) {
     model->setHaloSurface(HaloSurface(modelSurfaceConsent()));
-    HaloModel& halo = *model;
+    HaloModel& halo = model->halo();
     std::vector<std::optional<HaloSurface>> seen;
     auto context = std::make_unique<QObject>();
     halo.observeHaloSurface(context.get(),
@@ -95,7 +95,7 @@ TEST_F(MenuBarModelHaloSurface, AWaitingClassifyCardReplacesWhatShowsAndClearing
         model->setHaloSurface(c.shown);
         model->setPendingClassification(c.pending);
         const auto before = shown().size();
-        model->syncHaloClassify();
+        model->halo().syncHaloClassify();
         EXPECT_EQ(model->haloSurface(), c.after) << c.name;
         if (c.shown == c.after) {
             EXPECT_EQ(shown().size(), before) << c.name << ": nothing shown anew";

@@ -39,13 +39,13 @@ TEST_F(MenuBarModelSurfaceChoice, EachShownSurfaceKeepsOrGivesUpThePanelToThePol
              auto card = choiceCard();
              card->setName("Edited");
              model->setPendingClassification(card);
-             model->syncHaloClassify();
+             model->halo().syncHaloClassify();
          },
          100, SurfaceKind::classify},
         {"an untouched classify card yields to the nudge",
          [this] {
              model->setPendingClassification(choiceCard());
-             model->syncHaloClassify();
+             model->halo().syncHaloClassify();
          },
          100, SurfaceKind::nudge},
         {"a call offer yields to a nudge starting within 120 s",
@@ -107,12 +107,12 @@ TEST_F(MenuBarModelSurfaceChoice, WhatGivesWayLeavesItsTraceAndNothingElse) {
 
     model->setHaloSurface(std::nullopt);
     model->setPendingClassification(choiceCard());
-    model->syncHaloClassify();
+    model->halo().syncHaloClassify();
     poll({meeting("m-1", 100), meeting("m-2", 400)});
     EXPECT_FALSE(model->pendingClassification());
 
     model->setHaloSurface(HaloSurface(HaloCountdown{choiceConsent("m-2", false), 2, clockNow}));
-    model->recordFromHaloConsent(clockNow);  // no consent card shows: nothing
+    model->halo().recordFromHaloConsent(clockNow);  // no consent card shows: nothing
     model->setHaloSurface(HaloSurface(choiceConsent("m-2", false)));
     poll({meeting("m-1", 100), meeting("m-2", 400)});
     EXPECT_FALSE(model->consentGate().preRollRunning());
@@ -122,7 +122,7 @@ TEST_F(MenuBarModelSurfaceChoice, ACountdownClearedForAnotherMeetingStopsItsTime
     buildHalo();
     poll({meeting("m-1", 3000), meeting("m-2", 3300)});
     model->setHaloSurface(HaloSurface(choiceConsent("m-1", false)));
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloConsent(clockNow);
     ASSERT_TRUE(model->consentGate().preRollRunning());
 
     decide("m-1", ConsentOutcome::skip);

@@ -162,7 +162,7 @@ TEST_F(UnplannedCallsTest, ADismissedCallIsNeverOfferedAgain) {
     buildHalo();
     const Uuid callId = Uuid::random();
     detect(callId);
-    model->dismissHaloCall();
+    model->halo().dismissHaloCall();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_TRUE(model->unplannedCalls().answered(callId));
     detect(callId);
@@ -176,7 +176,7 @@ TEST_F(UnplannedCallsTest, UnderTheKillSwitchTheConsentCardStaysWithTheSentence)
     EXPECT_FALSE(shownAs<HaloCallConsent>()->fromOffer);
     model->setKillSwitchOn(true);
 
-    model->recordFromHaloCallConsent();
+    model->halo().recordFromHaloCallConsent();
 
     const auto* card = shownAs<HaloCallConsent>();
     ASSERT_TRUE(card);

@@ -177,7 +177,7 @@ const MenuActionCase signInCases[] = {
      }},
     {"ReopenSignInOpensTheSamePageAgain",
      [](Model& m) {
-         m.model->beginSignInFromHalo();
+         m.model->halo().beginSignInFromHalo();
          m.openedURLs.clear();
      },
      [](auto& a) { a.onReopenSignIn(); },
@@ -185,7 +185,7 @@ const MenuActionCase signInCases[] = {
          ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
          EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
      }},
-    {"CancelSignInAbandonsIt", [](Model& m) { m.model->beginSignInFromHalo(); },
+    {"CancelSignInAbandonsIt", [](Model& m) { m.model->halo().beginSignInFromHalo(); },
      [](auto& a) { a.onCancelSignIn(); },
      [](Model& m) {
          EXPECT_FALSE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
@@ -217,7 +217,7 @@ const MenuActionCase meetingCases[] = {
          RuzoviredMeeting pending;
          pending.externalId = "m-1";
          m.model->setPendingConsent(pending);
-         m.model->closeHaloConsentGate();
+         m.model->halo().closeHaloConsentGate();
          ASSERT_FALSE(m.model->haloSurface());
      },
      [](auto& a) { a.onAnswerConsentGate(); },
@@ -280,7 +280,7 @@ const MenuActionCase haloCases[] = {
     {"ShowCardAgainBringsTheDismissedCardBack",
      [](Model& m) {
          m.twoMeetings();
-         m.model->dismissHaloMeetingCard();
+         m.model->halo().dismissHaloMeetingCard();
      },
      [](auto& a) { a.onShowCardAgain(); },
      [](Model& m) {
@@ -291,14 +291,14 @@ const MenuActionCase haloCases[] = {
     {"CardPrimaryJoinsTheCall",
      [](Model& m) {
          m.twoMeetings();
-         m.model->dismissHaloMeetingCard();
+         m.model->halo().dismissHaloMeetingCard();
      },
      [](auto& a) { a.onCardPrimary(); },
      [](Model& m) { EXPECT_EQ(m.openedURLs, std::vector<std::string>{"https://meet.example/m-1"}); }},
     {"RecordWithoutJoiningAsksWithoutOpeningTheLink",
      [](Model& m) {
          m.twoMeetings();
-         m.model->dismissHaloMeetingCard();
+         m.model->halo().dismissHaloMeetingCard();
      },
      [](auto& a) { a.onRecordWithoutJoining(); },
      [](Model& m) {

@@ -39,7 +39,7 @@ TEST_F(MenuBarModelMenuCards, TheMenusRecordActionsOpenTheMeetingsCardUnlessTheM
     EXPECT_EQ(shownEvents().back(), LogEvent::haloSurfaceShown(SurfaceKind::consent, SurfaceReason::chosen));
     EXPECT_FALSE(model->statusMenu().recordChosenMeetingFromHaloMenu("m-9"));
 
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloConsent(clockNow);
     ASSERT_TRUE(shownAs<HaloCountdown>());
     EXPECT_TRUE(model->statusMenu().recordMeetingFromHaloMenu("m-1")) << "a countdown keeps counting";
     EXPECT_TRUE(shownAs<HaloCountdown>());
@@ -52,8 +52,8 @@ TEST_F(MenuBarModelMenuCards, TheMenusRecordActionsOpenTheMeetingsCardUnlessTheM
 
 TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
     menuMeetings();
-    model->recordFromHaloNudge();
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloNudge();
+    model->halo().recordFromHaloConsent(clockNow);
     ASSERT_TRUE(model->consentGate().preRollRunning());
 
     EXPECT_TRUE(model->statusMenu().skipMeetingFromHaloMenu("m-1"));
@@ -68,7 +68,7 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
 
 TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
     menuMeetings();
-    model->dismissHaloMeetingCard();
+    model->halo().dismissHaloMeetingCard();
     ASSERT_FALSE(model->haloSurface());
 
     model->statusMenu().cardPrimaryFromHaloMenu();

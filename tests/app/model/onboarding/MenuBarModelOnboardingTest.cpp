@@ -84,12 +84,12 @@ TEST_F(MenuBarModelOnboarding, TheWelcomeReplacesOnlyNothingAStuckUploadTheUpdat
 TEST_F(MenuBarModelOnboarding, GetStartedLeadsToTheSignInStepOnceAndASecondPressDoesNothing) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
-    model->onboardingGetStarted();
+    model->halo().onboardingGetStarted();
     ASSERT_EQ(shownStep(), OnboardingStepKind::signIn);
     const auto* step = shownAs<HaloOnboarding>();
     EXPECT_EQ(step->step.signIn()->phase.kind(), SignInView::Phase::Kind::signedOut);
     const auto publishes = onboardingPublishes();
-    model->onboardingGetStarted();
+    model->halo().onboardingGetStarted();
     EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::signIn());
     EXPECT_EQ(onboardingPublishes(), publishes);
 }
@@ -98,7 +98,7 @@ TEST_F(MenuBarModelOnboarding, AnAlreadyPairedComputerGoesFromWelcomeToPermissio
     buildOnboarding(true);
     startAt(OnboardingFlowStage::welcome());
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome) << "the welcome card stays until the user moves on";
-    model->onboardingGetStarted();
+    model->halo().onboardingGetStarted();
     EXPECT_EQ(shownStep(), OnboardingStepKind::permissions);
     EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::permissions());
 }
@@ -106,7 +106,7 @@ TEST_F(MenuBarModelOnboarding, AnAlreadyPairedComputerGoesFromWelcomeToPermissio
 TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSignInStep) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
-    model->beginSignInFromHalo();
+    model->halo().beginSignInFromHalo();
     ASSERT_EQ(shownStep(), OnboardingStepKind::signIn);
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->phase.kind(),
               SignInView::Phase::Kind::waitingForBrowser);
@@ -117,7 +117,7 @@ TEST_F(MenuBarModelOnboarding, TheOnboardingsSignInButtonMarksTheAttemptAsTheUse
     buildOnboarding();
     startAt(OnboardingFlowStage::signIn());
     model->signInCard().keepAway();
-    model->beginSignInFromOnboarding();
+    model->halo().beginSignInFromOnboarding();
     EXPECT_TRUE(model->signInCard().attempted());
     EXPECT_FALSE(model->signInCard().closedByUser());
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->phase.kind(),
@@ -129,7 +129,7 @@ TEST_F(MenuBarModelOnboarding, AnErrorReachesTheSignInStepOnlyAfterAnAttempt) {
     model->setLastError(std::string("Could not reach Orvik."));
     startAt(OnboardingFlowStage::signIn());
     EXPECT_FALSE(shownAs<HaloOnboarding>()->step.signIn()->lastError);
-    model->beginSignInFromOnboarding();
+    model->halo().beginSignInFromOnboarding();
     model->setLastError(std::string("Could not reach Orvik."));
     movePhase(SignInPhase{SignInPhase::SignedOut{}});
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->lastError, "Could not reach Orvik.");
@@ -138,7 +138,7 @@ TEST_F(MenuBarModelOnboarding, AnErrorReachesTheSignInStepOnlyAfterAnAttempt) {
 TEST_F(MenuBarModelOnboarding, APairingHoldsThePairedRowForTwoSecondsThenAsksForPermissions) {
     buildOnboarding();
     startAt(OnboardingFlowStage::signIn());
-    model->beginSignInFromOnboarding();
+    model->halo().beginSignInFromOnboarding();
     movePhase(SignInPhase{SignInPhase::Registering{}});
     movePhase(SignInPhase{SignInPhase::Paired{"device-1"}});
     ASSERT_EQ(shownStep(), OnboardingStepKind::signIn);
@@ -168,8 +168,8 @@ TEST_F(MenuBarModelOnboarding, ContinueShowsOneDoneStepThenCompletesTheFirstRunA
     // Whatever card the poll brought leaves the panel to the onboarding.
     model->setHaloSurface(std::nullopt);
     startAt(OnboardingFlowStage::permissions());
-    model->onboardingContinue();
-    model->onboardingContinue();
+    model->halo().onboardingContinue();
+    model->halo().onboardingContinue();
     const auto* done = shownAs<HaloOnboarding>();
     ASSERT_TRUE(done && done->step.nextLine());
     const auto expected =
@@ -188,7 +188,7 @@ TEST_F(MenuBarModelOnboarding, ContinueShowsOneDoneStepThenCompletesTheFirstRunA
 TEST_F(MenuBarModelOnboarding, WithoutANextMeetingTheDoneStepHasNoSecondLine) {
     buildOnboarding(true);
     startAt(OnboardingFlowStage::permissions());
-    model->onboardingContinue();
+    model->halo().onboardingContinue();
     ASSERT_TRUE(shownAs<HaloOnboarding>());
     EXPECT_EQ(*shownAs<HaloOnboarding>()->step.nextLine(), std::nullopt);
 }
@@ -196,7 +196,7 @@ TEST_F(MenuBarModelOnboarding, WithoutANextMeetingTheDoneStepHasNoSecondLine) {
 TEST_F(MenuBarModelOnboarding, ContinueOutsideThePermissionsStepDoesNothing) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
-    model->onboardingContinue();
+    model->halo().onboardingContinue();
     EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
     EXPECT_FALSE(doneDwell->hasPending());
 }
@@ -204,7 +204,7 @@ TEST_F(MenuBarModelOnboarding, ContinueOutsideThePermissionsStepDoesNothing) {
 TEST_F(MenuBarModelOnboarding, AnOfferThatReplacedTheDonePillStaysWhenTheDwellEnds) {
     buildOnboarding(true);
     startAt(OnboardingFlowStage::permissions());
-    model->onboardingContinue();
+    model->halo().onboardingContinue();
     const HaloSurface offer(HaloNudge{"m-9"});
     model->setHaloSurface(offer);
     doneDwell->fire();
@@ -218,7 +218,7 @@ TEST_F(MenuBarModelOnboarding, FinishingWhileRecordingDoesNotOpenTheMenu) {
     session->running = true;
     model->setRecordingSession(session);
     startAt(OnboardingFlowStage::permissions());
-    model->finishOnboarding();
+    model->halo().finishOnboarding();
     EXPECT_TRUE(firstRunCompleteInPreferences());
     EXPECT_EQ(menuOpenings, 0);
 }
@@ -227,8 +227,8 @@ TEST_F(MenuBarModelOnboarding,
        EscapeDuringTheBrowserSignInEndsTheOnboardingAndKeepsTheCardAwayForThatAttempt) {
     buildOnboarding();
     startAt(OnboardingFlowStage::signIn());
-    model->beginSignInFromOnboarding();
-    model->finishOnboarding();
+    model->halo().beginSignInFromOnboarding();
+    model->halo().finishOnboarding();
     EXPECT_TRUE(firstRunCompleteInPreferences());
     EXPECT_TRUE(model->signInCard().closedByUser());
     EXPECT_FALSE(model->haloSurface());
@@ -240,7 +240,7 @@ TEST_F(MenuBarModelOnboarding,
 
 TEST_F(MenuBarModelOnboarding, FinishingWithoutAStageChangesNothing) {
     buildOnboarding();
-    model->finishOnboarding();
+    model->halo().finishOnboarding();
     EXPECT_FALSE(firstRunCompleteInPreferences());
     EXPECT_EQ(menuOpenings, 0);
 }
@@ -248,7 +248,7 @@ TEST_F(MenuBarModelOnboarding, FinishingWithoutAStageChangesNothing) {
 TEST_F(MenuBarModelOnboarding, SetUpLaterIsFinalUntilASignOutResetsTheFirstRun) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
-    model->finishOnboarding();
+    model->halo().finishOnboarding();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(menuOpenings, 1);
     model.reset();

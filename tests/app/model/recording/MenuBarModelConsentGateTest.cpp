@@ -22,7 +22,7 @@ class MenuBarModelConsentGate : public HaloFlowsFixture {
     void openRowCard(const std::string& id = "m-1") {
         poll({meeting(id, 60), meeting("m-9", 7200)});
         ASSERT_TRUE(shownAs<HaloNudge>());
-        model->recordFromHaloNudge();
+        model->halo().recordFromHaloNudge();
         ASSERT_TRUE(shownAs<HaloConsent>());
     }
     // A meeting under way whose consent is asked on the gate card.
@@ -50,7 +50,7 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
     openRowCard();
     const Instant answeredAt = clockNow;
 
-    model->recordFromHaloConsent(answeredAt);
+    model->halo().recordFromHaloConsent(answeredAt);
     EXPECT_EQ(remaining(), 3);
     tickPreRoll();
     EXPECT_EQ(remaining(), 2);
@@ -69,7 +69,7 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
 TEST_F(MenuBarModelConsentGate, ACountdownReplacedByAnotherSurfaceEndsItsTimerAtTheNextTick) {
     buildGate();
     openRowCard();
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloConsent(clockNow);
     model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
     tickPreRoll();
     EXPECT_FALSE(model->consentGate().preRollRunning());
@@ -81,7 +81,7 @@ TEST_F(MenuBarModelConsentGate, ACountdownReplacedByAnotherSurfaceEndsItsTimerAt
 TEST_F(MenuBarModelConsentGate, ACountdownWhoseMeetingIsNoLongerNextEndsWithoutAMint) {
     buildGate();
     openRowCard();
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloConsent(clockNow);
     tickPreRoll();
     // Another meeting comes first now; the countdown's own card stays up because the panel shows
     // it for the promoted meeting only by the surface choice, which this poll does not reach.
@@ -116,7 +116,7 @@ TEST_F(MenuBarModelConsentGate, TheGateCardConfirmsAtOnceOrStaysWithItsRefusal) 
             model->setStartingMeetingId("m-other");
 
         const auto mintsBefore = requests("POST", mintPath);
-        model->recordFromHaloConsent(clockNow);
+        model->halo().recordFromHaloConsent(clockNow);
         settle();
 
         if (!c.refusal) {
@@ -140,7 +140,7 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     poll({first, second});
     model->setHaloSurface(std::nullopt);
     model->setPendingConsent(first);
-    model->closeHaloConsentGate();
+    model->halo().closeHaloConsentGate();
 
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(model->pendingConsent(), first);
@@ -194,7 +194,7 @@ TEST_F(MenuBarModelConsentGate, AGateWithdrawnElsewhereClosesAndARecordOnItOnlyC
 
     HaloConsent stale = model->consentGate().gateCard(planned);
     model->setHaloSurface(HaloSurface(stale));
-    model->recordFromHaloConsent(clockNow);
+    model->halo().recordFromHaloConsent(clockNow);
     settle();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(requests("POST", mintPath), 0u);
@@ -209,7 +209,7 @@ TEST_F(MenuBarModelConsentGate, ASkippedChosenMeetingIsUnskippedBeforeItsCommit)
     model->setHaloSurface(HaloSurface(chosen));
     const Instant answeredAt = clockNow;
 
-    model->recordFromHaloConsent(answeredAt);
+    model->halo().recordFromHaloConsent(answeredAt);
     tickPreRoll();
     tickPreRoll();
     tickPreRoll();
@@ -221,7 +221,7 @@ TEST_F(MenuBarModelConsentGate, ASkippedChosenMeetingIsUnskippedBeforeItsCommit)
 TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     buildGate();
     openRowCard();
-    model->skipFromHaloConsent();
+    model->halo().skipFromHaloConsent();
     settle();
     ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
     EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
@@ -231,7 +231,7 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     poll({other});
     model->setHaloSurface(std::nullopt);
     model->setPendingConsent(other);
-    model->skipFromHaloConsent();
+    model->halo().skipFromHaloConsent();
     EXPECT_FALSE(model->pendingConsent());
     EXPECT_FALSE(model->haloSurface());
     ASSERT_TRUE(model->serverStack().consentStore()->decision("m-2"));

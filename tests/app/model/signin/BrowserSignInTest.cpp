@@ -36,22 +36,22 @@ class MenuBarModelSignIn : public ModelTestFixture {
 TEST_F(MenuBarModelSignIn, ABegunSignInOpensItsPageWhichReopensUntilTheUserCancels) {
     auto& built = buildRecordingPages();
     built.setLastError("an older error");
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
     EXPECT_FALSE(built.lastError().has_value());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://127.0.0.1:9/auth/v1/authorize", 0), 0u) << opened[0];
     EXPECT_EQ(timers.pending(), 1u) << "the attempt's timeout";
 
-    built.reopenSignInFromHalo();
+    built.halo().reopenSignInFromHalo();
     EXPECT_EQ(opened, (std::vector<std::string>{opened[0], opened[0]}));
 
     const int generation = built.signIn().generation();
-    built.cancelSignInFromHalo();
+    built.halo().cancelSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
     EXPECT_EQ(built.signIn().generation(), generation + 1);
     EXPECT_FALSE(built.signIn().pendingAuthorizeURL().has_value());
-    built.reopenSignInFromHalo();
+    built.halo().reopenSignInFromHalo();
     EXPECT_EQ(opened.size(), 2u) << "nothing to reopen once cancelled";
     timers.advance(BrowserSignIn::timeoutSeconds);
     EXPECT_FALSE(built.lastError().has_value()) << "the cancelled attempt's timeout never fires";
@@ -59,7 +59,7 @@ TEST_F(MenuBarModelSignIn, ABegunSignInOpensItsPageWhichReopensUntilTheUserCance
 
 TEST_F(MenuBarModelSignIn, AnAttemptNobodyFinishesEndsAfterFiveMinutes) {
     auto& built = buildRecordingPages();
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     timers.advance(BrowserSignIn::timeoutSeconds - 1);
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
     timers.advance(1);
@@ -71,7 +71,7 @@ TEST_F(MenuBarModelSignIn, AnAttemptNobodyFinishesEndsAfterFiveMinutes) {
 TEST_F(MenuBarModelSignIn, WithoutAConfigurationThereIsNoSignInToBegin) {
     withEnvironment = false;
     auto& built = buildRecordingPages();
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
     EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
     EXPECT_TRUE(opened.empty());
@@ -85,16 +85,18 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         std::optional<std::string> lastError;
     };
     const std::vector<Case> cases = {
-        {"cancelled", [](MenuBarModel& m, ManualScheduleAfter&) { m.cancelSignInFromHalo(); }, std::nullopt},
+        {"cancelled", [](MenuBarModel& m, ManualScheduleAfter&) { m.halo().cancelSignInFromHalo(); },
+         std::nullopt},
         {"expired", [](MenuBarModel&, ManualScheduleAfter& t) { t.advance(BrowserSignIn::timeoutSeconds); },
          std::string(PairingCopy::attemptExpiredMessage)},
-        {"begun anew", [](MenuBarModel& m, ManualScheduleAfter&) { m.beginSignInFromHalo(); }, std::nullopt},
+        {"begun anew", [](MenuBarModel& m, ManualScheduleAfter&) { m.halo().beginSignInFromHalo(); },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         failures.clear();
         auto& built = buildWithoutABrowser();
-        built.beginSignInFromHalo();
+        built.halo().beginSignInFromHalo();
         built.signInCard().keepAway();
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_FALSE(built.signIn().offeredLink()) << "nothing is offered before the opener answers";
@@ -121,13 +123,13 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
 
 TEST_F(MenuBarModelSignIn, ABrowserFailureOfAnOvertakenAttemptChangesNothing) {
     auto& built = buildWithoutABrowser();
-    built.beginSignInFromHalo();
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     ASSERT_EQ(failures.size(), 2u);
     failures[0]();
     EXPECT_FALSE(built.signIn().offeredLink());
     EXPECT_FALSE(built.lastError());
-    built.cancelSignInFromHalo();
+    built.halo().cancelSignInFromHalo();
     failures[1]();
     EXPECT_FALSE(built.signIn().offeredLink()) << "the attempt was cancelled before its opener answered";
     EXPECT_FALSE(built.lastError());
@@ -149,11 +151,11 @@ TEST_F(MenuBarModelSignIn, APastedLinkIsHandedOnOnlyWhenItIsAnOrvikLink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& built = buildWithoutABrowser();
-        built.beginSignInFromHalo();
+        built.halo().beginSignInFromHalo();
         failures.back()();
         flows->calls.clear();
 
-        built.finishSignInFromHalo(c.pasted);
+        built.halo().finishSignInFromHalo(c.pasted);
         main->drain();
 
         if (c.handedOn) {

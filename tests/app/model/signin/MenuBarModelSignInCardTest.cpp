@@ -21,11 +21,11 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExpires) {
     buildHalo(false);
-    model->beginSignInFromHalo();
+    model->halo().beginSignInFromHalo();
     model->reopenHaloSignInCard();
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::waitingForBrowser);
 
-    model->closeHaloSignIn();
+    model->halo().closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
     model->updateHaloSurface(clockNow, std::nullopt);
     EXPECT_FALSE(model->haloSurface()) << "closed for the rest of the attempt";
@@ -39,14 +39,14 @@ TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExp
     EXPECT_EQ(std::string(PairingCopy::attemptExpiredMessage),
               "This sign-in took too long and has expired. Start signing in again.");
 
-    model->closeHaloSignIn();
+    model->halo().closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
     EXPECT_FALSE(model->signInCard().attempted()) << "a closed failure is forgotten";
 }
 
 TEST_F(MenuBarModelSignInCard, ATimeOutAfterTheCallbackOnlyDropsItsHandle) {
     buildHalo(false);
-    model->beginSignInFromHalo();
+    model->halo().beginSignInFromHalo();
     movePhase(SignInPhase{SignInPhase::Registering{}});
     model->signIn().timedOut();
     EXPECT_TRUE(model->signInPhase().is<SignInPhase::Registering>());

@@ -54,7 +54,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         productionFlows->attach(*model);
         model->start();
         model->onSignInCompleted = [this] { ++completions; };
-        model->beginSignInFromHalo();
+        model->halo().beginSignInFromHalo();
         return *model;
     }
     // The callback the browser hands back for the attempt begun last.
@@ -77,7 +77,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         main->drain();
         std::thread exchange([this] { background->runOne(); });
         const bool held = server.waitForHeld(1);
-        built.cancelSignInFromHalo();
+        built.halo().cancelSignInFromHalo();
         server.releaseHeld();
         exchange.join();
         settle();
@@ -150,13 +150,13 @@ TEST_F(MenuBarModelPairing, TwoWorkspacesWaitForThePickInTheServersOrder) {
     EXPECT_EQ(pick->orgs[0].name, "Zeta");
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u);
 
-    built.selectOrgFromHalo(pick->orgs[1]);
-    built.selectOrgFromHalo(pick->orgs[0]);
+    built.halo().selectOrgFromHalo(pick->orgs[1]);
+    built.halo().selectOrgFromHalo(pick->orgs[0]);
     EXPECT_EQ(built.signIn().workspaceName(), "Acme");
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "two picks in one turn register once";
     EXPECT_TRUE(built.isPaired());
-    built.selectOrgFromHalo(pick->orgs[0]);
+    built.halo().selectOrgFromHalo(pick->orgs[0]);
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "no pick once the list is gone";
 }
@@ -214,7 +214,7 @@ TEST_F(MenuBarModelPairing, FailuresEndSignedOutWithTheirSentence) {
         *token = c.token;
         *orgs = c.orgs;
         *devices = c.devices;
-        built.beginSignInFromHalo();
+        built.halo().beginSignInFromHalo();
 
         deliver(built, callback());
 
@@ -251,7 +251,7 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
         const std::string pasted =
             c.ownState ? callback() : "orvik://auth-callback?code=code-1&state=another-attempt";
 
-        built.finishSignInFromHalo(" " + pasted + "\n");
+        built.halo().finishSignInFromHalo(" " + pasted + "\n");
         settle();
 
         EXPECT_EQ(built.isPaired(), c.paired);
@@ -268,7 +268,7 @@ TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
     main->drain();
     ASSERT_TRUE(background->runOne()) << "the exchange";
 
-    built.cancelSignInFromHalo();
+    built.halo().cancelSignInFromHalo();
     settle();
 
     EXPECT_FALSE(stored(CredentialItem::accessToken));
@@ -302,7 +302,7 @@ TEST_F(MenuBarModelPairing, AnOldAttemptOvertakenDuringItsDirectoryFetchLeavesTh
     main->drain();
     ASSERT_EQ(stored(CredentialItem::accessToken), "access-new") << "the old attempt stored its tokens";
 
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     store->save(CredentialItem::accessToken, "access-newer");
     settle();
 
@@ -319,7 +319,7 @@ TEST_F(MenuBarModelPairing, AnOvertakenRegistrationThatCannotReadTheKeyringLeave
     auto& built = buildSigningIn();
     runUpToTheRegistration(built);
 
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     store->locked = true;
     settle();
     store->locked = false;
@@ -335,13 +335,13 @@ TEST_F(MenuBarModelPairing, APickThatComesTooLateOrWithoutATokenSendsNothing) {
     server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingTwoOrgs));
     auto& built = buildSigningIn();
     const RuzoviredOrg org{"org-1", "Acme", "member", true};
-    built.selectOrgFromHalo(org);
+    built.halo().selectOrgFromHalo(org);
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 0u) << "waiting for the browser";
 
     deliver(built, callback());
     store->deleteItem(CredentialItem::accessToken);
-    built.selectOrgFromHalo(org);
+    built.halo().selectOrgFromHalo(org);
     settle();
 
     EXPECT_EQ(built.lastError(), "Session expired before the workspace was chosen. Sign in again.");
@@ -357,7 +357,7 @@ TEST_F(MenuBarModelPairing, APickWithoutAConfigurationSaysSignInIsUnavailable) {
     const RuzoviredOrg org{"org-1", "Acme", "member", true};
     built.setSignInPhase(SignInPhase{SignInPhase::PickOrg{{org}}});
 
-    built.selectOrgFromHalo(org);
+    built.halo().selectOrgFromHalo(org);
     settle();
 
     EXPECT_EQ(built.lastError(), std::string(PairingCopy::notConfigured));
@@ -436,7 +436,7 @@ TEST_F(MenuBarModelPairingOnTheKeyring, AnOldAttemptOvertakenDuringItsDirectoryF
     main->drain();
     ASSERT_EQ(secretToolLookup(CredentialItem::accessToken), "access-new");
 
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     desktop->save(CredentialItem::accessToken, "access-newer");
     settle();
 
@@ -472,7 +472,7 @@ TEST_F(MenuBarModelPairingOnALockingKeyring, AnOvertakenRegistrationLeavesEveryI
     auto& built = buildSigningIn();
     runUpToTheRegistration(built);
 
-    built.beginSignInFromHalo();
+    built.halo().beginSignInFromHalo();
     lockEveryItem(true);
     settle();
 

@@ -129,7 +129,7 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
 
     built.stopRecording(CaptureStopReason::requested);
     built.stopRecording(CaptureStopReason::killSwitch);
-    built.stopAndDiscardRecording();
+    built.halo().stopAndDiscardRecording();
     EXPECT_FALSE(built.recordingStart().busyRecordingRefusal(meeting("m-2", 0)))
         << "the stopping recording is over";
     built.recordingStart().startRecording(meeting("m-2", 0));
@@ -167,7 +167,7 @@ TEST_F(RecordingStopFlowTest, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSk
             DiscardMarkOwedStore(stateFile(built, "discard-mark-owed.json")).record("m-1").has_value();
     };
 
-    built.stopAndDiscardRecording();
+    built.halo().stopAndDiscardRecording();
     settle();
 
     EXPECT_TRUE(markOwedAtStop);
@@ -193,7 +193,7 @@ TEST_F(RecordingStopFlowTest, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) 
             RevocationOwedStore(stateFile(built, "revocation-owed.json")).record(stopAdhocId).has_value();
     };
 
-    built.stopAndDiscardRecording();
+    built.halo().stopAndDiscardRecording();
     settle();
 
     EXPECT_TRUE(revocationOwedAtStop);
@@ -210,7 +210,7 @@ TEST_F(RecordingStopFlowTest, AnAdhocDiscardRevokesTheAuthorizationBeforeItCance
     auto& built = buildFlows();
     recording(built, stopAdhocId);
 
-    built.stopAndDiscardRecording();
+    built.halo().stopAndDiscardRecording();
     settle();
 
     std::vector<std::string> sent;
@@ -242,7 +242,7 @@ TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillD
         SCOPED_TRACE(c.name);
         const Uuid item = recording(built, c.meetingId);
 
-        built.stopAndDiscardRecording();
+        built.halo().stopAndDiscardRecording();
         settle();
 
         EXPECT_EQ(logs.countContaining(c.line), 1);

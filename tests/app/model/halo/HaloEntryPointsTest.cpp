@@ -1,0 +1,67 @@
+#include "app/model/ModelTestFixture.h"
+#include "halo/HaloModel.h"
+
+namespace ruzovired::testing {
+namespace {
+
+using HaloEntryPoints = ModelTestFixture;
+
+// Each hook the Halo installs through its entry points must be the one the model calls later, and
+// each entry point without a flow of its own must reach the model's hook.
+struct HaloHookCase {
+    const char* name;
+    // Installs the Halo's side (or the model's) and returns what counts its calls.
+    std::function<void(MenuBarModel&, HaloModel&, int& calls)> install;
+    std::function<void(MenuBarModel&, HaloModel&)> trigger;
+};
+
+TEST_F(HaloEntryPoints, WhatTheHaloInstallsOrCallsReachesTheModelItWasMadeWith) {
+    const std::vector<HaloHookCase> cases = {
+        {"the stop card",
+         [](MenuBarModel&, HaloModel& halo, int& calls) { halo.setShowHaloStopCard([&calls] { ++calls; }); },
+         [](MenuBarModel& model, HaloModel&) { model.showHaloStopCard(); }},
+        {"the settings update",
+         [](MenuBarModel&, HaloModel& halo, int& calls) {
+             halo.setHaloSettingsDidChange([&calls](const RuzoviredSettings&) { ++calls; });
+         },
+         [](MenuBarModel& model, HaloModel&) { model.settingsDidChange(RuzoviredSettings{}); }},
+        {"the menu from the idle mark",
+         [](MenuBarModel& model, HaloModel&, int& calls) {
+             model.openMenuFromOnboarding = [&calls] { ++calls; };
+         },
+         [](MenuBarModel&, HaloModel& halo) { halo.openMenuFromHalo(); }},
+        {"the settings window",
+         [](MenuBarModel& model, HaloModel&, int& calls) {
+             model.settingsWindowOpener = [&calls] {
+                 ++calls;
+                 return true;
+             };
+         },
+         [](MenuBarModel&, HaloModel& halo) { EXPECT_TRUE(halo.presentSettingsWindow()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& built = build();
+        int calls = 0;
+        c.install(built, built.halo(), calls);
+        c.trigger(built, built.halo());
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(HaloEntryPoints, ThePanelReadsTheModelsPublishedState) {
+    auto& built = build();
+    HaloModel& halo = built.halo();
+    built.setHaloSurface(HaloSurface(HaloUpdatedNote{"2.4.0", {}}));
+    built.setSettingsPane(SettingsPane::general);
+
+    halo.setSettingsPane(SettingsPane::meetings);
+    halo.dismissHaloUpdatedNote();
+
+    EXPECT_EQ(built.settingsPane(), SettingsPane::meetings);
+    EXPECT_EQ(halo.haloSurface(), std::nullopt) << "the surface choice dismissed the note the model showed";
+    EXPECT_EQ(&halo.haloLive(), &built.haloLive());
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
