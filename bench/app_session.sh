@@ -235,7 +235,8 @@ report_wakeups() {
 report_wakeups idle "$window" "$idle_timers" "idle with every window closed"
 report_wakeups library_open "$library_open_window_seconds" "$library_timers" "idle with the library open"
 
-echo "ten meetings more in a row ($meetings_recorded recorded), then idle with every window closed:" \
+echo "ten meetings more in a row ($meetings_recorded recorded; the record-now chord started" \
+  "${meetings_started_by_chord:-0} of them, the status menu's \"Record now\" the rest), then idle with every window closed:" \
   "$(calc 'a / 1024' "$idle_after_meetings_rss_kib") MiB against $(calc 'a / 1024' "$idle_rss_kib") MiB at first"
 for meeting in $(seq 1 "$meetings_recorded"); do
   name=rss_after_meeting_${meeting}_kib

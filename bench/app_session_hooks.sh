@@ -246,25 +246,84 @@ bench_click_halo_word() {
   [ -n "$halo" ] && click_word "$halo" "$1"
 }
 
-# bench_one_meeting N: meeting N as a person records one on the spot: the record-now chord, ten
-# seconds, Stop on the pill and "Stop & write up" on its card. A consent card that comes first is
-# answered Record.
+# Clicks the Halo's word that is the text itself, not a longer one that starts with it: the consent
+# card's "Record" button, not the "Recordings" of its words above it; "Stop & write up", not "writes".
+bench_click_halo_button() {
+  local halo left top width height text
+  halo=$(halo_window_of "$app_pid")
+  [ -n "$halo" ] || return 1
+  while read -r left top width height text; do
+    [ "$text" = "$1" ] || continue
+    click_in_window "$halo" "$((left + width / 2))" "$((top + height / 2))"
+    return 0
+  done < <(ocr_words "$halo")
+  return 1
+}
+
+# bench_click_until CLICK WORD CHECK...: clicks the Halo's WORD with CLICK (bench_click_halo_word or
+# bench_click_halo_button) until CHECK holds: a click may land while the window manager is still
+# placing the window, and be lost.
+bench_click_until() {
+  local click=$1 word=$2
+  shift 2
+  "$click" "$word" || true
+  holds_within 5 "$@"
+}
+
+# Whether the Halo shows a word that starts with the text.
+bench_halo_shows_word() {
+  local halo
+  halo=$(halo_window_of "$app_pid")
+  [ -n "$halo" ] && ocr_words "$halo" | awk -v word="$1" 'index($5, word) == 1 { found = 1 } END { exit !found }'
+}
+
+# bench_click_words WINDOW FIRST SECOND: clicks FIRST where SECOND follows it, as read on screen.
+bench_click_words() {
+  local left top width height text previous=""
+  while read -r left top width height text; do
+    if [ "$text" = "$3" ] && [ -n "$previous" ]; then
+      # shellcheck disable=SC2086 # the word's middle, "X Y"
+      click_in_window "$1" $previous
+      return 0
+    fi
+    previous=""
+    [ "$text" = "$2" ] && previous="$((left + width / 2)) $((top + height / 2))"
+  done < <(ocr_words "$1")
+  return 1
+}
+
+# The status menu's "Record now" row, the action the chord runs; in a subshell, so that a menu
+# that never opens ends this meeting, not the run.
+bench_record_now_from_menu() {
+  (
+    open_status_menu "$app_pid"
+    bench_click_words "$menu_window" Record now
+  )
+}
+
+# bench_one_meeting N: meeting N as a person records one on the spot: the record-now chord, Record
+# on the consent card it shows, ten seconds, Stop on the pill and "Stop & write up" on its card.
+# When the chord shows no consent card, what it left on screen and the Halo's words are kept, and the
+# status menu's "Record now" row starts the meeting instead; bench_started_by tells which did.
 bench_one_meeting() {
   local started stopped
   started=$(bench_event_count captureStarted)
   stopped=$(bench_event_count captureStopped)
+  bench_started_by=chord
   xdotool key ctrl+alt+r
-  if ! holds_within 15 bench_events_reached captureStarted $((started + 1)); then
-    # What the chord left on screen, and the Halo's words, say why a meeting did not start.
+  if ! holds_within 15 bench_halo_shows_word Record; then
     shoot "bench-meeting-$1-chord"
     ocr_words "$(halo_window_of "$app_pid")" >"$output/bench-meeting-$1-halo-words.txt" 2>&1 || true
-    bench_click_halo_word Record || true
-    holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
+    bench_started_by=menu
+    bench_record_now_from_menu || return 1
+    holds_within 30 bench_halo_shows_word Record || return 1
   fi
+  holds_within 60 bench_click_until bench_click_halo_button Record \
+    bench_events_reached captureStarted $((started + 1)) || return 1
   sleep 10
-  holds_within 30 bench_click_halo_word Stop || return 1
-  holds_within 30 bench_click_halo_word write || return 1
-  holds_within 60 bench_events_reached captureStopped $((stopped + 1)) || return 1
+  holds_within 30 bench_click_until bench_click_halo_word Stop bench_halo_shows_word write || return 1
+  holds_within 60 bench_click_until bench_click_halo_button write \
+    bench_events_reached captureStopped $((stopped + 1)) || return 1
   # The card that follows the stop goes by itself.
   holds_within 60 halo_card_gone "$app_pid" || true
   sleep 5
@@ -273,17 +332,18 @@ bench_one_meeting() {
 # Ten meetings in a row, then idle with every window closed: the resident memory against the first
 # idle figure.
 bench_ten_meetings() {
-  local meeting recorded=0
+  local meeting recorded=0 by_chord=0
   echo "bench: ten meetings"
   for meeting in 1 2 3 4 5 6 7 8 9 10; do
     bench_one_meeting "$meeting" || break
     recorded=$meeting
+    [ "$bench_started_by" = menu ] || by_chord=$((by_chord + 1))
     bench_note "rss_after_meeting_${meeting}_kib=$(bench_rss_kib "$app_pid")"
   done
   shoot "bench-after-meetings"
   # What the stops left behind (the uploads, the notes polls) settles first.
   sleep 30
-  bench_note "meetings_recorded=$recorded" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
+  bench_note "meetings_recorded=$recorded" "meetings_started_by_chord=$by_chord" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
 }
 
 # After the path: idle with the library open (as the path leaves it), then with every window closed
