@@ -246,8 +246,8 @@ bench_click_halo_word() {
   [ -n "$halo" ] && click_word "$halo" "$1"
 }
 
-# Clicks the Halo's word that is the text itself, not a longer one that starts with it: the consent
-# card's "Record" button, not the "Recordings" of its words above it; "Stop & write up", not "writes".
+# Clicks the Halo's word that is the text itself, not a longer one that starts with it: the stop
+# card's "Stop & write up", not the "writes" of its words above it.
 bench_click_halo_button() {
   local halo left top width height text
   halo=$(halo_window_of "$app_pid")
@@ -318,8 +318,10 @@ bench_one_meeting() {
     bench_record_now_from_menu || return 1
     holds_within 30 bench_halo_shows_word Record || return 1
   fi
-  holds_within 60 bench_click_until bench_click_halo_button Record \
-    bench_events_reached captureStarted $((started + 1)) || return 1
+  # Record counts three seconds down before the capture starts; a second click would land on the
+  # countdown, so it is given once.
+  holds_within 30 bench_click_halo_word Record || return 1
+  holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
   sleep 10
   holds_within 30 bench_click_until bench_click_halo_word Stop bench_halo_shows_word write || return 1
   holds_within 60 bench_click_until bench_click_halo_button write \
