@@ -7,7 +7,8 @@
 # Builds nothing. It runs the optimised build of the bench preset, in ORVIK_BENCH_BUILD (build/bench
 # by default), which trusts the development server's authority for loopback peers alone:
 #   cmake --preset bench && ninja -C build/bench -j 2 OrvikRuzovired orvik-dev-server bare_encode
-# and trayer (`apt-get install trayer`), the XEmbed tray the icon is timed into, and ffmpeg.
+# and trayer (`apt-get install trayer`), the XEmbed tray the icon is timed into, ffmpeg, and perf
+# counting context switches (as root, or with kernel.perf_event_paranoid at most 1).
 #
 # Prints one line per figure, "figure: <name> <value> <unit> goal <goal> met|missed":
 #   resident-memory-recording  the most resident memory while recording, against the resident memory
@@ -22,8 +23,9 @@
 #   cpu-idle                   processor time over the idle window (default 300 s) after the path,
 #                              signed in, every window closed, in percent of one processor
 #   wakeups-idle               every thread's context switches (voluntary and not) over that window,
-#                              per second, threads that end within it counted too, against what the
-#                              timers that run while idle allow (listed below)
+#                              per second, as the kernel counts them (perf stat): threads that end or
+#                              start within it counted too; against what the timers that run while
+#                              idle allow (listed below)
 #   wakeups-library-open       the same with the library open (as the path leaves it), for up to 60 s,
 #                              whose 3 s refresh is one more timer
 #   resident-memory-meetings   after ten meetings more in a row, idle with every window closed, against
@@ -76,6 +78,15 @@ if [ "$build_type" = Debug ] || [ -z "$build_type" ]; then
 fi
 if ! command -v ffmpeg >/dev/null; then
   echo "app_session: ffmpeg is the recording the application is compared with; install it (apt-get install ffmpeg)" >&2
+  exit 2
+fi
+# The context switches are counted by the kernel, through perf: as root, or with
+# kernel.perf_event_paranoid at most 1 (above that perf counts none of them, which happen in the kernel).
+switches=$(perf stat -e context-switches -x, -- sleep 0.01 2>&1 >/dev/null | awk -F, '$3 == "context-switches" { print $1 }') ||
+  true
+if ! [[ ${switches:-} =~ ^[0-9]+$ ]] || [ "$switches" -eq 0 ]; then
+  echo "app_session: perf counts no context switches here; install it (apt-get install linux-perf) and run" \
+    "as root or with kernel.perf_event_paranoid at most 1" >&2
   exit 2
 fi
 if ! command -v trayer >/dev/null; then
@@ -165,7 +176,8 @@ echo "processor time while recording, per thread (seconds; threads that ended ar
 join -a 2 -e 0 -o '2.1,2.2,1.3,2.3' <(sort -k1,1 "$output/threads-recording-before.txt") \
   <(sort -k1,1 "$output/threads-recording-after.txt") |
   awk -v hz="$ticks_per_second" '$4 > $3 { printf "  %-8s %-24s %8.2f\n", $1, $2, ($4 - $3) / hz }' | sort -k3,3nr
-echo "context switches while recording, per thread (over $recording_seconds s):"
+echo "context switches while recording, per thread (over $recording_seconds s; a thread started within it" \
+  "counted with the thread that started it):"
 per_thread_switches "$output/switches-recording.txt" "$recording_seconds"
 ratio=$(calc 'a / b' "$recording_cpu" "$bare_cpu")
 ffmpeg_ratio=$(calc 'a / b' "$ffmpeg_cpu" "$bare_cpu")
@@ -207,7 +219,8 @@ report_wakeups() {
   local name=$1 seconds=$2 timers=$3 label=$4 rate allowance
   rate=$(calc 'a / b' "$(total_switches "$output/switches-$name.txt")" "$seconds")
   allowance=$(allowed "$timers")
-  echo "context switches, $label, per thread (over $seconds s; threads that ended within it counted):"
+  echo "context switches, $label, per thread (over $seconds s; threads that ended within it counted, one" \
+    "started within it with the thread that started it):"
   per_thread_switches "$output/switches-$name.txt" "$seconds"
   echo "requests to the server, $label:"
   if [ -s "$output/requests-$name.txt" ]; then
@@ -222,7 +235,8 @@ report_wakeups() {
 report_wakeups idle "$window" "$idle_timers" "idle with every window closed"
 report_wakeups library_open "$library_open_window_seconds" "$library_timers" "idle with the library open"
 
-echo "ten meetings more in a row ($meetings_recorded recorded), then idle with every window closed:" \
+echo "ten meetings more in a row ($meetings_recorded recorded; the record-now chord started" \
+  "${meetings_started_by_chord:-0} of them, the status menu's \"Record now\" the rest), then idle with every window closed:" \
   "$(calc 'a / 1024' "$idle_after_meetings_rss_kib") MiB against $(calc 'a / 1024' "$idle_rss_kib") MiB at first"
 for meeting in $(seq 1 "$meetings_recorded"); do
   name=rss_after_meeting_${meeting}_kib

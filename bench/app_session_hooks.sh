@@ -43,16 +43,6 @@ bench_thread_ticks() {
                       split($1, id, " "); print id[1], name, field[12] + field[13] }' | sort -n || true
 }
 
-# One line per thread: "TID NAME SWITCHES", the voluntary and the involuntary context switches. A
-# thread that ends while it is read is left out.
-bench_thread_switches() {
-  awk 'FNR == 1 { split(FILENAME, part, "/"); tid = part[5] }
-       /^Name:/ { name[tid] = $2 }
-       /^(voluntary|nonvoluntary)_ctxt_switches:/ { switches[tid] += $2 }
-       END { for (t in switches) print t, name[t], switches[t] }' /proc/"$1"/task/*/status 2>/dev/null |
-    sort -n || true
-}
-
 # The XEmbed tray: trayer, started here unless the display has one already. The tray's panel is
 # what an icon docks into.
 bench_start_tray() {
@@ -93,42 +83,49 @@ bench_idle_memory() {
   bench_note "idle_rss_kib=$(bench_median_rss_kib)"
 }
 
-# One reading of every thread's context switches merged into FILE ("TID NAME SWITCHES" a line): a
-# thread keeps its latest reading, so one that ends later in the window keeps what it had reached.
-bench_switches_seen() {
-  local now
-  now=$(bench_thread_switches "$app_pid")
-  awk 'NR == FNR { last[$1] = $0; next } { last[$1] = $0 } END { for (t in last) print last[t] }' \
-    "$1" <(printf '%s\n' "$now" | grep . || true) | sort -n >"$1.new"
-  mv "$1.new" "$1"
+# bench_switches_start NAME: starts counting every context switch (voluntary or not) of the
+# application's threads in the kernel, until bench_switches_stop NAME. The kernel keeps a thread's
+# count when it ends, and adds a thread started meanwhile to the thread that started it, so nothing
+# is lost to the moments between two readings.
+bench_switches_start() {
+  perf stat -e context-switches --per-thread -x, -p "$app_pid" -o "$output/perf-switches-$1.csv" \
+    >"$output/perf-switches-$1.log" 2>&1 &
+  switch_counter_pid=$!
+  pids+=("$switch_counter_pid")
+  # The window starts once perf has started and opened its counters.
+  sleep 0.2
 }
 
-# bench_switches_since START SEEN: per thread, "TID NAME SWITCHES" from START to SEEN, most first; a
-# thread born within the window counts from its birth, one that ended keeps its last reading.
-bench_switches_since() {
-  awk 'NR == FNR { before[$1] = $3; next } { print $1, $2, $3 - before[$1] }' "$1" "$2" | sort -k3,3nr
+# bench_switches_stop NAME: ends the counting and writes, per thread, "TID NAME SWITCHES" to
+# switches-NAME.txt, most first. A thread that never ran in the window counts 0. Works from a
+# subshell too, which cannot wait for the counter: it watches for its end instead.
+bench_switches_stop() {
+  local deadline=$((SECONDS + 30))
+  kill -INT "$switch_counter_pid" 2>/dev/null || true
+  wait "$switch_counter_pid" 2>/dev/null || true
+  while kill -0 "$switch_counter_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.05
+  done
+  # "<thread name>-<tid>,<count>,,context-switches,...": the name may hold spaces and dashes.
+  awk -F, '$4 == "context-switches" { thread = $1; tid = thread; sub(/^.*-/, "", tid); sub(/-[0-9]+$/, "", thread)
+             gsub(/ /, "_", thread); print tid, thread, ($2 ~ /^[0-9]+$/ ? $2 : 0) }' \
+    "$output/perf-switches-$1.csv" | sort -k3,3nr >"$output/switches-$1.txt"
+  [ -s "$output/switches-$1.txt" ] || fail "perf counted no context switches for $1; see $output/perf-switches-$1.log"
 }
 
 # bench_quiet_window NAME SECONDS: the processor time and every thread's context switches over the
-# window, the threads read every half second (a thread that ends within the window counts what it
-# had reached half a second before its end at worst); the server's requests in it are kept.
+# window; the server's requests in it are kept.
 bench_quiet_window() {
-  local name=$1 seconds=$2 before_ticks started_at deadline requests_before
+  local name=$1 seconds=$2 before_ticks started_at requests_before
   echo "bench: $name for $seconds s"
   requests_before=$(wc -l <"$run/server.log")
-  bench_thread_switches "$app_pid" >"$output/threads-$name-before.txt"
-  cp "$output/threads-$name-before.txt" "$output/threads-$name-seen.txt"
+  bench_switches_start "$name"
   before_ticks=$(bench_cpu_ticks "$app_pid")
   started_at=$(bench_uptime)
-  deadline=$(awk -v a="$started_at" -v s="$seconds" 'BEGIN { print a + s }')
-  while awk -v now="$(bench_uptime)" -v end="$deadline" 'BEGIN { exit !(now < end) }'; do
-    sleep 0.5
-    bench_switches_seen "$output/threads-$name-seen.txt"
-  done
+  sleep "$seconds"
   bench_note "${name}_cpu_ticks=$(($(bench_cpu_ticks "$app_pid") - before_ticks))" \
     "${name}_window_seconds=$(awk -v a="$started_at" -v b="$(bench_uptime)" 'BEGIN { printf "%.2f", b - a }')"
-  bench_switches_since "$output/threads-$name-before.txt" "$output/threads-$name-seen.txt" \
-    >"$output/switches-$name.txt"
+  bench_switches_stop "$name"
   tail -n "+$((requests_before + 1))" "$run/server.log" >"$output/requests-$name.txt"
 }
 
@@ -151,8 +148,6 @@ bench_start_ffmpeg() {
 bench_recording_window() {
   local started_ticks started_at ffmpeg_started_ticks
   bench_thread_ticks "$app_pid" >"$output/threads-recording-before.txt"
-  bench_thread_switches "$app_pid" >"$output/threads-switches-recording-before.txt"
-  cp "$output/threads-switches-recording-before.txt" "$output/threads-switches-recording-seen.txt"
   bench_start_ffmpeg
   # With ORVIK_BENCH_PERF=1 the window is profiled too (perf's sampling costs the application a
   # little processor time of its own: the figures of such a run are not the goal's).
@@ -161,6 +156,7 @@ bench_recording_window() {
     perf_pid=$!
     pids+=("$perf_pid")
   fi
+  bench_switches_start recording
   started_ticks=$(bench_cpu_ticks "$app_pid")
   ffmpeg_started_ticks=$(bench_cpu_ticks "$ffmpeg_pid")
   started_at=$(bench_uptime)
@@ -172,7 +168,6 @@ bench_recording_window() {
       [ "$rss" -gt "$most" ] && most=$rss
       rss=$(bench_rss_kib "$ffmpeg_pid" 2>/dev/null) || rss=0
       [ "$rss" -gt "$ffmpeg_most" ] && ffmpeg_most=$rss
-      bench_switches_seen "$output/threads-switches-recording-seen.txt"
       sleep 0.25
     done
     ended_ticks=$(bench_cpu_ticks "$app_pid")
@@ -181,9 +176,7 @@ bench_recording_window() {
     kill -INT "$ffmpeg_pid" 2>/dev/null || true
     [ -z "${perf_pid:-}" ] || kill -INT "$perf_pid" 2>/dev/null || true
     bench_thread_ticks "$app_pid" >"$output/threads-recording-after.txt"
-    bench_switches_seen "$output/threads-switches-recording-seen.txt"
-    bench_switches_since "$output/threads-switches-recording-before.txt" \
-      "$output/threads-switches-recording-seen.txt" >"$output/switches-recording.txt"
+    bench_switches_stop recording
     bench_note "recording_cpu_ticks=$((ended_ticks - started_ticks))" \
       "recording_seconds=$(awk -v a="$started_at" -v b="$ended_at" 'BEGIN { printf "%.2f", b - a }')" \
       "recording_rss_kib=$most" \
@@ -253,25 +246,86 @@ bench_click_halo_word() {
   [ -n "$halo" ] && click_word "$halo" "$1"
 }
 
-# bench_one_meeting N: meeting N as a person records one on the spot: the record-now chord, ten
-# seconds, Stop on the pill and "Stop & write up" on its card. A consent card that comes first is
-# answered Record.
+# Clicks the Halo's word that is the text itself, not a longer one that starts with it: the stop
+# card's "Stop & write up", not the "writes" of its words above it.
+bench_click_halo_button() {
+  local halo left top width height text
+  halo=$(halo_window_of "$app_pid")
+  [ -n "$halo" ] || return 1
+  while read -r left top width height text; do
+    [ "$text" = "$1" ] || continue
+    click_in_window "$halo" "$((left + width / 2))" "$((top + height / 2))"
+    return 0
+  done < <(ocr_words "$halo")
+  return 1
+}
+
+# bench_click_until CLICK WORD CHECK...: clicks the Halo's WORD with CLICK (bench_click_halo_word or
+# bench_click_halo_button) until CHECK holds: a click may land while the window manager is still
+# placing the window, and be lost.
+bench_click_until() {
+  local click=$1 word=$2
+  shift 2
+  "$click" "$word" || true
+  holds_within 5 "$@"
+}
+
+# Whether the Halo shows a word that starts with the text.
+bench_halo_shows_word() {
+  local halo
+  halo=$(halo_window_of "$app_pid")
+  [ -n "$halo" ] && ocr_words "$halo" | awk -v word="$1" 'index($5, word) == 1 { found = 1 } END { exit !found }'
+}
+
+# bench_click_words WINDOW FIRST SECOND: clicks FIRST where SECOND follows it, as read on screen.
+bench_click_words() {
+  local left top width height text previous=""
+  while read -r left top width height text; do
+    if [ "$text" = "$3" ] && [ -n "$previous" ]; then
+      # shellcheck disable=SC2086 # the word's middle, "X Y"
+      click_in_window "$1" $previous
+      return 0
+    fi
+    previous=""
+    [ "$text" = "$2" ] && previous="$((left + width / 2)) $((top + height / 2))"
+  done < <(ocr_words "$1")
+  return 1
+}
+
+# The status menu's "Record now" row, the action the chord runs; in a subshell, so that a menu
+# that never opens ends this meeting, not the run.
+bench_record_now_from_menu() {
+  (
+    open_status_menu "$app_pid"
+    bench_click_words "$menu_window" Record now
+  )
+}
+
+# bench_one_meeting N: meeting N as a person records one on the spot: the record-now chord, Record
+# on the consent card it shows, ten seconds, Stop on the pill and "Stop & write up" on its card.
+# When the chord shows no consent card, what it left on screen and the Halo's words are kept, and the
+# status menu's "Record now" row starts the meeting instead; bench_started_by tells which did.
 bench_one_meeting() {
   local started stopped
   started=$(bench_event_count captureStarted)
   stopped=$(bench_event_count captureStopped)
+  bench_started_by=chord
   xdotool key ctrl+alt+r
-  if ! holds_within 15 bench_events_reached captureStarted $((started + 1)); then
-    # What the chord left on screen, and the Halo's words, say why a meeting did not start.
+  if ! holds_within 15 bench_halo_shows_word Record; then
     shoot "bench-meeting-$1-chord"
     ocr_words "$(halo_window_of "$app_pid")" >"$output/bench-meeting-$1-halo-words.txt" 2>&1 || true
-    bench_click_halo_word Record || true
-    holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
+    bench_started_by=menu
+    bench_record_now_from_menu || return 1
+    holds_within 30 bench_halo_shows_word Record || return 1
   fi
+  # Record counts three seconds down before the capture starts; a second click would land on the
+  # countdown, so it is given once.
+  holds_within 30 bench_click_halo_word Record || return 1
+  holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
   sleep 10
-  holds_within 30 bench_click_halo_word Stop || return 1
-  holds_within 30 bench_click_halo_word write || return 1
-  holds_within 60 bench_events_reached captureStopped $((stopped + 1)) || return 1
+  holds_within 30 bench_click_until bench_click_halo_word Stop bench_halo_shows_word write || return 1
+  holds_within 60 bench_click_until bench_click_halo_button write \
+    bench_events_reached captureStopped $((stopped + 1)) || return 1
   # The card that follows the stop goes by itself.
   holds_within 60 halo_card_gone "$app_pid" || true
   sleep 5
@@ -280,17 +334,18 @@ bench_one_meeting() {
 # Ten meetings in a row, then idle with every window closed: the resident memory against the first
 # idle figure.
 bench_ten_meetings() {
-  local meeting recorded=0
+  local meeting recorded=0 by_chord=0
   echo "bench: ten meetings"
   for meeting in 1 2 3 4 5 6 7 8 9 10; do
     bench_one_meeting "$meeting" || break
     recorded=$meeting
+    [ "$bench_started_by" = menu ] || by_chord=$((by_chord + 1))
     bench_note "rss_after_meeting_${meeting}_kib=$(bench_rss_kib "$app_pid")"
   done
   shoot "bench-after-meetings"
   # What the stops left behind (the uploads, the notes polls) settles first.
   sleep 30
-  bench_note "meetings_recorded=$recorded" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
+  bench_note "meetings_recorded=$recorded" "meetings_started_by_chord=$by_chord" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
 }
 
 # After the path: idle with the library open (as the path leaves it), then with every window closed

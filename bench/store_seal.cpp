@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         store->second.cpu, megabytes / store->second.cpu, reference->second.cpu,
         megabytes / reference->second.cpu);
     // Throughput is the inverse of the time for the same bytes.
-    const bool met = bench::reportGoal("store_seal", reference->second.cpu / store->second.cpu,
+    const bool met = bench::reportGoal("store_seal_throughput", reference->second.cpu / store->second.cpu,
                                        kTargetThroughput, bench::Bound::atLeast);
     return met ? 0 : 1;
 }
