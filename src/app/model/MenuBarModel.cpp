@@ -1,4 +1,5 @@
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -143,209 +144,226 @@ std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) 
 
 }  // namespace
 
+MenuBarModel::Parts::Parts(ModelDependencies dependencies)
+    : deps_(std::move(dependencies)), env_(deps_.env) {}
+
 MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
     : QObject(parent),
-      deps_(std::move(dependencies)),
-      env_(deps_.env),
-      haloLive_(std::make_shared<HaloLiveValues>()) {
-    requireDependency(deps_.openURL, "openURL");
-    requireDependency(deps_.terminate, "terminate");
-    surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
-    surfaceChoice_ = std::make_shared<SurfaceChoice>(
-        SurfaceChoice::Dependencies{.eventLog = eventLog_, .defaults = deps_.defaults}, *surfaceChoiceModel_);
-    consentGateModel_ = std::make_unique<ModelConsentGate>(*this);
-    consentGate_ =
-        std::make_shared<ConsentGate>(ConsentGate::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                                                .now = clockOf(deps_),
-                                                                .scheduleRepeating = deps_.scheduleRepeating},
-                                      *consentGateModel_);
-    unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
-    unplannedCalls_ = std::make_shared<UnplannedCalls>(
+      haloLive_(std::make_shared<HaloLiveValues>()),
+      parts_(std::make_unique<Parts>(std::move(dependencies))) {
+    requireDependency(parts_->deps_.openURL, "openURL");
+    requireDependency(parts_->deps_.terminate, "terminate");
+    parts_->surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
+    parts_->surfaceChoice_ = std::make_shared<SurfaceChoice>(
+        SurfaceChoice::Dependencies{.eventLog = parts_->eventLog_, .defaults = parts_->deps_.defaults},
+        *parts_->surfaceChoiceModel_);
+    parts_->consentGateModel_ = std::make_unique<ModelConsentGate>(*this);
+    parts_->consentGate_ = std::make_shared<ConsentGate>(
+        ConsentGate::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                  .now = clockOf(parts_->deps_),
+                                  .scheduleRepeating = parts_->deps_.scheduleRepeating},
+        *parts_->consentGateModel_);
+    parts_->unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
+    parts_->unplannedCalls_ = std::make_shared<UnplannedCalls>(
         UnplannedCalls::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .eventLog = eventLog_,
-            .callSnapshot = haloCallSnapshot_,
-            .now = deps_.now ? deps_.now
-                             : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
-            .defaults = deps_.defaults,
-            .makeDetector = deps_.makeUnplannedCallDetector
-                                ? deps_.makeUnplannedCallDetector
-                                : UnplannedCalls::MakeDetector(makePulseUnplannedCallDetector)},
-        *unplannedCallModel_);
-    capturePipeline_ = std::make_unique<ModelCapturePipeline>(*this);
-    folder_ = std::make_shared<RecordingsFolderFlow>(
-        RecordingsFolderFlow::Dependencies{.supportDirOverride = deps_.supportDirOverride,
-                                           .defaults = deps_.defaults,
-                                           .probe = deps_.recordingsFolderProbe,
-                                           .mainExecutor = deps_.mainExecutor,
-                                           .background = deps_.background,
-                                           .eventLog = eventLog_,
-                                           .callSnapshot = haloCallSnapshot_},
-        *capturePipeline_);
-    reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
-    reminders_ =
-        std::make_shared<PreMeetingReminders>(deps_.mainExecutor, deps_.background, *reminderInputs_);
-    checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
-    checklist_ = std::make_shared<ChecklistItems>(deps_.mainExecutor, deps_.background, *checklistSurface_);
-    recordedMeetingsModel_ = std::make_unique<ModelRecordedMeetings>(*this);
-    recordedMeetings_ = std::make_unique<RecordedMeetings>(
-        RecordedMeetings::Dependencies{
-            .now = clockOf(deps_),
-            .defaults = deps_.defaults,
-            .libraryRows = deps_.libraryRows ? deps_.libraryRows
-                                             : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
-        *recordedMeetingsModel_);
-    halo_ = std::make_unique<HaloEntryPoints>(*this);
-    statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
-    statusMenu_ = std::make_shared<StatusMenuFlow>(
-        StatusMenuFlow::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .background = deps_.background,
-            .now = clockOf(deps_),
-            .updater = deps_.updater ? deps_.updater : std::function<std::shared_ptr<SoftwareUpdating>()>([] {
-                return std::shared_ptr<SoftwareUpdating>();
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .eventLog = parts_->eventLog_,
+            .callSnapshot = parts_->haloCallSnapshot_,
+            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
+                return std::chrono::system_clock::now();
             }),
-            .sections = deps_.menuSections ? deps_.menuSections : HaloMenuMeetings::build(),
-            .consentGateCardCanShow = deps_.consentGateCardCanShow
-                                          ? deps_.consentGateCardCanShow
+            .defaults = parts_->deps_.defaults,
+            .makeDetector = parts_->deps_.makeUnplannedCallDetector
+                                ? parts_->deps_.makeUnplannedCallDetector
+                                : UnplannedCalls::MakeDetector(makePulseUnplannedCallDetector)},
+        *parts_->unplannedCallModel_);
+    parts_->capturePipeline_ = std::make_unique<ModelCapturePipeline>(*this);
+    parts_->folder_ = std::make_shared<RecordingsFolderFlow>(
+        RecordingsFolderFlow::Dependencies{.supportDirOverride = parts_->deps_.supportDirOverride,
+                                           .defaults = parts_->deps_.defaults,
+                                           .probe = parts_->deps_.recordingsFolderProbe,
+                                           .mainExecutor = parts_->deps_.mainExecutor,
+                                           .background = parts_->deps_.background,
+                                           .eventLog = parts_->eventLog_,
+                                           .callSnapshot = parts_->haloCallSnapshot_},
+        *parts_->capturePipeline_);
+    parts_->reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
+    parts_->reminders_ = std::make_shared<PreMeetingReminders>(
+        parts_->deps_.mainExecutor, parts_->deps_.background, *parts_->reminderInputs_);
+    parts_->checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
+    parts_->checklist_ = std::make_shared<ChecklistItems>(
+        parts_->deps_.mainExecutor, parts_->deps_.background, *parts_->checklistSurface_);
+    parts_->recordedMeetingsModel_ = std::make_unique<ModelRecordedMeetings>(*this);
+    parts_->recordedMeetings_ = std::make_unique<RecordedMeetings>(
+        RecordedMeetings::Dependencies{
+            .now = clockOf(parts_->deps_),
+            .defaults = parts_->deps_.defaults,
+            .libraryRows = parts_->deps_.libraryRows
+                               ? parts_->deps_.libraryRows
+                               : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
+        *parts_->recordedMeetingsModel_);
+    halo_ = std::make_unique<HaloEntryPoints>(*this);
+    parts_->statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
+    parts_->statusMenu_ = std::make_shared<StatusMenuFlow>(
+        StatusMenuFlow::Dependencies{
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .now = clockOf(parts_->deps_),
+            .updater = parts_->deps_.updater ? parts_->deps_.updater
+                                             : std::function<std::shared_ptr<SoftwareUpdating>()>(
+                                                   [] { return std::shared_ptr<SoftwareUpdating>(); }),
+            .sections = parts_->deps_.menuSections ? parts_->deps_.menuSections : HaloMenuMeetings::build(),
+            .consentGateCardCanShow = parts_->deps_.consentGateCardCanShow
+                                          ? parts_->deps_.consentGateCardCanShow
                                           : std::function<bool()>([] { return true; })},
-        *statusMenuModel_, *halo_);
-    uploadServices_ = std::make_unique<ModelUploadServices>(*this);
-    uploadRetry_ = std::make_shared<UploadRetry>(
-        deps_.mainExecutor, deps_.background,
-        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
-        *uploadServices_);
-    classificationServices_ = std::make_unique<ModelClassificationServices>(*this, deps_.flows);
-    classification_ = std::make_shared<AdhocClassification>(
-        deps_.mainExecutor,
-        deps_.now ? deps_.now : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
-        *classificationServices_);
-    stopModel_ = std::make_unique<ModelRecordingStop>(*this);
-    stops_ = std::make_shared<RecordingStopFlow>(
-        RecordingStopFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                        .background = deps_.background,
-                                        .now = deps_.now,
-                                        .healthRuntime = deps_.healthRuntime},
-        *stopModel_);
-    recordingStartModel_ = std::make_unique<ModelRecordingStart>(*this);
-    recordingStart_ = std::make_shared<RecordingStart>(
+        *parts_->statusMenuModel_, *halo_);
+    parts_->uploadServices_ = std::make_unique<ModelUploadServices>(*this);
+    parts_->uploadRetry_ = std::make_shared<UploadRetry>(
+        parts_->deps_.mainExecutor, parts_->deps_.background,
+        parts_->deps_.now ? parts_->deps_.now
+                          : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
+        *parts_->uploadServices_);
+    parts_->classificationServices_ =
+        std::make_unique<ModelClassificationServices>(*this, parts_->deps_.flows);
+    parts_->classification_ = std::make_shared<AdhocClassification>(
+        parts_->deps_.mainExecutor, parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
+            return std::chrono::system_clock::now();
+        }),
+        *parts_->classificationServices_);
+    parts_->stopModel_ = std::make_unique<ModelRecordingStop>(*this);
+    parts_->stops_ = std::make_shared<RecordingStopFlow>(
+        RecordingStopFlow::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                        .background = parts_->deps_.background,
+                                        .now = parts_->deps_.now,
+                                        .healthRuntime = parts_->deps_.healthRuntime},
+        *parts_->stopModel_);
+    parts_->recordingStartModel_ = std::make_unique<ModelRecordingStart>(*this);
+    parts_->recordingStart_ = std::make_shared<RecordingStart>(
         RecordingStart::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .background = deps_.background,
-            .flows = deps_.flows,
-            .now = clockOf(deps_),
-            .clientTooOld =
-                deps_.clientTooOld ? deps_.clientTooOld : std::function<bool()>([] { return false; }),
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .flows = parts_->deps_.flows,
+            .now = clockOf(parts_->deps_),
+            .clientTooOld = parts_->deps_.clientTooOld ? parts_->deps_.clientTooOld
+                                                       : std::function<bool()>([] { return false; }),
             // The notices' own placing once they start; the flow is the model's, so `this` outlives it.
             .placeRefusedNotice =
-                deps_.placeRecordingRefusedNotice
-                    ? deps_.placeRecordingRefusedNotice
+                parts_->deps_.placeRecordingRefusedNotice
+                    ? parts_->deps_.placeRecordingRefusedNotice
                     : RecordingStart::PlaceRefusedNotice([this](const std::string& sentence) {
                           const auto& place = notices().placeRecordingRefusedNotice;
                           if (hookInstalledOrLogged(place, "the recording-refused notice"))
-                              deps_.background->post([place, sentence] { place(sentence); });
+                              parts_->deps_.background->post([place, sentence] { place(sentence); });
                       })},
-        *recordingStartModel_);
-    owedModel_ = std::make_unique<ModelOwedRequests>(*this);
-    owed_ = std::make_shared<OwedRequests>(
-        OwedRequests::Dependencies{
-            .mainExecutor = deps_.mainExecutor, .background = deps_.background, .now = deps_.now},
-        *owedModel_);
-    decisionsModel_ = std::make_unique<ModelMeetingDecisions>(*this);
-    decisions_ = std::make_shared<MeetingDecisions>(
-        MeetingDecisions::Dependencies{
-            .mainExecutor = deps_.mainExecutor, .flows = deps_.flows, .now = deps_.now},
-        *decisionsModel_);
-    autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
-    autoStop_ = std::make_shared<AutoStopFlow>(
+        *parts_->recordingStartModel_);
+    parts_->owedModel_ = std::make_unique<ModelOwedRequests>(*this);
+    parts_->owed_ =
+        std::make_shared<OwedRequests>(OwedRequests::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                                                  .background = parts_->deps_.background,
+                                                                  .now = parts_->deps_.now},
+                                       *parts_->owedModel_);
+    parts_->decisionsModel_ = std::make_unique<ModelMeetingDecisions>(*this);
+    parts_->decisions_ = std::make_shared<MeetingDecisions>(
+        MeetingDecisions::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                       .flows = parts_->deps_.flows,
+                                       .now = parts_->deps_.now},
+        *parts_->decisionsModel_);
+    parts_->autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
+    parts_->autoStop_ = std::make_shared<AutoStopFlow>(
         AutoStopFlow::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .background = deps_.background,
-            .now = deps_.now,
-            .flows = deps_.flows,
-            .scheduleAfter = deps_.scheduleAfter,
-            .healthRuntime = deps_.healthRuntime,
-            .makeCallEndWatcher = deps_.makeCallEndWatcher
-                                      ? deps_.makeCallEndWatcher
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .now = parts_->deps_.now,
+            .flows = parts_->deps_.flows,
+            .scheduleAfter = parts_->deps_.scheduleAfter,
+            .healthRuntime = parts_->deps_.healthRuntime,
+            .makeCallEndWatcher = parts_->deps_.makeCallEndWatcher
+                                      ? parts_->deps_.makeCallEndWatcher
                                       : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
-        *autoStopModel_);
-    desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
-    desktopNotices_ = std::make_shared<DesktopNotices>(
-        DesktopNotices::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                     .background = deps_.background,
-                                     .flows = deps_.flows,
-                                     .eventLog = eventLog_,
-                                     .healthRuntime = deps_.healthRuntime,
-                                     .now = deps_.now ? deps_.now : std::function<Instant()>([] {
-                                         return std::chrono::system_clock::now();
-                                     }),
-                                     .openURL = deps_.openURL,
-                                     .webBase = webApplicationBase(env_)},
-        *desktopNoticesModel_);
-    recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
-    healthHooks_ = std::make_shared<RecordingHealthHooks>(
+        *parts_->autoStopModel_);
+    parts_->desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
+    parts_->desktopNotices_ = std::make_shared<DesktopNotices>(
+        DesktopNotices::Dependencies{
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .flows = parts_->deps_.flows,
+            .eventLog = parts_->eventLog_,
+            .healthRuntime = parts_->deps_.healthRuntime,
+            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
+                return std::chrono::system_clock::now();
+            }),
+            .openURL = parts_->deps_.openURL,
+            .webBase = webApplicationBase(parts_->env_)},
+        *parts_->desktopNoticesModel_);
+    parts_->recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
+    parts_->healthHooks_ = std::make_shared<RecordingHealthHooks>(
         RecordingHealthHooks::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .background = deps_.background,
-            .flows = deps_.flows,
-            .eventLog = eventLog_,
-            .healthRuntime = deps_.healthRuntime,
-            .uptimeSeconds = deps_.uptimeSeconds ? deps_.uptimeSeconds : steadyUptimeSeconds},
-        *recordingHealthModel_);
-    armedStartModel_ = std::make_unique<ModelArmedStarts>(*this);
-    armedStarts_ = std::make_shared<ArmedStarts>(
-        ArmedStarts::Dependencies{.now = clockOf(deps_), .scheduleAt = armedStartTimer(deps_)},
-        *armedStartModel_);
-    if (deps_.healthRuntime)
-        armedHealth_ = std::make_unique<ArmedHealth>(deps_.healthRuntime);
-    armingPassModel_ = std::make_unique<ModelArmingPass>(*this);
-    armingPass_ = std::make_shared<ArmingPass>(
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .flows = parts_->deps_.flows,
+            .eventLog = parts_->eventLog_,
+            .healthRuntime = parts_->deps_.healthRuntime,
+            .uptimeSeconds = parts_->deps_.uptimeSeconds ? parts_->deps_.uptimeSeconds : steadyUptimeSeconds},
+        *parts_->recordingHealthModel_);
+    parts_->armedStartModel_ = std::make_unique<ModelArmedStarts>(*this);
+    parts_->armedStarts_ =
+        std::make_shared<ArmedStarts>(ArmedStarts::Dependencies{.now = clockOf(parts_->deps_),
+                                                                .scheduleAt = armedStartTimer(parts_->deps_)},
+                                      *parts_->armedStartModel_);
+    if (parts_->deps_.healthRuntime)
+        parts_->armedHealth_ = std::make_unique<ArmedHealth>(parts_->deps_.healthRuntime);
+    parts_->armingPassModel_ = std::make_unique<ModelArmingPass>(*this);
+    parts_->armingPass_ = std::make_shared<ArmingPass>(
         ArmingPass::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .now = clockOf(deps_),
-            .diskProbe = deps_.diskProbe ? deps_.diskProbe : unknownDisk,
-            .micDecisionPending = deps_.micDecisionPending ? deps_.micDecisionPending : neverUndecided,
-            .requestMicrophone = deps_.requestMicrophone ? deps_.requestMicrophone : answerNotGranted},
-        *armingPassModel_);
-    meetingNudgeModel_ = std::make_unique<ModelMeetingNudge>(*this);
-    meetingNudge_ = std::make_unique<MeetingNudge>(*meetingNudgeModel_);
-    pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
-    pollOutcomes_ = std::make_shared<PollOutcomes>(
-        PollOutcomes::Dependencies{.background = deps_.background, .now = clockOf(deps_)},
-        *pollOutcomeModel_);
-    pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
-    polling_ = std::make_shared<MeetingPollingFlow>(
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .now = clockOf(parts_->deps_),
+            .diskProbe = parts_->deps_.diskProbe ? parts_->deps_.diskProbe : unknownDisk,
+            .micDecisionPending =
+                parts_->deps_.micDecisionPending ? parts_->deps_.micDecisionPending : neverUndecided,
+            .requestMicrophone =
+                parts_->deps_.requestMicrophone ? parts_->deps_.requestMicrophone : answerNotGranted},
+        *parts_->armingPassModel_);
+    parts_->meetingNudgeModel_ = std::make_unique<ModelMeetingNudge>(*this);
+    parts_->meetingNudge_ = std::make_unique<MeetingNudge>(*parts_->meetingNudgeModel_);
+    parts_->pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
+    parts_->pollOutcomes_ = std::make_shared<PollOutcomes>(
+        PollOutcomes::Dependencies{.background = parts_->deps_.background, .now = clockOf(parts_->deps_)},
+        *parts_->pollOutcomeModel_);
+    parts_->pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
+    parts_->polling_ = std::make_shared<MeetingPollingFlow>(
         MeetingPollingFlow::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .background = deps_.background,
-            .flows = deps_.flows,
-            .now = clockOf(deps_),
-            .makePoller = deps_.makePoller ? deps_.makePoller : MeetingPollerPolling::factory(),
-            .makeRealtime = deps_.makeRealtime,
-            .callSilence = deps_.callSilence ? deps_.callSilence
-                                             : std::function<ModelDependencies::CallSilence()>(
-                                                   [] { return ModelDependencies::CallSilence{}; })},
-        *pollingModel_);
-    meetingPromptsModel_ = std::make_unique<ModelMeetingPrompts>(*this);
-    meetingPrompts_ = MeetingPrompts::make(
-        MeetingPrompts::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                     .background = deps_.background,
-                                     .now = clockOf(deps_),
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .background = parts_->deps_.background,
+            .flows = parts_->deps_.flows,
+            .now = clockOf(parts_->deps_),
+            .makePoller =
+                parts_->deps_.makePoller ? parts_->deps_.makePoller : MeetingPollerPolling::factory(),
+            .makeRealtime = parts_->deps_.makeRealtime,
+            .callSilence = parts_->deps_.callSilence ? parts_->deps_.callSilence
+                                                     : std::function<ModelDependencies::CallSilence()>(
+                                                           [] { return ModelDependencies::CallSilence{}; })},
+        *parts_->pollingModel_);
+    parts_->meetingPromptsModel_ = std::make_unique<ModelMeetingPrompts>(*this);
+    parts_->meetingPrompts_ = MeetingPrompts::make(
+        MeetingPrompts::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                     .background = parts_->deps_.background,
+                                     .now = clockOf(parts_->deps_),
                                      .decisionsFile = [this] { return meetingDecisionsURL(); }},
-        *meetingPromptsModel_);
-    meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
-    signInCardModel_ = std::make_unique<ModelSignInCard>(*this);
-    signInCard_ = std::make_shared<SignInCard>(
-        SignInCard::Dependencies{
-            .flows = deps_.flows,
-            .dwell = deps_.signInDwell ? deps_.signInDwell : std::make_shared<DispatchHaloDelayScheduler>()},
-        *signInCardModel_);
-    firstRunModel_ = std::make_unique<ModelFirstRunOnboarding>(*this);
-    firstRun_ = std::make_shared<FirstRunOnboarding>(
-        FirstRunOnboarding::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                         .flows = deps_.flows,
-                                         .defaults = deps_.defaults,
-                                         .now = clockOf(deps_),
+        *parts_->meetingPromptsModel_);
+    parts_->meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
+    parts_->signInCardModel_ = std::make_unique<ModelSignInCard>(*this);
+    parts_->signInCard_ = std::make_shared<SignInCard>(
+        SignInCard::Dependencies{.flows = parts_->deps_.flows,
+                                 .dwell = parts_->deps_.signInDwell
+                                              ? parts_->deps_.signInDwell
+                                              : std::make_shared<DispatchHaloDelayScheduler>()},
+        *parts_->signInCardModel_);
+    parts_->firstRunModel_ = std::make_unique<ModelFirstRunOnboarding>(*this);
+    parts_->firstRun_ = std::make_shared<FirstRunOnboarding>(
+        FirstRunOnboarding::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                         .flows = parts_->deps_.flows,
+                                         .defaults = parts_->deps_.defaults,
+                                         .now = clockOf(parts_->deps_),
                                          .doneDwell = std::make_shared<DispatchHaloDelayScheduler>(),
                                          .openMenu =
                                              [this] {
@@ -354,174 +372,179 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                                          "opening the status menu from onboarding"))
                                                      openMenuFromOnboarding();
                                              },
-                                         .updateNoteVersion = deps_.updateNoteVersion},
-        *firstRunModel_);
+                                         .updateNoteVersion = parts_->deps_.updateNoteVersion},
+        *parts_->firstRunModel_);
     loadSettingsCopies();
-    keychainService_ = env_ ? env_->bundleIdentifier() : std::string(fallbackKeychainService);
-    store_ = deps_.store ? deps_.store : std::make_shared<KeychainCredentialStore>(keychainService_, true);
-    serverStackModel_ = std::make_unique<ModelServerStack>(*this);
-    stack_ = std::make_shared<ServerStack>(
-        ServerStack::Dependencies{.background = deps_.background,
-                                  .flows = deps_.flows,
-                                  .store = store_,
-                                  .eventLog = eventLog_,
-                                  .makeAPIClient = deps_.makeAPIClient,
-                                  .makeRecordingSession = deps_.makeRecordingSession,
-                                  .audioTransfer = deps_.audioTransfer,
-                                  .realtimeConnect = deps_.realtimeConnect,
-                                  .adoptBackgroundTransfers = deps_.adoptBackgroundTransfers,
-                                  .defaults = deps_.defaults,
-                                  .placeNotesReady = deps_.placeNotesReady,
-                                  .withdrawNotification = deps_.withdrawNotification,
-                                  .uploadsInFlight = deps_.uploadsInFlight},
-        *serverStackModel_);
-    pairingPublication_ = std::make_unique<ModelPairingPublication>(*this);
-    credentials_ = std::make_shared<PairingCredentials>(
-        PairingCredentials::Dependencies{.store = store_,
-                                         .scheduleAfter = deps_.scheduleAfter,
-                                         .makeTokenRefresher = deps_.makeTokenRefresher},
-        *pairingPublication_);
-    signOutModel_ = std::make_unique<ModelSignOut>(*this);
-    signOut_ = std::make_shared<SignOutFlow>(
+    parts_->keychainService_ =
+        parts_->env_ ? parts_->env_->bundleIdentifier() : std::string(fallbackKeychainService);
+    parts_->store_ = parts_->deps_.store
+                         ? parts_->deps_.store
+                         : std::make_shared<KeychainCredentialStore>(parts_->keychainService_, true);
+    parts_->serverStackModel_ = std::make_unique<ModelServerStack>(*this);
+    parts_->stack_ = std::make_shared<ServerStack>(
+        ServerStack::Dependencies{.background = parts_->deps_.background,
+                                  .flows = parts_->deps_.flows,
+                                  .store = parts_->store_,
+                                  .eventLog = parts_->eventLog_,
+                                  .makeAPIClient = parts_->deps_.makeAPIClient,
+                                  .makeRecordingSession = parts_->deps_.makeRecordingSession,
+                                  .audioTransfer = parts_->deps_.audioTransfer,
+                                  .realtimeConnect = parts_->deps_.realtimeConnect,
+                                  .adoptBackgroundTransfers = parts_->deps_.adoptBackgroundTransfers,
+                                  .defaults = parts_->deps_.defaults,
+                                  .placeNotesReady = parts_->deps_.placeNotesReady,
+                                  .withdrawNotification = parts_->deps_.withdrawNotification,
+                                  .uploadsInFlight = parts_->deps_.uploadsInFlight},
+        *parts_->serverStackModel_);
+    parts_->pairingPublication_ = std::make_unique<ModelPairingPublication>(*this);
+    parts_->credentials_ = std::make_shared<PairingCredentials>(
+        PairingCredentials::Dependencies{.store = parts_->store_,
+                                         .scheduleAfter = parts_->deps_.scheduleAfter,
+                                         .makeTokenRefresher = parts_->deps_.makeTokenRefresher},
+        *parts_->pairingPublication_);
+    parts_->signOutModel_ = std::make_unique<ModelSignOut>(*this);
+    parts_->signOut_ = std::make_shared<SignOutFlow>(
         SignOutFlow::Dependencies{
-            .mainExecutor = deps_.mainExecutor,
-            .flows = deps_.flows,
-            .store = store_,
-            .defaults = deps_.defaults,
-            .now = deps_.now ? deps_.now
-                             : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
-            .presentAlert = deps_.presentSignOutAlert
-                                ? deps_.presentSignOutAlert
+            .mainExecutor = parts_->deps_.mainExecutor,
+            .flows = parts_->deps_.flows,
+            .store = parts_->store_,
+            .defaults = parts_->deps_.defaults,
+            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
+                return std::chrono::system_clock::now();
+            }),
+            .presentAlert = parts_->deps_.presentSignOutAlert
+                                ? parts_->deps_.presentSignOutAlert
                                 : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
-            .removeAvatars = deps_.removeAvatars ? deps_.removeAvatars : removeSharedAvatars},
-        *signOutModel_);
-    grantsModel_ = std::make_unique<ModelPermissionGrants>(*this);
-    grants_ = std::make_shared<PermissionGrantsFlow>(
-        PermissionGrantsFlow::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                           .background = deps_.background,
-                                           .flows = deps_.flows,
-                                           .eventLog = eventLog_,
-                                           .inspector = deps_.permissions,
-                                           .grants = deps_.permissionGrants,
-                                           .systemAudioRequest = deps_.systemAudioRequest},
-        *grantsModel_);
-    if (env_) {
-        pairing_ = deps_.pairing ? deps_.pairing : PKCEPairing::configured(*env_);
-        pendingOrgId_ = env_->defaultOrgId();
+            .removeAvatars = parts_->deps_.removeAvatars ? parts_->deps_.removeAvatars : removeSharedAvatars},
+        *parts_->signOutModel_);
+    parts_->grantsModel_ = std::make_unique<ModelPermissionGrants>(*this);
+    parts_->grants_ = std::make_shared<PermissionGrantsFlow>(
+        PermissionGrantsFlow::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                           .background = parts_->deps_.background,
+                                           .flows = parts_->deps_.flows,
+                                           .eventLog = parts_->eventLog_,
+                                           .inspector = parts_->deps_.permissions,
+                                           .grants = parts_->deps_.permissionGrants,
+                                           .systemAudioRequest = parts_->deps_.systemAudioRequest},
+        *parts_->grantsModel_);
+    if (parts_->env_) {
+        parts_->pairing_ =
+            parts_->deps_.pairing ? parts_->deps_.pairing : PKCEPairing::configured(*parts_->env_);
+        parts_->pendingOrgId_ = parts_->env_->defaultOrgId();
     } else {
-        pairing_ = deps_.pairing;
+        parts_->pairing_ = parts_->deps_.pairing;
     }
-    signInProgress_ = std::make_unique<ModelSignInProgress>(*this);
-    signIn_ =
-        std::make_shared<BrowserSignIn>(BrowserSignIn::Dependencies{.mainExecutor = deps_.mainExecutor,
-                                                                    .background = deps_.background,
-                                                                    .store = store_,
-                                                                    .env = env_,
-                                                                    .pairing = pairing_,
-                                                                    .openPage = signInPageOpener(deps_),
-                                                                    .scheduleAfter = deps_.scheduleAfter,
-                                                                    .transport = deps_.registrationTransport,
-                                                                    .deviceName = deps_.deviceName,
-                                                                    .appVersion = deps_.appVersion},
-                                        *signInProgress_);
-    healthHooks_->install();
+    parts_->signInProgress_ = std::make_unique<ModelSignInProgress>(*this);
+    parts_->signIn_ = std::make_shared<BrowserSignIn>(
+        BrowserSignIn::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                    .background = parts_->deps_.background,
+                                    .store = parts_->store_,
+                                    .env = parts_->env_,
+                                    .pairing = parts_->pairing_,
+                                    .openPage = signInPageOpener(parts_->deps_),
+                                    .scheduleAfter = parts_->deps_.scheduleAfter,
+                                    .transport = parts_->deps_.registrationTransport,
+                                    .deviceName = parts_->deps_.deviceName,
+                                    .appVersion = parts_->deps_.appVersion},
+        *parts_->signInProgress_);
+    parts_->healthHooks_->install();
 }
 
 // The keyring's answers take round trips to the Secret Service and the paired stack opens the
 // store: the launch does this once the status item shows, not while building the model.
 void MenuBarModel::start() {
-    if (started_)
+    if (parts_->started_)
         return;
-    started_ = true;
-    credentials_->refresh();
+    parts_->started_ = true;
+    parts_->credentials_->refresh();
     startStackIfPaired();
 }
 
 // A sign-in finished before the start has brought the stack up already.
 void MenuBarModel::startStackIfPaired() {
-    if (isPaired_ && env_ && !stack_->recordingStore())
-        stack_->startConsentAndCapture(*env_);
+    if (parts_->isPaired_ && parts_->env_ && !parts_->stack_->recordingStore())
+        parts_->stack_->startConsentAndCapture(*parts_->env_);
 }
 
 void MenuBarModel::refreshCredentialPresence() {
-    credentials_->refresh();
+    parts_->credentials_->refresh();
 }
 
 // A grant switched on in the sound or notification settings shows once the user comes back.
 void MenuBarModel::applicationBecameActive() {
-    credentials_->becameActive();
-    deps_.flows->refreshNotificationAuthorization();
-    deps_.flows->refreshPermissionGrants();
+    parts_->credentials_->becameActive();
+    parts_->deps_.flows->refreshNotificationAuthorization();
+    parts_->deps_.flows->refreshPermissionGrants();
 }
 
 void MenuBarModel::requestSignOutFromMenu() {
-    signOut_->requestFromMenu();
+    parts_->signOut_->requestFromMenu();
 }
 
 void MenuBarModel::confirmSignOut() {
-    signOut_->confirm();
+    parts_->signOut_->confirm();
 }
 
 void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
-    grants_->openSettings(reason);
+    parts_->grants_->openSettings(reason);
 }
 
 void MenuBarModel::refreshPermissionGrants() {
-    deps_.flows->refreshPermissionGrants();
+    parts_->deps_.flows->refreshPermissionGrants();
 }
 
 bool MenuBarModel::reopenHaloConsentGate(const std::string& expecting) {
-    return consentGate_->reopen(expecting);
+    return parts_->consentGate_->reopen(expecting);
 }
 
 void MenuBarModel::readPermissionGrants() {
-    grants_->read();
+    parts_->grants_->read();
 }
 
 void MenuBarModel::grantMicrophone() {
-    grants_->grantMicrophone();
+    parts_->grants_->grantMicrophone();
 }
 
 void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
-    grants_->grantSystemAudio(openSettingsWhenRefused);
+    parts_->grants_->grantSystemAudio(openSettingsWhenRefused);
 }
 
 void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
     if (!file)
         return;
-    eventLog_->attach(std::move(file));
-    grants_->logGrants();
+    parts_->eventLog_->attach(std::move(file));
+    parts_->grants_->logGrants();
 }
 
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
 // until it answers, so they are asked on a worker.
 void MenuBarModel::withdrawNotesReadyNotifications() {
     if (const auto placer = notices().placer)
-        deps_.background->post([placer] { withdrawNotesReady(*placer); });
+        parts_->deps_.background->post([placer] { withdrawNotesReady(*placer); });
 }
 
 void MenuBarModel::startNotifications(NotificationHooks hooks) {
-    desktopNotices_->start(std::move(hooks));
+    parts_->desktopNotices_->start(std::move(hooks));
 }
 
 void MenuBarModel::refreshNotificationAuthorization() {
-    desktopNotices_->refreshAuthorization();
+    parts_->desktopNotices_->refreshAuthorization();
 }
 
 void MenuBarModel::grantNotifications() {
-    desktopNotices_->grant();
+    parts_->desktopNotices_->grant();
 }
 
 void MenuBarModel::stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
-    desktopNotices_->stopFromBothSilentNotice(session);
+    parts_->desktopNotices_->stopFromBothSilentNotice(session);
 }
 
 void MenuBarModel::keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
-    desktopNotices_->keepFromBothSilentNotice(session);
+    parts_->desktopNotices_->keepFromBothSilentNotice(session);
 }
 
 void MenuBarModel::openOrvikWebApp(const std::string& path) {
-    desktopNotices_->openWebApp(path);
+    parts_->desktopNotices_->openWebApp(path);
 }
 
 void MenuBarModel::openRecordingsFromStuckNotice() {
@@ -543,39 +566,39 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
         if (refusal)
             modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
-    deps_.flows->retryUpload(recordingId, std::move(done));
+    parts_->deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
 void MenuBarModel::healthStateDidChange(const RecordingHealthState& state) {
-    healthHooks_->stateDidChange(state);
+    parts_->healthHooks_->stateDidChange(state);
 }
 
 void MenuBarModel::levelsDidArrive(const ChannelLevelSnapshot& snapshot) {
-    healthHooks_->levelsDidArrive(snapshot);
+    parts_->healthHooks_->levelsDidArrive(snapshot);
 }
 
 void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
-    healthHooks_->announceSilentChannels(state);
+    parts_->healthHooks_->announceSilentChannels(state);
 }
 
 void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
-    healthHooks_->announceBothSilence(escalation);
+    parts_->healthHooks_->announceBothSilence(escalation);
 }
 
 void MenuBarModel::autoStopRunawayRecording() {
-    healthHooks_->autoStopRunaway();
+    parts_->healthHooks_->autoStopRunaway();
 }
 
 void MenuBarModel::syncExternalHealthReasons() {
-    healthHooks_->syncExternalReasons();
+    parts_->healthHooks_->syncExternalReasons();
 }
 
 void MenuBarModel::applyReason(HealthReason reason, bool present) {
-    healthHooks_->applyReason(reason, present);
+    parts_->healthHooks_->applyReason(reason, present);
 }
 
 std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
-    return store_ ? RuzoviredIdentity::load(*store_) : std::nullopt;
+    return parts_->store_ ? RuzoviredIdentity::load(*parts_->store_) : std::nullopt;
 }
 
 bool MenuBarModel::handleOpenURL(const std::string& url) {
@@ -583,191 +606,191 @@ bool MenuBarModel::handleOpenURL(const std::string& url) {
     const std::string scheme = parsed ? parsed->scheme() : std::string();
     const std::string host = parsed ? parsed->host() : std::string();
     modelPairingLog().notice("handleOpenURL: scheme=" + scheme + " host=" + host +
-                             " pairing=" + (pairing_ ? "true" : "false"));
+                             " pairing=" + (parts_->pairing_ ? "true" : "false"));
     // The scheme is compared as written: "ORVIK://…" is not ours.
     if (url.rfind("orvik:", 0) != 0)
         return false;
-    if (!pairing_) {
+    if (!parts_->pairing_) {
         modelPairingLog().error("handleOpenURL: DROPPED — pairing is nil");
         return false;
     }
-    postToMain([url](MenuBarModel& model) { model.deps_.flows->completePairing(url); });
+    postToMain([url](MenuBarModel& model) { model.parts_->deps_.flows->completePairing(url); });
     return true;
 }
 
 void MenuBarModel::setPaired(bool paired, bool residue) {
-    publish(isPaired_, paired, &MenuBarModel::isPairedChanged);
-    publish(hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
+    publish(parts_->isPaired_, paired, &MenuBarModel::isPairedChanged);
+    publish(parts_->hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
 }
 
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
-    polling_.reset();
-    consentGate_->stopPreRoll();
+    parts_->polling_.reset();
+    parts_->consentGate_->stopPreRoll();
 }
 
 std::filesystem::path MenuBarModel::stateRoot() const {
-    return folder_->stateRoot();
+    return parts_->folder_->stateRoot();
 }
 
 std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
     const std::optional<std::string>& meetingId, Instant now) const {
-    return classification_->recordedAt(meetingId, now);
+    return parts_->classification_->recordedAt(meetingId, now);
 }
 
 void MenuBarModel::offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
                                        std::optional<Instant> recordedAt, Instant stoppedAt) {
-    classification_->offer(externalId, itemId, recordedAt, stoppedAt);
+    parts_->classification_->offer(externalId, itemId, recordedAt, stoppedAt);
 }
 
 void MenuBarModel::retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
                                                    Done done) {
     if (model) {
-        model->classification_->retireMeetingOfDeletedRecording(externalId, std::move(done));
+        model->parts_->classification_->retireMeetingOfDeletedRecording(externalId, std::move(done));
     } else if (done) {
         done();
     }
 }
 
 std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
-    if (deps_.supportDirOverride)
-        return *deps_.supportDirOverride / "meeting-decisions.json";
+    if (parts_->deps_.supportDirOverride)
+        return *parts_->deps_.supportDirOverride / "meeting-decisions.json";
     return MeetingDecisionStore::defaultFileURL();
 }
 
 bool MenuBarModel::isFinalized(const Uuid& itemId) const {
-    return stops_->isFinalized(itemId);
+    return parts_->stops_->isFinalized(itemId);
 }
 
 RecordingStart& MenuBarModel::recordingStart() const {
-    return *recordingStart_;
+    return *parts_->recordingStart_;
 }
 
 // The work is held by the stop flow the model owns, so it never runs once the model is gone.
 void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
-    stops_->afterStops([this, work = std::move(work)] { work(*this); });
+    parts_->stops_->afterStops([this, work = std::move(work)] { work(*this); });
 }
 
 void MenuBarModel::reshapeRowsFromLastSnapshot() {
     if (const auto& poller = meetingPoller()) {
         const auto snapshot = poller->pollSnapshot();
-        applyPoll(snapshot.meetings, snapshot.now, !killSwitchDisabled_);
+        applyPoll(snapshot.meetings, snapshot.now, !parts_->killSwitchDisabled_);
         return;
     }
     updateArming(pollClockNow());
 }
 
 void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
-    decisions_->unskipMeeting(meetingExternalId);
+    parts_->decisions_->unskipMeeting(meetingExternalId);
 }
 
 ServerStack& MenuBarModel::serverStack() const {
-    return *stack_;
+    return *parts_->stack_;
 }
 
 void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {
     QPointer<MenuBarModel> self(this);
-    deps_.mainExecutor->post([self, work = std::move(work)] {
+    parts_->deps_.mainExecutor->post([self, work = std::move(work)] {
         if (self)
             work(*self);
     });
 }
 
 void MenuBarModel::setState(MenuBarState value) {
-    publish(state_, value, &MenuBarModel::stateChanged);
+    publish(parts_->state_, value, &MenuBarModel::stateChanged);
 }
 void MenuBarModel::setPanel(PanelState value) {
     publish(panel_, std::move(value), &MenuBarModel::panelChanged);
     syncHaloLive();
 }
 void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
-    publish(meters_, std::move(value), &MenuBarModel::metersChanged);
+    publish(parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
     syncHaloLive();
 }
 void MenuBarModel::setSignInPhase(SignInPhase value) {
-    publish(signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
+    publish(parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
 }
 void MenuBarModel::setLastError(std::optional<std::string> value) {
-    publish(lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
+    publish(parts_->lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
 }
 void MenuBarModel::setSignOutConfirmShown(bool value) {
-    publish(signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
+    publish(parts_->signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
 }
 void MenuBarModel::setMeetings(MeetingListState value) {
-    publish(meetings_, std::move(value), &MenuBarModel::meetingsChanged);
+    publish(parts_->meetings_, std::move(value), &MenuBarModel::meetingsChanged);
 }
 void MenuBarModel::setPromotedMeetingId(std::optional<std::string> value) {
-    if (promotedMeetingId_ == value)
+    if (parts_->promotedMeetingId_ == value)
         return;
-    haloCallSnapshot_->setPromoted(value);
-    publish(promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
+    parts_->haloCallSnapshot_->setPromoted(value);
+    publish(parts_->promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
 }
 void MenuBarModel::setShowElapsed(bool value) {
-    publish(showElapsed_, value, &MenuBarModel::showElapsedChanged);
+    publish(parts_->showElapsed_, value, &MenuBarModel::showElapsedChanged);
 }
 void MenuBarModel::setStartingMeetingId(std::optional<std::string> value) {
-    publish(startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
+    publish(parts_->startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
 }
 void MenuBarModel::setPendingAutoStopDeadline(std::optional<Instant> value) {
-    publish(pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
+    publish(parts_->pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
 }
 void MenuBarModel::setPendingUploads(PendingUploadSummary value) {
-    publish(pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
+    publish(parts_->pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
 }
 void MenuBarModel::setPendingClassification(std::shared_ptr<ClassifyCard> value) {
-    publish(pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
+    publish(parts_->pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
 }
 void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
     std::optional<HaloSurface> previous = std::exchange(haloSurface_, std::move(value));
-    surfaceChoice_->surfaceDidChange(previous, haloSurface_);
-    unplannedCalls_->surfaceDidChange(haloSurface_);
+    parts_->surfaceChoice_->surfaceDidChange(previous, haloSurface_);
+    parts_->unplannedCalls_->surfaceDidChange(haloSurface_);
     emit haloSurfaceChanged();
 }
 void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
-    publish(signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
+    publish(parts_->signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
 }
 void MenuBarModel::setSessionExpired(bool value) {
-    publish(sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
+    publish(parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 // Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
 Executor& MenuBarModel::noticeQueue() {
-    if (!deps_.noticeQueue)
-        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
-    return *deps_.noticeQueue;
+    if (!parts_->deps_.noticeQueue)
+        parts_->deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
+    return *parts_->deps_.noticeQueue;
 }
 
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
-    publish(pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
-    consentGate_->pendingConsentChanged();
+    publish(parts_->pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
+    parts_->consentGate_->pendingConsentChanged();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
-    publish(microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
+    publish(parts_->microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
 }
 void MenuBarModel::setSystemAudioGranted(bool value) {
-    publish(systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
+    publish(parts_->systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
 }
 void MenuBarModel::setSystemAudioAuthorization(AudioCaptureAuthorization value) {
-    publish(systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
+    publish(parts_->systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
 }
 void MenuBarModel::setNotificationsGranted(bool value) {
-    publish(notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
+    publish(parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
 SignInCard& MenuBarModel::signInCard() const {
-    return *signInCard_;
+    return *parts_->signInCard_;
 }
 
 FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
-    return *firstRun_;
+    return *parts_->firstRun_;
 }
 
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
-    publish(unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+    publish(parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
 }
 
 RecordedMeetings& MenuBarModel::recordedMeetings() const {
-    return *recordedMeetings_;
+    return *parts_->recordedMeetings_;
 }
 
 HaloModel& MenuBarModel::halo() const {
@@ -775,95 +798,95 @@ HaloModel& MenuBarModel::halo() const {
 }
 
 StatusMenuFlow& MenuBarModel::statusMenu() const {
-    return *statusMenu_;
+    return *parts_->statusMenu_;
 }
 
 void MenuBarModel::openURL(const std::string& url) const {
-    deps_.openURL(url);
+    parts_->deps_.openURL(url);
 }
 
 void MenuBarModel::terminate() const {
-    deps_.terminate();
+    parts_->deps_.terminate();
 }
 
 void MenuBarModel::reopenHaloSignInCard() {
-    signInCard_->reopen();
+    parts_->signInCard_->reopen();
 }
 
 void MenuBarModel::showHaloStopCard() {
-    if (!haloShowStopCard_) {
+    if (!parts_->haloShowStopCard_) {
         modelPairingLog().notice("halo: no stop card without the Halo");
         return;
     }
-    haloShowStopCard_();
+    parts_->haloShowStopCard_();
 }
 
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
-    haloCallSnapshot_->setSession(session);
+    parts_->haloCallSnapshot_->setSession(session);
     if (session)
         installWriteFailureHook(*session);
-    recordingSession_ = std::move(session);
+    parts_->recordingSession_ = std::move(session);
     tellUpdaterWhetherRecording();
 }
 
 void MenuBarModel::setRecordingMeetingId(std::optional<std::string> value) {
-    recordingMeetingId_ = std::move(value);
+    parts_->recordingMeetingId_ = std::move(value);
     tellUpdaterWhetherRecording();
 }
 
 void MenuBarModel::tellUpdaterWhetherRecording() const {
     if (const auto updater = Updater::shared())
-        updater->recordingStateChanged(recordingMeetingId_ && recordingSession_ &&
-                                       recordingSession_->isRunning());
+        updater->recordingStateChanged(parts_->recordingMeetingId_ && parts_->recordingSession_ &&
+                                       parts_->recordingSession_->isRunning());
 }
 
 void MenuBarModel::stopRecording(CaptureStopReason reason) {
-    deps_.flows->stopRecording(reason);
+    parts_->deps_.flows->stopRecording(reason);
 }
 
 void MenuBarModel::finishPendingAutoStop() {
-    deps_.flows->finishPendingAutoStop();
+    parts_->deps_.flows->finishPendingAutoStop();
 }
 
 void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled) {
-    armingPass_->applyPoll(std::move(meetings), now, recordingEnabled);
+    parts_->armingPass_->applyPoll(std::move(meetings), now, recordingEnabled);
 }
 
 void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
-    armingPass_->update(now, std::move(check));
+    parts_->armingPass_->update(now, std::move(check));
 }
 
 ConsentDecisions& MenuBarModel::consentDecisions() {
-    return armingPass_->consentDecisions();
+    return parts_->armingPass_->consentDecisions();
 }
 
 MenuBarModel::Instant MenuBarModel::pollClockNow() const {
-    return armingPass_->pollClockNow();
+    return parts_->armingPass_->pollClockNow();
 }
 
 const std::shared_ptr<MeetingNotificationCoordinator>& MenuBarModel::notificationCoordinator() const {
-    return meetingPrompts_->coordinator();
+    return parts_->meetingPrompts_->coordinator();
 }
 
 double MenuBarModel::pollClockSkew() const {
-    return armingPass_->pollClockSkew();
+    return parts_->armingPass_->pollClockSkew();
 }
 
 void MenuBarModel::setPollClockSkew(double seconds) {
-    armingPass_->setPollClockSkew(seconds);
+    parts_->armingPass_->setPollClockSkew(seconds);
 }
 
 const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {
     const auto found = std::find_if(
-        lastPolledMeetings_.begin(), lastPolledMeetings_.end(),
+        parts_->lastPolledMeetings_.begin(), parts_->lastPolledMeetings_.end(),
         [&](const RuzoviredMeeting& meeting) { return meeting.externalId == meetingExternalId; });
-    return found == lastPolledMeetings_.end() ? nullptr : &*found;
+    return found == parts_->lastPolledMeetings_.end() ? nullptr : &*found;
 }
 
 // A stored skip counts as skipped even before the rows are shaped again.
 std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
     auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
-    const auto rows = meetings_.rows();
+    const auto rows = parts_->meetings_.rows();
     const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
         if (row.isSkipped || row.isRecorded)
             return false;

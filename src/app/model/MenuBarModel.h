@@ -15,14 +15,11 @@
 #include <vector>
 
 #include "auth/PKCEPairing.h"
-#include "auth/PairingIdentity.h"
 #include "auth/RuzoviredIdentity.h"
 #include "auth/RuzoviredOrg.h"
-#include "capture/WriteStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/SettingsLauncher.h"
 #include "consent/KillSwitchMirror.h"
-#include "consent/KillSwitchState.h"
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "halo/HaloModel.h"
@@ -32,11 +29,7 @@
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
 #include "health/PreMeetingCheckResult.h"
-#include "health/PreMeetingInputs.h"
-#include "health/PreMeetingReminder.h"
 #include "health/SilentChannelAlert.h"
-#include "health/SilentChannelAlerter.h"
-#include "health/VUMeterModel.h"
 #include "library/LibraryRow.h"
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
@@ -44,10 +37,6 @@
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
-#include "model/SignOutAlert.h"
-#include "model/account/PairingCredentials.h"
-#include "model/account/SignOutFlow.h"
-#include "model/arming/ArmedHealth.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/checklist/ChecklistItems.h"
@@ -57,25 +46,18 @@
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
-#include "model/health/RecordingHealthHooks.h"
 #include "model/menu/StatusMenuFlow.h"
-#include "model/notices/DesktopNotices.h"
+#include "model/notices/NotificationHooks.h"
 #include "model/owed/OwedRequests.h"
-#include "model/polling/MeetingPollingFlow.h"
-#include "model/polling/PollOutcomes.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
 #include "notifications/rows/MeetingListState.h"
-#include "settings/AutoStopReason.h"
 #include "settings/RecordingAutoStop.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/SettingsPane.h"
-#include "storage/RecordingStore.h"
-#include "storage/RecordingsFolder.h"
-#include "transcripts/RevocationSyncLoop.h"
 #include "upload/PendingUploadSummary.h"
 
 namespace ruzovired {
@@ -84,55 +66,19 @@ class NotificationAuthorizationSource;
 class RecordingHealthRuntime;
 class ArmingPass;
 class ConsentGate;
-class PermissionGrantsFlow;
-class ModelArmedStarts;
-class ModelArmingPass;
 class MeetingNudge;
-class ModelMeetingNudge;
 class MeetingPrompts;
-class ModelMeetingPrompts;
-class ModelAutoStop;
-class ModelCapturePipeline;
-class ModelChecklistSurface;
-class ModelDesktopNotices;
-class ModelRecordingHealth;
-class ModelMeetingDecisions;
-class ModelMeetingPolling;
-class ModelOwedRequests;
-class ModelPairingPublication;
-class ModelConsentGate;
-class ModelPermissionGrants;
-class ModelPollOutcomes;
-class ModelRecordedMeetings;
-class ModelStatusMenu;
 class RecordedMeetings;
-class ModelSignOut;
-class ModelSignInProgress;
-class ModelSignInCard;
-class ModelFirstRunOnboarding;
 class SignInCard;
 class FirstRunOnboarding;
-class ModelClassificationServices;
-class ModelRecordingStop;
-class ModelRecordingStart;
 class RecordingStart;
-class ModelReminderInputs;
-class ModelUploadServices;
-class ModelServerStack;
-class ModelSurfaceChoice;
-class ModelUnplannedCalls;
 class ServerStack;
-class TokenRefresher;
-struct RecordingAuthorization;
 class ClassifyCard;
-class HaloDelayScheduler;
 class HaloLiveValues;
 class HaloEntryPoints;
 class MeetingsFeedMonitor;
 class MeetingNotificationCoordinator;
 class MeetingNotificationDelegate;
-class MeetingPromptRoute;
-class NotificationPlacing;
 
 // The application's central model: publishes the state every view reads (one change signal per
 // property), derives the pairing state from the keyring once started, wires the recording, upload
@@ -184,30 +130,30 @@ class MenuBarModel final : public QObject {
     void start();
 
     // Published state.
-    MenuBarState state() const { return state_; }
+    MenuBarState state() const;
     PanelState panel() const { return panel_; }
-    const std::optional<VUMeterReadings>& meters() const { return meters_; }
-    const SignInPhase& signInPhase() const { return signInPhase_; }
-    bool isPaired() const { return isPaired_; }
-    const std::optional<std::string>& lastError() const { return lastError_; }
-    bool signOutConfirmShown() const { return signOutConfirmShown_; }
-    const MeetingListState& meetings() const { return meetings_; }
-    const std::optional<std::string>& promotedMeetingId() const { return promotedMeetingId_; }
-    bool showElapsed() const { return showElapsed_; }
-    const std::optional<std::string>& startingMeetingId() const { return startingMeetingId_; }
-    bool hasResidualCredentials() const { return hasResidualCredentials_; }
-    const std::optional<Instant>& pendingAutoStopDeadline() const { return pendingAutoStopDeadline_; }
-    const PendingUploadSummary& pendingUploads() const { return pendingUploads_; }
-    const std::shared_ptr<ClassifyCard>& pendingClassification() const { return pendingClassification_; }
-    const std::optional<int>& signOutPendingCount() const { return signOutPendingCount_; }
-    bool sessionExpired() const { return sessionExpired_; }
-    const std::optional<RuzoviredMeeting>& pendingConsent() const { return pendingConsent_; }
-    bool microphoneGranted() const { return microphoneGranted_; }
-    bool systemAudioGranted() const { return systemAudioGranted_; }
-    AudioCaptureAuthorization systemAudioAuthorization() const { return systemAudioAuthorization_; }
-    bool notificationsGranted() const { return notificationsGranted_; }
+    const std::optional<VUMeterReadings>& meters() const;
+    const SignInPhase& signInPhase() const;
+    bool isPaired() const;
+    const std::optional<std::string>& lastError() const;
+    bool signOutConfirmShown() const;
+    const MeetingListState& meetings() const;
+    const std::optional<std::string>& promotedMeetingId() const;
+    bool showElapsed() const;
+    const std::optional<std::string>& startingMeetingId() const;
+    bool hasResidualCredentials() const;
+    const std::optional<Instant>& pendingAutoStopDeadline() const;
+    const PendingUploadSummary& pendingUploads() const;
+    const std::shared_ptr<ClassifyCard>& pendingClassification() const;
+    const std::optional<int>& signOutPendingCount() const;
+    bool sessionExpired() const;
+    const std::optional<RuzoviredMeeting>& pendingConsent() const;
+    bool microphoneGranted() const;
+    bool systemAudioGranted() const;
+    AudioCaptureAuthorization systemAudioAuthorization() const;
+    bool notificationsGranted() const;
     // True while the keyring could not be read: pairing is then neither known nor denied.
-    bool credentialsUnreadable() const { return credentials_->unreadable(); }
+    bool credentialsUnreadable() const;
 
     void setState(MenuBarState value);
     void setPanel(PanelState value);
@@ -231,13 +177,13 @@ class MenuBarModel final : public QObject {
     void setNotificationsGranted(bool value);
 
     // Configuration and the pieces built at construction.
-    const std::optional<AppEnvironment>& env() const { return env_; }
-    const std::string& keychainService() const { return keychainService_; }
-    const std::shared_ptr<PKCEPairing>& pairing() const { return pairing_; }
-    const std::optional<std::string>& pendingOrgId() const { return pendingOrgId_; }
-    HaloCallDetectionSnapshot& haloCallSnapshot() { return *haloCallSnapshot_; }
+    const std::optional<AppEnvironment>& env() const;
+    const std::string& keychainService() const;
+    const std::shared_ptr<PKCEPairing>& pairing() const;
+    const std::optional<std::string>& pendingOrgId() const;
+    HaloCallDetectionSnapshot& haloCallSnapshot();
     // Every model event goes through it; the delegate attaches the file log.
-    const std::shared_ptr<EventLogRelay>& eventLog() const { return eventLog_; }
+    const std::shared_ptr<EventLogRelay>& eventLog() const;
 
     // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
     // again every 30 s and whenever the application becomes active.
@@ -258,83 +204,79 @@ class MenuBarModel final : public QObject {
     std::filesystem::path stateRoot() const;
     std::filesystem::path meetingDecisionsURL() const;
     // Where the recordings live, the store opened there and what a change of the folder sets off.
-    RecordingsFolderFlow& recordingsFolderFlow() const { return *folder_; }
+    RecordingsFolderFlow& recordingsFolderFlow() const;
 
     // The retirements owed to the server and the table of tracked follow-up work.
-    OwedRequests& owedRequests() const { return *owed_; }
+    OwedRequests& owedRequests() const;
     // The feed's answering state, folded from every poll outcome; made with the model.
-    MeetingsFeedMonitor& meetingsFeed() const { return *meetingsFeed_; }
+    MeetingsFeedMonitor& meetingsFeed() const;
     // The keyring store of the build; nothing before the first build.
-    const std::shared_ptr<CredentialStore>& credentialStore() const { return store_; }
+    const std::shared_ptr<CredentialStore>& credentialStore() const;
     // A forced refresh of the access token that joins one in flight; blocks; throws what the
     // refresher throws. Nothing before the first build. Callable from any thread.
-    std::function<void()> refreshAccessTokenAhead() const { return credentials_->refreshAhead(); }
+    std::function<void()> refreshAccessTokenAhead() const;
     // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
     Executor& noticeQueue();
 
     // The recording session and the meeting it records.
-    const std::shared_ptr<CaptureSessionControl>& recordingSession() const { return recordingSession_; }
+    const std::shared_ptr<CaptureSessionControl>& recordingSession() const;
     void setRecordingSession(std::shared_ptr<CaptureSessionControl> session);
-    const std::optional<std::string>& recordingMeetingId() const { return recordingMeetingId_; }
+    const std::optional<std::string>& recordingMeetingId() const;
     void setRecordingMeetingId(std::optional<std::string> value);
     void stopRecording(CaptureStopReason reason);
     void finishPendingAutoStop();
 
     // Polling, the realtime wake and the system's sleep and wake.
     void startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
-                      std::optional<RealtimeWiring> realtime) {
-        polling_->start(std::move(client), root, std::move(realtime));
-    }
-    void requestImmediatePoll() { polling_->requestImmediatePoll(); }
-    void systemWillSleep() { polling_->systemWillSleep(); }
-    void systemDidWake() { polling_->systemDidWake(); }
-    void meetingDidStart(const RuzoviredMeeting& meeting) { polling_->meetingDidStart(meeting); }
-    void meetingDidEnd(const std::string& externalId) { polling_->meetingDidEnd(externalId); }
-    const std::shared_ptr<MeetingPolling>& meetingPoller() const { return polling_->poller(); }
-    const std::shared_ptr<RealtimeWaking>& realtimeWake() const { return polling_->realtimeWake(); }
-    int pollGeneration() const { return polling_->generation(); }
-    bool wakePollInFlight() const { return polling_->wakePollInFlight(); }
-    void setMeetingStartPolicyNever(bool never) { meetingStartPolicyNever_ = never; }
-    void setStopAtMeetingEnd(bool on) { stopAtMeetingEnd_ = on; }
+                      std::optional<RealtimeWiring> realtime);
+    void requestImmediatePoll();
+    void systemWillSleep();
+    void systemDidWake();
+    void meetingDidStart(const RuzoviredMeeting& meeting);
+    void meetingDidEnd(const std::string& externalId);
+    const std::shared_ptr<MeetingPolling>& meetingPoller() const;
+    const std::shared_ptr<RealtimeWaking>& realtimeWake() const;
+    int pollGeneration() const;
+    bool wakePollInFlight() const;
+    void setMeetingStartPolicyNever(bool never);
+    void setStopAtMeetingEnd(bool on);
     // The meetings of the last poll; call detection learns their times.
-    const std::vector<RuzoviredMeeting>& lastPolledMeetings() const { return lastPolledMeetings_; }
+    const std::vector<RuzoviredMeeting>& lastPolledMeetings() const;
     void setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings);
 
     // Preferences and the live values of the recording pill.
     void settingsDidChange(const RuzoviredSettings& settings);
     std::function<void(const RuzoviredSettings&)> haloSettingsDidChange;
-    bool meetingStartPolicyNever() const { return meetingStartPolicyNever_; }
-    bool stopAtMeetingEnd() const { return stopAtMeetingEnd_; }
-    bool notifyUpcoming() const { return notifyUpcoming_; }
+    bool meetingStartPolicyNever() const;
+    bool stopAtMeetingEnd() const;
+    bool notifyUpcoming() const;
     HaloLiveValues& haloLive() { return *haloLive_; }
     void syncHaloLive();
     // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
     std::optional<int> displayedElapsedSeconds() const;
-    const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const { return deps_.healthRuntime; }
+    const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const;
 
     // The automatic stop waiting for its undo window; its deadline follows each real change.
-    const std::optional<RecordingAutoStop>& pendingAutoStop() const { return pendingAutoStop_; }
+    const std::optional<RecordingAutoStop>& pendingAutoStop() const;
     void setPendingAutoStop(std::optional<RecordingAutoStop> value);
 
     // What the Halo panel shows; nothing: the panel is out. Every assignment records a newly shown
     // kind in the event log, with the reason `showHaloSurface` named or the kind's default.
     std::optional<HaloSurface> haloSurface() const { return haloSurface_; }
     void setHaloSurface(std::optional<HaloSurface> value);
-    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
-        surfaceChoice_->show(std::move(surface), reason);
-    }
+    void showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason);
 
     // Added to this computer's clock to get the server's.
     double pollClockSkew() const;
     void setPollClockSkew(double seconds);
-    bool killSwitchOn() const { return killSwitchDisabled_; }
-    void setKillSwitchOn(bool disabled) { killSwitchDisabled_ = disabled; }
+    bool killSwitchOn() const;
+    void setKillSwitchOn(bool disabled);
     // The recording that can never be sent and was not mentioned yet.
-    const std::optional<LibraryRow>& unsendableNotice() const { return unsendableNotice_; }
+    const std::optional<LibraryRow>& unsendableNotice() const;
     void setUnsendableNotice(std::optional<LibraryRow> value);
 
     // The Settings window's pane request; starts at general.
-    const std::optional<SettingsPane>& settingsPane() const { return settingsPane_; }
+    const std::optional<SettingsPane>& settingsPane() const;
     void setSettingsPane(std::optional<SettingsPane> value);
     // Opens or raises the Settings window; answers whether it opened one.
     std::function<bool()> settingsWindowOpener;
@@ -357,11 +299,9 @@ class MenuBarModel final : public QObject {
     void startNotifications(NotificationHooks hooks);
     // The same over the session bus's notification server.
     void startSystemNotifications();
-    bool notificationsStarted() const { return desktopNotices_->started(); }
+    bool notificationsStarted() const;
     // Nothing before the notices start.
-    const std::shared_ptr<NotificationAuthorizationSource>& notificationAuthorizationSource() const {
-        return desktopNotices_->authorizationSource();
-    }
+    const std::shared_ptr<NotificationAuthorizationSource>& notificationAuthorizationSource() const;
     // The desktop's notification settings; nothing: none is installed.
     std::optional<SettingsLauncher> notificationSettingsLauncher;
     // Reads the notification server's presence on a worker; the answer sets `notificationsGranted`
@@ -390,23 +330,21 @@ class MenuBarModel final : public QObject {
     void openOrvikWebApp(const std::string& path);
 
     // Notices, their answers, the health hooks, the syncs and the status item's hooks.
-    const NotificationHooks& notices() const { return desktopNotices_->hooks(); }
+    const NotificationHooks& notices() const;
     // Never null: built with the model.
     const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const;
     // The meetings' prompts, the route they take and the work on their coordinator.
-    MeetingPrompts& meetingPrompts() const { return *meetingPrompts_; }
+    MeetingPrompts& meetingPrompts() const;
     // Null until the notices start with a server that answers.
-    const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const {
-        return desktopNotices_->delegate();
-    }
+    const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const;
     // Set once notices can be placed: the arming flow may ask for the microphone ahead.
-    bool asksMicrophoneAhead() const { return desktopNotices_->asksMicrophoneAhead(); }
+    bool asksMicrophoneAhead() const;
     void announceSilentChannels(const RecordingHealthState& state);
     void announceBothSilence(const BothSilentEscalation& escalation);
     // The stuck notice's body: the Settings window on the meetings pane.
     void openRecordingsFromStuckNotice();
     // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
-    BrowserSignIn& signIn() const { return *signIn_; }
+    BrowserSignIn& signIn() const;
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
     // Run when a sign-in completed; the status item installs it.
@@ -425,9 +363,7 @@ class MenuBarModel final : public QObject {
     // The first red reason, or a re-tap of the output device.
     static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
     // When the user acknowledged recording the meeting: the decision time of a stored record answer.
-    std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const {
-        return surfaceChoice_->acknowledgedAt(meetingExternalId);
-    }
+    std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const;
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
@@ -464,34 +400,28 @@ class MenuBarModel final : public QObject {
 
     // Folds one poll outcome into the model and ends in the poll application.
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
-                          const std::shared_ptr<MeetingPolling>& poller) {
-        pollOutcomes_->apply(outcome, poller);
-    }
+                          const std::shared_ptr<MeetingPolling>& poller);
     // Writes the feed's details and attendee names beside the recordings, on a worker.
-    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings) {
-        pollOutcomes_->keepMeetingEnrichment(meetings);
-    }
+    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
-    std::set<std::string> committedRecordIds() const { return armedStarts_->committedRecordIds(); }
-    std::set<std::string> willRecordIds(Instant now) const { return armedStarts_->willRecordIds(now); }
-    const std::map<std::string, ArmedStart>& armedStartTasks() const { return armedStarts_->tasks(); }
-    void cancelArmedStarts() { armedStarts_->cancelAll(); }
-    void armedStartDue(const std::string& meetingExternalId) { armedStarts_->startDue(meetingExternalId); }
-    const KillSwitchMirror& killSwitchMirror() const { return pollOutcomes_->killSwitchMirror(); }
-    std::optional<Instant> startRefusedAt() const {
-        return armedHealth_ ? armedHealth_->startRefusedAt() : std::nullopt;
-    }
+    std::set<std::string> committedRecordIds() const;
+    std::set<std::string> willRecordIds(Instant now) const;
+    const std::map<std::string, ArmedStart>& armedStartTasks() const;
+    void cancelArmedStarts();
+    void armedStartDue(const std::string& meetingExternalId);
+    const KillSwitchMirror& killSwitchMirror() const;
+    std::optional<Instant> startRefusedAt() const;
     // The local clock plus the poll clock's skew.
     Instant pollClockNow() const;
     // The promotion, the pre-meeting check and the refusal it makes, and the answers' store.
-    ArmingPass& armingPass() const { return *armingPass_; }
+    ArmingPass& armingPass() const;
 
     // Every read and write of answers goes through here.
     ConsentDecisions& consentDecisions();
     // The record, skip and un-skip answers and the record requests.
-    MeetingDecisions& meetingDecisions() const { return *decisions_; }
+    MeetingDecisions& meetingDecisions() const;
     void unskipMeeting(const std::string& meetingExternalId);
     void reshapeRowsFromLastSnapshot();
 
@@ -499,7 +429,7 @@ class MenuBarModel final : public QObject {
     RecordingStart& recordingStart() const;
 
     // Recording stop and discard (the flow behind `stopRecording`).
-    RecordingStopFlow& recordingStop() const { return *stops_; }
+    RecordingStopFlow& recordingStop() const;
     bool isFinalized(const Uuid& itemId) const;
     // Runs `work` on the main thread once no recording stop is under way: at once when none is.
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
@@ -510,13 +440,11 @@ class MenuBarModel final : public QObject {
     // `check` is the promoted meeting's pre-meeting check, computed only when asked for.
     using CheckSupplier = SurfaceChoice::CheckSupplier;
     void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
-                           const CheckSupplier& check = {}) {
-        surfaceChoice_->update(now, promoted, check);
-    }
-    SurfaceChoice& haloSurfaceChoice() const { return *surfaceChoice_; }
+                           const CheckSupplier& check = {});
+    SurfaceChoice& haloSurfaceChoice() const;
 
     // The nudge of the promoted meeting, its corner card and the memory of its answers.
-    MeetingNudge& meetingNudge() const { return *meetingNudge_; }
+    MeetingNudge& meetingNudge() const;
     // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
     // recorded.
     std::optional<UpcomingMeetingRow> nextMeetingRow() const;
@@ -524,34 +452,32 @@ class MenuBarModel final : public QObject {
     const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
 
     // The consent cards, the gate before a meeting's recording and the pre-roll.
-    ConsentGate& consentGate() const { return *consentGate_; }
+    ConsentGate& consentGate() const;
     bool reopenHaloConsentGate(const std::string& expecting);
 
     // The reminder ahead of the promoted meeting; reset at sign-out.
-    PreMeetingReminders& preMeetingReminders() const { return *reminders_; }
+    PreMeetingReminders& preMeetingReminders() const;
 
     // The open items of the meeting card, ticked or snoozed one at a time.
-    ChecklistItems& checklistItems() const { return *checklist_; }
+    ChecklistItems& checklistItems() const;
 
     // Unplanned calls: detected, offered, held back behind a surface that does not yield, or
     // dropped, and recorded as ad-hoc meetings.
-    UnplannedCalls& unplannedCalls() const { return *unplannedCalls_; }
+    UnplannedCalls& unplannedCalls() const;
 
     // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
-    AutoStopFlow& autoStop() const { return *autoStop_; }
+    AutoStopFlow& autoStop() const;
 
     // ---- Stuck uploads and upload retry. ----
-    void retryUpload(const Uuid& itemId, UploadRetry::Done done) {
-        uploadRetry_->retry(itemId, std::move(done));
-    }
+    void retryUpload(const Uuid& itemId, UploadRetry::Done done);
     // The retry of one upload and of every failed one from the menu.
-    UploadRetry& uploadRetry() const { return *uploadRetry_; }
+    UploadRetry& uploadRetry() const;
     // The stuck-upload notice, announced after every arming pass.
-    StuckUploadNotices& stuckUploadNotices() { return stuckNotices_; }
+    StuckUploadNotices& stuckUploadNotices();
 
     // ---- Ad-hoc classification and retirement. ----
-    AdhocClassification& adhocClassification() const { return *classification_; }
+    AdhocClassification& adhocClassification() const;
     // What the stop of an ad-hoc recording asks of the classification.
     std::optional<Instant> classifyRecordedAt(const std::optional<std::string>& meetingId, Instant now) const;
     void offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
@@ -603,163 +529,13 @@ class MenuBarModel final : public QObject {
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
 
-    ModelDependencies deps_;
-    std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
-    std::optional<AppEnvironment> env_;
-    std::string keychainService_;
-    std::shared_ptr<CredentialStore> store_;
-    std::shared_ptr<PKCEPairing> pairing_;
-    std::optional<std::string> pendingOrgId_;
-
-    // Published.
-    MenuBarState state_ = MenuBarState::idle;
+    // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
-    std::optional<VUMeterReadings> meters_;
-    SignInPhase signInPhase_;
-    bool isPaired_ = false;
-    bool started_ = false;
-    std::optional<std::string> lastError_;
-    bool signOutConfirmShown_ = false;
-    MeetingListState meetings_ = MeetingListState::notCheckedYet();
-    std::optional<std::string> promotedMeetingId_;
-    bool showElapsed_ = true;
-    std::optional<std::string> startingMeetingId_;
-    bool hasResidualCredentials_ = false;
-    std::optional<Instant> pendingAutoStopDeadline_;
-    PendingUploadSummary pendingUploads_;
-    std::shared_ptr<ClassifyCard> pendingClassification_;
-    std::optional<int> signOutPendingCount_;
-    bool sessionExpired_ = false;
-    std::optional<RuzoviredMeeting> pendingConsent_;
-    bool microphoneGranted_ = false;
-    bool systemAudioGranted_ = false;
-    AudioCaptureAuthorization systemAudioAuthorization_ = AudioCaptureAuthorization::unknown;
-    bool notificationsGranted_ = false;
-
     std::shared_ptr<HaloLiveValues> haloLive_;
-    std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
-
-    // The notices' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelDesktopNotices> desktopNoticesModel_;
-    std::shared_ptr<DesktopNotices> desktopNotices_;
-    // The health hooks' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelRecordingHealth> recordingHealthModel_;
-    std::shared_ptr<RecordingHealthHooks> healthHooks_;
-    // The keyring's and the sign-out's views of the model, declared first so that they outlive the
-    // flows.
-    std::unique_ptr<ModelPairingPublication> pairingPublication_;
-    std::unique_ptr<ModelSignOut> signOutModel_;
-    std::shared_ptr<PairingCredentials> credentials_;
-    std::shared_ptr<SignOutFlow> signOut_;
-    // The grants flow's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelPermissionGrants> grantsModel_;
-    std::shared_ptr<PermissionGrantsFlow> grants_;
-
-    // The stack.
-    std::shared_ptr<HaloCallDetectionSnapshot> haloCallSnapshot_ =
-        std::make_shared<HaloCallDetectionSnapshot>();
-    // The surface choice's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelSurfaceChoice> surfaceChoiceModel_;
-    std::shared_ptr<SurfaceChoice> surfaceChoice_;
-    // The consent gate's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelConsentGate> consentGateModel_;
-    std::shared_ptr<ConsentGate> consentGate_;
-    // The unplanned calls' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelUnplannedCalls> unplannedCallModel_;
-    std::shared_ptr<UnplannedCalls> unplannedCalls_;
-    // The folder flow's view of the stack below, declared first so that it outlives the flow.
-    std::unique_ptr<ModelCapturePipeline> capturePipeline_;
-    std::shared_ptr<RecordingsFolderFlow> folder_;
-    // The reminders' view of the model, declared first so that it outlives them.
-    std::unique_ptr<ModelReminderInputs> reminderInputs_;
-    std::shared_ptr<PreMeetingReminders> reminders_;
-    // The checklist's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelChecklistSurface> checklistSurface_;
-    std::shared_ptr<ChecklistItems> checklist_;
-    // The sign-in's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelSignInProgress> signInProgress_;
-    std::shared_ptr<BrowserSignIn> signIn_;
-    // The card's and the first run's views of the model, declared first so that they outlive the
-    // flows.
-    std::unique_ptr<ModelSignInCard> signInCardModel_;
-    std::unique_ptr<ModelFirstRunOnboarding> firstRunModel_;
-    std::shared_ptr<SignInCard> signInCard_;
-    std::shared_ptr<FirstRunOnboarding> firstRun_;
-    // The retry's view of the build, declared first so that it outlives the retry.
-    std::unique_ptr<ModelUploadServices> uploadServices_;
-    std::shared_ptr<UploadRetry> uploadRetry_;
-    StuckUploadNotices stuckNotices_;
-    // The classification's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelClassificationServices> classificationServices_;
-    std::shared_ptr<AdhocClassification> classification_;
-    // The recording stop's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelRecordingStop> stopModel_;
-    std::shared_ptr<RecordingStopFlow> stops_;
-    // The start's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelRecordingStart> recordingStartModel_;
-    std::shared_ptr<RecordingStart> recordingStart_;
-    // The owed requests' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelOwedRequests> owedModel_;
-    std::shared_ptr<OwedRequests> owed_;
-    // The decisions' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelMeetingDecisions> decisionsModel_;
-    std::shared_ptr<MeetingDecisions> decisions_;
-    // The automatic stops' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelAutoStop> autoStopModel_;
-    std::shared_ptr<AutoStopFlow> autoStop_;
-    // The stack's view of the model, declared first so that it outlives the stack.
-    std::unique_ptr<ModelServerStack> serverStackModel_;
-    std::shared_ptr<ServerStack> stack_;
-    std::optional<RecordingAutoStop> pendingAutoStop_;
-    std::vector<RuzoviredMeeting> lastPolledMeetings_;
-    std::shared_ptr<CaptureSessionControl> recordingSession_;
-    std::optional<std::string> recordingMeetingId_;
-    bool killSwitchDisabled_ = false;
-
-    // The polling's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelMeetingPolling> pollingModel_;
-    std::shared_ptr<MeetingPollingFlow> polling_;
-    // The poll outcomes' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelPollOutcomes> pollOutcomeModel_;
-    std::shared_ptr<PollOutcomes> pollOutcomes_;
-    // The armed starts' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelArmedStarts> armedStartModel_;
-    std::shared_ptr<ArmedStarts> armedStarts_;
-    // Nothing: no health is followed.
-    std::unique_ptr<ArmedHealth> armedHealth_;
-    // The arming passes' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelArmingPass> armingPassModel_;
-    std::shared_ptr<ArmingPass> armingPass_;
-    // The nudge's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelMeetingNudge> meetingNudgeModel_;
-    std::unique_ptr<MeetingNudge> meetingNudge_;
-    bool meetingStartPolicyNever_ = false;
-    bool stopAtMeetingEnd_ = true;
-    bool notifyUpcoming_ = true;
-    // The pill's pause switch, read once at construction.
-    bool haloPauseEnabled_ = false;
-
-    // The status menu, the Settings request and the notices.
     std::optional<HaloSurface> haloSurface_;
-    std::optional<LibraryRow> unsendableNotice_;
-    std::optional<SettingsPane> settingsPane_ = SettingsPane::general;
-
-    // The Halo's hook, held for the flows that stop recordings.
-    std::function<void()> haloShowStopCard_;
-
-    // ---- Recording flows. ----
-    // ---- End of the recording flows. ----
-    // Notices, health and the store's mirrors.
-    // The prompts' view of the model, declared first so that it outlives the flow; the coordinator
-    // is built with the model and its prompts reach the server once the notices start.
-    std::unique_ptr<ModelMeetingPrompts> meetingPromptsModel_;
-    std::shared_ptr<MeetingPrompts> meetingPrompts_;
-    // The recorded meetings' view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelRecordedMeetings> recordedMeetingsModel_;
-    std::unique_ptr<RecordedMeetings> recordedMeetings_;
-    // The status menu's view of the model, declared first so that it outlives the flow.
-    std::unique_ptr<ModelStatusMenu> statusMenuModel_;
-    std::shared_ptr<StatusMenuFlow> statusMenu_;
+    // Everything else the model owns, declared in the order it is torn down in (last first).
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace ruzovired

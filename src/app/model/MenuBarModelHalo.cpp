@@ -4,6 +4,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/recording/RecordingStart.h"
 
 namespace ruzovired {
@@ -16,22 +17,22 @@ bool pillHasReason(const std::vector<HealthReason>& reasons, HealthReason reason
 }  // namespace
 
 bool MenuBarModel::haloPauseEnabled() const {
-    return haloPauseEnabled_;
+    return parts_->haloPauseEnabled_;
 }
 
 void MenuBarModel::setShowHaloStopCard(std::function<void()> hook) {
-    haloShowStopCard_ = std::move(hook);
+    parts_->haloShowStopCard_ = std::move(hook);
 }
 
 std::optional<Url> MenuBarModel::apiBaseURL() const {
-    if (!env_)
+    if (!parts_->env_)
         return std::nullopt;
-    return env_->apiBaseURL();
+    return parts_->env_->apiBaseURL();
 }
 
 // The first meeting of the list that is neither skipped nor recorded, as the status menu names it.
 std::optional<std::string> MenuBarModel::nextMeetingExternalId() const {
-    const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
+    const std::vector<UpcomingMeetingRow> rows = parts_->meetings_.rows();
     const auto next = std::find_if(rows.begin(), rows.end(), [](const UpcomingMeetingRow& row) {
         return !row.isSkipped && !row.isRecorded;
     });
@@ -61,29 +62,29 @@ std::optional<HealthReason> MenuBarModel::haloDegradedReason(const std::vector<H
 // The pill follows the panel while a session runs; the auto-stop note keeps its undo window, and a
 // classify card waiting for the recording takes the pill's place when it ends.
 void MenuBarModel::updateHaloRecordingSurface() {
-    const bool live = recordingSession_ && recordingSession_->isRunning();
+    const bool live = parts_->recordingSession_ && parts_->recordingSession_->isRunning();
     const bool recordingPanel = !std::holds_alternative<PanelState::Armed>(panel_.kind) &&
                                 !std::holds_alternative<PanelState::Idle>(panel_.kind);
     const bool showsPill = haloSurface_ && haloSurface_->get<HaloRecording>();
     const bool showsNote = haloSurface_ && haloSurface_->get<HaloAutoStopNote>();
     if (!live || !recordingPanel) {
         if (showsPill || showsNote) {
-            if (pendingClassification_) {
-                setHaloSurface(HaloSurface(HaloClassify{pendingClassification_}));
+            if (parts_->pendingClassification_) {
+                setHaloSurface(HaloSurface(HaloClassify{parts_->pendingClassification_}));
             } else {
                 setHaloSurface(std::nullopt);
             }
         }
         return;
     }
-    if (showsNote && pendingAutoStop_)
+    if (showsNote && parts_->pendingAutoStop_)
         return;
-    const std::vector<UpcomingMeetingRow> rows = meetings_.rows();
+    const std::vector<UpcomingMeetingRow> rows = parts_->meetings_.rows();
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const UpcomingMeetingRow& each) {
-        return recordingMeetingId_ && each.meetingExternalId == *recordingMeetingId_;
+        return parts_->recordingMeetingId_ && each.meetingExternalId == *parts_->recordingMeetingId_;
     });
     HaloRecording pill;
-    pill.meetingExternalId = recordingMeetingId_;
+    pill.meetingExternalId = parts_->recordingMeetingId_;
     if (row != rows.end()) {
         pill.title = row->title;
     } else {
@@ -92,10 +93,10 @@ void MenuBarModel::updateHaloRecordingSurface() {
     const auto reasons = panel_.reasons();
     pill.silentChannel = haloSilentChannel(reasons);
     pill.degradedReason = haloDegradedReason(reasons);
-    if (recordingMeetingId_)
-        pill.acknowledgedAt = haloAcknowledgedAt(*recordingMeetingId_);
-    if (const auto& call = recordingStart_->callPlatform();
-        call && recordingMeetingId_ && call->meetingExternalId == *recordingMeetingId_)
+    if (parts_->recordingMeetingId_)
+        pill.acknowledgedAt = haloAcknowledgedAt(*parts_->recordingMeetingId_);
+    if (const auto& call = parts_->recordingStart_->callPlatform();
+        call && parts_->recordingMeetingId_ && call->meetingExternalId == *parts_->recordingMeetingId_)
         pill.platform = call->platform;
     if (haloSurface_ == HaloSurface(pill))
         return;

@@ -3,6 +3,7 @@
 #include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "settings/HaloFeatures.h"
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
@@ -14,67 +15,68 @@ namespace ruzovired {
 // the Settings save.
 void MenuBarModel::loadSettingsCopies() {
     const RuzoviredSettings settings =
-        deps_.defaults ? RuzoviredSettings::load(*deps_.defaults) : RuzoviredSettings{};
-    showElapsed_ = settings.showElapsed;
-    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
-    stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
-    notifyUpcoming_ = settings.notifyUpcoming;
-    stuckNotices_.setEnabled(settings.notifyStuck);
-    haloPauseEnabled_ = deps_.defaults && HaloFeatures::isPauseEnabled(*deps_.defaults);
+        parts_->deps_.defaults ? RuzoviredSettings::load(*parts_->deps_.defaults) : RuzoviredSettings{};
+    parts_->showElapsed_ = settings.showElapsed;
+    parts_->meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    parts_->stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
+    parts_->notifyUpcoming_ = settings.notifyUpcoming;
+    parts_->stuckNotices_.setEnabled(settings.notifyStuck);
+    parts_->haloPauseEnabled_ =
+        parts_->deps_.defaults && HaloFeatures::isPauseEnabled(*parts_->deps_.defaults);
 }
 
 void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     setShowElapsed(settings.showElapsed);
     syncHaloLive();
-    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
-    stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
-    notifyUpcoming_ = settings.notifyUpcoming;
-    stuckNotices_.setEnabled(settings.notifyStuck);
+    parts_->meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    parts_->stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
+    parts_->notifyUpcoming_ = settings.notifyUpcoming;
+    parts_->stuckNotices_.setEnabled(settings.notifyStuck);
     if (hookInstalledOrLogged(haloSettingsDidChange, "the Halo's settings update"))
         haloSettingsDidChange(settings);
 }
 
 std::optional<int> MenuBarModel::displayedElapsedSeconds() const {
-    if (!showElapsed_)
+    if (!parts_->showElapsed_)
         return std::nullopt;
     return panel_.elapsedSeconds();
 }
 
 void MenuBarModel::syncHaloLive() {
     const bool paused = std::holds_alternative<PanelState::Paused>(panel_.kind);
-    haloLive_->update(displayedElapsedSeconds(), meters_, paused);
+    haloLive_->update(displayedElapsedSeconds(), parts_->meters_, paused);
 }
 
 // Only a real change moves the deadline: writing the same stop again keeps the window it had.
 void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
-    if (pendingAutoStop_ == value)
+    if (parts_->pendingAutoStop_ == value)
         return;
-    pendingAutoStop_ = std::move(value);
-    if (!pendingAutoStop_) {
+    parts_->pendingAutoStop_ = std::move(value);
+    if (!parts_->pendingAutoStop_) {
         setPendingAutoStopDeadline(std::nullopt);
         return;
     }
-    setPendingAutoStopDeadline(deps_.now() + std::chrono::duration_cast<Instant::duration>(
-                                                 std::chrono::duration<double>(autoStopUndoSeconds)));
+    setPendingAutoStopDeadline(parts_->deps_.now() + std::chrono::duration_cast<Instant::duration>(
+                                                         std::chrono::duration<double>(autoStopUndoSeconds)));
 }
 
 void MenuBarModel::setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings) {
-    lastPolledMeetings_ = std::move(meetings);
+    parts_->lastPolledMeetings_ = std::move(meetings);
     std::vector<HaloCallDetectionSnapshot::MeetingTimes> times;
-    for (const auto& meeting : lastPolledMeetings_) {
+    for (const auto& meeting : parts_->lastPolledMeetings_) {
         if (meeting.startsAt)
             times.push_back({*meeting.startsAt, meeting.endsAt});
     }
-    haloCallSnapshot_->setCalendarMeetings(std::move(times));
+    parts_->haloCallSnapshot_->setCalendarMeetings(std::move(times));
 }
 
 // A write that has to stop reaches the flows on the main thread, however late it comes.
 void MenuBarModel::installWriteFailureHook(CaptureSessionControl& session) {
     QPointer<MenuBarModel> self(this);
-    session.setOnWriteFailureStop([self, main = deps_.mainExecutor](WriteStopReason reason) {
+    session.setOnWriteFailureStop([self, main = parts_->deps_.mainExecutor](WriteStopReason reason) {
         main->post([self, reason] {
             if (self)
-                self->deps_.flows->autoStopFullDiskRecording(reason);
+                self->parts_->deps_.flows->autoStopFullDiskRecording(reason);
         });
     });
 }

@@ -1,10 +1,11 @@
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "settings/SettingsSplitWindowController.h"
 
 namespace ruzovired {
 
 void MenuBarModel::setSettingsPane(std::optional<SettingsPane> value) {
-    publish(settingsPane_, std::move(value), &MenuBarModel::settingsPaneChanged);
+    publish(parts_->settingsPane_, std::move(value), &MenuBarModel::settingsPaneChanged);
 }
 
 // The pane is written first, so a new window opens on it and an open one switches to it.

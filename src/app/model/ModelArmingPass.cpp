@@ -3,6 +3,7 @@
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
@@ -37,7 +38,7 @@ std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {
-    model_.armedStarts_->reconcile(now);
+    model_.parts_->armedStarts_->reconcile(now);
 }
 
 std::optional<std::string> ModelArmingPass::recordingMeetingId() const {
@@ -50,7 +51,7 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
-    model_.deps_.background->post(
+    model_.parts_->deps_.background->post(
         [coordinator = model_.notificationCoordinator(), listed = std::move(listed), now, recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
 }
@@ -92,13 +93,13 @@ bool ModelArmingPass::asksMicrophoneAhead() const {
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
                                       const CheckSupplier& check) {
-    model_.reminders_->withdrawStale(target, now);
-    model_.reminders_->remindAhead(target, now, check);
+    model_.parts_->reminders_->withdrawStale(target, now);
+    model_.parts_->reminders_->remindAhead(target, now, check);
 }
 
 void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckReference& check) {
-    if (model_.armedHealth_)
-        model_.armedHealth_->follow(now, promoted, check);
+    if (model_.parts_->armedHealth_)
+        model_.parts_->armedHealth_->follow(now, promoted, check);
 }
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
@@ -108,12 +109,12 @@ void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<Upcomin
 
 void ModelArmingPass::announceStuckUploads() {
     const auto& surface = model_.haloSurface_;
-    model_.stuckNotices_.announce(model_.recordedMeetings().stuckUploadRows(),
-                                  surface && surface->get<HaloStuckRecording>());
+    model_.parts_->stuckNotices_.announce(model_.recordedMeetings().stuckUploadRows(),
+                                          surface && surface->get<HaloStuckRecording>());
 }
 
 std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {
-    return model_.deps_.permissions;
+    return model_.parts_->deps_.permissions;
 }
 
 bool ModelArmingPass::isPaired() const {
@@ -133,7 +134,7 @@ RecordingsFolder ModelArmingPass::recordingsFolder() const {
 }
 
 bool ModelArmingPass::notificationsGranted() const {
-    return model_.deps_.flows->hasNotificationCoordinator() ? model_.notificationsGranted() : true;
+    return model_.parts_->deps_.flows->hasNotificationCoordinator() ? model_.notificationsGranted() : true;
 }
 
 std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {

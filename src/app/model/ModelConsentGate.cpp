@@ -1,6 +1,7 @@
 #include "model/ModelConsentGate.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/decisions/MeetingDecisions.h"
 #include "model/library/RecordedMeetings.h"

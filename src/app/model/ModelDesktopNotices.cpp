@@ -4,6 +4,7 @@
 
 #include "model/MeetingPromptRoute.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/services/ServerStack.h"
 #include "support/Executor.h"
@@ -13,18 +14,19 @@ namespace ruzovired {
 // The folder's notice blocks on the notification server: the flow's callers get it posted to a
 // worker.
 void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
-    model_.reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
+    model_.parts_->reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
-        model_.folder_->setPlaceNotice([background = model_.deps_.background, folderHook](
-                                           const std::string& name, RecordingsFolder::Unavailable why) {
-            background->post([folderHook, name, why] { folderHook(name, why); });
-        });
+        model_.parts_->folder_->setPlaceNotice(
+            [background = model_.parts_->deps_.background, folderHook](const std::string& name,
+                                                                       RecordingsFolder::Unavailable why) {
+                background->post([folderHook, name, why] { folderHook(name, why); });
+            });
     }
     model_.statusMenu().setPlaceRefusedPressNotice(hooks.placeRefusedPressNotice);
     if (hooks.placeNotesReady)
-        model_.stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
-    model_.stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
-                               hooks.withdrawStuckUploadNotice);
+        model_.parts_->stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
+    model_.parts_->stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
+                                       hooks.withdrawStuckUploadNotice);
 }
 
 std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {

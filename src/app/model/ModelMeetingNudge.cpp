@@ -3,6 +3,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/recording/ConsentGate.h"
 
 namespace ruzovired {
@@ -52,7 +53,7 @@ std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
 }
 
 void ModelMeetingNudge::recordNextMeeting() {
-    model_.consentGate().recordNextMeeting(model_.deps_.now(), std::nullopt);
+    model_.consentGate().recordNextMeeting(model_.parts_->deps_.now(), std::nullopt);
 }
 
 void ModelMeetingNudge::stopPreRoll() {

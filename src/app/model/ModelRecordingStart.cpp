@@ -1,6 +1,7 @@
 #include "model/ModelRecordingStart.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/arming/ArmingPass.h"
 #include "model/services/ServerStack.h"
 
@@ -74,8 +75,8 @@ void ModelRecordingStart::keepRecordAnswer(const ConsentDecision& decision) {
 }
 
 void ModelRecordingStart::noteStartRefused(const std::vector<HealthReason>& reasons) {
-    if (model_.armedHealth_)
-        model_.armedHealth_->refuseStart(reasons, model_.pollClockNow());
+    if (model_.parts_->armedHealth_)
+        model_.parts_->armedHealth_->refuseStart(reasons, model_.pollClockNow());
 }
 
 RecordingStartModel::Instant ModelRecordingStart::pollClockNow() const {

@@ -2,6 +2,7 @@
 
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
@@ -36,7 +37,7 @@ void ModelSignInProgress::forgetSignInCardAttempt() {
 }
 
 void ModelSignInProgress::syncSignInCard() {
-    model_.deps_.flows->syncHaloSignIn();
+    model_.parts_->deps_.flows->syncHaloSignIn();
 }
 
 void ModelSignInProgress::refreshCredentialPresence() {
@@ -56,7 +57,7 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
         model_.serverStack().startConsentAndCapture(*model_.env());
     if (model_.firstRunOnboarding().isComplete())
         return;
-    model_.deps_.flows->refreshPermissionGrants();
+    model_.parts_->deps_.flows->refreshPermissionGrants();
     model_.firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
 }
 

@@ -3,12 +3,13 @@
 #include "auth/PKCEPairing.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelSignOut::recordingStore() const {
-    return model_.stack_->recordingStore();
+    return model_.parts_->stack_->recordingStore();
 }
 
 std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
@@ -32,43 +33,43 @@ void ModelSignOut::setLastError(std::optional<std::string> sentence) {
 }
 
 void ModelSignOut::dropWorkspaceStack() {
-    model_.stack_->stopCapturePipeline();
-    model_.deps_.flows->resetPreMeetingReminders();
-    model_.stack_->clearServerClients();
-    model_.haloCallSnapshot_->setSession(nullptr);
-    model_.recordingSession_.reset();
+    model_.parts_->stack_->stopCapturePipeline();
+    model_.parts_->deps_.flows->resetPreMeetingReminders();
+    model_.parts_->stack_->clearServerClients();
+    model_.parts_->haloCallSnapshot_->setSession(nullptr);
+    model_.parts_->recordingSession_.reset();
 }
 
 void ModelSignOut::forgetConsentStore() {
-    model_.stack_->forgetConsentStore();
+    model_.parts_->stack_->forgetConsentStore();
 }
 
 void ModelSignOut::forgetAuthorizations() {
-    model_.stack_->forgetAuthorizations();
+    model_.parts_->stack_->forgetAuthorizations();
 }
 
 void ModelSignOut::clearWorkspaceCards() {
     model_.setPendingConsent(std::nullopt);
     model_.setPendingClassification(nullptr);
-    model_.deps_.flows->syncHaloClassify();
-    model_.pollOutcomes_->forgetKillSwitch();
+    model_.parts_->deps_.flows->syncHaloClassify();
+    model_.parts_->pollOutcomes_->forgetKillSwitch();
 }
 
 void ModelSignOut::returnToRest(bool signedOut) {
     if (signedOut)
         model_.cancelArmedStarts();
     model_.setRecordingMeetingId(std::nullopt);
-    model_.deps_.flows->clearConsentSurfaces();
+    model_.parts_->deps_.flows->clearConsentSurfaces();
     model_.setState(MenuBarState::idle);
     model_.setMeetings(MeetingListState::notCheckedYet());
     if (signedOut)
-        model_.stack_->closeNotesReadyGate();
+        model_.parts_->stack_->closeNotesReadyGate();
 }
 
 void ModelSignOut::forgetSignInAttempt() {
-    if (model_.pairing_)
-        model_.pairing_->forgetPendingAttempt();
-    model_.pendingOrgId_ = model_.env_ ? model_.env_->defaultOrgId() : std::nullopt;
+    if (model_.parts_->pairing_)
+        model_.parts_->pairing_->forgetPendingAttempt();
+    model_.parts_->pendingOrgId_ = model_.parts_->env_ ? model_.parts_->env_->defaultOrgId() : std::nullopt;
 }
 
 void ModelSignOut::refreshCredentialPresence() {

@@ -3,6 +3,7 @@
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/ConsentGate.h"
@@ -87,7 +88,7 @@ const std::optional<StatusMenuModel::Instant>& ModelStatusMenu::pendingAutoStopD
 }
 
 HaloMenuStatus::SettingsPages ModelStatusMenu::settingsPages() const {
-    return model_.grants_->settingsPages();
+    return model_.parts_->grants_->settingsPages();
 }
 
 const SignInPhase& ModelStatusMenu::signInPhase() const {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "model/MenuBarModelParts.h"
+
 #include "notifications/DBusNotificationAuthorization.h"
 #include "notifications/SystemNotificationPlacer.h"
 #include "notifications/notes/NotesReadyNotification.h"
@@ -111,12 +113,12 @@ void MenuBarModel::startSystemNotifications() {
         applyReason(HealthReason::notificationPermissionMissing, true);
         return;
     }
-    auto chimes = [defaults = deps_.defaults] {
+    auto chimes = [defaults = parts_->deps_.defaults] {
         return defaults && RuzoviredSettings::load(*defaults).notifySounds;
     };
     auto placer = std::make_shared<SystemNotificationPlacer>(
         SystemNotificationPlacer::Settings{{}, *registry, std::move(chimes), {}});
-    startNotifications(systemNotificationHooks(*this, std::move(placer), deps_.mainExecutor));
+    startNotifications(systemNotificationHooks(*this, std::move(placer), parts_->deps_.mainExecutor));
 }
 
 }  // namespace ruzovired

@@ -20,6 +20,7 @@
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "model/account/PairingCredentials.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
 #include "model/services/ServerStack.h"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
 #include "model/recording/RecordingStart.h"

@@ -1,0 +1,370 @@
+#include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+
+namespace ruzovired {
+
+auto MenuBarModel::state() const -> MenuBarState {
+    return parts_->state_;
+}
+
+auto MenuBarModel::meters() const -> const std::optional<VUMeterReadings>& {
+    return parts_->meters_;
+}
+
+auto MenuBarModel::signInPhase() const -> const SignInPhase& {
+    return parts_->signInPhase_;
+}
+
+auto MenuBarModel::isPaired() const -> bool {
+    return parts_->isPaired_;
+}
+
+auto MenuBarModel::lastError() const -> const std::optional<std::string>& {
+    return parts_->lastError_;
+}
+
+auto MenuBarModel::signOutConfirmShown() const -> bool {
+    return parts_->signOutConfirmShown_;
+}
+
+auto MenuBarModel::meetings() const -> const MeetingListState& {
+    return parts_->meetings_;
+}
+
+auto MenuBarModel::promotedMeetingId() const -> const std::optional<std::string>& {
+    return parts_->promotedMeetingId_;
+}
+
+auto MenuBarModel::showElapsed() const -> bool {
+    return parts_->showElapsed_;
+}
+
+auto MenuBarModel::startingMeetingId() const -> const std::optional<std::string>& {
+    return parts_->startingMeetingId_;
+}
+
+auto MenuBarModel::hasResidualCredentials() const -> bool {
+    return parts_->hasResidualCredentials_;
+}
+
+auto MenuBarModel::pendingAutoStopDeadline() const -> const std::optional<Instant>& {
+    return parts_->pendingAutoStopDeadline_;
+}
+
+auto MenuBarModel::pendingUploads() const -> const PendingUploadSummary& {
+    return parts_->pendingUploads_;
+}
+
+auto MenuBarModel::pendingClassification() const -> const std::shared_ptr<ClassifyCard>& {
+    return parts_->pendingClassification_;
+}
+
+auto MenuBarModel::signOutPendingCount() const -> const std::optional<int>& {
+    return parts_->signOutPendingCount_;
+}
+
+auto MenuBarModel::sessionExpired() const -> bool {
+    return parts_->sessionExpired_;
+}
+
+auto MenuBarModel::pendingConsent() const -> const std::optional<RuzoviredMeeting>& {
+    return parts_->pendingConsent_;
+}
+
+auto MenuBarModel::microphoneGranted() const -> bool {
+    return parts_->microphoneGranted_;
+}
+
+auto MenuBarModel::systemAudioGranted() const -> bool {
+    return parts_->systemAudioGranted_;
+}
+
+auto MenuBarModel::systemAudioAuthorization() const -> AudioCaptureAuthorization {
+    return parts_->systemAudioAuthorization_;
+}
+
+auto MenuBarModel::notificationsGranted() const -> bool {
+    return parts_->notificationsGranted_;
+}
+
+auto MenuBarModel::credentialsUnreadable() const -> bool {
+    return parts_->credentials_->unreadable();
+}
+
+auto MenuBarModel::env() const -> const std::optional<AppEnvironment>& {
+    return parts_->env_;
+}
+
+auto MenuBarModel::keychainService() const -> const std::string& {
+    return parts_->keychainService_;
+}
+
+auto MenuBarModel::pairing() const -> const std::shared_ptr<PKCEPairing>& {
+    return parts_->pairing_;
+}
+
+auto MenuBarModel::pendingOrgId() const -> const std::optional<std::string>& {
+    return parts_->pendingOrgId_;
+}
+
+auto MenuBarModel::haloCallSnapshot() -> HaloCallDetectionSnapshot& {
+    return *parts_->haloCallSnapshot_;
+}
+
+auto MenuBarModel::eventLog() const -> const std::shared_ptr<EventLogRelay>& {
+    return parts_->eventLog_;
+}
+
+auto MenuBarModel::recordingsFolderFlow() const -> RecordingsFolderFlow& {
+    return *parts_->folder_;
+}
+
+auto MenuBarModel::owedRequests() const -> OwedRequests& {
+    return *parts_->owed_;
+}
+
+auto MenuBarModel::meetingsFeed() const -> MeetingsFeedMonitor& {
+    return *parts_->meetingsFeed_;
+}
+
+auto MenuBarModel::credentialStore() const -> const std::shared_ptr<CredentialStore>& {
+    return parts_->store_;
+}
+
+auto MenuBarModel::refreshAccessTokenAhead() const -> std::function<void()> {
+    return parts_->credentials_->refreshAhead();
+}
+
+auto MenuBarModel::recordingSession() const -> const std::shared_ptr<CaptureSessionControl>& {
+    return parts_->recordingSession_;
+}
+
+auto MenuBarModel::recordingMeetingId() const -> const std::optional<std::string>& {
+    return parts_->recordingMeetingId_;
+}
+
+auto MenuBarModel::startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
+                                std::optional<RealtimeWiring> realtime) -> void {
+    parts_->polling_->start(std::move(client), root, std::move(realtime));
+}
+
+auto MenuBarModel::requestImmediatePoll() -> void {
+    parts_->polling_->requestImmediatePoll();
+}
+
+auto MenuBarModel::systemWillSleep() -> void {
+    parts_->polling_->systemWillSleep();
+}
+
+auto MenuBarModel::systemDidWake() -> void {
+    parts_->polling_->systemDidWake();
+}
+
+auto MenuBarModel::meetingDidStart(const RuzoviredMeeting& meeting) -> void {
+    parts_->polling_->meetingDidStart(meeting);
+}
+
+auto MenuBarModel::meetingDidEnd(const std::string& externalId) -> void {
+    parts_->polling_->meetingDidEnd(externalId);
+}
+
+auto MenuBarModel::meetingPoller() const -> const std::shared_ptr<MeetingPolling>& {
+    return parts_->polling_->poller();
+}
+
+auto MenuBarModel::realtimeWake() const -> const std::shared_ptr<RealtimeWaking>& {
+    return parts_->polling_->realtimeWake();
+}
+
+auto MenuBarModel::pollGeneration() const -> int {
+    return parts_->polling_->generation();
+}
+
+auto MenuBarModel::wakePollInFlight() const -> bool {
+    return parts_->polling_->wakePollInFlight();
+}
+
+auto MenuBarModel::setMeetingStartPolicyNever(bool never) -> void {
+    parts_->meetingStartPolicyNever_ = never;
+}
+
+auto MenuBarModel::setStopAtMeetingEnd(bool on) -> void {
+    parts_->stopAtMeetingEnd_ = on;
+}
+
+auto MenuBarModel::lastPolledMeetings() const -> const std::vector<RuzoviredMeeting>& {
+    return parts_->lastPolledMeetings_;
+}
+
+auto MenuBarModel::meetingStartPolicyNever() const -> bool {
+    return parts_->meetingStartPolicyNever_;
+}
+
+auto MenuBarModel::stopAtMeetingEnd() const -> bool {
+    return parts_->stopAtMeetingEnd_;
+}
+
+auto MenuBarModel::notifyUpcoming() const -> bool {
+    return parts_->notifyUpcoming_;
+}
+
+auto MenuBarModel::healthRuntime() const -> const std::shared_ptr<RecordingHealthRuntime>& {
+    return parts_->deps_.healthRuntime;
+}
+
+auto MenuBarModel::pendingAutoStop() const -> const std::optional<RecordingAutoStop>& {
+    return parts_->pendingAutoStop_;
+}
+
+auto MenuBarModel::showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) -> void {
+    parts_->surfaceChoice_->show(std::move(surface), reason);
+}
+
+auto MenuBarModel::killSwitchOn() const -> bool {
+    return parts_->killSwitchDisabled_;
+}
+
+auto MenuBarModel::setKillSwitchOn(bool disabled) -> void {
+    parts_->killSwitchDisabled_ = disabled;
+}
+
+auto MenuBarModel::unsendableNotice() const -> const std::optional<LibraryRow>& {
+    return parts_->unsendableNotice_;
+}
+
+auto MenuBarModel::settingsPane() const -> const std::optional<SettingsPane>& {
+    return parts_->settingsPane_;
+}
+
+auto MenuBarModel::notificationsStarted() const -> bool {
+    return parts_->desktopNotices_->started();
+}
+
+auto MenuBarModel::notificationAuthorizationSource() const
+    -> const std::shared_ptr<NotificationAuthorizationSource>& {
+    return parts_->desktopNotices_->authorizationSource();
+}
+
+auto MenuBarModel::notices() const -> const NotificationHooks& {
+    return parts_->desktopNotices_->hooks();
+}
+
+auto MenuBarModel::meetingPrompts() const -> MeetingPrompts& {
+    return *parts_->meetingPrompts_;
+}
+
+auto MenuBarModel::notificationDelegate() const -> const std::shared_ptr<MeetingNotificationDelegate>& {
+    return parts_->desktopNotices_->delegate();
+}
+
+auto MenuBarModel::asksMicrophoneAhead() const -> bool {
+    return parts_->desktopNotices_->asksMicrophoneAhead();
+}
+
+auto MenuBarModel::signIn() const -> BrowserSignIn& {
+    return *parts_->signIn_;
+}
+
+auto MenuBarModel::haloAcknowledgedAt(const std::string& meetingExternalId) const -> std::optional<Instant> {
+    return parts_->surfaceChoice_->acknowledgedAt(meetingExternalId);
+}
+
+auto MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
+                                    const std::shared_ptr<MeetingPolling>& poller) -> void {
+    parts_->pollOutcomes_->apply(outcome, poller);
+}
+
+auto MenuBarModel::keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings) -> void {
+    parts_->pollOutcomes_->keepMeetingEnrichment(meetings);
+}
+
+auto MenuBarModel::committedRecordIds() const -> std::set<std::string> {
+    return parts_->armedStarts_->committedRecordIds();
+}
+
+auto MenuBarModel::willRecordIds(Instant now) const -> std::set<std::string> {
+    return parts_->armedStarts_->willRecordIds(now);
+}
+
+auto MenuBarModel::armedStartTasks() const -> const std::map<std::string, ArmedStart>& {
+    return parts_->armedStarts_->tasks();
+}
+
+auto MenuBarModel::cancelArmedStarts() -> void {
+    parts_->armedStarts_->cancelAll();
+}
+
+auto MenuBarModel::armedStartDue(const std::string& meetingExternalId) -> void {
+    parts_->armedStarts_->startDue(meetingExternalId);
+}
+
+auto MenuBarModel::killSwitchMirror() const -> const KillSwitchMirror& {
+    return parts_->pollOutcomes_->killSwitchMirror();
+}
+
+auto MenuBarModel::startRefusedAt() const -> std::optional<Instant> {
+    return parts_->armedHealth_ ? parts_->armedHealth_->startRefusedAt() : std::nullopt;
+}
+
+auto MenuBarModel::armingPass() const -> ArmingPass& {
+    return *parts_->armingPass_;
+}
+
+auto MenuBarModel::meetingDecisions() const -> MeetingDecisions& {
+    return *parts_->decisions_;
+}
+
+auto MenuBarModel::recordingStop() const -> RecordingStopFlow& {
+    return *parts_->stops_;
+}
+
+auto MenuBarModel::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
+                                     const CheckSupplier& check) -> void {
+    parts_->surfaceChoice_->update(now, promoted, check);
+}
+
+auto MenuBarModel::haloSurfaceChoice() const -> SurfaceChoice& {
+    return *parts_->surfaceChoice_;
+}
+
+auto MenuBarModel::meetingNudge() const -> MeetingNudge& {
+    return *parts_->meetingNudge_;
+}
+
+auto MenuBarModel::consentGate() const -> ConsentGate& {
+    return *parts_->consentGate_;
+}
+
+auto MenuBarModel::preMeetingReminders() const -> PreMeetingReminders& {
+    return *parts_->reminders_;
+}
+
+auto MenuBarModel::checklistItems() const -> ChecklistItems& {
+    return *parts_->checklist_;
+}
+
+auto MenuBarModel::unplannedCalls() const -> UnplannedCalls& {
+    return *parts_->unplannedCalls_;
+}
+
+auto MenuBarModel::autoStop() const -> AutoStopFlow& {
+    return *parts_->autoStop_;
+}
+
+auto MenuBarModel::retryUpload(const Uuid& itemId, UploadRetry::Done done) -> void {
+    parts_->uploadRetry_->retry(itemId, std::move(done));
+}
+
+auto MenuBarModel::uploadRetry() const -> UploadRetry& {
+    return *parts_->uploadRetry_;
+}
+
+auto MenuBarModel::stuckUploadNotices() -> StuckUploadNotices& {
+    return parts_->stuckNotices_;
+}
+
+auto MenuBarModel::adhocClassification() const -> AdhocClassification& {
+    return *parts_->classification_;
+}
+
+}  // namespace ruzovired
