@@ -204,8 +204,13 @@ void UploadAgent::serveConnection(FileDescriptor connection) {
     if (!request) {
         return;
     }
-    const nlohmann::json reply = answer(request->message, request->descriptor, connection.get());
+    std::optional<PutJob> accepted;
+    const nlohmann::json reply = answer(request->message, request->descriptor, connection.get(), accepted);
     upload_agent::sendMessage(connection.get(), reply);
+    // Started only once the answer is on its way: the completion, sent on the same connection, can
+    // then never reach the client before it, nor can the agent's end take the answer with it.
+    if (accepted)
+        runner_->start(std::move(*accepted));
     if (reply.value("ok", false) && request->message.value("op", "") == "put") {
         // Held open until the completion is sent (or the client goes away).
         char ignored = 0;
@@ -221,8 +226,8 @@ void UploadAgent::serveConnection(FileDescriptor connection) {
     }
 }
 
-nlohmann::json UploadAgent::answer(const nlohmann::json& request, FileDescriptor& descriptor,
-                                   int connection) {
+nlohmann::json UploadAgent::answer(const nlohmann::json& request, FileDescriptor& descriptor, int connection,
+                                   std::optional<PutJob>& accepted) {
     if (request.value("v", 0) != upload_agent::kProtocolVersion) {
         std::lock_guard lock(mutex_);
         versionMismatch_ = true;
@@ -244,7 +249,7 @@ nlohmann::json UploadAgent::answer(const nlohmann::json& request, FileDescriptor
         return errorAnswer("bad key");
     }
     if (op == "put") {
-        return acceptPut(request, descriptor, connection);
+        return acceptPut(request, descriptor, connection, accepted);
     }
     if (op == "cancel") {
         return {{"cancelled", runner_->cancel(key)}};
@@ -265,7 +270,7 @@ nlohmann::json UploadAgent::answer(const nlohmann::json& request, FileDescriptor
 }
 
 nlohmann::json UploadAgent::acceptPut(const nlohmann::json& request, FileDescriptor& descriptor,
-                                      int connection) {
+                                      int connection, std::optional<PutJob>& accepted) {
     const std::string key = request.value("key", "");
     const std::string url = request.value("url", "");
     if (!descriptor.isOpen()) {
@@ -288,7 +293,7 @@ nlohmann::json UploadAgent::acceptPut(const nlohmann::json& request, FileDescrip
         {key, url, copy, request.value("contentType", ""), secondsSinceEpoch(), true, {}});
     saveJournalLocked();
     waiting_[key] = connection;
-    runner_->start({key, url, request.value("contentType", ""), body});
+    accepted = PutJob{key, url, request.value("contentType", ""), body};
     return {{"ok", true}};
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,11 @@ class UploadAgent {
 
   private:
     void serveConnection(FileDescriptor connection);
-    nlohmann::json answer(const nlohmann::json& request, FileDescriptor& descriptor, int connection);
-    nlohmann::json acceptPut(const nlohmann::json& request, FileDescriptor& descriptor, int connection);
+    // An accepted PUT is handed back in `accepted`, to start once its client holds the answer.
+    nlohmann::json answer(const nlohmann::json& request, FileDescriptor& descriptor, int connection,
+                          std::optional<PutJob>& accepted);
+    nlohmann::json acceptPut(const nlohmann::json& request, FileDescriptor& descriptor, int connection,
+                             std::optional<PutJob>& accepted);
     void completed(const std::string& key, const AudioTransferResult& result);
     void saveJournalLocked();
     void interruptLeftovers();
