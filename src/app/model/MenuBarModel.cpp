@@ -169,9 +169,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .mainExecutor = parts_->deps_.mainExecutor,
             .eventLog = parts_->eventLog_,
             .callSnapshot = parts_->haloCallSnapshot_,
-            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
-                return std::chrono::system_clock::now();
-            }),
+            .now = clockOf(parts_->deps_),
             .defaults = parts_->deps_.defaults,
             .makeDetector = parts_->deps_.makeUnplannedCallDetector
                                 ? parts_->deps_.makeUnplannedCallDetector
@@ -218,18 +216,12 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                           : std::function<bool()>([] { return true; })},
         *parts_->statusMenuModel_, *halo_);
     parts_->uploadServices_ = std::make_unique<ModelUploadServices>(*this);
-    parts_->uploadRetry_ = std::make_shared<UploadRetry>(
-        parts_->deps_.mainExecutor, parts_->deps_.background,
-        parts_->deps_.now ? parts_->deps_.now
-                          : std::function<Instant()>([] { return std::chrono::system_clock::now(); }),
-        *parts_->uploadServices_);
+    parts_->uploadRetry_ = std::make_shared<UploadRetry>(parts_->deps_.mainExecutor, parts_->deps_.background,
+                                                         clockOf(parts_->deps_), *parts_->uploadServices_);
     parts_->classificationServices_ =
         std::make_unique<ModelClassificationServices>(*this, parts_->deps_.flows);
     parts_->classification_ = std::make_shared<AdhocClassification>(
-        parts_->deps_.mainExecutor, parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
-            return std::chrono::system_clock::now();
-        }),
-        *parts_->classificationServices_);
+        parts_->deps_.mainExecutor, clockOf(parts_->deps_), *parts_->classificationServices_);
     parts_->stopModel_ = std::make_unique<ModelRecordingStop>(*this);
     parts_->stops_ = std::make_shared<RecordingStopFlow>(
         RecordingStopFlow::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
@@ -283,17 +275,14 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
         *parts_->autoStopModel_);
     parts_->desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
     parts_->desktopNotices_ = std::make_shared<DesktopNotices>(
-        DesktopNotices::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .flows = parts_->deps_.flows,
-            .eventLog = parts_->eventLog_,
-            .healthRuntime = parts_->deps_.healthRuntime,
-            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
-                return std::chrono::system_clock::now();
-            }),
-            .openURL = parts_->deps_.openURL,
-            .webBase = webApplicationBase(parts_->env_)},
+        DesktopNotices::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
+                                     .background = parts_->deps_.background,
+                                     .flows = parts_->deps_.flows,
+                                     .eventLog = parts_->eventLog_,
+                                     .healthRuntime = parts_->deps_.healthRuntime,
+                                     .now = clockOf(parts_->deps_),
+                                     .openURL = parts_->deps_.openURL,
+                                     .webBase = webApplicationBase(parts_->env_)},
         *parts_->desktopNoticesModel_);
     parts_->recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
     parts_->healthHooks_ = std::make_shared<RecordingHealthHooks>(
@@ -409,9 +398,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
             .flows = parts_->deps_.flows,
             .store = parts_->store_,
             .defaults = parts_->deps_.defaults,
-            .now = parts_->deps_.now ? parts_->deps_.now : std::function<Instant()>([] {
-                return std::chrono::system_clock::now();
-            }),
+            .now = clockOf(parts_->deps_),
             .presentAlert = parts_->deps_.presentSignOutAlert
                                 ? parts_->deps_.presentSignOutAlert
                                 : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
