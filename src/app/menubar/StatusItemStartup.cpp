@@ -88,12 +88,12 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
         return nullptr;
     *weakController = controller;
     const std::weak_ptr<StatusItemController> weak = controller;
-    model.onSignInCompleted = [self, weak] {
+    QObject::connect(&model, &MenuBarModel::signInCompleted, [self, weak] {
         const auto shown = weak.lock();
         if (self && shown)
             shown->signInCompleted(self->firstRunOnboarding().isComplete());
-    };
-    model.openMenuFromOnboarding = queuedMenuOpening(weak, parts.mainExecutor);
+    });
+    QObject::connect(&model, &MenuBarModel::statusMenuRequested, queuedMenuOpening(weak, parts.mainExecutor));
     if (parts.hotKeys) {
         RecordNowHotKey::install(
             *parts.hotKeys, haloMenuActions(model.statusMenu(), queuedMenuOpening(weak, parts.mainExecutor),

@@ -11,7 +11,6 @@
 #include "consent/AuthorizationStore.h"
 #include "consent/ConsentStore.h"
 #include "halo/avatar/AvatarImageCache.h"
-#include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/CentralModelFlows.h"
@@ -36,6 +35,7 @@
 #include "model/ModelPollOutcomes.h"
 #include "model/ModelRecordedMeetings.h"
 #include "model/ModelRecordingHealth.h"
+#include "model/ModelRecordingPill.h"
 #include "model/ModelRecordingStart.h"
 #include "model/ModelRecordingStop.h"
 #include "model/ModelReminderInputs.h"
@@ -54,6 +54,7 @@
 #include "model/autostop/PulseCallEndWatcher.h"
 #include "model/halo/HaloEntryPoints.h"
 #include "model/halo/PulseUnplannedCallDetector.h"
+#include "model/halo/RecordingPill.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
@@ -64,6 +65,7 @@
 #include "notifications/notes/NotesReadyGate.h"
 #include "notifications/vocabulary/WithdrawNotesReady.h"
 #include "recordings/ElectionLoop.h"
+#include "settings/SettingsSplitWindowController.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
 #include "support/SkippedHookLog.h"
@@ -93,6 +95,14 @@ BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
 // The next user's avatar must not be drawn from the last one's files.
 void removeSharedAvatars() {
     AvatarImageCache::shared().removeAll();
+}
+
+// The window is the application's one Settings window; without it installed (a test build) none opens,
+// which the Halo cannot tell from one that did.
+bool presentSharedSettingsWindow(MenuBarModel& model) {
+    if (const auto controller = SettingsSplitWindowController::shared())
+        controller->present(model);
+    return true;
 }
 
 // Without a clock of the dependencies' own, the system's.
@@ -144,15 +154,17 @@ std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) 
 
 }  // namespace
 
-MenuBarModel::Parts::Parts(ModelDependencies dependencies)
-    : deps_(std::move(dependencies)), env_(deps_.env) {}
+MenuBarModel::Parts::Parts(ModelDependencies dependencies) : deps_(std::move(dependencies)), env_(deps_.env) {
+    if (!deps_.openSettingsWindow)
+        deps_.openSettingsWindow = presentSharedSettingsWindow;
+}
 
 MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
-    : QObject(parent),
-      haloLive_(std::make_shared<HaloLiveValues>()),
-      parts_(std::make_unique<Parts>(std::move(dependencies))) {
+    : QObject(parent), parts_(std::make_unique<Parts>(std::move(dependencies))) {
     requireDependency(parts_->deps_.openURL, "openURL");
     requireDependency(parts_->deps_.terminate, "terminate");
+    parts_->recordingPillModel_ = std::make_unique<ModelRecordingPill>(*this);
+    parts_->recordingPill_ = std::make_unique<RecordingPill>(*parts_->recordingPillModel_);
     parts_->surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
     parts_->surfaceChoice_ = std::make_shared<SurfaceChoice>(
         SurfaceChoice::Dependencies{.eventLog = parts_->eventLog_, .defaults = parts_->deps_.defaults},
@@ -354,13 +366,7 @@ MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
                                          .defaults = parts_->deps_.defaults,
                                          .now = clockOf(parts_->deps_),
                                          .doneDwell = std::make_shared<DispatchHaloDelayScheduler>(),
-                                         .openMenu =
-                                             [this] {
-                                                 if (hookInstalledOrLogged(
-                                                         openMenuFromOnboarding,
-                                                         "opening the status menu from onboarding"))
-                                                     openMenuFromOnboarding();
-                                             },
+                                         .openMenu = [this] { emit statusMenuRequested(); },
                                          .updateNoteVersion = parts_->deps_.updateNoteVersion},
         *parts_->firstRunModel_);
     loadSettingsCopies();
@@ -556,24 +562,12 @@ void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
     parts_->deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
-void MenuBarModel::healthStateDidChange(const RecordingHealthState& state) {
-    parts_->healthHooks_->stateDidChange(state);
-}
-
-void MenuBarModel::levelsDidArrive(const ChannelLevelSnapshot& snapshot) {
-    parts_->healthHooks_->levelsDidArrive(snapshot);
-}
-
 void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
     parts_->healthHooks_->announceSilentChannels(state);
 }
 
 void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
     parts_->healthHooks_->announceBothSilence(escalation);
-}
-
-void MenuBarModel::autoStopRunawayRecording() {
-    parts_->healthHooks_->autoStopRunaway();
 }
 
 void MenuBarModel::syncExternalHealthReasons() {
@@ -688,11 +682,11 @@ void MenuBarModel::setState(MenuBarState value) {
 }
 void MenuBarModel::setPanel(PanelState value) {
     publish(panel_, std::move(value), &MenuBarModel::panelChanged);
-    syncHaloLive();
+    parts_->recordingPill_->syncLive();
 }
 void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
     publish(parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
-    syncHaloLive();
+    parts_->recordingPill_->syncLive();
 }
 void MenuBarModel::setSignInPhase(SignInPhase value) {
     publish(parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);

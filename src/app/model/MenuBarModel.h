@@ -74,7 +74,8 @@ class FirstRunOnboarding;
 class RecordingStart;
 class ServerStack;
 class ClassifyCard;
-class HaloLiveValues;
+class RecordingPill;
+class RecordingHealthHooks;
 class HaloEntryPoints;
 class MeetingsFeedMonitor;
 class MeetingNotificationCoordinator;
@@ -112,6 +113,8 @@ class MenuBarModel final : public QObject {
     friend class ModelServerStack;
     // Reads the grants' Settings pages for the menu.
     friend class ModelStatusMenu;
+    // Opens the Settings window through the model's dependencies.
+    friend class HaloEntryPoints;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -246,14 +249,11 @@ class MenuBarModel final : public QObject {
 
     // Preferences and the live values of the recording pill.
     void settingsDidChange(const RuzoviredSettings& settings);
-    std::function<void(const RuzoviredSettings&)> haloSettingsDidChange;
     bool meetingStartPolicyNever() const;
     bool stopAtMeetingEnd() const;
     bool notifyUpcoming() const;
-    HaloLiveValues& haloLive() { return *haloLive_; }
-    void syncHaloLive();
-    // The elapsed seconds the menu bar and the pill show: nothing while hidden or not recording.
-    std::optional<int> displayedElapsedSeconds() const;
+    // The recording pill: its surface and the live values its view follows.
+    RecordingPill& recordingPill() const;
     const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const;
 
     // The automatic stop waiting for its undo window; its deadline follows each real change.
@@ -278,8 +278,6 @@ class MenuBarModel final : public QObject {
     // The Settings window's pane request; starts at general.
     const std::optional<SettingsPane>& settingsPane() const;
     void setSettingsPane(std::optional<SettingsPane> value);
-    // Opens or raises the Settings window; answers whether it opened one.
-    std::function<bool()> settingsWindowOpener;
     void openSettingsPane(SettingsPane pane);
 
     // The status menu: its inputs, its meeting sections and the handlers its table reaches.
@@ -303,7 +301,7 @@ class MenuBarModel final : public QObject {
     // Nothing before the notices start.
     const std::shared_ptr<NotificationAuthorizationSource>& notificationAuthorizationSource() const;
     // The desktop's notification settings; nothing: none is installed.
-    std::optional<SettingsLauncher> notificationSettingsLauncher;
+    const std::optional<SettingsLauncher>& notificationSettings() const;
     // Reads the notification server's presence on a worker; the answer sets `notificationsGranted`
     // and the missing-permission reason on the main thread.
     void refreshNotificationAuthorization();
@@ -347,23 +345,9 @@ class MenuBarModel final : public QObject {
     BrowserSignIn& signIn() const;
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
-    // Run when a sign-in completed; the status item installs it.
-    std::function<void()> onSignInCompleted;
-    // The onboarding flow's and the Halo's request to show the status menu; the status item installs it.
-    std::function<void()> openMenuFromOnboarding;
 
-    // The health hooks, installed at construction, and the recording pill.
-    void healthStateDidChange(const RecordingHealthState& state);
-    void levelsDidArrive(const ChannelLevelSnapshot& snapshot);
-    void updateHaloRecordingSurface();
-    void autoStopRunawayRecording();
-    // The silent channel the pill flags: the call's before the microphone's.
-    static std::optional<SilentChannelAlert::Channel> haloSilentChannel(
-        const std::vector<HealthReason>& reasons);
-    // The first red reason, or a re-tap of the output device.
-    static std::optional<HealthReason> haloDegradedReason(const std::vector<HealthReason>& reasons);
-    // When the user acknowledged recording the meeting: the decision time of a stored record answer.
-    std::optional<Instant> haloAcknowledgedAt(const std::string& meetingExternalId) const;
+    // The health hooks, installed at construction: the monitor's states and levels, the runaway stop.
+    RecordingHealthHooks& recordingHealth() const;
 
     // What the model mirrors from the store, the kill switch and the sign-in.
     void syncExternalHealthReasons();
@@ -512,6 +496,12 @@ class MenuBarModel final : public QObject {
     void settingsPaneChanged();
     void haloSurfaceChanged();
     void unsendableNoticeChanged();
+    // A sign-in of this attempt completed and the computer is paired.
+    void signInCompleted();
+    // The onboarding flow's and the Halo's request to show the status menu.
+    void statusMenuRequested();
+    // The preferences the Settings saved, after the model applied its own copies.
+    void settingsChanged(const RuzoviredSettings& settings);
 
   private:
     template <typename T>
@@ -531,7 +521,6 @@ class MenuBarModel final : public QObject {
 
     // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
-    std::shared_ptr<HaloLiveValues> haloLive_;
     std::optional<HaloSurface> haloSurface_;
     // Everything else the model owns, declared in the order it is torn down in (last first).
     struct Parts;

@@ -245,6 +245,10 @@ auto MenuBarModel::notificationAuthorizationSource() const
     return parts_->desktopNotices_->authorizationSource();
 }
 
+auto MenuBarModel::notificationSettings() const -> const std::optional<SettingsLauncher>& {
+    return parts_->deps_.notificationSettings;
+}
+
 auto MenuBarModel::notices() const -> const NotificationHooks& {
     return parts_->desktopNotices_->hooks();
 }
@@ -263,10 +267,6 @@ auto MenuBarModel::asksMicrophoneAhead() const -> bool {
 
 auto MenuBarModel::signIn() const -> BrowserSignIn& {
     return *parts_->signIn_;
-}
-
-auto MenuBarModel::haloAcknowledgedAt(const std::string& meetingExternalId) const -> std::optional<Instant> {
-    return parts_->surfaceChoice_->acknowledgedAt(meetingExternalId);
 }
 
 auto MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,

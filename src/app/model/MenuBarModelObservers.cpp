@@ -1,13 +1,12 @@
 #include <chrono>
 
-#include "halo/live/HaloLiveValues.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/halo/RecordingPill.h"
 #include "settings/HaloFeatures.h"
 #include "settings/UserDefaults.h"
 #include "support/Executor.h"
-#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 
@@ -27,24 +26,20 @@ void MenuBarModel::loadSettingsCopies() {
 
 void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     setShowElapsed(settings.showElapsed);
-    syncHaloLive();
+    parts_->recordingPill_->syncLive();
     parts_->meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
     parts_->stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     parts_->notifyUpcoming_ = settings.notifyUpcoming;
     parts_->stuckNotices_.setEnabled(settings.notifyStuck);
-    if (hookInstalledOrLogged(haloSettingsDidChange, "the Halo's settings update"))
-        haloSettingsDidChange(settings);
+    emit settingsChanged(settings);
 }
 
-std::optional<int> MenuBarModel::displayedElapsedSeconds() const {
-    if (!parts_->showElapsed_)
-        return std::nullopt;
-    return panel_.elapsedSeconds();
+RecordingPill& MenuBarModel::recordingPill() const {
+    return *parts_->recordingPill_;
 }
 
-void MenuBarModel::syncHaloLive() {
-    const bool paused = std::holds_alternative<PanelState::Paused>(panel_.kind);
-    haloLive_->update(displayedElapsedSeconds(), parts_->meters_, paused);
+RecordingHealthHooks& MenuBarModel::recordingHealth() const {
+    return *parts_->healthHooks_;
 }
 
 // Only a real change moves the deadline: writing the same stop again keeps the window it had.

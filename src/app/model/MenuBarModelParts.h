@@ -49,6 +49,7 @@ class ModelFirstRunOnboarding;
 class ModelClassificationServices;
 class ModelRecordingStop;
 class ModelRecordingStart;
+class ModelRecordingPill;
 class ModelReminderInputs;
 class ModelUploadServices;
 class ModelServerStack;
@@ -97,6 +98,11 @@ struct MenuBarModel::Parts {
     bool notificationsGranted_ = false;
 
     std::shared_ptr<MeetingsFeedMonitor> meetingsFeed_;
+
+    // The pill's view of the model, declared first so that it outlives the flow; both early, so that
+    // the pill's live values outlast every flow that sets the panel or the meters.
+    std::unique_ptr<ModelRecordingPill> recordingPillModel_;
+    std::unique_ptr<RecordingPill> recordingPill_;
 
     // The notices' view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelDesktopNotices> desktopNoticesModel_;

@@ -1,6 +1,5 @@
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
-#include "settings/SettingsSplitWindowController.h"
 
 namespace ruzovired {
 
@@ -11,12 +10,7 @@ void MenuBarModel::setSettingsPane(std::optional<SettingsPane> value) {
 // The pane is written first, so a new window opens on it and an open one switches to it.
 void MenuBarModel::openSettingsPane(SettingsPane pane) {
     setSettingsPane(pane);
-    if (settingsWindowOpener) {
-        (void)settingsWindowOpener();
-        return;
-    }
-    if (const auto controller = SettingsSplitWindowController::shared())
-        controller->present(*this);
+    (void)parts_->deps_.openSettingsWindow(*this);
 }
 
 }  // namespace ruzovired

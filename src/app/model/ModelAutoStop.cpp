@@ -1,6 +1,7 @@
 #include "model/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
+#include "model/halo/RecordingPill.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -63,7 +64,7 @@ void ModelAutoStop::setHaloSurface(std::optional<HaloSurface> surface) {
 }
 
 void ModelAutoStop::updateHaloRecordingSurface() {
-    model_.updateHaloRecordingSurface();
+    model_.recordingPill().updateSurface();
 }
 
 std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {

@@ -66,7 +66,7 @@ std::optional<Uuid> ModelClassificationServices::retireAdhocMeeting(const std::s
 
 std::optional<ClassificationServices::Instant> ModelClassificationServices::acknowledgedAt(
     const std::string& meetingExternalId) const {
-    return model_.haloAcknowledgedAt(meetingExternalId);
+    return model_.haloSurfaceChoice().acknowledgedAt(meetingExternalId);
 }
 
 PanelState ModelClassificationServices::panel() const {

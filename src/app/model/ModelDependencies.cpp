@@ -189,6 +189,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     const auto soundServer = std::make_shared<PulseSoundServerProbe>();
     deps.permissions = std::make_shared<SystemPermissionInspector>(soundServer, nullptr);
     deps.permissionGrants = PermissionGrants::makeSystem(soundServer);
+    deps.notificationSettings = SettingsLauncher::findNotificationSettings();
     deps.diskProbe = [](const std::filesystem::path& folder) { return DiskHeadroom::measure(folder); };
     deps.healthRuntime = applicationHealthRuntime();
     deps.callSilence = silenceOf(deps.healthRuntime);

@@ -9,6 +9,7 @@
 
 #include "auth/ClientTooOldLatch.h"
 #include "capture/permissions/PermissionGrants.h"
+#include "capture/permissions/SettingsLauncher.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
 #include "health/DiskHeadroom.h"
@@ -32,6 +33,7 @@ class CredentialStore;
 class Executor;
 class HaloDelayScheduler;
 class HTTPTransport;
+class MenuBarModel;
 class OrvikAPIClient;
 class PermissionInspector;
 class PKCEPairing;
@@ -142,6 +144,12 @@ struct ModelDependencies {
     HaloMenuMeetings::Build menuSections;
     // Whether the consent gate's card may show now; nothing: it may.
     std::function<bool()> consentGateCardCanShow;
+    // Opens or raises the Settings window on the model's pane request and answers whether it opened
+    // one; nothing: the application's shared Settings window controller presents it.
+    std::function<bool(MenuBarModel&)> openSettingsWindow;
+    // The desktop's notification settings, opened from the menu, the grants and the Settings window;
+    // nothing: none is installed and those routes do nothing.
+    std::optional<SettingsLauncher> notificationSettings;
 
     // The updater running in this process; nothing answered: none runs (a test build, or one that
     // failed to start).

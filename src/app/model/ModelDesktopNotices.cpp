@@ -50,7 +50,7 @@ void ModelDesktopNotices::applyHealthReason(HealthReason reason, bool present) {
 }
 
 std::optional<SettingsLauncher> ModelDesktopNotices::notificationSettings() const {
-    return model_.notificationSettingsLauncher;
+    return model_.parts_->deps_.notificationSettings;
 }
 
 void ModelDesktopNotices::retryStuckUpload(const Uuid& recordingId) {

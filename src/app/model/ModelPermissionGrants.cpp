@@ -47,7 +47,7 @@ std::shared_ptr<NotificationAuthorizationSource> ModelPermissionGrants::notifica
 }
 
 std::optional<SettingsLauncher> ModelPermissionGrants::notificationSettingsLauncher() const {
-    return model_.notificationSettingsLauncher;
+    return model_.notificationSettings();
 }
 
 }  // namespace ruzovired

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/halo/RecordingPill.h"
 
 namespace ruzovired {
 
@@ -26,7 +27,7 @@ void ModelRecordingHealth::setMeters(std::optional<VUMeterReadings> meters) {
 }
 
 void ModelRecordingHealth::updateRecordingSurface() {
-    model_.updateHaloRecordingSurface();
+    model_.recordingPill().updateSurface();
 }
 
 const NotificationHooks& ModelRecordingHealth::notices() const {

@@ -6,7 +6,6 @@
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
-#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 
@@ -62,9 +61,8 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
 }
 
 void ModelSignInProgress::signInCompleted(bool sameAttempt) {
-    if (model_.isPaired() && sameAttempt &&
-        hookInstalledOrLogged(model_.onSignInCompleted, "the status item's sign-in completion"))
-        model_.onSignInCompleted();
+    if (model_.isPaired() && sameAttempt)
+        emit model_.signInCompleted();
     model_.refreshNotificationAuthorization();
 }
 

@@ -34,6 +34,10 @@ class ModelShellBindingTest : public ::testing::Test {
         deps.openURL = [](const std::string&) {};
         deps.terminate = [] {};
         deps.now = [] { return std::chrono::system_clock::now(); };
+        deps.openSettingsWindow = [this](MenuBarModel&) {
+            ++settingsOpened;
+            return true;
+        };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
         session->journal = flows->journal = journal;
@@ -50,6 +54,7 @@ class ModelShellBindingTest : public ::testing::Test {
     std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>();
     std::shared_ptr<RecordingModelFlows> flows = std::make_shared<RecordingModelFlows>();
     std::shared_ptr<FakeCaptureSession> session = std::make_shared<FakeCaptureSession>();
+    int settingsOpened = 0;
     std::unique_ptr<MenuBarModel> model;
     std::unique_ptr<ModelShellBinding> binding;
     ShellHooks hooks;
@@ -78,16 +83,11 @@ TEST_F(ModelShellBindingTest, sleepSettlesThePendingAutoStopAndOnlyTheOrvikSchem
 }
 
 TEST_F(ModelShellBindingTest, aLaterLaunchWithNothingToOpenOpensTheSettingsWindowOnItsPane) {
-    int opened = 0;
-    model->settingsWindowOpener = [&] {
-        ++opened;
-        return true;
-    };
     model->setSettingsPane(SettingsPane::storage);
 
     hooks.bringForward();
 
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(model->settingsPane(), SettingsPane::storage);
 }
 

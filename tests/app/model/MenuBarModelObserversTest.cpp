@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/live/HaloLiveValues.h"
+#include "model/halo/RecordingPill.h"
 #include "settings/RuzoviredSettings.h"
 
 namespace ruzovired::testing {
@@ -21,9 +22,9 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     auto& built = build();
     built.setPanel(PanelState(PanelState::Paused{42}));
     std::vector<bool> haloSaw;
-    built.haloSettingsDidChange = [&haloSaw](const RuzoviredSettings& settings) {
+    QObject::connect(&built, &MenuBarModel::settingsChanged, [&haloSaw](const RuzoviredSettings& settings) {
         haloSaw.push_back(settings.showElapsed);
-    };
+    });
 
     RuzoviredSettings hidden;
     hidden.showElapsed = false;
@@ -33,16 +34,17 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     hidden.notifyStuck = false;
     built.settingsDidChange(hidden);
 
-    EXPECT_EQ(built.displayedElapsedSeconds(), std::nullopt);
-    EXPECT_EQ(built.haloLive().elapsedSeconds(), std::nullopt);
-    EXPECT_TRUE(built.haloLive().isPaused());
+    EXPECT_EQ(built.recordingPill().displayedElapsedSeconds(), std::nullopt);
+    EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), std::nullopt);
+    EXPECT_TRUE(built.recordingPill().live().isPaused());
     EXPECT_TRUE(built.meetingStartPolicyNever());
     EXPECT_FALSE(built.stopAtMeetingEnd());
     EXPECT_FALSE(built.notifyUpcoming());
     EXPECT_FALSE(built.stuckUploadNotices().enabled());
 
     built.settingsDidChange(RuzoviredSettings{});
-    EXPECT_EQ(built.haloLive().elapsedSeconds(), 42) << "turned on: the pill shows the time at once";
+    EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), 42)
+        << "turned on: the pill shows the time at once";
     EXPECT_FALSE(built.meetingStartPolicyNever());
     EXPECT_EQ(haloSaw, (std::vector<bool>{false, true}));
 }
@@ -62,8 +64,8 @@ TEST_F(MenuBarModelObservers, OnlyRecordingAndPausedPanelsShowElapsedTime) {
     auto& built = build();
     for (const auto& each : cases) {
         built.setPanel(each.panel);
-        EXPECT_EQ(built.displayedElapsedSeconds(), each.shown) << each.name;
-        EXPECT_EQ(built.haloLive().elapsedSeconds(), each.shown) << each.name;
+        EXPECT_EQ(built.recordingPill().displayedElapsedSeconds(), each.shown) << each.name;
+        EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), each.shown) << each.name;
     }
 }
 

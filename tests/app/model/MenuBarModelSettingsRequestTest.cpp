@@ -27,9 +27,9 @@ TEST_F(MenuBarModelSettingsRequest,
                                                                   {SettingsPane::notifications, true}}));
 
     int opened = 0;
-    built.settingsWindowOpener = [&] { return ++opened, true; };
-    built.openSettingsPane(SettingsPane::storage);
-    EXPECT_EQ(opened, 1) << "an installed opener replaces the shared window";
+    openSettingsWindow = [&](MenuBarModel&) { return ++opened, true; };
+    build().openSettingsPane(SettingsPane::storage);
+    EXPECT_EQ(opened, 1) << "an opener the model is built with replaces the shared window";
     EXPECT_EQ(window->presentations.size(), 3u);
 }
 

@@ -135,6 +135,8 @@ class ModelTestFixture : public ::testing::Test {
             return recordingLibraryRows ? recordingLibraryRows(*recordings, now)
                                         : RecordedMeetings::snapshotRows(recordings, now);
         };
+        deps.openSettingsWindow = openSettingsWindow;
+        deps.notificationSettings = notificationSettings;
         deps.menuSections = [this](const HaloMenuMeetings::Request& request) {
             return menuSections ? menuSections(request) : HaloMenuMeetings::build()(request);
         };
@@ -206,6 +208,10 @@ class ModelTestFixture : public ::testing::Test {
     ManualScheduleRepeating repeatingTimers;
     std::vector<std::string> openedURLs;
     int terminations = 0;
+    // The Settings window and the notification settings the next model is built with; nothing: the
+    // shared window controller's, and none.
+    std::function<bool(MenuBarModel&)> openSettingsWindow;
+    std::optional<SettingsLauncher> notificationSettings;
     // The updater the model finds running; nothing: none runs, as in a test build.
     std::shared_ptr<SoftwareUpdating> updater;
     std::shared_ptr<ManualHaloDelayScheduler> signInDwell = std::make_shared<ManualHaloDelayScheduler>();

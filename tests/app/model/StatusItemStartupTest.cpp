@@ -83,7 +83,7 @@ TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNex
     auto& built = build();
     const auto controller = start(built);
 
-    built.openMenuFromOnboarding();
+    emit built.statusMenuRequested();
     // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
     controller->makeMenu().actions.onRecordChosenMeeting("m-9");
     EXPECT_TRUE(controller->calls.empty());
@@ -94,9 +94,9 @@ TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNex
 TEST_F(StatusItemStartupTest, ACompletedSignInHandsTheItemWhetherTheFirstRunIsOver) {
     auto& built = build();
     const auto controller = start(built);
-    built.onSignInCompleted();
+    emit built.signInCompleted();
     FirstRunState(*defaults).markComplete();
-    built.onSignInCompleted();
+    emit built.signInCompleted();
     EXPECT_EQ(controller->calls, (std::vector<std::string>{"signInCompleted false", "signInCompleted true"}));
 }
 
@@ -162,7 +162,7 @@ TEST_F(StatusItemStartupTest, ASessionWithoutGlobalChordsGrabsNothingLogsItOnceA
 TEST_F(StatusItemStartupTest, AnItemGoneBeforeItsQueuedOpeningIsNotOpened) {
     auto& built = build();
     std::weak_ptr<RecordingStatusItemController> gone = start(built);
-    built.openMenuFromOnboarding();
+    emit built.statusMenuRequested();
     EXPECT_EQ(main->pending(), 1u) << "the opening waits for the next loop turn";
     controllers->clear();
     EXPECT_TRUE(gone.expired()) << "nothing but the test held the item";

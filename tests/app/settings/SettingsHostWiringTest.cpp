@@ -54,7 +54,6 @@ TEST_F(SettingsHostWiringTest, theGrantRefreshAndTheFeedAreTheModelsOwn) {
 }
 
 TEST_F(SettingsHostWiringTest, theNotificationSettingsLinkStartsTheModelsLauncher) {
-    build();
     const auto program = dataHome.path() / "notification-settings";
     const auto marker = dataHome.path() / "started";
     {
@@ -62,12 +61,13 @@ TEST_F(SettingsHostWiringTest, theNotificationSettingsLinkStartsTheModelsLaunche
         script << "#!/bin/sh\ntouch \"$1\"\n";
     }
     ::chmod(program.c_str(), 0755);
-    auto deps = wired();
+    build();
+    wired().openNotificationSettings();
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a model built without a launcher opens nothing";
 
-    deps.openNotificationSettings();
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "no launcher installed yet";
-    model->notificationSettingsLauncher = SettingsLauncher{program, {marker.string()}};
-    deps.openNotificationSettings();
+    notificationSettings = SettingsLauncher{program, {marker.string()}};
+    build();
+    wired().openNotificationSettings();
 
     EXPECT_TRUE(waitUntil([&marker] { return std::filesystem::exists(marker); }));
 }

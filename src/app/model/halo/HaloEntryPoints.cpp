@@ -3,11 +3,12 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/halo/RecordingPill.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
 #include "model/signin/SignInCard.h"
-#include "settings/SettingsSplitWindowController.h"
 
 namespace ruzovired {
 
@@ -23,7 +24,7 @@ QMetaObject::Connection HaloEntryPoints::observeHaloSurface(QObject* context, Su
 }
 
 HaloLiveValues& HaloEntryPoints::haloLive() {
-    return model_.haloLive();
+    return model_.recordingPill().live();
 }
 
 bool HaloEntryPoints::haloPauseEnabled() const {
@@ -39,7 +40,9 @@ void HaloEntryPoints::setMayShowStuckCard(std::function<bool(const Uuid& recordi
 }
 
 void HaloEntryPoints::setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) {
-    model_.haloSettingsDidChange = std::move(hook);
+    QObject::disconnect(settingsConnection_);
+    if (hook)
+        settingsConnection_ = QObject::connect(&model_, &MenuBarModel::settingsChanged, std::move(hook));
 }
 
 void HaloEntryPoints::setShowHaloStopCard(std::function<void()> hook) {
@@ -60,11 +63,7 @@ void HaloEntryPoints::setSettingsPane(SettingsPane pane) {
 }
 
 bool HaloEntryPoints::presentSettingsWindow() {
-    if (model_.settingsWindowOpener)
-        return model_.settingsWindowOpener();
-    if (const auto controller = SettingsSplitWindowController::shared())
-        controller->present(model_);
-    return true;
+    return model_.parts_->deps_.openSettingsWindow(model_);
 }
 
 std::optional<Url> HaloEntryPoints::apiBaseURL() const {
@@ -256,8 +255,7 @@ void HaloEntryPoints::cancelSignInFromHalo() {
 }
 
 void HaloEntryPoints::openMenuFromHalo() {
-    if (model_.openMenuFromOnboarding)
-        model_.openMenuFromOnboarding();
+    emit model_.statusMenuRequested();
 }
 
 void HaloEntryPoints::finishSignInFromHalo(const std::string& pastedLink) {

@@ -90,6 +90,8 @@ class HaloEntryPoints final : public HaloModel {
 
   private:
     MenuBarModel& model_;
+    // The Halo's settings hook, replaced by the next one installed.
+    QMetaObject::Connection settingsConnection_;
 };
 
 }  // namespace ruzovired

@@ -30,8 +30,8 @@ std::optional<std::filesystem::path> settingsProgramFolder() {
 
 void settingsWiringLinks(SettingsWindowHost::Dependencies& deps, const QPointer<MenuBarModel>& model) {
     deps.openNotificationSettings = [model] {
-        if (model && model->notificationSettingsLauncher) {
-            (void)model->notificationSettingsLauncher->launch();
+        if (model && model->notificationSettings()) {
+            (void)model->notificationSettings()->launch();
         }
     };
     deps.openDeviceRegistry = [model] {

@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/HaloModel.h"
+#include "model/halo/RecordingPill.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -13,6 +14,8 @@ struct HaloHookCase {
     // Installs the Halo's side (or the model's) and returns what counts its calls.
     std::function<void(MenuBarModel&, HaloModel&, int& calls)> install;
     std::function<void(MenuBarModel&, HaloModel&)> trigger;
+    // What the model is built with for the case; nothing: the fixture's dependencies as they are.
+    std::function<void(ModelDependencies&, int& calls)> prepare = {};
 };
 
 TEST_F(HaloEntryPoints, WhatTheHaloInstallsOrCallsReachesTheModelItWasMadeWith) {
@@ -27,26 +30,38 @@ TEST_F(HaloEntryPoints, WhatTheHaloInstallsOrCallsReachesTheModelItWasMadeWith) 
          [](MenuBarModel& model, HaloModel&) { model.settingsDidChange(RuzoviredSettings{}); }},
         {"the menu from the idle mark",
          [](MenuBarModel& model, HaloModel&, int& calls) {
-             model.openMenuFromOnboarding = [&calls] { ++calls; };
+             QObject::connect(&model, &MenuBarModel::statusMenuRequested, [&calls] { ++calls; });
          },
          [](MenuBarModel&, HaloModel& halo) { halo.openMenuFromHalo(); }},
-        {"the settings window",
-         [](MenuBarModel& model, HaloModel&, int& calls) {
-             model.settingsWindowOpener = [&calls] {
+        {"the settings window", [](MenuBarModel&, HaloModel&, int&) {},
+         [](MenuBarModel&, HaloModel& halo) { EXPECT_TRUE(halo.presentSettingsWindow()); },
+         [](ModelDependencies& deps, int& calls) {
+             deps.openSettingsWindow = [&calls](MenuBarModel&) {
                  ++calls;
                  return true;
              };
-         },
-         [](MenuBarModel&, HaloModel& halo) { EXPECT_TRUE(halo.presentSettingsWindow()); }},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto& built = build();
         int calls = 0;
+        auto deps = dependencies();
+        if (c.prepare)
+            c.prepare(deps, calls);
+        auto& built = build(std::move(deps));
         c.install(built, built.halo(), calls);
         c.trigger(built, built.halo());
         EXPECT_EQ(calls, 1);
     }
+}
+
+TEST_F(HaloEntryPoints, ASecondSettingsHookReplacesTheFirst) {
+    auto& built = build();
+    std::vector<std::string> calls;
+    built.halo().setHaloSettingsDidChange([&calls](const RuzoviredSettings&) { calls.push_back("first"); });
+    built.halo().setHaloSettingsDidChange([&calls](const RuzoviredSettings&) { calls.push_back("second"); });
+    built.settingsDidChange(RuzoviredSettings{});
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
 }
 
 TEST_F(HaloEntryPoints, ThePanelReadsTheModelsPublishedState) {
@@ -60,7 +75,7 @@ TEST_F(HaloEntryPoints, ThePanelReadsTheModelsPublishedState) {
 
     EXPECT_EQ(built.settingsPane(), SettingsPane::meetings);
     EXPECT_EQ(halo.haloSurface(), std::nullopt) << "the surface choice dismissed the note the model showed";
-    EXPECT_EQ(&halo.haloLive(), &built.haloLive());
+    EXPECT_EQ(&halo.haloLive(), &built.recordingPill().live());
 }
 
 }  // namespace

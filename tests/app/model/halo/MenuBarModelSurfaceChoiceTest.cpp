@@ -177,31 +177,18 @@ TEST_F(MenuBarModelSurfaceChoice, APermissionPromptComesTwoMinutesBeforeAMeeting
     }
 }
 
-TEST_F(MenuBarModelSurfaceChoice, TheRecordingPillsValuesFollowTheirRules) {
-    using Channel = SilentChannelAlert::Channel;
-    EXPECT_EQ(
-        MenuBarModel::haloSilentChannel({HealthReason::micChannelSilent, HealthReason::systemChannelSilent}),
-        Channel::them);
-    EXPECT_EQ(MenuBarModel::haloDegradedReason({HealthReason::diskLow, HealthReason::retappingOutputDevice}),
-              HealthReason::retappingOutputDevice);
-    EXPECT_EQ(
-        MenuBarModel::haloDegradedReason({HealthReason::retappingOutputDevice, HealthReason::diskExhausted}),
-        HealthReason::diskExhausted)
-        << "a red reason declared earlier wins";
-}
-
 TEST_F(MenuBarModelSurfaceChoice, AStoredSkipAcknowledgesNothingAndIsNotLookedUpAgain) {
     buildHalo();
     decide("m-1", ConsentOutcome::skip);
-    EXPECT_FALSE(model->haloAcknowledgedAt("m-1"));
+    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-1"));
     model->serverStack().consentStore()->save(
         ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
-    EXPECT_FALSE(model->haloAcknowledgedAt("m-1")) << "the skip stays cached for its meeting";
+    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-1")) << "the skip stays cached for its meeting";
 
-    EXPECT_FALSE(model->haloAcknowledgedAt("m-2")) << "no answer: nothing cached";
+    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-2")) << "no answer: nothing cached";
     decide("m-2", ConsentOutcome::record);
-    EXPECT_EQ(model->haloAcknowledgedAt("m-2"), clockNow);
-    EXPECT_EQ(model->haloAcknowledgedAt("m-2"), clockNow) << "read again from the cache";
+    EXPECT_EQ(model->haloSurfaceChoice().acknowledgedAt("m-2"), clockNow);
+    EXPECT_EQ(model->haloSurfaceChoice().acknowledgedAt("m-2"), clockNow) << "read again from the cache";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "model/health/RecordingHealthHooks.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/doubles/ManualClock.h"
@@ -100,14 +101,14 @@ TEST_F(MenuBarModelHealthHooks, MetersFollowOnlyARecordingPanelAndAPauseClearsTh
     auto& built = buildRecording();
     health->health()->goRecording(1, {});
     settle();
-    built.levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.recordingHealth().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     ASSERT_TRUE(built.meters().has_value());
 
     health->health()->goPaused(2);
     settle();
     EXPECT_FALSE(built.meters().has_value()) << "a paused panel clears the meter";
     uptime += 1;
-    built.levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.recordingHealth().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     EXPECT_FALSE(built.meters().has_value()) << "levels while paused change nothing";
 }
 
@@ -170,7 +171,7 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
         built.startNotifications(std::move(hooks));
         flows->calls.clear();
 
-        built.autoStopRunawayRecording();
+        built.recordingHealth().autoStopRunaway();
         settle();
         EXPECT_EQ(flows->calls, std::vector<std::string>{"stopRecording runaway"}) << c.name;
         EXPECT_EQ(built.lastError(), c.sentence) << c.name;

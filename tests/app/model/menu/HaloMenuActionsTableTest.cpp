@@ -24,10 +24,14 @@ constexpr const char* hidePath = "/api/ruzovired/meetings/m-1/hide";
 // notices, the Halo's stop card, the updater, the browser and the quit.
 class MenuActionsOnTheModel : public HaloFlowsFixture {
   public:
-    void SetUp() override { wire(buildHalo()); }
+    void SetUp() override {
+        openSettingsWindow = [this](MenuBarModel&) { return ++settingsOpened, true; };
+        notificationSettings =
+            SettingsLauncher{"/usr/bin/touch", {(dataHome.path() / "notification-settings").string()}};
+        wire(buildHalo());
+    }
     // What lies outside the model goes to the test.
     void wire(MenuBarModel& built) {
-        built.settingsWindowOpener = [this] { return ++settingsOpened, true; };
         built.statusMenu().setPlaceRefusedPressNotice(
             [this](const std::string& title, const std::string& sentence) {
                 pressNotices.push_back(title + " | " + sentence);
@@ -314,8 +318,6 @@ const MenuActionCase haloCases[] = {
      }},
     {"OpenSystemSettingsOpensTheFirstReasonsSettings",
      [](Model& m) {
-         m.model->notificationSettingsLauncher =
-             SettingsLauncher{"/usr/bin/touch", {(m.dataHome.path() / "notification-settings").string()}};
          m.model->setPanel(PanelState(PanelState::Problem{
              {HealthReason::notificationPermissionMissing, HealthReason::micPermissionMissing}}));
      },

@@ -55,9 +55,9 @@ TEST_F(MenuBarModelNotifications, WithoutAServerNoticesAreDeniedUntilOneStartsWi
 }
 
 TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSettingsAndReadsTheGrantsAgain) {
-    auto& built = buildWithHealth();
     const auto marker = dataHome.path() / "notification-settings-opened";
-    built.notificationSettingsLauncher = SettingsLauncher{"/usr/bin/touch", {marker.string()}};
+    notificationSettings = SettingsLauncher{"/usr/bin/touch", {marker.string()}};
+    auto& built = buildWithHealth();
 
     built.grantNotifications();
     EXPECT_EQ(background->pending(), 0u) << "nothing before the notices started";
@@ -221,9 +221,9 @@ TEST_F(HaloMenuActionsRefusal, AMenuActingOnAMeetingThatMovedSaysSoAndTheChordsT
 }
 
 TEST_F(HaloMenuActionsRefusal, TheSettingsRowsRequestTheirPanes) {
-    auto& built = build();
     int opened = 0;
-    built.settingsWindowOpener = [&] { return ++opened, true; };
+    openSettingsWindow = [&](MenuBarModel&) { return ++opened, true; };
+    auto& built = build();
     const auto actions = table(built);
     const struct {
         const char* name;

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <thread>
 
 #include "app/model/ModelTestFixture.h"
@@ -6,6 +7,7 @@
 #include "capture/permissions/PermissionInspector.h"
 #include "common/Patience.h"
 #include "common/PulseTestServer.h"
+#include "common/TempDir.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -29,8 +31,8 @@ TEST_F(MenuBarModelGrants, EachReasonOpensItsSettingsOrIsLoggedAsHavingNone) {
     auto deps = dependencies();
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound-mic"),
                                   latch);
+    deps.notificationSettings = touching("notifications");
     auto& built = build(std::move(deps));
-    built.notificationSettingsLauncher = touching("notifications");
 
     built.openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-mic"));
@@ -107,6 +109,38 @@ TEST(ModelDependenciesGrants, TheInspectorAndTheRequestsAnswerFromTheSameSoundSe
         setenv("PULSE_SERVER", restore->c_str(), 1);
     } else {
         unsetenv("PULSE_SERVER");
+    }
+}
+
+// The notification settings the menu, the grants and the Settings window open are the desktop's
+// own, found on PATH when the application is built; PATH is put back as it was.
+TEST(ModelDependenciesNotificationSettings, TheProductionPiecesCarryTheNotificationSettingsFoundOnPath) {
+    TempDir bin;
+    const auto program = bin.path() / "gnome-control-center";
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const char* previous = std::getenv("PATH");
+    const std::optional<std::string> restore = previous ? std::optional<std::string>(previous) : std::nullopt;
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<SettingsLauncher> launcher;
+    } cases[] = {
+        {"a control center on PATH", bin.path().string(), SettingsLauncher{program, {"notifications"}}},
+        {"none on PATH", (bin.path() / "empty").string(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("PATH", c.path.c_str(), 1);
+        const auto deps = ModelDependencies::production(
+            std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
+            std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
+        EXPECT_EQ(deps.notificationSettings, c.launcher);
+    }
+    if (restore) {
+        setenv("PATH", restore->c_str(), 1);
+    } else {
+        unsetenv("PATH");
     }
 }
 

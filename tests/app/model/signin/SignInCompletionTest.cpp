@@ -53,7 +53,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         model = std::make_unique<MenuBarModel>(std::move(deps));
         productionFlows->attach(*model);
         model->start();
-        model->onSignInCompleted = [this] { ++completions; };
+        QObject::connect(model.get(), &MenuBarModel::signInCompleted, [this] { ++completions; });
         model->halo().beginSignInFromHalo();
         return *model;
     }

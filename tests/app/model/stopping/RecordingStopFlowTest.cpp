@@ -7,6 +7,7 @@
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
 #include "model/ModelRecordingStop.h"
+#include "model/health/RecordingHealthHooks.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
@@ -150,7 +151,7 @@ TEST_F(RecordingStopFlowTest, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasS
     const Uuid item = recording(built, "m-1");
     session().onStop = [&] { built.serverStack().recordingStore()->finalize(item, 28'800); };
 
-    built.autoStopRunawayRecording();
+    built.recordingHealth().autoStopRunaway();
     EXPECT_FALSE(built.lastError());
     sealOnWorker();
 
