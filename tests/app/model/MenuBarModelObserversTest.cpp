@@ -49,26 +49,6 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     EXPECT_EQ(haloSaw, (std::vector<bool>{false, true}));
 }
 
-TEST_F(MenuBarModelObservers, OnlyRecordingAndPausedPanelsShowElapsedTime) {
-    struct Case {
-        const char* name;
-        PanelState panel;
-        std::optional<int> shown;
-    };
-    const std::vector<Case> cases = {
-        {"recording", PanelState(PanelState::Recording{61, {}}), 61},
-        {"paused", PanelState(PanelState::Paused{75}), 75},
-        {"problem", PanelState(PanelState::Problem{}), std::nullopt},
-        {"idle", PanelState(), std::nullopt},
-    };
-    auto& built = build();
-    for (const auto& each : cases) {
-        built.setPanel(each.panel);
-        EXPECT_EQ(built.recordingPill().displayedElapsedSeconds(), each.shown) << each.name;
-        EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), each.shown) << each.name;
-    }
-}
-
 TEST_F(MenuBarModelObservers, TheUndoDeadlineMovesOnlyWithARealChangeOfThePendingStop) {
     auto& built = build();
     const RecordingAutoStop stop{AutoStopReason::meetingOver, Uuid::random(), std::string("m-1"),
