@@ -112,6 +112,8 @@ class MenuBarModel final : public QObject {
     friend class ModelServerStack;
     // Reads the grants' Settings pages for the menu.
     friend class ModelStatusMenu;
+    // Builds every flow and its view of the model at construction.
+    friend class ModelComposition;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
