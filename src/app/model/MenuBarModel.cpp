@@ -80,6 +80,24 @@ const SystemLog& modelPairingLog() {
     return log;
 }
 
+void tellUpdaterWhetherRecording(const std::optional<std::string>& meetingId,
+                                 const std::shared_ptr<CaptureSessionControl>& session) {
+    if (const auto updater = Updater::shared())
+        updater->recordingStateChanged(meetingId && session && session->isRunning());
+}
+
+// A write that has to stop reaches the flows on the main thread, however late it comes.
+void installWriteFailureHook(MenuBarModel& model, const std::shared_ptr<Executor>& main,
+                             CaptureSessionControl& session) {
+    QPointer<MenuBarModel> self(&model);
+    session.setOnWriteFailureStop([self, main](WriteStopReason reason) {
+        main->post([self, reason] {
+            if (self)
+                self->flows().autoStopFullDiskRecording(reason);
+        });
+    });
+}
+
 }  // namespace
 
 MenuBarModel::Parts::Parts(ModelDependencies dependencies)
@@ -97,13 +115,12 @@ void MenuBarModel::start() {
         return;
     parts_->started_ = true;
     parts_->credentials_->refresh();
-    startStackIfPaired();
+    parts_->startStackIfPaired();
 }
 
-// A sign-in finished before the start has brought the stack up already.
-void MenuBarModel::startStackIfPaired() {
-    if (parts_->isPaired_ && parts_->env_ && !parts_->stack_->recordingStore())
-        parts_->stack_->startConsentAndCapture(*parts_->env_);
+void MenuBarModel::Parts::startStackIfPaired() {
+    if (isPaired_ && env_ && !stack_->recordingStore())
+        stack_->startConsentAndCapture(*env_);
 }
 
 void MenuBarModel::refreshCredentialPresence() {
@@ -254,13 +271,18 @@ bool MenuBarModel::handleOpenURL(const std::string& url) {
         modelPairingLog().error("handleOpenURL: DROPPED — pairing is nil");
         return false;
     }
-    postToMain([url](MenuBarModel& model) { model.parts_->deps_.flows->completePairing(url); });
+    // The completion runs later on the main thread, unless the model is gone by then.
+    QPointer<MenuBarModel> self(this);
+    parts_->deps_.mainExecutor->post([self, url] {
+        if (self)
+            self->flows().completePairing(url);
+    });
     return true;
 }
 
-void MenuBarModel::setPaired(bool paired, bool residue) {
-    publish(parts_->isPaired_, paired, &MenuBarModel::isPairedChanged);
-    publish(parts_->hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
+void MenuBarModel::Parts::setPaired(MenuBarModel& model, bool paired, bool residue) {
+    publish(model, isPaired_, paired, &MenuBarModel::isPairedChanged);
+    publish(model, hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
 }
 
 MenuBarModel::~MenuBarModel() {
@@ -328,57 +350,50 @@ ServerStack& MenuBarModel::serverStack() const {
     return *parts_->stack_;
 }
 
-void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {
-    QPointer<MenuBarModel> self(this);
-    parts_->deps_.mainExecutor->post([self, work = std::move(work)] {
-        if (self)
-            work(*self);
-    });
-}
-
 void MenuBarModel::setState(MenuBarState value) {
-    publish(parts_->state_, value, &MenuBarModel::stateChanged);
+    publish(*this, parts_->state_, value, &MenuBarModel::stateChanged);
 }
 void MenuBarModel::setPanel(PanelState value) {
-    publish(panel_, std::move(value), &MenuBarModel::panelChanged);
+    publish(*this, panel_, std::move(value), &MenuBarModel::panelChanged);
     syncHaloLive();
 }
 void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
-    publish(parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
+    publish(*this, parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
     syncHaloLive();
 }
 void MenuBarModel::setSignInPhase(SignInPhase value) {
-    publish(parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
+    publish(*this, parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
 }
 void MenuBarModel::setLastError(std::optional<std::string> value) {
-    publish(parts_->lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
+    publish(*this, parts_->lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
 }
 void MenuBarModel::setSignOutConfirmShown(bool value) {
-    publish(parts_->signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
+    publish(*this, parts_->signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
 }
 void MenuBarModel::setMeetings(MeetingListState value) {
-    publish(parts_->meetings_, std::move(value), &MenuBarModel::meetingsChanged);
+    publish(*this, parts_->meetings_, std::move(value), &MenuBarModel::meetingsChanged);
 }
 void MenuBarModel::setPromotedMeetingId(std::optional<std::string> value) {
     if (parts_->promotedMeetingId_ == value)
         return;
     parts_->haloCallSnapshot_->setPromoted(value);
-    publish(parts_->promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
+    publish(*this, parts_->promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
 }
 void MenuBarModel::setShowElapsed(bool value) {
-    publish(parts_->showElapsed_, value, &MenuBarModel::showElapsedChanged);
+    publish(*this, parts_->showElapsed_, value, &MenuBarModel::showElapsedChanged);
 }
 void MenuBarModel::setStartingMeetingId(std::optional<std::string> value) {
-    publish(parts_->startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
+    publish(*this, parts_->startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
 }
 void MenuBarModel::setPendingAutoStopDeadline(std::optional<Instant> value) {
-    publish(parts_->pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
+    publish(*this, parts_->pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
 }
 void MenuBarModel::setPendingUploads(PendingUploadSummary value) {
-    publish(parts_->pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
+    publish(*this, parts_->pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
 }
 void MenuBarModel::setPendingClassification(std::shared_ptr<ClassifyCard> value) {
-    publish(parts_->pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
+    publish(*this, parts_->pendingClassification_, std::move(value),
+            &MenuBarModel::pendingClassificationChanged);
 }
 void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
     std::optional<HaloSurface> previous = std::exchange(haloSurface_, std::move(value));
@@ -387,10 +402,10 @@ void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
     emit haloSurfaceChanged();
 }
 void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
-    publish(parts_->signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
+    publish(*this, parts_->signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
 }
 void MenuBarModel::setSessionExpired(bool value) {
-    publish(parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
+    publish(*this, parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 // Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
 Executor& MenuBarModel::noticeQueue() {
@@ -401,20 +416,20 @@ Executor& MenuBarModel::noticeQueue() {
 
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
-    publish(parts_->pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
+    publish(*this, parts_->pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
     parts_->consentGate_->pendingConsentChanged();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
-    publish(parts_->microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
+    publish(*this, parts_->microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
 }
 void MenuBarModel::setSystemAudioGranted(bool value) {
-    publish(parts_->systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
+    publish(*this, parts_->systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
 }
 void MenuBarModel::setSystemAudioAuthorization(AudioCaptureAuthorization value) {
-    publish(parts_->systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
+    publish(*this, parts_->systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
 }
 void MenuBarModel::setNotificationsGranted(bool value) {
-    publish(parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
+    publish(*this, parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
 SignInCard& MenuBarModel::signInCard() const {
@@ -426,7 +441,7 @@ FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
 }
 
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
-    publish(parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+    publish(*this, parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
 }
 
 RecordedMeetings& MenuBarModel::recordedMeetings() const {
@@ -464,20 +479,14 @@ void MenuBarModel::showHaloStopCard() {
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
     parts_->haloCallSnapshot_->setSession(session);
     if (session)
-        installWriteFailureHook(*session);
+        installWriteFailureHook(*this, parts_->deps_.mainExecutor, *session);
     parts_->recordingSession_ = std::move(session);
-    tellUpdaterWhetherRecording();
+    tellUpdaterWhetherRecording(parts_->recordingMeetingId_, parts_->recordingSession_);
 }
 
 void MenuBarModel::setRecordingMeetingId(std::optional<std::string> value) {
     parts_->recordingMeetingId_ = std::move(value);
-    tellUpdaterWhetherRecording();
-}
-
-void MenuBarModel::tellUpdaterWhetherRecording() const {
-    if (const auto updater = Updater::shared())
-        updater->recordingStateChanged(parts_->recordingMeetingId_ && parts_->recordingSession_ &&
-                                       parts_->recordingSession_->isRunning());
+    tellUpdaterWhetherRecording(parts_->recordingMeetingId_, parts_->recordingSession_);
 }
 
 void MenuBarModel::stopRecording(CaptureStopReason reason) {

@@ -130,6 +130,8 @@ class MenuBarModel final : public QObject {
     // polling services. Until then the model publishes a computer that is not paired, with no
     // services. Runs once; later calls do nothing.
     void start();
+    // The operations the flows call: the dependencies' own, or the application's made with the model.
+    CentralModelFlows& flows() const;
 
     // Published state.
     MenuBarState state() const;
@@ -516,21 +518,6 @@ class MenuBarModel final : public QObject {
     void unsendableNoticeChanged();
 
   private:
-    template <typename T>
-    void publish(T& field, T value, void (MenuBarModel::*changed)()) {
-        if (field == value)
-            return;
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-    // Runs `work` on the main thread later, unless the model is gone by then.
-    void postToMain(std::function<void(MenuBarModel&)> work);
-    void tellUpdaterWhetherRecording() const;
-    void setPaired(bool paired, bool residue);
-    void startStackIfPaired();
-    void installWriteFailureHook(CaptureSessionControl& session);
-    void loadSettingsCopies();
-
     // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
     std::shared_ptr<HaloLiveValues> haloLive_;

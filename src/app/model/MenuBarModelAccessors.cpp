@@ -3,6 +3,10 @@
 
 namespace ruzovired {
 
+auto MenuBarModel::flows() const -> CentralModelFlows& {
+    return *parts_->deps_.flows;
+}
+
 auto MenuBarModel::state() const -> MenuBarState {
     return parts_->state_;
 }

@@ -9,6 +9,7 @@
 #include "halo/live/HaloLiveValues.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "library/model/MeetingsFeedMonitor.h"
+#include "model/ApplicationFlows.h"
 #include "model/CentralModelFlows.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/MenuBarModel.h"
@@ -133,6 +134,9 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
     MenuBarModel::Parts& parts = *model.parts_;
     requireDependency(parts.deps_.openURL, "openURL");
     requireDependency(parts.deps_.terminate, "terminate");
+    // Without operations of the dependencies' own (a test's stand-in), the flows call the model's.
+    if (!parts.deps_.flows)
+        parts.deps_.flows = std::make_shared<ApplicationFlows>(model);
     parts.surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(model);
     parts.surfaceChoice_ = std::make_shared<SurfaceChoice>(
         SurfaceChoice::Dependencies{.eventLog = parts.eventLog_, .defaults = parts.deps_.defaults},
@@ -339,7 +343,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                              },
                                          .updateNoteVersion = parts.deps_.updateNoteVersion},
         *parts.firstRunModel_);
-    model.loadSettingsCopies();
+    parts.loadSettingsCopies();
     parts.keychainService_ =
         parts.env_ ? parts.env_->bundleIdentifier() : std::string(fallbackKeychainService);
     parts.store_ = parts.deps_.store

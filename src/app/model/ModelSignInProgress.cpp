@@ -45,11 +45,11 @@ void ModelSignInProgress::refreshCredentialPresence() {
 }
 
 void ModelSignInProgress::keepResidualCredentials() {
-    model_.setPaired(model_.isPaired(), true);
+    model_.parts_->setPaired(model_, model_.isPaired(), true);
 }
 
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
-    model_.setPaired(true, false);
+    model_.parts_->setPaired(model_, true, false);
     model_.setSessionExpired(false);
     model_.syncExternalHealthReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});

@@ -130,9 +130,10 @@ class MenuBarModelPairedStart : public ::testing::Test {
     // The application's dependencies, but for the state kept in the test's folders, a server
     // client that never waits to retry, and no upload agent.
     MenuBarModel& build() {
-        auto deps = ModelDependencies::production(main, background, flows, environment(),
+        auto deps = ModelDependencies::production(main, background, environment(),
                                                   DevelopmentTrust(temp.path() / "ca.pem"),
                                                   [](const ClientTooOld&) {});
+        deps.flows = flows;
         deps.store = keyring;
         deps.supportDirOverride = temp.path() / "support";
         deps.defaults = std::make_shared<InMemoryUserDefaults>();

@@ -286,7 +286,7 @@ TEST_F(ClassifyCardAnswers, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
 
 TEST_F(ClassifyCardAnswers, TheClassificationIsNotBuiltWithoutItsMainExecutorOrClock) {
     auto& built = buildFlows(false);
-    ModelClassificationServices services(built, productionFlows);
+    ModelClassificationServices services(built, productionFlows());
     const std::function<Instant()> clock = [this] { return clockNow; };
     const struct {
         const char* name;
