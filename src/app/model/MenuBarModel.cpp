@@ -123,23 +123,11 @@ void MenuBarModel::Parts::startStackIfPaired() {
         stack_->startConsentAndCapture(*env_);
 }
 
-void MenuBarModel::refreshCredentialPresence() {
-    parts_->credentials_->refresh();
-}
-
 // A grant switched on in the sound or notification settings shows once the user comes back.
 void MenuBarModel::applicationBecameActive() {
     parts_->credentials_->becameActive();
     parts_->deps_.flows->refreshNotificationAuthorization();
     parts_->deps_.flows->refreshPermissionGrants();
-}
-
-void MenuBarModel::requestSignOutFromMenu() {
-    parts_->signOut_->requestFromMenu();
-}
-
-void MenuBarModel::confirmSignOut() {
-    parts_->signOut_->confirm();
 }
 
 void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
@@ -289,10 +277,6 @@ MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
     parts_->polling_.reset();
     parts_->consentGate_->stopPreRoll();
-}
-
-std::filesystem::path MenuBarModel::stateRoot() const {
-    return parts_->folder_->stateRoot();
 }
 
 std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(

@@ -87,7 +87,6 @@ struct MenuBarModel::Parts {
     std::string keychainService_;
     std::shared_ptr<CredentialStore> store_;
     std::shared_ptr<PKCEPairing> pairing_;
-    std::optional<std::string> pendingOrgId_;
 
     // Published.
     MenuBarState state_ = MenuBarState::idle;

@@ -396,7 +396,6 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
         *parts.grantsModel_);
     if (parts.env_) {
         parts.pairing_ = parts.deps_.pairing ? parts.deps_.pairing : PKCEPairing::configured(*parts.env_);
-        parts.pendingOrgId_ = parts.env_->defaultOrgId();
     } else {
         parts.pairing_ = parts.deps_.pairing;
     }

@@ -3,6 +3,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/account/PairingCredentials.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
@@ -41,7 +42,7 @@ void ModelSignInProgress::syncSignInCard() {
 }
 
 void ModelSignInProgress::refreshCredentialPresence() {
-    model_.refreshCredentialPresence();
+    model_.pairingCredentials().refresh();
 }
 
 void ModelSignInProgress::keepResidualCredentials() {

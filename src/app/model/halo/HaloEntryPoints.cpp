@@ -3,6 +3,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/account/SignOutFlow.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
@@ -269,7 +270,7 @@ void HaloEntryPoints::selectOrgFromHalo(const RuzoviredOrg& org) {
 }
 
 void HaloEntryPoints::startOverFromHalo() {
-    model_.confirmSignOut();
+    model_.signOut().confirm();
 }
 
 void HaloEntryPoints::quitFromHalo() {

@@ -43,7 +43,9 @@ class ClassifyCardAnswers : public RecordingFlowsFixture {
         return sent;
     }
     static RuzoviredDeal deal() { return RuzoviredDeal{.id = classifyDealId, .name = "Acme renewal"}; }
-    std::filesystem::path owedFile() const { return model->stateRoot() / "adhoc-owed.json"; }
+    std::filesystem::path owedFile() const {
+        return model->recordingsFolderFlow().stateRoot() / "adhoc-owed.json";
+    }
 };
 
 TEST_F(ClassifyCardAnswers, ASavedDealIsOwedAtTheNextRevisionAndSentWithItsTrimmedTitle) {
