@@ -55,10 +55,6 @@ class ModelServerStack;
 class ModelSurfaceChoice;
 class ModelUnplannedCalls;
 
-// What the central model owns: its dependencies, its published fields and every flow with the view
-// of the model it reads, each view declared before its flow so that it outlives the flow. Built with
-// the model on the main thread and torn down with it, members in reverse order; only the model's own
-// files and its adapters reach it.
 // Sets a published field of the model and emits its change signal; an equal value changes nothing.
 template <typename T>
 void publish(MenuBarModel& model, T& field, T value, void (MenuBarModel::*changed)()) {
@@ -68,6 +64,10 @@ void publish(MenuBarModel& model, T& field, T value, void (MenuBarModel::*change
     emit(model.*changed)();
 }
 
+// What the central model owns: its dependencies, its published fields and every flow with the view
+// of the model it reads, each view declared before its flow so that it outlives the flow. Built with
+// the model on the main thread and torn down with it, members in reverse order; only the model's own
+// files and its adapters reach it.
 struct MenuBarModel::Parts {
     using Instant = MenuBarModel::Instant;
 
