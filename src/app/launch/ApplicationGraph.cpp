@@ -7,7 +7,7 @@
 #include "launch/ModelShellBinding.h"
 #include "menubar/StatusItemLaunch.h"
 #include "menubar/SystemTrayStatusItemHost.h"
-#include "model/ApplicationFlows.h"
+#include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
@@ -18,12 +18,10 @@
 
 namespace ruzovired {
 
-ApplicationGraph::ApplicationGraph(World world)
-    : background_(std::make_shared<ThreadPerTaskExecutor>()), flows_(std::make_shared<ApplicationFlows>()) {
+ApplicationGraph::ApplicationGraph(World world) : background_(std::make_shared<ThreadPerTaskExecutor>()) {
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
-    auto dependencies =
-        ModelDependencies::production(mainExecutor, background_, flows_, std::move(world.environment),
-                                      world.trust, std::move(world.presentClientTooOld));
+    auto dependencies = ModelDependencies::production(mainExecutor, background_, std::move(world.environment),
+                                                      world.trust, std::move(world.presentClientTooOld));
     // Only the sign-in has a way on when no browser opens: its link, offered to copy.
     dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
     dependencies.openSignInURL = std::move(world.openURL);
@@ -31,7 +29,6 @@ ApplicationGraph::ApplicationGraph(World world)
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;
     model_ = std::make_unique<MenuBarModel>(std::move(dependencies));
-    flows_->attach(*model_);
     binding_ = std::make_unique<ModelShellBinding>(*model_);
     statusItem_ = StatusItemLaunch::start(*model_, mainExecutor);
     // Settings opens from here on through the one shared window host.
@@ -58,11 +55,12 @@ ApplicationGraph::ApplicationGraph(World world)
 void ApplicationGraph::startServices() {
     model_->start();
     model_->attachEventLogFile(DiagnosticsInstaller::diagnosticsLog());
-    flows_->startNotifications();
-    flows_->presentFirstRunIfNeeded();
-    flows_->startHaloCallDetection();
+    auto& flows = model_->flows();
+    flows.startNotifications();
+    flows.presentFirstRunIfNeeded();
+    flows.startHaloCallDetection();
     // A sleep during an auto-stop's undo window settles it through the shell's will-sleep hook.
-    flows_->startCallEndWatching();
+    flows.startCallEndWatching();
     statusItem_->watchSession();
 }
 

@@ -12,7 +12,6 @@
 
 namespace ruzovired {
 
-class ApplicationFlows;
 class HaloController;
 class MenuBarModel;
 class ModelShellBinding;
@@ -61,7 +60,6 @@ class ApplicationGraph {
 
     // Declared before the model: the background closures still running are waited for after it.
     std::shared_ptr<ThreadPerTaskExecutor> background_;
-    std::shared_ptr<ApplicationFlows> flows_;
     std::unique_ptr<MenuBarModel> model_;
     std::unique_ptr<ModelShellBinding> binding_;
     std::unique_ptr<HaloController> halo_;

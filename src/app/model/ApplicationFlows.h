@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QPointer>
-#include <string_view>
-
 #include "model/CentralModelFlows.h"
 
 namespace ruzovired {
 
 class MenuBarModel;
 
-// The application's flows: every member runs on the central model it is attached to (polls,
-// decisions, starts and stops, the Halo's syncs, the notices, grants and pairing). A drain kicked
-// while the model is still being built runs once it is attached; any other call before `attach` is
-// skipped and logged, and an upload retry is refused as signed out. Main thread only; `attach` the
-// model once it is built.
+// The application's flows: every member runs on the central model that owns them (polls, decisions,
+// starts and stops, the Halo's syncs, the notices, grants and pairing). Made by the model's
+// composition before any flow that calls them, and torn down with the model. Main thread only.
 class ApplicationFlows final : public CentralModelFlows {
   public:
-    void attach(MenuBarModel& model);
+    explicit ApplicationFlows(MenuBarModel& model) : model_(model) {}
 
     void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                           const std::shared_ptr<MeetingPolling>& poller) override;
@@ -52,11 +47,7 @@ class ApplicationFlows final : public CentralModelFlows {
     std::optional<std::string> adhocRecordingRefusalSentence() const override;
 
   private:
-    // The attached model; nothing (logged, naming `call`) before `attach`.
-    MenuBarModel* attached(std::string_view call) const;
-
-    QPointer<MenuBarModel> model_;
-    std::optional<AdhocOwedDrain::Scope> kickBeforeAttach_;
+    MenuBarModel& model_;
 };
 
 }  // namespace ruzovired

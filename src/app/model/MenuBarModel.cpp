@@ -22,6 +22,7 @@
 #include "model/ModelCapturePipeline.h"
 #include "model/ModelChecklistSurface.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelComposition.h"
 #include "model/ModelConsentGate.h"
 #include "model/ModelDesktopNotices.h"
 #include "model/ModelFirstRunOnboarding.h"
@@ -76,25 +77,27 @@ namespace ruzovired {
 
 namespace {
 
-constexpr std::string_view fallbackKeychainService = "ai.brenvale.ruzovired";
-
-// The menu's Open and Quit go through these; a model built without one could only drop the click.
-template <typename Hook>
-void requireDependency(const Hook& hook, std::string_view name) {
-    if (!hook)
-        throw std::invalid_argument("MenuBarModel needs " + std::string(name));
+const SystemLog& modelPairingLog() {
+    static const SystemLog log("pairing");
+    return log;
 }
 
-// An opener that cannot tell whether a browser opened is the plain one, unwatched.
-BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
-    if (deps.openSignInURL)
-        return deps.openSignInURL;
-    return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
+void tellUpdaterWhetherRecording(const std::optional<std::string>& meetingId,
+                                 const std::shared_ptr<CaptureSessionControl>& session) {
+    if (const auto updater = Updater::shared())
+        updater->recordingStateChanged(meetingId && session && session->isRunning());
 }
 
-// The next user's avatar must not be drawn from the last one's files.
-void removeSharedAvatars() {
-    AvatarImageCache::shared().removeAll();
+// A write that has to stop reaches the flows on the main thread, however late it comes.
+void installWriteFailureHook(MenuBarModel& model, const std::shared_ptr<Executor>& main,
+                             CaptureSessionControl& session) {
+    QPointer<MenuBarModel> self(&model);
+    session.setOnWriteFailureStop([self, main](WriteStopReason reason) {
+        main->post([self, reason] {
+            if (self)
+                self->flows().autoStopFullDiskRecording(reason);
+        });
+    });
 }
 
 // The window is the application's one Settings window; without it installed (a test build) none opens,
@@ -105,53 +108,6 @@ bool presentSharedSettingsWindow(MenuBarModel& model) {
     return true;
 }
 
-// Without a clock of the dependencies' own, the system's.
-std::function<MenuBarModel::Instant()> clockOf(const ModelDependencies& deps) {
-    if (deps.now)
-        return deps.now;
-    return [] { return std::chrono::system_clock::now(); };
-}
-
-// The armed starts' timers run on this computer's clock; without one that counts suspended time the
-// main thread's timer waits what remains. Without either, an armed meeting is started by nothing.
-ArmedStarts::ScheduleAt armedStartTimer(const ModelDependencies& deps) {
-    if (deps.scheduleAt)
-        return deps.scheduleAt;
-    if (deps.scheduleAfter) {
-        return [after = deps.scheduleAfter, now = clockOf(deps)](MenuBarModel::Instant at,
-                                                                 std::function<void()> action) {
-            return after(std::chrono::duration<double>(at - now()).count(), std::move(action));
-        };
-    }
-    return [](MenuBarModel::Instant, std::function<void()>) { return std::function<void()>(); };
-}
-
-const SystemLog& modelPairingLog() {
-    static const SystemLog log("pairing");
-    return log;
-}
-
-double steadyUptimeSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-DiskInput unknownDisk(const std::filesystem::path&) {
-    return DiskInput::unknown();
-}
-
-// The grants here have no undecided state, so the microphone is never asked for ahead.
-bool neverUndecided() {
-    return false;
-}
-
-void answerNotGranted(const std::function<void(bool granted)>& answered) {
-    answered(false);
-}
-
-std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) {
-    return env ? std::optional(env->apiBaseURL()) : std::nullopt;
-}
-
 }  // namespace
 
 MenuBarModel::Parts::Parts(ModelDependencies dependencies) : deps_(std::move(dependencies)), env_(deps_.env) {
@@ -159,288 +115,8 @@ MenuBarModel::Parts::Parts(ModelDependencies dependencies) : deps_(std::move(dep
         deps_.openSettingsWindow = presentSharedSettingsWindow;
 }
 
-MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent)
-    : QObject(parent), parts_(std::make_unique<Parts>(std::move(dependencies))) {
-    requireDependency(parts_->deps_.openURL, "openURL");
-    requireDependency(parts_->deps_.terminate, "terminate");
-    parts_->recordingPillModel_ = std::make_unique<ModelRecordingPill>(*this);
-    parts_->recordingPill_ = std::make_unique<RecordingPill>(*parts_->recordingPillModel_);
-    parts_->surfaceChoiceModel_ = std::make_unique<ModelSurfaceChoice>(*this);
-    parts_->surfaceChoice_ = std::make_shared<SurfaceChoice>(
-        SurfaceChoice::Dependencies{.eventLog = parts_->eventLog_, .defaults = parts_->deps_.defaults},
-        *parts_->surfaceChoiceModel_);
-    parts_->consentGateModel_ = std::make_unique<ModelConsentGate>(*this);
-    parts_->consentGate_ = std::make_shared<ConsentGate>(
-        ConsentGate::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                  .now = clockOf(parts_->deps_),
-                                  .scheduleRepeating = parts_->deps_.scheduleRepeating},
-        *parts_->consentGateModel_);
-    parts_->unplannedCallModel_ = std::make_unique<ModelUnplannedCalls>(*this);
-    parts_->unplannedCalls_ = std::make_shared<UnplannedCalls>(
-        UnplannedCalls::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .eventLog = parts_->eventLog_,
-            .callSnapshot = parts_->haloCallSnapshot_,
-            .now = clockOf(parts_->deps_),
-            .defaults = parts_->deps_.defaults,
-            .makeDetector = parts_->deps_.makeUnplannedCallDetector
-                                ? parts_->deps_.makeUnplannedCallDetector
-                                : UnplannedCalls::MakeDetector(makePulseUnplannedCallDetector)},
-        *parts_->unplannedCallModel_);
-    parts_->capturePipeline_ = std::make_unique<ModelCapturePipeline>(*this);
-    parts_->folder_ = std::make_shared<RecordingsFolderFlow>(
-        RecordingsFolderFlow::Dependencies{.supportDirOverride = parts_->deps_.supportDirOverride,
-                                           .defaults = parts_->deps_.defaults,
-                                           .probe = parts_->deps_.recordingsFolderProbe,
-                                           .mainExecutor = parts_->deps_.mainExecutor,
-                                           .background = parts_->deps_.background,
-                                           .eventLog = parts_->eventLog_,
-                                           .callSnapshot = parts_->haloCallSnapshot_},
-        *parts_->capturePipeline_);
-    parts_->reminderInputs_ = std::make_unique<ModelReminderInputs>(*this);
-    parts_->reminders_ = std::make_shared<PreMeetingReminders>(
-        parts_->deps_.mainExecutor, parts_->deps_.background, *parts_->reminderInputs_);
-    parts_->checklistSurface_ = std::make_unique<ModelChecklistSurface>(*this);
-    parts_->checklist_ = std::make_shared<ChecklistItems>(
-        parts_->deps_.mainExecutor, parts_->deps_.background, *parts_->checklistSurface_);
-    parts_->recordedMeetingsModel_ = std::make_unique<ModelRecordedMeetings>(*this);
-    parts_->recordedMeetings_ = std::make_unique<RecordedMeetings>(
-        RecordedMeetings::Dependencies{
-            .now = clockOf(parts_->deps_),
-            .defaults = parts_->deps_.defaults,
-            .libraryRows = parts_->deps_.libraryRows
-                               ? parts_->deps_.libraryRows
-                               : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
-        *parts_->recordedMeetingsModel_);
-    halo_ = std::make_unique<HaloEntryPoints>(*this);
-    parts_->statusMenuModel_ = std::make_unique<ModelStatusMenu>(*this);
-    parts_->statusMenu_ = std::make_shared<StatusMenuFlow>(
-        StatusMenuFlow::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .now = clockOf(parts_->deps_),
-            .updater = parts_->deps_.updater ? parts_->deps_.updater
-                                             : std::function<std::shared_ptr<SoftwareUpdating>()>(
-                                                   [] { return std::shared_ptr<SoftwareUpdating>(); }),
-            .sections = parts_->deps_.menuSections ? parts_->deps_.menuSections : HaloMenuMeetings::build(),
-            .consentGateCardCanShow = parts_->deps_.consentGateCardCanShow
-                                          ? parts_->deps_.consentGateCardCanShow
-                                          : std::function<bool()>([] { return true; })},
-        *parts_->statusMenuModel_, *halo_);
-    parts_->uploadServices_ = std::make_unique<ModelUploadServices>(*this);
-    parts_->uploadRetry_ = std::make_shared<UploadRetry>(parts_->deps_.mainExecutor, parts_->deps_.background,
-                                                         clockOf(parts_->deps_), *parts_->uploadServices_);
-    parts_->classificationServices_ =
-        std::make_unique<ModelClassificationServices>(*this, parts_->deps_.flows);
-    parts_->classification_ = std::make_shared<AdhocClassification>(
-        parts_->deps_.mainExecutor, clockOf(parts_->deps_), *parts_->classificationServices_);
-    parts_->stopModel_ = std::make_unique<ModelRecordingStop>(*this);
-    parts_->stops_ = std::make_shared<RecordingStopFlow>(
-        RecordingStopFlow::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                        .background = parts_->deps_.background,
-                                        .now = parts_->deps_.now,
-                                        .healthRuntime = parts_->deps_.healthRuntime},
-        *parts_->stopModel_);
-    parts_->recordingStartModel_ = std::make_unique<ModelRecordingStart>(*this);
-    parts_->recordingStart_ = std::make_shared<RecordingStart>(
-        RecordingStart::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .flows = parts_->deps_.flows,
-            .now = clockOf(parts_->deps_),
-            .clientTooOld = parts_->deps_.clientTooOld ? parts_->deps_.clientTooOld
-                                                       : std::function<bool()>([] { return false; }),
-            // The notices' own placing once they start; the flow is the model's, so `this` outlives it.
-            .placeRefusedNotice =
-                parts_->deps_.placeRecordingRefusedNotice
-                    ? parts_->deps_.placeRecordingRefusedNotice
-                    : RecordingStart::PlaceRefusedNotice([this](const std::string& sentence) {
-                          const auto& place = notices().placeRecordingRefusedNotice;
-                          if (hookInstalledOrLogged(place, "the recording-refused notice"))
-                              parts_->deps_.background->post([place, sentence] { place(sentence); });
-                      })},
-        *parts_->recordingStartModel_);
-    parts_->owedModel_ = std::make_unique<ModelOwedRequests>(*this);
-    parts_->owed_ =
-        std::make_shared<OwedRequests>(OwedRequests::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                                                  .background = parts_->deps_.background,
-                                                                  .now = parts_->deps_.now},
-                                       *parts_->owedModel_);
-    parts_->decisionsModel_ = std::make_unique<ModelMeetingDecisions>(*this);
-    parts_->decisions_ = std::make_shared<MeetingDecisions>(
-        MeetingDecisions::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                       .flows = parts_->deps_.flows,
-                                       .now = parts_->deps_.now},
-        *parts_->decisionsModel_);
-    parts_->autoStopModel_ = std::make_unique<ModelAutoStop>(*this);
-    parts_->autoStop_ = std::make_shared<AutoStopFlow>(
-        AutoStopFlow::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .now = parts_->deps_.now,
-            .flows = parts_->deps_.flows,
-            .scheduleAfter = parts_->deps_.scheduleAfter,
-            .healthRuntime = parts_->deps_.healthRuntime,
-            .makeCallEndWatcher = parts_->deps_.makeCallEndWatcher
-                                      ? parts_->deps_.makeCallEndWatcher
-                                      : AutoStopFlow::MakeCallEndWatcher(makePulseCallEndWatcher)},
-        *parts_->autoStopModel_);
-    parts_->desktopNoticesModel_ = std::make_unique<ModelDesktopNotices>(*this);
-    parts_->desktopNotices_ = std::make_shared<DesktopNotices>(
-        DesktopNotices::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                     .background = parts_->deps_.background,
-                                     .flows = parts_->deps_.flows,
-                                     .eventLog = parts_->eventLog_,
-                                     .healthRuntime = parts_->deps_.healthRuntime,
-                                     .now = clockOf(parts_->deps_),
-                                     .openURL = parts_->deps_.openURL,
-                                     .webBase = webApplicationBase(parts_->env_)},
-        *parts_->desktopNoticesModel_);
-    parts_->recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(*this);
-    parts_->healthHooks_ = std::make_shared<RecordingHealthHooks>(
-        RecordingHealthHooks::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .flows = parts_->deps_.flows,
-            .eventLog = parts_->eventLog_,
-            .healthRuntime = parts_->deps_.healthRuntime,
-            .uptimeSeconds = parts_->deps_.uptimeSeconds ? parts_->deps_.uptimeSeconds : steadyUptimeSeconds},
-        *parts_->recordingHealthModel_);
-    parts_->armedStartModel_ = std::make_unique<ModelArmedStarts>(*this);
-    parts_->armedStarts_ =
-        std::make_shared<ArmedStarts>(ArmedStarts::Dependencies{.now = clockOf(parts_->deps_),
-                                                                .scheduleAt = armedStartTimer(parts_->deps_)},
-                                      *parts_->armedStartModel_);
-    if (parts_->deps_.healthRuntime)
-        parts_->armedHealth_ = std::make_unique<ArmedHealth>(parts_->deps_.healthRuntime);
-    parts_->armingPassModel_ = std::make_unique<ModelArmingPass>(*this);
-    parts_->armingPass_ = std::make_shared<ArmingPass>(
-        ArmingPass::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .now = clockOf(parts_->deps_),
-            .diskProbe = parts_->deps_.diskProbe ? parts_->deps_.diskProbe : unknownDisk,
-            .micDecisionPending =
-                parts_->deps_.micDecisionPending ? parts_->deps_.micDecisionPending : neverUndecided,
-            .requestMicrophone =
-                parts_->deps_.requestMicrophone ? parts_->deps_.requestMicrophone : answerNotGranted},
-        *parts_->armingPassModel_);
-    parts_->meetingNudgeModel_ = std::make_unique<ModelMeetingNudge>(*this);
-    parts_->meetingNudge_ = std::make_unique<MeetingNudge>(*parts_->meetingNudgeModel_);
-    parts_->pollOutcomeModel_ = std::make_unique<ModelPollOutcomes>(*this);
-    parts_->pollOutcomes_ = std::make_shared<PollOutcomes>(
-        PollOutcomes::Dependencies{.background = parts_->deps_.background, .now = clockOf(parts_->deps_)},
-        *parts_->pollOutcomeModel_);
-    parts_->pollingModel_ = std::make_unique<ModelMeetingPolling>(*this);
-    parts_->polling_ = std::make_shared<MeetingPollingFlow>(
-        MeetingPollingFlow::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .background = parts_->deps_.background,
-            .flows = parts_->deps_.flows,
-            .now = clockOf(parts_->deps_),
-            .makePoller =
-                parts_->deps_.makePoller ? parts_->deps_.makePoller : MeetingPollerPolling::factory(),
-            .makeRealtime = parts_->deps_.makeRealtime,
-            .callSilence = parts_->deps_.callSilence ? parts_->deps_.callSilence
-                                                     : std::function<ModelDependencies::CallSilence()>(
-                                                           [] { return ModelDependencies::CallSilence{}; })},
-        *parts_->pollingModel_);
-    parts_->meetingPromptsModel_ = std::make_unique<ModelMeetingPrompts>(*this);
-    parts_->meetingPrompts_ = MeetingPrompts::make(
-        MeetingPrompts::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                     .background = parts_->deps_.background,
-                                     .now = clockOf(parts_->deps_),
-                                     .decisionsFile = [this] { return meetingDecisionsURL(); }},
-        *parts_->meetingPromptsModel_);
-    parts_->meetingsFeed_ = std::make_shared<MeetingsFeedMonitor>();
-    parts_->signInCardModel_ = std::make_unique<ModelSignInCard>(*this);
-    parts_->signInCard_ = std::make_shared<SignInCard>(
-        SignInCard::Dependencies{.flows = parts_->deps_.flows,
-                                 .dwell = parts_->deps_.signInDwell
-                                              ? parts_->deps_.signInDwell
-                                              : std::make_shared<DispatchHaloDelayScheduler>()},
-        *parts_->signInCardModel_);
-    parts_->firstRunModel_ = std::make_unique<ModelFirstRunOnboarding>(*this);
-    parts_->firstRun_ = std::make_shared<FirstRunOnboarding>(
-        FirstRunOnboarding::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                         .flows = parts_->deps_.flows,
-                                         .defaults = parts_->deps_.defaults,
-                                         .now = clockOf(parts_->deps_),
-                                         .doneDwell = std::make_shared<DispatchHaloDelayScheduler>(),
-                                         .openMenu = [this] { emit statusMenuRequested(); },
-                                         .updateNoteVersion = parts_->deps_.updateNoteVersion},
-        *parts_->firstRunModel_);
-    loadSettingsCopies();
-    parts_->keychainService_ =
-        parts_->env_ ? parts_->env_->bundleIdentifier() : std::string(fallbackKeychainService);
-    parts_->store_ = parts_->deps_.store
-                         ? parts_->deps_.store
-                         : std::make_shared<KeychainCredentialStore>(parts_->keychainService_, true);
-    parts_->serverStackModel_ = std::make_unique<ModelServerStack>(*this);
-    parts_->stack_ = std::make_shared<ServerStack>(
-        ServerStack::Dependencies{.background = parts_->deps_.background,
-                                  .flows = parts_->deps_.flows,
-                                  .store = parts_->store_,
-                                  .eventLog = parts_->eventLog_,
-                                  .makeAPIClient = parts_->deps_.makeAPIClient,
-                                  .makeRecordingSession = parts_->deps_.makeRecordingSession,
-                                  .audioTransfer = parts_->deps_.audioTransfer,
-                                  .realtimeConnect = parts_->deps_.realtimeConnect,
-                                  .adoptBackgroundTransfers = parts_->deps_.adoptBackgroundTransfers,
-                                  .defaults = parts_->deps_.defaults,
-                                  .placeNotesReady = parts_->deps_.placeNotesReady,
-                                  .withdrawNotification = parts_->deps_.withdrawNotification,
-                                  .uploadsInFlight = parts_->deps_.uploadsInFlight},
-        *parts_->serverStackModel_);
-    parts_->pairingPublication_ = std::make_unique<ModelPairingPublication>(*this);
-    parts_->credentials_ = std::make_shared<PairingCredentials>(
-        PairingCredentials::Dependencies{.store = parts_->store_,
-                                         .scheduleAfter = parts_->deps_.scheduleAfter,
-                                         .makeTokenRefresher = parts_->deps_.makeTokenRefresher},
-        *parts_->pairingPublication_);
-    parts_->signOutModel_ = std::make_unique<ModelSignOut>(*this);
-    parts_->signOut_ = std::make_shared<SignOutFlow>(
-        SignOutFlow::Dependencies{
-            .mainExecutor = parts_->deps_.mainExecutor,
-            .flows = parts_->deps_.flows,
-            .store = parts_->store_,
-            .defaults = parts_->deps_.defaults,
-            .now = clockOf(parts_->deps_),
-            .presentAlert = parts_->deps_.presentSignOutAlert
-                                ? parts_->deps_.presentSignOutAlert
-                                : SignOutFlow::PresentAlert(MessageBoxSignOutAlert::run),
-            .removeAvatars = parts_->deps_.removeAvatars ? parts_->deps_.removeAvatars : removeSharedAvatars},
-        *parts_->signOutModel_);
-    parts_->grantsModel_ = std::make_unique<ModelPermissionGrants>(*this);
-    parts_->grants_ = std::make_shared<PermissionGrantsFlow>(
-        PermissionGrantsFlow::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                           .background = parts_->deps_.background,
-                                           .flows = parts_->deps_.flows,
-                                           .eventLog = parts_->eventLog_,
-                                           .inspector = parts_->deps_.permissions,
-                                           .grants = parts_->deps_.permissionGrants,
-                                           .systemAudioRequest = parts_->deps_.systemAudioRequest},
-        *parts_->grantsModel_);
-    if (parts_->env_) {
-        parts_->pairing_ =
-            parts_->deps_.pairing ? parts_->deps_.pairing : PKCEPairing::configured(*parts_->env_);
-        parts_->pendingOrgId_ = parts_->env_->defaultOrgId();
-    } else {
-        parts_->pairing_ = parts_->deps_.pairing;
-    }
-    parts_->signInProgress_ = std::make_unique<ModelSignInProgress>(*this);
-    parts_->signIn_ = std::make_shared<BrowserSignIn>(
-        BrowserSignIn::Dependencies{.mainExecutor = parts_->deps_.mainExecutor,
-                                    .background = parts_->deps_.background,
-                                    .store = parts_->store_,
-                                    .env = parts_->env_,
-                                    .pairing = parts_->pairing_,
-                                    .openPage = signInPageOpener(parts_->deps_),
-                                    .scheduleAfter = parts_->deps_.scheduleAfter,
-                                    .transport = parts_->deps_.registrationTransport,
-                                    .deviceName = parts_->deps_.deviceName,
-                                    .appVersion = parts_->deps_.appVersion},
-        *parts_->signInProgress_);
-    parts_->healthHooks_->install();
+MenuBarModel::MenuBarModel(ModelDependencies dependencies, QObject* parent) : QObject(parent) {
+    ModelComposition::compose(*this, std::move(dependencies));
 }
 
 // The keyring's answers take round trips to the Secret Service and the paired stack opens the
@@ -450,17 +126,12 @@ void MenuBarModel::start() {
         return;
     parts_->started_ = true;
     parts_->credentials_->refresh();
-    startStackIfPaired();
+    parts_->startStackIfPaired();
 }
 
-// A sign-in finished before the start has brought the stack up already.
-void MenuBarModel::startStackIfPaired() {
-    if (parts_->isPaired_ && parts_->env_ && !parts_->stack_->recordingStore())
-        parts_->stack_->startConsentAndCapture(*parts_->env_);
-}
-
-void MenuBarModel::refreshCredentialPresence() {
-    parts_->credentials_->refresh();
+void MenuBarModel::Parts::startStackIfPaired() {
+    if (isPaired_ && env_ && !stack_->recordingStore())
+        stack_->startConsentAndCapture(*env_);
 }
 
 // A grant switched on in the sound or notification settings shows once the user comes back.
@@ -468,14 +139,6 @@ void MenuBarModel::applicationBecameActive() {
     parts_->credentials_->becameActive();
     parts_->deps_.flows->refreshNotificationAuthorization();
     parts_->deps_.flows->refreshPermissionGrants();
-}
-
-void MenuBarModel::requestSignOutFromMenu() {
-    parts_->signOut_->requestFromMenu();
-}
-
-void MenuBarModel::confirmSignOut() {
-    parts_->signOut_->confirm();
 }
 
 void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
@@ -595,23 +258,24 @@ bool MenuBarModel::handleOpenURL(const std::string& url) {
         modelPairingLog().error("handleOpenURL: DROPPED — pairing is nil");
         return false;
     }
-    postToMain([url](MenuBarModel& model) { model.parts_->deps_.flows->completePairing(url); });
+    // The completion runs later on the main thread, unless the model is gone by then.
+    QPointer<MenuBarModel> self(this);
+    parts_->deps_.mainExecutor->post([self, url] {
+        if (self)
+            self->flows().completePairing(url);
+    });
     return true;
 }
 
-void MenuBarModel::setPaired(bool paired, bool residue) {
-    publish(parts_->isPaired_, paired, &MenuBarModel::isPairedChanged);
-    publish(parts_->hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
+void MenuBarModel::Parts::setPaired(MenuBarModel& model, bool paired, bool residue) {
+    publish(model, isPaired_, paired, &MenuBarModel::isPairedChanged);
+    publish(model, hasResidualCredentials_, residue, &MenuBarModel::hasResidualCredentialsChanged);
 }
 
 MenuBarModel::~MenuBarModel() {
     // Nothing outlives the model that could call back into it: the poller and the signal end here.
     parts_->polling_.reset();
     parts_->consentGate_->stopPreRoll();
-}
-
-std::filesystem::path MenuBarModel::stateRoot() const {
-    return parts_->folder_->stateRoot();
 }
 
 std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
@@ -669,57 +333,50 @@ ServerStack& MenuBarModel::serverStack() const {
     return *parts_->stack_;
 }
 
-void MenuBarModel::postToMain(std::function<void(MenuBarModel&)> work) {
-    QPointer<MenuBarModel> self(this);
-    parts_->deps_.mainExecutor->post([self, work = std::move(work)] {
-        if (self)
-            work(*self);
-    });
-}
-
 void MenuBarModel::setState(MenuBarState value) {
-    publish(parts_->state_, value, &MenuBarModel::stateChanged);
+    publish(*this, parts_->state_, value, &MenuBarModel::stateChanged);
 }
 void MenuBarModel::setPanel(PanelState value) {
-    publish(panel_, std::move(value), &MenuBarModel::panelChanged);
+    publish(*this, panel_, std::move(value), &MenuBarModel::panelChanged);
     parts_->recordingPill_->syncLive();
 }
 void MenuBarModel::setMeters(std::optional<VUMeterReadings> value) {
-    publish(parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
+    publish(*this, parts_->meters_, std::move(value), &MenuBarModel::metersChanged);
     parts_->recordingPill_->syncLive();
 }
 void MenuBarModel::setSignInPhase(SignInPhase value) {
-    publish(parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
+    publish(*this, parts_->signInPhase_, std::move(value), &MenuBarModel::signInPhaseChanged);
 }
 void MenuBarModel::setLastError(std::optional<std::string> value) {
-    publish(parts_->lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
+    publish(*this, parts_->lastError_, std::move(value), &MenuBarModel::lastErrorChanged);
 }
 void MenuBarModel::setSignOutConfirmShown(bool value) {
-    publish(parts_->signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
+    publish(*this, parts_->signOutConfirmShown_, value, &MenuBarModel::signOutConfirmShownChanged);
 }
 void MenuBarModel::setMeetings(MeetingListState value) {
-    publish(parts_->meetings_, std::move(value), &MenuBarModel::meetingsChanged);
+    publish(*this, parts_->meetings_, std::move(value), &MenuBarModel::meetingsChanged);
 }
 void MenuBarModel::setPromotedMeetingId(std::optional<std::string> value) {
     if (parts_->promotedMeetingId_ == value)
         return;
     parts_->haloCallSnapshot_->setPromoted(value);
-    publish(parts_->promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
+    publish(*this, parts_->promotedMeetingId_, std::move(value), &MenuBarModel::promotedMeetingIdChanged);
 }
 void MenuBarModel::setShowElapsed(bool value) {
-    publish(parts_->showElapsed_, value, &MenuBarModel::showElapsedChanged);
+    publish(*this, parts_->showElapsed_, value, &MenuBarModel::showElapsedChanged);
 }
 void MenuBarModel::setStartingMeetingId(std::optional<std::string> value) {
-    publish(parts_->startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
+    publish(*this, parts_->startingMeetingId_, std::move(value), &MenuBarModel::startingMeetingIdChanged);
 }
 void MenuBarModel::setPendingAutoStopDeadline(std::optional<Instant> value) {
-    publish(parts_->pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
+    publish(*this, parts_->pendingAutoStopDeadline_, value, &MenuBarModel::pendingAutoStopDeadlineChanged);
 }
 void MenuBarModel::setPendingUploads(PendingUploadSummary value) {
-    publish(parts_->pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
+    publish(*this, parts_->pendingUploads_, std::move(value), &MenuBarModel::pendingUploadsChanged);
 }
 void MenuBarModel::setPendingClassification(std::shared_ptr<ClassifyCard> value) {
-    publish(parts_->pendingClassification_, std::move(value), &MenuBarModel::pendingClassificationChanged);
+    publish(*this, parts_->pendingClassification_, std::move(value),
+            &MenuBarModel::pendingClassificationChanged);
 }
 void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
     std::optional<HaloSurface> previous = std::exchange(haloSurface_, std::move(value));
@@ -728,10 +385,10 @@ void MenuBarModel::setHaloSurface(std::optional<HaloSurface> value) {
     emit haloSurfaceChanged();
 }
 void MenuBarModel::setSignOutPendingCount(std::optional<int> value) {
-    publish(parts_->signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
+    publish(*this, parts_->signOutPendingCount_, value, &MenuBarModel::signOutPendingCountChanged);
 }
 void MenuBarModel::setSessionExpired(bool value) {
-    publish(parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
+    publish(*this, parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 // Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
 Executor& MenuBarModel::noticeQueue() {
@@ -742,20 +399,20 @@ Executor& MenuBarModel::noticeQueue() {
 
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
 void MenuBarModel::setPendingConsent(std::optional<RuzoviredMeeting> value) {
-    publish(parts_->pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
+    publish(*this, parts_->pendingConsent_, std::move(value), &MenuBarModel::pendingConsentChanged);
     parts_->consentGate_->pendingConsentChanged();
 }
 void MenuBarModel::setMicrophoneGranted(bool value) {
-    publish(parts_->microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
+    publish(*this, parts_->microphoneGranted_, value, &MenuBarModel::microphoneGrantedChanged);
 }
 void MenuBarModel::setSystemAudioGranted(bool value) {
-    publish(parts_->systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
+    publish(*this, parts_->systemAudioGranted_, value, &MenuBarModel::systemAudioGrantedChanged);
 }
 void MenuBarModel::setSystemAudioAuthorization(AudioCaptureAuthorization value) {
-    publish(parts_->systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
+    publish(*this, parts_->systemAudioAuthorization_, value, &MenuBarModel::systemAudioAuthorizationChanged);
 }
 void MenuBarModel::setNotificationsGranted(bool value) {
-    publish(parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
+    publish(*this, parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
 SignInCard& MenuBarModel::signInCard() const {
@@ -767,7 +424,7 @@ FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
 }
 
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
-    publish(parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
+    publish(*this, parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
 }
 
 RecordedMeetings& MenuBarModel::recordedMeetings() const {
@@ -805,20 +462,14 @@ void MenuBarModel::showHaloStopCard() {
 void MenuBarModel::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
     parts_->haloCallSnapshot_->setSession(session);
     if (session)
-        installWriteFailureHook(*session);
+        installWriteFailureHook(*this, parts_->deps_.mainExecutor, *session);
     parts_->recordingSession_ = std::move(session);
-    tellUpdaterWhetherRecording();
+    tellUpdaterWhetherRecording(parts_->recordingMeetingId_, parts_->recordingSession_);
 }
 
 void MenuBarModel::setRecordingMeetingId(std::optional<std::string> value) {
     parts_->recordingMeetingId_ = std::move(value);
-    tellUpdaterWhetherRecording();
-}
-
-void MenuBarModel::tellUpdaterWhetherRecording() const {
-    if (const auto updater = Updater::shared())
-        updater->recordingStateChanged(parts_->recordingMeetingId_ && parts_->recordingSession_ &&
-                                       parts_->recordingSession_->isRunning());
+    tellUpdaterWhetherRecording(parts_->recordingMeetingId_, parts_->recordingSession_);
 }
 
 void MenuBarModel::stopRecording(CaptureStopReason reason) {

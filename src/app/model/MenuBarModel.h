@@ -73,6 +73,8 @@ class SignInCard;
 class FirstRunOnboarding;
 class RecordingStart;
 class ServerStack;
+class PairingCredentials;
+class SignOutFlow;
 class ClassifyCard;
 class RecordingPill;
 class RecordingHealthHooks;
@@ -115,6 +117,8 @@ class MenuBarModel final : public QObject {
     friend class ModelStatusMenu;
     // Opens the Settings window through the model's dependencies.
     friend class HaloEntryPoints;
+    // Builds every flow and its view of the model at construction.
+    friend class ModelComposition;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -131,6 +135,8 @@ class MenuBarModel final : public QObject {
     // polling services. Until then the model publishes a computer that is not paired, with no
     // services. Runs once; later calls do nothing.
     void start();
+    // The operations the flows call: the dependencies' own, or the application's made with the model.
+    CentralModelFlows& flows() const;
 
     // Published state.
     MenuBarState state() const;
@@ -183,20 +189,19 @@ class MenuBarModel final : public QObject {
     const std::optional<AppEnvironment>& env() const;
     const std::string& keychainService() const;
     const std::shared_ptr<PKCEPairing>& pairing() const;
-    const std::optional<std::string>& pendingOrgId() const;
     HaloCallDetectionSnapshot& haloCallSnapshot();
     // Every model event goes through it; the delegate attaches the file log.
     const std::shared_ptr<EventLogRelay>& eventLog() const;
 
-    // Pairing state from the keyring. A keyring that cannot be read leaves it unknown and is read
-    // again every 30 s and whenever the application becomes active.
-    void refreshCredentialPresence();
+    // Pairing state from the keyring, and the refresh of its access token ahead of a meeting. A
+    // keyring that cannot be read leaves it unknown and is read again every 30 s and whenever the
+    // application becomes active.
+    PairingCredentials& pairingCredentials() const;
     // Also reads the notification authorization and the grants again, neither waiting for the other.
     void applicationBecameActive();
 
     // Sign-out: asked first from the menu, at once from the Halo's "Start over".
-    void requestSignOutFromMenu();
-    void confirmSignOut();
+    SignOutFlow& signOut() const;
     // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
     void withdrawNotesReadyNotifications();
     // The URL the browser hands back; true when a completion was started.
@@ -204,7 +209,6 @@ class MenuBarModel final : public QObject {
 
     // The stores, server clients and loops of a paired computer.
     ServerStack& serverStack() const;
-    std::filesystem::path stateRoot() const;
     std::filesystem::path meetingDecisionsURL() const;
     // Where the recordings live, the store opened there and what a change of the folder sets off.
     RecordingsFolderFlow& recordingsFolderFlow() const;
@@ -215,9 +219,6 @@ class MenuBarModel final : public QObject {
     MeetingsFeedMonitor& meetingsFeed() const;
     // The keyring store of the build; nothing before the first build.
     const std::shared_ptr<CredentialStore>& credentialStore() const;
-    // A forced refresh of the access token that joins one in flight; blocks; throws what the
-    // refresher throws. Nothing before the first build. Callable from any thread.
-    std::function<void()> refreshAccessTokenAhead() const;
     // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
     Executor& noticeQueue();
 
@@ -504,21 +505,6 @@ class MenuBarModel final : public QObject {
     void settingsChanged(const RuzoviredSettings& settings);
 
   private:
-    template <typename T>
-    void publish(T& field, T value, void (MenuBarModel::*changed)()) {
-        if (field == value)
-            return;
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-    // Runs `work` on the main thread later, unless the model is gone by then.
-    void postToMain(std::function<void(MenuBarModel&)> work);
-    void tellUpdaterWhetherRecording() const;
-    void setPaired(bool paired, bool residue);
-    void startStackIfPaired();
-    void installWriteFailureHook(CaptureSessionControl& session);
-    void loadSettingsCopies();
-
     // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
     std::optional<HaloSurface> haloSurface_;

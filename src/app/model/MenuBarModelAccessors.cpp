@@ -3,6 +3,10 @@
 
 namespace ruzovired {
 
+auto MenuBarModel::flows() const -> CentralModelFlows& {
+    return *parts_->deps_.flows;
+}
+
 auto MenuBarModel::state() const -> MenuBarState {
     return parts_->state_;
 }
@@ -103,10 +107,6 @@ auto MenuBarModel::pairing() const -> const std::shared_ptr<PKCEPairing>& {
     return parts_->pairing_;
 }
 
-auto MenuBarModel::pendingOrgId() const -> const std::optional<std::string>& {
-    return parts_->pendingOrgId_;
-}
-
 auto MenuBarModel::haloCallSnapshot() -> HaloCallDetectionSnapshot& {
     return *parts_->haloCallSnapshot_;
 }
@@ -131,8 +131,12 @@ auto MenuBarModel::credentialStore() const -> const std::shared_ptr<CredentialSt
     return parts_->store_;
 }
 
-auto MenuBarModel::refreshAccessTokenAhead() const -> std::function<void()> {
-    return parts_->credentials_->refreshAhead();
+auto MenuBarModel::pairingCredentials() const -> PairingCredentials& {
+    return *parts_->credentials_;
+}
+
+auto MenuBarModel::signOut() const -> SignOutFlow& {
+    return *parts_->signOut_;
 }
 
 auto MenuBarModel::recordingSession() const -> const std::shared_ptr<CaptureSessionControl>& {

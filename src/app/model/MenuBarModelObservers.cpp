@@ -10,18 +10,15 @@
 
 namespace ruzovired {
 
-// The preferences the flows consult are copied once at construction and again after every change
-// the Settings save.
-void MenuBarModel::loadSettingsCopies() {
+void MenuBarModel::Parts::loadSettingsCopies() {
     const RuzoviredSettings settings =
-        parts_->deps_.defaults ? RuzoviredSettings::load(*parts_->deps_.defaults) : RuzoviredSettings{};
-    parts_->showElapsed_ = settings.showElapsed;
-    parts_->meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
-    parts_->stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
-    parts_->notifyUpcoming_ = settings.notifyUpcoming;
-    parts_->stuckNotices_.setEnabled(settings.notifyStuck);
-    parts_->haloPauseEnabled_ =
-        parts_->deps_.defaults && HaloFeatures::isPauseEnabled(*parts_->deps_.defaults);
+        deps_.defaults ? RuzoviredSettings::load(*deps_.defaults) : RuzoviredSettings{};
+    showElapsed_ = settings.showElapsed;
+    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
+    notifyUpcoming_ = settings.notifyUpcoming;
+    stuckNotices_.setEnabled(settings.notifyStuck);
+    haloPauseEnabled_ = deps_.defaults && HaloFeatures::isPauseEnabled(*deps_.defaults);
 }
 
 void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
@@ -63,17 +60,6 @@ void MenuBarModel::setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings)
             times.push_back({*meeting.startsAt, meeting.endsAt});
     }
     parts_->haloCallSnapshot_->setCalendarMeetings(std::move(times));
-}
-
-// A write that has to stop reaches the flows on the main thread, however late it comes.
-void MenuBarModel::installWriteFailureHook(CaptureSessionControl& session) {
-    QPointer<MenuBarModel> self(this);
-    session.setOnWriteFailureStop([self, main = parts_->deps_.mainExecutor](WriteStopReason reason) {
-        main->post([self, reason] {
-            if (self)
-                self->parts_->deps_.flows->autoStopFullDiskRecording(reason);
-        });
-    });
 }
 
 }  // namespace ruzovired

@@ -56,6 +56,15 @@ class ModelServerStack;
 class ModelSurfaceChoice;
 class ModelUnplannedCalls;
 
+// Sets a published field of the model and emits its change signal; an equal value changes nothing.
+template <typename T>
+void publish(MenuBarModel& model, T& field, T value, void (MenuBarModel::*changed)()) {
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit(model.*changed)();
+}
+
 // What the central model owns: its dependencies, its published fields and every flow with the view
 // of the model it reads, each view declared before its flow so that it outlives the flow. Built with
 // the model on the main thread and torn down with it, members in reverse order; only the model's own
@@ -65,13 +74,20 @@ struct MenuBarModel::Parts {
 
     explicit Parts(ModelDependencies dependencies);
 
+    // Publishes whether the computer is paired and whether credentials are left over.
+    void setPaired(MenuBarModel& model, bool paired, bool residue);
+    // A sign-in finished before the start has brought the stack up already.
+    void startStackIfPaired();
+    // The preferences the flows consult are copied once at construction and again after every
+    // change the Settings save.
+    void loadSettingsCopies();
+
     ModelDependencies deps_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
     std::optional<AppEnvironment> env_;
     std::string keychainService_;
     std::shared_ptr<CredentialStore> store_;
     std::shared_ptr<PKCEPairing> pairing_;
-    std::optional<std::string> pendingOrgId_;
 
     // Published.
     MenuBarState state_ = MenuBarState::idle;

@@ -4,7 +4,7 @@
 namespace ruzovired {
 
 void MenuBarModel::setSettingsPane(std::optional<SettingsPane> value) {
-    publish(parts_->settingsPane_, std::move(value), &MenuBarModel::settingsPaneChanged);
+    publish(*this, parts_->settingsPane_, std::move(value), &MenuBarModel::settingsPaneChanged);
 }
 
 // The pane is written first, so a new window opens on it and an open one switches to it.

@@ -153,13 +153,11 @@ ModelDependencies::MakeRecordingSession recordingSessions(std::shared_ptr<UserDe
 
 ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainExecutor,
                                                 std::shared_ptr<Executor> background,
-                                                std::shared_ptr<CentralModelFlows> flows,
                                                 std::optional<AppEnvironment> env, DevelopmentTrust trust,
                                                 ClientTooOldLatch::OnFirstLatch presentClientTooOld) {
     ModelDependencies deps;
     deps.mainExecutor = std::move(mainExecutor);
     deps.background = std::move(background);
-    deps.flows = std::move(flows);
     deps.env = std::move(env);
     if (const auto file = JsonUserDefaults::standardFile())
         deps.defaults = std::make_shared<JsonUserDefaults>(*file);

@@ -47,7 +47,7 @@ class UserDefaults;
 
 // What the central model is built from: the configuration, the keyring, the executors and the
 // factories of the services it wires. Production fills every member (`production`); tests replace
-// the ones they watch. Only `mainExecutor`, `background` and `flows` are required.
+// the ones they watch. Only `mainExecutor` and `background` are required.
 struct ModelDependencies {
     using Instant = std::chrono::system_clock::time_point;
     // Runs `action` on the main thread after `seconds` unless the returned cancel was called first.
@@ -73,6 +73,8 @@ struct ModelDependencies {
     // Main-thread tasks; blocking service calls (an immediate poll, stopping a signal).
     std::shared_ptr<Executor> mainExecutor;
     std::shared_ptr<Executor> background;
+    // The operations the flows call; nothing: the model's own, made with it. A test stands in for
+    // them here to watch the calls.
     std::shared_ptr<CentralModelFlows> flows;
     // Places and withdraws the reminder and stuck-upload notices, which block on the notification
     // server, one after another in the order asked; nothing: a serial queue of the model's own, made at the
@@ -194,13 +196,12 @@ struct ModelDependencies {
     std::function<bool()> micDecisionPending;
     std::function<void(std::function<void(bool granted)> answered)> requestMicrophone;
 
-    // The production pieces around the given executors and flows; `trust` is the development
+    // The production pieces around the given executors; `trust` is the development
     // authority a development build accepts, alone, for loopback hosts over https and wss.
     // `presentClientTooOld` shows the server clients' first refusal of this build; it runs once,
     // on the thread of the refused call.
     static ModelDependencies production(std::shared_ptr<Executor> mainExecutor,
                                         std::shared_ptr<Executor> background,
-                                        std::shared_ptr<CentralModelFlows> flows,
                                         std::optional<AppEnvironment> env, DevelopmentTrust trust,
                                         ClientTooOldLatch::OnFirstLatch presentClientTooOld);
 };

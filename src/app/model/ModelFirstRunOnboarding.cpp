@@ -63,7 +63,7 @@ std::shared_ptr<RecordingStore> ModelFirstRunOnboarding::recordingStore() const 
 }
 
 std::vector<std::filesystem::path> ModelFirstRunOnboarding::recordingFolders() const {
-    return {model_.stateRoot(), model_.recordingsFolderFlow().current().audioRoot()};
+    return {model_.recordingsFolderFlow().stateRoot(), model_.recordingsFolderFlow().current().audioRoot()};
 }
 
 std::optional<HaloMenuStatus::MeetingLine> ModelFirstRunOnboarding::nextMeeting(Instant now) const {

@@ -1,6 +1,7 @@
 #include "model/ModelPairingPublication.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired {
@@ -18,11 +19,11 @@ void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) 
 }
 
 void ModelPairingPublication::publishPairing(bool paired, bool residue) {
-    model_.setPaired(paired, residue);
+    model_.parts_->setPaired(model_, paired, residue);
 }
 
 void ModelPairingPublication::keyringOpened() {
-    model_.startStackIfPaired();
+    model_.parts_->startStackIfPaired();
 }
 
 }  // namespace ruzovired

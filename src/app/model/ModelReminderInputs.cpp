@@ -5,6 +5,7 @@
 #include "auth/PairingIdentity.h"
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
+#include "model/account/PairingCredentials.h"
 #include "model/arming/ArmingPass.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
@@ -29,7 +30,7 @@ std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() 
 }
 
 std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
-    return model_.refreshAccessTokenAhead();
+    return model_.pairingCredentials().refreshAhead();
 }
 
 bool ModelReminderInputs::clientTooOld() const {

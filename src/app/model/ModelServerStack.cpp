@@ -9,7 +9,7 @@
 namespace ruzovired {
 
 std::filesystem::path ModelServerStack::stateRoot() const {
-    return model_.stateRoot();
+    return model_.recordingsFolderFlow().stateRoot();
 }
 
 std::shared_ptr<RecordingStore> ModelServerStack::openRecordingStore() {

@@ -3,6 +3,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/account/PairingCredentials.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
@@ -40,15 +41,15 @@ void ModelSignInProgress::syncSignInCard() {
 }
 
 void ModelSignInProgress::refreshCredentialPresence() {
-    model_.refreshCredentialPresence();
+    model_.pairingCredentials().refresh();
 }
 
 void ModelSignInProgress::keepResidualCredentials() {
-    model_.setPaired(model_.isPaired(), true);
+    model_.parts_->setPaired(model_, model_.isPaired(), true);
 }
 
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
-    model_.setPaired(true, false);
+    model_.parts_->setPaired(model_, true, false);
     model_.setSessionExpired(false);
     model_.syncExternalHealthReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});

@@ -4,6 +4,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/account/PairingCredentials.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -17,7 +18,7 @@ std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
 }
 
 std::filesystem::path ModelSignOut::stateRoot() const {
-    return model_.stateRoot();
+    return model_.recordingsFolderFlow().stateRoot();
 }
 
 std::filesystem::path ModelSignOut::meetingDecisionsFile() const {
@@ -69,11 +70,10 @@ void ModelSignOut::returnToRest(bool signedOut) {
 void ModelSignOut::forgetSignInAttempt() {
     if (model_.parts_->pairing_)
         model_.parts_->pairing_->forgetPendingAttempt();
-    model_.parts_->pendingOrgId_ = model_.parts_->env_ ? model_.parts_->env_->defaultOrgId() : std::nullopt;
 }
 
 void ModelSignOut::refreshCredentialPresence() {
-    model_.refreshCredentialPresence();
+    model_.pairingCredentials().refresh();
 }
 
 }  // namespace ruzovired

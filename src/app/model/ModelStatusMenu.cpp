@@ -4,6 +4,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/account/SignOutFlow.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/ConsentGate.h"
@@ -150,7 +151,7 @@ void ModelStatusMenu::openSettingsPane(SettingsPane pane) {
 }
 
 void ModelStatusMenu::requestSignOutFromMenu() {
-    model_.requestSignOutFromMenu();
+    model_.signOut().requestFromMenu();
 }
 
 void ModelStatusMenu::reopenHaloSignInCard() {

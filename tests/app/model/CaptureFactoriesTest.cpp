@@ -17,7 +17,6 @@
 #include "model/CaptureFactories.h"
 #include "model/ModelDependencies.h"
 #include "model/RecordingSessionControl.h"
-#include "model/doubles/RecordingModelFlows.h"
 #include "storage/RecordingStore.h"
 #include "storage/doubles/InMemoryRecordingKeyStore.h"
 #include "support/doubles/ManualExecutor.h"
@@ -63,9 +62,9 @@ TEST(CaptureFactories, theApplicationsSessionRecordsBothChannelsOfTheSoundServer
     ledger->save(RecordingAuthorization{"auth-factories", "srv-factories", std::nullopt, now,
                                         now + std::chrono::hours(1), false, std::nullopt, std::nullopt},
                  "meeting-factories");
-    auto deps = ModelDependencies::production(
-        std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-        std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
+    auto deps =
+        ModelDependencies::production(std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
+                                      std::nullopt, {}, [](const ClientTooOld&) {});
     const auto control = deps.makeRecordingSession(store, ledger, std::make_shared<EventLogRelay>());
     const auto session = std::dynamic_pointer_cast<RecordingSessionControl>(control);
     ASSERT_NE(session, nullptr);

@@ -1,5 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/AuthorizationStore.h"
+#include "model/ApplicationFlows.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
@@ -167,6 +169,31 @@ TEST_F(MenuBarModelConstruction, AModelWithoutTheMenusOpenOrQuitIsNeverBuilt) {
         auto deps = dependencies();
         c.drop(deps);
         EXPECT_THROW(MenuBarModel{std::move(deps)}, std::invalid_argument) << c.name;
+    }
+}
+
+// The launch's owed drain is the first operation a paired build calls, while the model starts.
+TEST_F(MenuBarModelConstruction, TheFlowsCallATestsStandInOrElseTheModelsOwnOperationsFromTheStart) {
+    const struct {
+        const char* name;
+        bool standIn;
+    } cases[] = {
+        {"a stand-in in the dependencies", true},
+        {"none: the application's own", false},
+    };
+    pairKeyring();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flows->calls.clear();
+        auto deps = dependencies();
+        if (!c.standIn)
+            deps.flows = nullptr;
+        auto& built = build(std::move(deps));
+
+        EXPECT_EQ(&built.flows() == flows.get(), c.standIn);
+        EXPECT_EQ(dynamic_cast<ApplicationFlows*>(&built.flows()) != nullptr, !c.standIn);
+        EXPECT_EQ(flows->count("kickAdhocOwedDrain"), c.standIn ? 1u : 0u);
+        EXPECT_NE(built.owedRequests().drain(), nullptr);
     }
 }
 

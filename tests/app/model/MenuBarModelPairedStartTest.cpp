@@ -21,6 +21,7 @@
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/account/PairingCredentials.h"
+#include "model/account/SignOutFlow.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
 #include "model/services/ServerStack.h"
@@ -130,9 +131,10 @@ class MenuBarModelPairedStart : public ::testing::Test {
     // The application's dependencies, but for the state kept in the test's folders, a server
     // client that never waits to retry, and no upload agent.
     MenuBarModel& build() {
-        auto deps = ModelDependencies::production(main, background, flows, environment(),
+        auto deps = ModelDependencies::production(main, background, environment(),
                                                   DevelopmentTrust(temp.path() / "ca.pem"),
                                                   [](const ClientTooOld&) {});
+        deps.flows = flows;
         deps.store = keyring;
         deps.supportDirOverride = temp.path() / "support";
         deps.defaults = std::make_shared<InMemoryUserDefaults>();
@@ -328,7 +330,7 @@ TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheO
 TEST_F(MenuBarModelPairedStart, ASignOutEmptiesTheKeyringAndForgetsTheWorkspaceButKeepsTheRecordings) {
     pairKeyring();
     auto& built = build();
-    const auto root = built.stateRoot();
+    const auto root = built.recordingsFolderFlow().stateRoot();
     const std::vector<std::filesystem::path> forgotten = {
         root / "adhoc-owed.json", root / "revocation-owed.json", root / "discard-mark-owed.json",
         root / "meetings-cache.json", built.meetingDecisionsURL()};
@@ -337,7 +339,7 @@ TEST_F(MenuBarModelPairedStart, ASignOutEmptiesTheKeyringAndForgetsTheWorkspaceB
     const auto kept = built.serverStack().recordingStore()->begin("paired-start-kept", std::nullopt).id;
     ASSERT_NE(secretToolSearch(), "") << "the keyring holds the pairing";
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     EXPECT_EQ(secretToolSearch(), "") << "no item of the service is left";
     for (const auto item : kAllCredentialItems)
@@ -354,7 +356,7 @@ TEST_F(MenuBarModelPairedStart, AKeyringThatKeepsItsItemsLeavesTheComputerSigned
     auto& built = build();
     secretService->keepItems = true;
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)

@@ -126,8 +126,7 @@ TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTh
                        *Url::parse("https://127.0.0.1:9/"), "hooks-anon", std::nullopt, std::nullopt,
                        "ai.brenvale.ruzovired");
     auto deps = ModelDependencies::production(
-        std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-        std::make_shared<RecordingModelFlows>(), env, DevelopmentTrust(),
+        std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(), env, DevelopmentTrust(),
         ClientTooOldWindowController::latchHook(QtEventLoopExecutor::main(), presenter));
     auto store = std::make_shared<InMemoryCredentialStore>();
     store->save(CredentialItem::accessToken, "hooks-access");

@@ -11,7 +11,7 @@
 #include "consent/ConsentStore.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
-#include "model/ApplicationFlows.h"
+#include "model/CentralModelFlows.h"
 #include "model/doubles/ManualScheduleAt.h"
 #include "model/services/ServerStack.h"
 #include "servers/LoopbackClient.h"
@@ -55,7 +55,8 @@ class RecordingFlowsFixture : public ModelTestFixture {
             store->save(CredentialItem::accessToken, pairedAccessToken);
         }
         auto deps = dependencies();
-        deps.flows = productionFlows;
+        // The application's own operations, made with the model.
+        deps.flows = nullptr;
         deps.healthRuntime = health;
         deps.audioTransfer = audioTransfer;
         deps.scheduleAt = armedTimers.schedule();
@@ -74,7 +75,6 @@ class RecordingFlowsFixture : public ModelTestFixture {
             };
         }
         model = std::make_unique<MenuBarModel>(std::move(deps));
-        productionFlows->attach(*model);
         model->start();
         settle();
         if (!pollers->empty())
@@ -145,7 +145,12 @@ class RecordingFlowsFixture : public ModelTestFixture {
 
     RecordingHealthState healthState() const { return health->health()->state(); }
 
-    std::shared_ptr<ApplicationFlows> productionFlows = std::make_shared<ApplicationFlows>();
+    // The built model's own operations, as the collaborator a flow is built with; the model outlives
+    // the flows a test builds with it.
+    std::shared_ptr<CentralModelFlows> productionFlows() const {
+        return {std::shared_ptr<CentralModelFlows>(), &model->flows()};
+    }
+
     std::shared_ptr<RecordingHealthRuntime> health = std::make_shared<RecordingHealthRuntime>(
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
     // Nothing: the uploader has no transfers to run or stop.

@@ -3,6 +3,8 @@
 #include "app/model/ModelTestFixture.h"
 #include "auth/DeviceRegistration.h"
 #include "auth/SignOutCopy.h"
+#include "model/account/PairingCredentials.h"
+#include "model/account/SignOutFlow.h"
 #include "settings/kit/SettingsButton.h"
 #include "settings/panes/AccountPane.h"
 #include "settings/panes/SettingsLinkRow.h"
@@ -65,13 +67,13 @@ TEST_F(AccountPaneFromTheModel, theShownPaneFollowsTheSignInAndTheSignOut) {
 
     pairKeyring();
     RuzoviredIdentity{"Dana Ruiz", "dana@example.org", std::nullopt}.save(*store);
-    built.refreshCredentialPresence();
+    built.pairingCredentials().refresh();
     settleModel();
     ASSERT_TRUE(built.isPaired());
     ASSERT_TRUE(pane->info().identity.has_value()) << "the pane shows who signed in";
     EXPECT_EQ(pane->info().identity->displayName, "Dana Ruiz");
 
-    built.confirmSignOut();
+    built.signOut().confirm();
     settleModel();
     ASSERT_FALSE(built.isPaired());
     EXPECT_EQ(pane->info().identity, std::nullopt) << "the pane no longer shows who signed out";

@@ -95,7 +95,8 @@ TEST_F(FolderChangerFromTheModel, isLiveWhileTheModelRecordsOrUploadsAndThenAsks
         EXPECT_EQ(folderPicks, c.live ? 0 : 1);
         EXPECT_EQ(changer->isBlockedByLive(), c.live);
         // Nothing to move: a folder picked while idle is taken at once.
-        EXPECT_EQ(standard(changer->current()->audioRoot()), standard(c.live ? model->stateRoot() : target));
+        EXPECT_EQ(standard(changer->current()->audioRoot()),
+                  standard(c.live ? model->recordingsFolderFlow().stateRoot() : target));
         model.reset();
         background->drain();
         main->drain();

@@ -4,6 +4,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/account/SignOutFlow.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/halo/RecordingPill.h"
 #include "model/onboarding/FirstRunOnboarding.h"
@@ -267,7 +268,7 @@ void HaloEntryPoints::selectOrgFromHalo(const RuzoviredOrg& org) {
 }
 
 void HaloEntryPoints::startOverFromHalo() {
-    model_.confirmSignOut();
+    model_.signOut().confirm();
 }
 
 void HaloEntryPoints::quitFromHalo() {

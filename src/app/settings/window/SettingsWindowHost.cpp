@@ -14,6 +14,7 @@
 #include "halo/glass/HaloMaterial.h"
 #include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "model/account/SignOutFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
@@ -222,7 +223,7 @@ void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
         };
     }
     if (!dependencies_.signOut) {
-        dependencies_.signOut = [&model] { model.requestSignOutFromMenu(); };
+        dependencies_.signOut = [&model] { model.signOut().requestFromMenu(); };
     }
 }
 

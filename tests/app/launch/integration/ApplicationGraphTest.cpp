@@ -191,7 +191,9 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         return graph->halo() && graph->halo()->current() && graph->halo()->current()->get<Payload>();
     }
     bool meetingListed() const { return !graph->model().meetings().rows().empty(); }
-    std::filesystem::path meetingsCache() const { return graph->model().stateRoot() / "meetings-cache.json"; }
+    std::filesystem::path meetingsCache() const {
+        return graph->model().recordingsFolderFlow().stateRoot() / "meetings-cache.json";
+    }
     // No credentials, no cached meetings and no avatars are left behind.
     bool signedOutEverywhere() const {
         const auto avatars = AvatarImageCache::shared().directory();

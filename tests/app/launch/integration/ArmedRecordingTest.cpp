@@ -28,7 +28,6 @@
 #include "diagnostics/RecordingEventLog.h"
 #include "launch/ModelShellBinding.h"
 #include "launch/QuitCoordinator.h"
-#include "model/ApplicationFlows.h"
 #include "model/CaptureFactories.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
@@ -132,7 +131,7 @@ class ArmedRecording : public ::testing::Test {
         const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(),
                                                      &QtEventLoopExecutor::main());
         auto deps = ModelDependencies::production(
-            mainExecutor, background, flows,
+            mainExecutor, background,
             AppEnvironment::from({{"CFBundleIdentifier", service},
                                   {"ORVIKAPIBaseURL", server->apiBase()},
                                   {"ORVIKUpdateFeedURL", "https://updates.example.test/appcast.xml"},
@@ -142,7 +141,6 @@ class ArmedRecording : public ::testing::Test {
         deps.supportDirOverride = support;
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->eventLog()->attach(events);
-        flows->attach(*model);
         model->start();
         binding = std::make_unique<ModelShellBinding>(*model);
     }
@@ -239,7 +237,6 @@ class ArmedRecording : public ::testing::Test {
     std::shared_ptr<RecordingEventLog> events = std::make_shared<RecordingEventLog>();
     // Declared before the model: closures still running on it are waited for after the model goes.
     std::shared_ptr<ThreadPerTaskExecutor> background = std::make_shared<ThreadPerTaskExecutor>();
-    std::shared_ptr<ApplicationFlows> flows = std::make_shared<ApplicationFlows>();
     std::unique_ptr<MenuBarModel> model;
     std::unique_ptr<ModelShellBinding> binding;
 };

@@ -5,6 +5,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "model/MeetingPollerPolling.h"
+#include "model/account/SignOutFlow.h"
 #include "model/services/ServerStack.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -62,7 +63,7 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     pairKeyring();
     FirstRunState(*defaults).markComplete();
     auto& built = build();
-    const auto root = built.stateRoot();
+    const auto root = built.recordingsFolderFlow().stateRoot();
     for (const char* name :
          {"adhoc-owed.json", "revocation-owed.json", "discard-mark-owed.json", "meetings-cache.json"})
         writeSignOutStateFile(root / name);
@@ -74,7 +75,7 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     journal->clear();
 
     signOutConfirmed = true;
-    built.requestSignOutFromMenu();
+    built.signOut().requestFromMenu();
 
     ASSERT_EQ(signOutAlertsShown.size(), 1u);
     EXPECT_EQ(signOutAlertsShown[0].informativeText.find("\n\n"), std::string::npos)
@@ -117,14 +118,14 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
 TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) {
     pairKeyring();
     auto& built = build();
-    const auto root = built.stateRoot();
+    const auto root = built.recordingsFolderFlow().stateRoot();
     writeSignOutStateFile(root / "adhoc-owed.json");
     writeSignOutStateFile(root / "meetings-cache.json");
     writeSignOutStateFile(built.meetingDecisionsURL());
     store->refuseDeletion = true;
     flows->coordinator = true;
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
@@ -145,7 +146,7 @@ TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {
     pairKeyring();
     auto& built = build();
     journal->clear();
-    built.requestSignOutFromMenu();
+    built.signOut().requestFromMenu();
     ASSERT_EQ(signOutAlertsShown.size(), 1u);
     EXPECT_TRUE(built.isPaired());
     EXPECT_TRUE(journal->empty());
@@ -160,7 +161,7 @@ TEST_F(MenuBarModelSignOut, ASignedOutComputerKeepsNoAvatarFileAndNoKillSwitchOb
     ASSERT_TRUE(built.killSwitchMirror().seeded());
     ASSERT_TRUE(built.killSwitchMirror().isDisabled());
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     EXPECT_FALSE(std::filesystem::exists(avatarFolder)) << "the last user's picture stays behind";
     EXPECT_FALSE(built.killSwitchOn());
@@ -175,7 +176,7 @@ TEST_F(MenuBarModelSignOut, AFailedSignOutKeepsTheAvatarFiles) {
     writeSignOutStateFile(avatar);
     store->refuseDeletion = true;
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     EXPECT_TRUE(std::filesystem::exists(avatar)) << "the computer is still paired";
 }
@@ -210,11 +211,11 @@ TEST_F(MenuBarModelSignOut, APollAnsweredWhileSigningOutWritesNoMeetingsBack) {
     };
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    const auto cacheFile = model->stateRoot() / "meetings-cache.json";
+    const auto cacheFile = model->recordingsFolderFlow().stateRoot() / "meetings-cache.json";
     writeSignOutStateFile(cacheFile);
     ASSERT_TRUE(server.waitForHeld(1));
 
-    model->confirmSignOut();
+    model->signOut().confirm();
     ASSERT_FALSE(std::filesystem::exists(cacheFile));
     server.releaseHeld();
     answered->get_future().wait();
@@ -265,7 +266,7 @@ TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOth
     centre->addDelivered("orvik.notesReady.B");
     centre->addDelivered("orvik.upload.stuck.current");
 
-    built.confirmSignOut();
+    built.signOut().confirm();
     settle();
 
     EXPECT_EQ(centre->shown(), std::set<std::string>{"orvik.upload.stuck.current"});

@@ -59,7 +59,7 @@ TEST_F(AutoStopFlowTest, AFlowWithoutItsExecutorsClockOperationsOrWatcherFactory
             .mainExecutor = main,
             .background = background,
             .now = [this] { return clockNow; },
-            .flows = productionFlows,
+            .flows = productionFlows(),
             .scheduleAfter = timers.schedule(),
             .healthRuntime = health,
             .makeCallEndWatcher =
@@ -315,7 +315,7 @@ class AutoStopCallEndWatching : public AutoStopFlowTest {
 
 TEST_F(AutoStopCallEndWatching, ACallThatEndsDuringTheRecordingPausesItOnTheMainThread) {
     auto& built = buildFlows();
-    productionFlows->startCallEndWatching();
+    model->flows().startCallEndWatching();
     const Uuid item = recording(built, "m-1");
     callReleasedAMinuteAgo();
     ASSERT_TRUE(callTicks->isRunning()) << "the recording's start starts the watcher";
@@ -345,7 +345,7 @@ TEST_F(AutoStopCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
         {"no call was ever held", {"org.example.player"}, {"org.example.player"}},
     };
     auto& built = buildFlows();
-    productionFlows->startCallEndWatching();
+    model->flows().startCallEndWatching();
     recording(built, "m-1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,9 +366,9 @@ TEST_F(AutoStopCallEndWatching, ACallStillHeldOrNeverSeenEndsNothing) {
 
 TEST_F(AutoStopCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere) {
     auto& built = buildFlows();
-    productionFlows->startCallEndWatching();
+    model->flows().startCallEndWatching();
     const auto first = health->callEndWatcher();
-    productionFlows->startCallEndWatching();
+    model->flows().startCallEndWatching();
     EXPECT_EQ(watchersBuilt, 1);
     EXPECT_EQ(health->callEndWatcher(), first);
 
@@ -382,7 +382,7 @@ TEST_F(AutoStopCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere)
 
 TEST_F(AutoStopCallEndWatching, AnEndThatArrivesAfterTheModelIsGoneChangesNothing) {
     auto& built = buildFlows();
-    productionFlows->startCallEndWatching();
+    model->flows().startCallEndWatching();
     recording(built, "m-1");
     callReleasedAMinuteAgo();
     callTicks->fire();

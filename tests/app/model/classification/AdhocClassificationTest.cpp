@@ -43,7 +43,9 @@ class ClassifyCardAnswers : public RecordingFlowsFixture {
         return sent;
     }
     static RuzoviredDeal deal() { return RuzoviredDeal{.id = classifyDealId, .name = "Acme renewal"}; }
-    std::filesystem::path owedFile() const { return model->stateRoot() / "adhoc-owed.json"; }
+    std::filesystem::path owedFile() const {
+        return model->recordingsFolderFlow().stateRoot() / "adhoc-owed.json";
+    }
 };
 
 TEST_F(ClassifyCardAnswers, ASavedDealIsOwedAtTheNextRevisionAndSentWithItsTrimmedTitle) {
@@ -286,7 +288,7 @@ TEST_F(ClassifyCardAnswers, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
 
 TEST_F(ClassifyCardAnswers, TheClassificationIsNotBuiltWithoutItsMainExecutorOrClock) {
     auto& built = buildFlows(false);
-    ModelClassificationServices services(built, productionFlows);
+    ModelClassificationServices services(built, productionFlows());
     const std::function<Instant()> clock = [this] { return clockNow; };
     const struct {
         const char* name;

@@ -77,7 +77,7 @@ TEST_F(RecordingsFolderFlowTest, AnUnwritableChosenFolderFallsBackAndIsAnnounced
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(),
                          LogEvent::recordingsFolderFallback(RecordingsFolder::Unavailable::notWritable)),
               2);
-    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), built.stateRoot())
+    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), built.recordingsFolderFlow().stateRoot())
         << "recordings go to the default folder";
 }
 

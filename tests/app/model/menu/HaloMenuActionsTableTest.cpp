@@ -6,6 +6,7 @@
 #include "consent/AuthorizationStore.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/account/SignOutFlow.h"
 #include "model/recording/ConsentGate.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
@@ -435,7 +436,7 @@ TEST_F(MenuActionsOnTheModel, WithoutAStoreRetryUploadsOpensTheMeetingsPane) {
 }
 
 TEST_F(MenuActionsOnTheModel, WithoutAHideClientTheMenuSaysItCouldNotHide) {
-    model->confirmSignOut();
+    model->signOut().confirm();
     settle();
 
     actions().onHideChosenMeeting("m-1");

@@ -53,7 +53,8 @@ TEST_F(MenuBarModelOwedRequests, AnOwedRecordThatCannotBeWrittenIsLoggedAndTheRe
         OwedFilesCannotGrow refused;
         built.owedRequests().retire(owedAdhocId, AdhocOwedAction::close, collect());
     }
-    EXPECT_FALSE(AdhocOwedStore(built.stateRoot() / "adhoc-owed.json").record(owedAdhocId));
+    EXPECT_FALSE(
+        AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").record(owedAdhocId));
     settle();
 
     EXPECT_EQ(logs.countContaining("adhoc-owed: could not record \u2014 "), 1);
@@ -103,7 +104,8 @@ TEST_F(MenuBarModelOwedRequests, AFailedOneShotRetirementIsLoggedAndReportedButN
     EXPECT_EQ(logs.countContaining("adhoc: cancel failed with no owed drain \u2014 "), 1);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_TRUE(attempts.front().error);
-    EXPECT_FALSE(AdhocOwedStore(built.stateRoot() / "adhoc-owed.json").record(owedAdhocId));
+    EXPECT_FALSE(
+        AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").record(owedAdhocId));
 }
 
 TEST_F(MenuBarModelOwedRequests, ATrackedPassStoppedByTheTeardownSendsNothingMore) {
@@ -117,7 +119,8 @@ TEST_F(MenuBarModelOwedRequests, ATrackedPassStoppedByTheTeardownSendsNothingMor
     settle();
 
     EXPECT_EQ(requests("PATCH", adhocPath), 0u);
-    EXPECT_EQ(AdhocOwedStore(built.stateRoot() / "adhoc-owed.json").all().size(), 2u) << "still owed";
+    EXPECT_EQ(AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").all().size(), 2u)
+        << "still owed";
 }
 
 TEST_F(MenuBarModelOwedRequests, ATrackedPassHandsOverItsRetirementsEvenWhenThereAreNone) {

@@ -47,7 +47,7 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
     auto& built = buildPaired();
     const auto oldPoller = pollers->front();
     const auto oldSignal = wakeSignals->front();
-    built.startPolling(nullptr, built.stateRoot(),
+    built.startPolling(nullptr, built.recordingsFolderFlow().stateRoot(),
                        RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
 
     oldPoller->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
@@ -70,7 +70,7 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
 TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
     auto& built = buildPaired();
     built.requestImmediatePoll();
-    built.startPolling(nullptr, built.stateRoot(), std::nullopt);
+    built.startPolling(nullptr, built.recordingsFolderFlow().stateRoot(), std::nullopt);
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("applyPollOutcome polled"), 0u);

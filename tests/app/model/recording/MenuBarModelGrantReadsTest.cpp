@@ -123,7 +123,7 @@ TEST_F(MenuBarModelGrantReads, TheNotificationGrantIsReadOnlyOnceNoticesCanBePla
         }
         model->startNotifications(hooks);
         settle();
-        ASSERT_EQ(productionFlows->hasNotificationCoordinator(), c.noticesPlaceable);
+        ASSERT_EQ(model->flows().hasNotificationCoordinator(), c.noticesPlaceable);
         ASSERT_EQ(model->notificationsGranted(), c.atStart == State::granted);
 
         server->setState(c.atRead);

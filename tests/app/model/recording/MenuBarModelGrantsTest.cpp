@@ -91,9 +91,9 @@ TEST(ModelDependenciesGrants, TheInspectorAndTheRequestsAnswerFromTheSameSoundSe
         if (!c.address)
             continue;  // outside the sound server's wrapper
         setenv("PULSE_SERVER", c.address->c_str(), 1);
-        const auto deps = ModelDependencies::production(
-            std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-            std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
+        const auto deps = ModelDependencies::production(std::make_shared<ManualExecutor>(),
+                                                        std::make_shared<ManualExecutor>(), std::nullopt, {},
+                                                        [](const ClientTooOld&) {});
         ASSERT_TRUE(deps.permissions);
         ASSERT_TRUE(deps.permissionGrants);
         EXPECT_EQ(deps.permissions->micGranted(), c.granted);
@@ -132,9 +132,9 @@ TEST(ModelDependenciesNotificationSettings, TheProductionPiecesCarryTheNotificat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setenv("PATH", c.path.c_str(), 1);
-        const auto deps = ModelDependencies::production(
-            std::make_shared<ManualExecutor>(), std::make_shared<ManualExecutor>(),
-            std::make_shared<RecordingModelFlows>(), std::nullopt, {}, [](const ClientTooOld&) {});
+        const auto deps = ModelDependencies::production(std::make_shared<ManualExecutor>(),
+                                                        std::make_shared<ManualExecutor>(), std::nullopt, {},
+                                                        [](const ClientTooOld&) {});
         EXPECT_EQ(deps.notificationSettings, c.launcher);
     }
     if (restore) {

@@ -1,4 +1,6 @@
 #include "app/model/ModelTestFixture.h"
+#include "model/account/PairingCredentials.h"
+#include "model/account/SignOutFlow.h"
 #include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyGate.h"
 
@@ -73,7 +75,7 @@ TEST_F(MenuBarModelWiring, APairedBuildHoldsEveryServerClientAndSignOutDropsThem
     EXPECT_TRUE(built.haloCallSnapshot().paired());
     EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u) << "what the last run owed is sent once";
 
-    built.confirmSignOut();
+    built.signOut().confirm();
 
     EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
     EXPECT_FALSE(built.haloCallSnapshot().paired());
@@ -86,8 +88,9 @@ TEST_F(MenuBarModelWiring, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsS
     auto& built = build();
 
     EXPECT_EQ(refreshersMade, 1) << "one refresher per build, for both clients and the refresh ahead";
-    ASSERT_TRUE(built.refreshAccessTokenAhead());
-    EXPECT_ANY_THROW(built.refreshAccessTokenAhead()()) << "the refresher's failure reaches the caller";
+    ASSERT_TRUE(built.pairingCredentials().refreshAhead());
+    EXPECT_ANY_THROW(built.pairingCredentials().refreshAhead()())
+        << "the refresher's failure reaches the caller";
     EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
     EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 0u);
 }

@@ -39,7 +39,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         const auto transport = std::make_shared<URLSessionTransport>();
         deps.pairing = PKCEPairing::configured(*deps.env, transport);
         deps.registrationTransport = transport;
-        deps.flows = productionFlows;
+        deps.flows = nullptr;
         if (keyring)
             deps.store = keyring;
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
@@ -51,7 +51,6 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         deps.deviceName = [this] { return deviceName; };
         deps.appVersion = [this] { return appVersion; };
         model = std::make_unique<MenuBarModel>(std::move(deps));
-        productionFlows->attach(*model);
         model->start();
         QObject::connect(model.get(), &MenuBarModel::signInCompleted, [this] { ++completions; });
         model->halo().beginSignInFromHalo();

@@ -31,7 +31,7 @@ class RecordingStopFlowTest : public RecordingFlowsFixture {
         return item;
     }
     std::filesystem::path stateFile(MenuBarModel& built, const char* name) {
-        return built.stateRoot() / name;
+        return built.recordingsFolderFlow().stateRoot() / name;
     }
     // The session's stop on its worker, then the model's resumption on the main thread.
     void sealOnWorker() {
