@@ -5,6 +5,7 @@
 #include "model/MenuBarModel.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/recording/ConsentGate.h"
 #include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
@@ -31,7 +32,7 @@ MenuBarModel* ApplicationFlows::attached(std::string_view call) const {
 void ApplicationFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                                         const std::shared_ptr<MeetingPolling>& poller) {
     if (const auto model = attached("applyPollOutcome"))
-        model->applyPollOutcome(outcome, poller);
+        model->pollOutcomes().apply(outcome, poller);
 }
 
 void ApplicationFlows::skipMeeting(const RuzoviredMeeting& meeting) {
@@ -190,7 +191,7 @@ void ApplicationFlows::completePairing(const std::string& url) {
 
 void ApplicationFlows::retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) {
     if (model_) {
-        model_->retryUpload(itemId, std::move(done));
+        model_->uploadRetry().retry(itemId, std::move(done));
     } else if (done) {
         done(std::string(UploadRetryGate::signedOutRefusal));
     }

@@ -34,7 +34,7 @@ const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
 }
 
 std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
-    return model_.willRecordIds(now);
+    return model_.armedStarts().willRecordIds(now);
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {

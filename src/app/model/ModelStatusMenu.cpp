@@ -4,8 +4,10 @@
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "model/recording/RecordingStart.h"
@@ -108,7 +110,7 @@ double ModelStatusMenu::pollClockSkew() const {
 }
 
 StatusMenuModel::Instant ModelStatusMenu::pollClockNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 std::optional<UpcomingMeetingRow> ModelStatusMenu::nextMeetingRow() const {
@@ -166,7 +168,7 @@ bool ModelStatusMenu::reopenHaloConsentGate(const std::string& expecting) {
 }
 
 void ModelStatusMenu::unskipMeeting(const std::string& meetingExternalId) {
-    model_.unskipMeeting(meetingExternalId);
+    model_.meetingDecisions().unskipMeeting(meetingExternalId);
 }
 
 void ModelStatusMenu::showHaloStopCard() {
@@ -186,7 +188,7 @@ std::shared_ptr<const MeetingHiding> ModelStatusMenu::meetingHideClient() const 
 }
 
 void ModelStatusMenu::requestImmediatePoll() {
-    model_.requestImmediatePoll();
+    model_.polling().requestImmediatePoll();
 }
 
 std::function<void(const RevocationSyncLoop::Notice&)> ModelStatusMenu::placeRevocationNotice() const {

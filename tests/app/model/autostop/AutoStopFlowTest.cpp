@@ -5,6 +5,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/BundleIdentifier.h"
@@ -139,7 +140,7 @@ TEST_F(AutoStopFlowTest, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseF
     built.autoStop().autoStop(AutoStopReason::meetingOver);
     timers.advance(3);
 
-    built.systemWillSleep();
+    built.polling().systemWillSleep();
     settle();
 
     EXPECT_EQ(stops("meetingEnded"), 1u);
