@@ -630,15 +630,6 @@ RecordingStart& MenuBarModel::recordingStart() const {
     return *parts_->recordingStart_;
 }
 
-void MenuBarModel::reshapeRowsFromLastSnapshot() {
-    if (const auto& poller = parts_->polling_->poller()) {
-        const auto snapshot = poller->pollSnapshot();
-        parts_->armingPass_->applyPoll(snapshot.meetings, snapshot.now, !parts_->killSwitchDisabled_);
-        return;
-    }
-    parts_->armingPass_->update(parts_->armingPass_->pollClockNow());
-}
-
 ServerStack& MenuBarModel::serverStack() const {
     return *parts_->stack_;
 }

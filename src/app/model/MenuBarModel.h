@@ -230,8 +230,6 @@ class MenuBarModel final : public QObject {
 
     // Polling, the realtime wake and the system's sleep and wake.
     MeetingPollingFlow& polling() const;
-    void setMeetingStartPolicyNever(bool never);
-    void setStopAtMeetingEnd(bool on);
     // The meetings of the last poll; call detection learns their times.
     const std::vector<RuzoviredMeeting>& lastPolledMeetings() const;
     void setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings);
@@ -392,7 +390,6 @@ class MenuBarModel final : public QObject {
 
     // The record, skip and un-skip answers and the record requests.
     MeetingDecisions& meetingDecisions() const;
-    void reshapeRowsFromLastSnapshot();
 
     // Recording start, its refusals and the call platform of an ad-hoc meeting.
     RecordingStart& recordingStart() const;

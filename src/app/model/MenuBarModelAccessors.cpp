@@ -147,14 +147,6 @@ auto MenuBarModel::polling() const -> MeetingPollingFlow& {
     return *parts_->polling_;
 }
 
-auto MenuBarModel::setMeetingStartPolicyNever(bool never) -> void {
-    parts_->meetingStartPolicyNever_ = never;
-}
-
-auto MenuBarModel::setStopAtMeetingEnd(bool on) -> void {
-    parts_->stopAtMeetingEnd_ = on;
-}
-
 auto MenuBarModel::lastPolledMeetings() const -> const std::vector<RuzoviredMeeting>& {
     return parts_->lastPolledMeetings_;
 }

@@ -54,7 +54,7 @@ void ModelArmedStarts::startArmedRecording(const RuzoviredMeeting& meeting,
     QPointer<MenuBarModel> self(&model_);
     model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
         if (self)
-            self->reshapeRowsFromLastSnapshot();
+            self->armingPass().reshapeFromLastSnapshot();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
+#include "model/MeetingPolling.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
 #include "model/library/RecordedMeetings.h"
@@ -19,6 +20,13 @@ const std::vector<RuzoviredMeeting>& ModelArmingPass::polledMeetings() const {
 
 void ModelArmingPass::keepPolledMeetings(std::vector<RuzoviredMeeting> meetings) {
     model_.setLastPolledMeetings(std::move(meetings));
+}
+
+std::optional<MeetingPoller::PollSnapshot> ModelArmingPass::lastPollSnapshot() const {
+    const auto& poller = model_.parts_->polling_->poller();
+    if (!poller)
+        return std::nullopt;
+    return poller->pollSnapshot();
 }
 
 void ModelArmingPass::followClockSkew(double seconds) {

@@ -65,7 +65,7 @@ void ModelMeetingDecisions::rearm() {
 }
 
 void ModelMeetingDecisions::reshapeRows() {
-    model_.reshapeRowsFromLastSnapshot();
+    model_.armingPass().reshapeFromLastSnapshot();
 }
 
 bool ModelMeetingDecisions::hasPoller() const {

@@ -93,7 +93,7 @@ void ModelRecordingStop::refreshRecordedMeetings() {
 }
 
 void ModelRecordingStop::reshapeRows() {
-    model_.reshapeRowsFromLastSnapshot();
+    model_.armingPass().reshapeFromLastSnapshot();
 }
 
 void ModelRecordingStop::elect(const Uuid& itemId) {

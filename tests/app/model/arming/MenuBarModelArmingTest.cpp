@@ -44,7 +44,11 @@ TEST_F(MenuBarModelArming, AStoredSkipPassesThePromotionToTheNextMeeting) {
 
 TEST_F(MenuBarModelArming, TheNeverPolicySkipsAnUndecidedNextMeetingAndPromotesNothingUntilTheNextPass) {
     auto& built = buildFlows();
-    built.setMeetingStartPolicyNever(true);
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.meetingStartPolicy = MeetingStartPolicy::never;
+        return settings;
+    }());
     decide("m-2", ConsentOutcome::record);
 
     poll({meeting("m-1", 600), meeting("m-2", 900)});

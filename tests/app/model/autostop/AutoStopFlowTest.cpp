@@ -156,7 +156,11 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"stop at meeting end is off",
-         [](MenuBarModel& m, FakeCaptureSession&) { m.setStopAtMeetingEnd(false); }},
+         [](MenuBarModel& m, FakeCaptureSession&) {
+             RuzoviredSettings settings;
+             settings.stopAtMeetingEnd = false;
+             m.settingsDidChange(settings);
+         }},
         {"no recording item", [](MenuBarModel&, FakeCaptureSession& s) { s.currentItemId.reset(); }},
         {"the user paused", [](MenuBarModel&, FakeCaptureSession& s) { s.paused = true; }},
     };
@@ -164,7 +168,7 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recording(built, "m-1");
-        built.setStopAtMeetingEnd(true);
+        built.settingsDidChange(RuzoviredSettings{});
         session().paused = false;
         c.arrange(built, session());
         const auto before = journal->size();

@@ -113,7 +113,11 @@ TEST_F(MenuBarModelPolling, AMeetingThatEndsInSilenceStopsItsRecordingOtherwiseT
     }
     flows->calls.clear();
     built.polling().meetingDidEnd("m-2");
-    built.setStopAtMeetingEnd(false);
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.stopAtMeetingEnd = false;
+        return settings;
+    }());
     built.polling().meetingDidEnd("m-1");
     EXPECT_TRUE(flows->calls.empty()) << "another meeting, or stopping at the end turned off";
 }
@@ -127,7 +131,11 @@ TEST_F(MenuBarModelPolling, AStartedMeetingIsAskedAboutUnlessItIsAlreadyUnderWay
     EXPECT_EQ(flows->calls, std::vector<std::string>{"recordRequested m-1"});
 
     flows->calls.clear();
-    built.setMeetingStartPolicyNever(true);
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.meetingStartPolicy = MeetingStartPolicy::never;
+        return settings;
+    }());
     built.polling().meetingDidStart(meeting);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"skipMeeting m-1"});
 
