@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "model/MenuBarModel.h"
+#include "model/polling/MeetingPollingFlow.h"
 
 namespace ruzovired {
 
@@ -27,11 +28,11 @@ ShellHooks ModelShellBinding::hooks() {
     QPointer<MenuBarModel> model = model_;
     hooks.willSleep = [model] {
         if (model)
-            model->systemWillSleep();
+            model->polling().systemWillSleep();
     };
     hooks.didWake = [model] {
         if (model)
-            model->systemDidWake();
+            model->polling().systemDidWake();
     };
     hooks.settlePendingAutoStop = [model] {
         if (model)

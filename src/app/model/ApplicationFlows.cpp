@@ -5,6 +5,7 @@
 #include "model/MenuBarModel.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/recording/ConsentGate.h"
 #include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
@@ -15,7 +16,7 @@ namespace ruzovired {
 
 void ApplicationFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                                         const std::shared_ptr<MeetingPolling>& poller) {
-    model_.applyPollOutcome(outcome, poller);
+    model_.pollOutcomes().apply(outcome, poller);
 }
 
 void ApplicationFlows::skipMeeting(const RuzoviredMeeting& meeting) {
@@ -139,7 +140,7 @@ void ApplicationFlows::completePairing(const std::string& url) {
 }
 
 void ApplicationFlows::retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) {
-    model_.retryUpload(itemId, std::move(done));
+    model_.uploadRetry().retry(itemId, std::move(done));
 }
 
 }  // namespace ruzovired

@@ -278,55 +278,14 @@ MenuBarModel::~MenuBarModel() {
     parts_->consentGate_->stopPreRoll();
 }
 
-std::optional<MenuBarModel::Instant> MenuBarModel::classifyRecordedAt(
-    const std::optional<std::string>& meetingId, Instant now) const {
-    return parts_->classification_->recordedAt(meetingId, now);
-}
-
-void MenuBarModel::offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
-                                       std::optional<Instant> recordedAt, Instant stoppedAt) {
-    parts_->classification_->offer(externalId, itemId, recordedAt, stoppedAt);
-}
-
-void MenuBarModel::retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
-                                                   Done done) {
-    if (model) {
-        model->parts_->classification_->retireMeetingOfDeletedRecording(externalId, std::move(done));
-    } else if (done) {
-        done();
-    }
-}
-
 std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     if (parts_->deps_.supportDirOverride)
         return *parts_->deps_.supportDirOverride / "meeting-decisions.json";
     return MeetingDecisionStore::defaultFileURL();
 }
 
-bool MenuBarModel::isFinalized(const Uuid& itemId) const {
-    return parts_->stops_->isFinalized(itemId);
-}
-
 RecordingStart& MenuBarModel::recordingStart() const {
     return *parts_->recordingStart_;
-}
-
-// The work is held by the stop flow the model owns, so it never runs once the model is gone.
-void MenuBarModel::afterCaptureStops(std::function<void(MenuBarModel&)> work) {
-    parts_->stops_->afterStops([this, work = std::move(work)] { work(*this); });
-}
-
-void MenuBarModel::reshapeRowsFromLastSnapshot() {
-    if (const auto& poller = meetingPoller()) {
-        const auto snapshot = poller->pollSnapshot();
-        applyPoll(snapshot.meetings, snapshot.now, !parts_->killSwitchDisabled_);
-        return;
-    }
-    updateArming(pollClockNow());
-}
-
-void MenuBarModel::unskipMeeting(const std::string& meetingExternalId) {
-    parts_->decisions_->unskipMeeting(meetingExternalId);
 }
 
 ServerStack& MenuBarModel::serverStack() const {
@@ -480,32 +439,12 @@ void MenuBarModel::finishPendingAutoStop() {
     parts_->deps_.flows->finishPendingAutoStop();
 }
 
-void MenuBarModel::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled) {
-    parts_->armingPass_->applyPoll(std::move(meetings), now, recordingEnabled);
-}
-
-void MenuBarModel::updateArming(Instant now, std::function<PreMeetingCheckResult()> check) {
-    parts_->armingPass_->update(now, std::move(check));
-}
-
-ConsentDecisions& MenuBarModel::consentDecisions() {
-    return parts_->armingPass_->consentDecisions();
-}
-
-MenuBarModel::Instant MenuBarModel::pollClockNow() const {
-    return parts_->armingPass_->pollClockNow();
-}
-
 const std::shared_ptr<MeetingNotificationCoordinator>& MenuBarModel::notificationCoordinator() const {
     return parts_->meetingPrompts_->coordinator();
 }
 
 double MenuBarModel::pollClockSkew() const {
     return parts_->armingPass_->pollClockSkew();
-}
-
-void MenuBarModel::setPollClockSkew(double seconds) {
-    parts_->armingPass_->setPollClockSkew(seconds);
 }
 
 const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {
@@ -517,7 +456,7 @@ const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingEx
 
 // A stored skip counts as skipped even before the rows are shaped again.
 std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
-    auto& decisions = const_cast<MenuBarModel*>(this)->consentDecisions();
+    auto& decisions = parts_->armingPass_->consentDecisions();
     const auto rows = parts_->meetings_.rows();
     const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
         if (row.isSkipped || row.isRecorded)

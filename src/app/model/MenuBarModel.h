@@ -72,6 +72,8 @@ class RecordedMeetings;
 class SignInCard;
 class FirstRunOnboarding;
 class RecordingStart;
+class MeetingPollingFlow;
+class PollOutcomes;
 class ServerStack;
 class PairingCredentials;
 class SignOutFlow;
@@ -231,19 +233,7 @@ class MenuBarModel final : public QObject {
     void finishPendingAutoStop();
 
     // Polling, the realtime wake and the system's sleep and wake.
-    void startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
-                      std::optional<RealtimeWiring> realtime);
-    void requestImmediatePoll();
-    void systemWillSleep();
-    void systemDidWake();
-    void meetingDidStart(const RuzoviredMeeting& meeting);
-    void meetingDidEnd(const std::string& externalId);
-    const std::shared_ptr<MeetingPolling>& meetingPoller() const;
-    const std::shared_ptr<RealtimeWaking>& realtimeWake() const;
-    int pollGeneration() const;
-    bool wakePollInFlight() const;
-    void setMeetingStartPolicyNever(bool never);
-    void setStopAtMeetingEnd(bool on);
+    MeetingPollingFlow& polling() const;
     // The meetings of the last poll; call detection learns their times.
     const std::vector<RuzoviredMeeting>& lastPolledMeetings() const;
     void setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings);
@@ -269,7 +259,6 @@ class MenuBarModel final : public QObject {
 
     // Added to this computer's clock to get the server's.
     double pollClockSkew() const;
-    void setPollClockSkew(double seconds);
     bool killSwitchOn() const;
     void setKillSwitchOn(bool disabled);
     // The recording that can never be sent and was not mentioned yet.
@@ -376,48 +365,22 @@ class MenuBarModel final : public QObject {
     // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
-    // A continuation run on the main thread once an operation that waits on a worker is done.
-    using Done = std::function<void()>;
-    // One sleeping start of an armed meeting.
-    using ArmedStart = ArmedStarts::ArmedStart;
-    static constexpr std::int64_t currentDisclosureTextVersion =
-        MeetingDecisions::currentDisclosureTextVersion;
-
-    // Folds one poll outcome into the model and ends in the poll application.
-    void applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
-                          const std::shared_ptr<MeetingPolling>& poller);
-    // Writes the feed's details and attendee names beside the recordings, on a worker.
-    void keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings);
-    void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
-    // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
-    void updateArming(Instant now, std::function<PreMeetingCheckResult()> check = {});
-    std::set<std::string> committedRecordIds() const;
-    std::set<std::string> willRecordIds(Instant now) const;
-    const std::map<std::string, ArmedStart>& armedStartTasks() const;
-    void cancelArmedStarts();
-    void armedStartDue(const std::string& meetingExternalId);
-    const KillSwitchMirror& killSwitchMirror() const;
+    // Folds each poll outcome into the model and ends in the poll application.
+    PollOutcomes& pollOutcomes() const;
+    // The sleeping starts of armed meetings.
+    ArmedStarts& armedStarts() const;
     std::optional<Instant> startRefusedAt() const;
-    // The local clock plus the poll clock's skew.
-    Instant pollClockNow() const;
     // The promotion, the pre-meeting check and the refusal it makes, and the answers' store.
     ArmingPass& armingPass() const;
 
-    // Every read and write of answers goes through here.
-    ConsentDecisions& consentDecisions();
     // The record, skip and un-skip answers and the record requests.
     MeetingDecisions& meetingDecisions() const;
-    void unskipMeeting(const std::string& meetingExternalId);
-    void reshapeRowsFromLastSnapshot();
 
     // Recording start, its refusals and the call platform of an ad-hoc meeting.
     RecordingStart& recordingStart() const;
 
     // Recording stop and discard (the flow behind `stopRecording`).
     RecordingStopFlow& recordingStop() const;
-    bool isFinalized(const Uuid& itemId) const;
-    // Runs `work` on the main thread once no recording stop is under way: at once when none is.
-    void afterCaptureStops(std::function<void(MenuBarModel&)> work);
     // ---- End of the recording flows. ----
 
     // ---- Halo flows. ----
@@ -455,7 +418,6 @@ class MenuBarModel final : public QObject {
     AutoStopFlow& autoStop() const;
 
     // ---- Stuck uploads and upload retry. ----
-    void retryUpload(const Uuid& itemId, UploadRetry::Done done);
     // The retry of one upload and of every failed one from the menu.
     UploadRetry& uploadRetry() const;
     // The stuck-upload notice, announced after every arming pass.
@@ -463,13 +425,6 @@ class MenuBarModel final : public QObject {
 
     // ---- Ad-hoc classification and retirement. ----
     AdhocClassification& adhocClassification() const;
-    // What the stop of an ad-hoc recording asks of the classification.
-    std::optional<Instant> classifyRecordedAt(const std::optional<std::string>& meetingId, Instant now) const;
-    void offerClassification(const std::string& externalId, const std::optional<Uuid>& itemId,
-                             std::optional<Instant> recordedAt, Instant stoppedAt);
-    // Without a model nothing is cancelled and `done` runs at once.
-    static void retireMeetingOfDeletedRecording(const std::string& externalId, MenuBarModel* model,
-                                                Done done = {});
 
   signals:
     void stateChanged();

@@ -147,53 +147,8 @@ auto MenuBarModel::recordingMeetingId() const -> const std::optional<std::string
     return parts_->recordingMeetingId_;
 }
 
-auto MenuBarModel::startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
-                                std::optional<RealtimeWiring> realtime) -> void {
-    parts_->polling_->start(std::move(client), root, std::move(realtime));
-}
-
-auto MenuBarModel::requestImmediatePoll() -> void {
-    parts_->polling_->requestImmediatePoll();
-}
-
-auto MenuBarModel::systemWillSleep() -> void {
-    parts_->polling_->systemWillSleep();
-}
-
-auto MenuBarModel::systemDidWake() -> void {
-    parts_->polling_->systemDidWake();
-}
-
-auto MenuBarModel::meetingDidStart(const RuzoviredMeeting& meeting) -> void {
-    parts_->polling_->meetingDidStart(meeting);
-}
-
-auto MenuBarModel::meetingDidEnd(const std::string& externalId) -> void {
-    parts_->polling_->meetingDidEnd(externalId);
-}
-
-auto MenuBarModel::meetingPoller() const -> const std::shared_ptr<MeetingPolling>& {
-    return parts_->polling_->poller();
-}
-
-auto MenuBarModel::realtimeWake() const -> const std::shared_ptr<RealtimeWaking>& {
-    return parts_->polling_->realtimeWake();
-}
-
-auto MenuBarModel::pollGeneration() const -> int {
-    return parts_->polling_->generation();
-}
-
-auto MenuBarModel::wakePollInFlight() const -> bool {
-    return parts_->polling_->wakePollInFlight();
-}
-
-auto MenuBarModel::setMeetingStartPolicyNever(bool never) -> void {
-    parts_->meetingStartPolicyNever_ = never;
-}
-
-auto MenuBarModel::setStopAtMeetingEnd(bool on) -> void {
-    parts_->stopAtMeetingEnd_ = on;
+auto MenuBarModel::polling() const -> MeetingPollingFlow& {
+    return *parts_->polling_;
 }
 
 auto MenuBarModel::lastPolledMeetings() const -> const std::vector<RuzoviredMeeting>& {
@@ -273,37 +228,12 @@ auto MenuBarModel::signIn() const -> BrowserSignIn& {
     return *parts_->signIn_;
 }
 
-auto MenuBarModel::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
-                                    const std::shared_ptr<MeetingPolling>& poller) -> void {
-    parts_->pollOutcomes_->apply(outcome, poller);
+auto MenuBarModel::pollOutcomes() const -> PollOutcomes& {
+    return *parts_->pollOutcomes_;
 }
 
-auto MenuBarModel::keepMeetingEnrichment(const std::vector<RuzoviredMeeting>& meetings) -> void {
-    parts_->pollOutcomes_->keepMeetingEnrichment(meetings);
-}
-
-auto MenuBarModel::committedRecordIds() const -> std::set<std::string> {
-    return parts_->armedStarts_->committedRecordIds();
-}
-
-auto MenuBarModel::willRecordIds(Instant now) const -> std::set<std::string> {
-    return parts_->armedStarts_->willRecordIds(now);
-}
-
-auto MenuBarModel::armedStartTasks() const -> const std::map<std::string, ArmedStart>& {
-    return parts_->armedStarts_->tasks();
-}
-
-auto MenuBarModel::cancelArmedStarts() -> void {
-    parts_->armedStarts_->cancelAll();
-}
-
-auto MenuBarModel::armedStartDue(const std::string& meetingExternalId) -> void {
-    parts_->armedStarts_->startDue(meetingExternalId);
-}
-
-auto MenuBarModel::killSwitchMirror() const -> const KillSwitchMirror& {
-    return parts_->pollOutcomes_->killSwitchMirror();
+auto MenuBarModel::armedStarts() const -> ArmedStarts& {
+    return *parts_->armedStarts_;
 }
 
 auto MenuBarModel::startRefusedAt() const -> std::optional<Instant> {
@@ -353,10 +283,6 @@ auto MenuBarModel::unplannedCalls() const -> UnplannedCalls& {
 
 auto MenuBarModel::autoStop() const -> AutoStopFlow& {
     return *parts_->autoStop_;
-}
-
-auto MenuBarModel::retryUpload(const Uuid& itemId, UploadRetry::Done done) -> void {
-    parts_->uploadRetry_->retry(itemId, std::move(done));
 }
 
 auto MenuBarModel::uploadRetry() const -> UploadRetry& {

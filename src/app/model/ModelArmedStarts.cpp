@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 
@@ -13,7 +14,7 @@ const std::vector<RuzoviredMeeting>& ModelArmedStarts::polledMeetings() const {
 }
 
 std::optional<ConsentDecision> ModelArmedStarts::decision(const std::string& meetingExternalId) {
-    return model_.consentDecisions().decision(meetingExternalId);
+    return model_.armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 void ModelArmedStarts::refreshRecordedMeetings() {
@@ -33,7 +34,7 @@ std::optional<std::string> ModelArmedStarts::startingMeetingId() const {
 }
 
 ModelArmedStarts::Instant ModelArmedStarts::pollClockNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 bool ModelArmedStarts::killSwitchOn() const {
@@ -53,7 +54,7 @@ void ModelArmedStarts::startArmedRecording(const RuzoviredMeeting& meeting,
     QPointer<MenuBarModel> self(&model_);
     model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
         if (self)
-            self->reshapeRowsFromLastSnapshot();
+            self->armingPass().reshapeFromLastSnapshot();
     });
 }
 

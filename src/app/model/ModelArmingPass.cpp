@@ -2,6 +2,7 @@
 
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"
+#include "model/MeetingPolling.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
 #include "model/library/RecordedMeetings.h"
@@ -21,6 +22,13 @@ void ModelArmingPass::keepPolledMeetings(std::vector<RuzoviredMeeting> meetings)
     model_.setLastPolledMeetings(std::move(meetings));
 }
 
+std::optional<MeetingPoller::PollSnapshot> ModelArmingPass::lastPollSnapshot() const {
+    const auto& poller = model_.parts_->polling_->poller();
+    if (!poller)
+        return std::nullopt;
+    return poller->pollSnapshot();
+}
+
 void ModelArmingPass::followClockSkew(double seconds) {
     model_.haloCallSnapshot().setClockSkew(seconds);
 }
@@ -34,7 +42,7 @@ const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
 }
 
 std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
-    return model_.willRecordIds(now);
+    return model_.armedStarts().willRecordIds(now);
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {

@@ -15,6 +15,7 @@ class ModelArmingPass final : public ArmingPassModel {
 
     const std::vector<RuzoviredMeeting>& polledMeetings() const override;
     void keepPolledMeetings(std::vector<RuzoviredMeeting> meetings) override;
+    std::optional<MeetingPoller::PollSnapshot> lastPollSnapshot() const override;
     void followClockSkew(double seconds) override;
     void refreshRecordedMeetings() override;
     const std::set<std::string>& recordedMeetingIds() const override;

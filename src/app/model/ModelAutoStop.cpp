@@ -40,11 +40,11 @@ std::optional<AutoStopModel::Instant> ModelAutoStop::pendingAutoStopDeadline() c
 }
 
 void ModelAutoStop::afterCaptureStops(std::function<void()> work) {
-    model_.afterCaptureStops([work = std::move(work)](MenuBarModel&) { work(); });
+    model_.recordingStop().afterStops(std::move(work));
 }
 
 bool ModelAutoStop::isFinalized(const Uuid& itemId) const {
-    return model_.isFinalized(itemId);
+    return model_.recordingStop().isFinalized(itemId);
 }
 
 bool ModelAutoStop::errorShown() const {

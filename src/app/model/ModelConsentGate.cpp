@@ -2,6 +2,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/decisions/MeetingDecisions.h"
 #include "model/library/RecordedMeetings.h"
@@ -58,7 +59,7 @@ const RuzoviredMeeting* ModelConsentGate::polledMeeting(const std::string& meeti
 }
 
 std::optional<ConsentDecision> ModelConsentGate::consentDecision(const std::string& meetingExternalId) const {
-    return model_.consentDecisions().decision(meetingExternalId);
+    return model_.armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 std::optional<RuzoviredIdentity> ModelConsentGate::signedInIdentity() const {
@@ -66,7 +67,7 @@ std::optional<RuzoviredIdentity> ModelConsentGate::signedInIdentity() const {
 }
 
 ModelConsentGate::Instant ModelConsentGate::pollClockNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 std::optional<HaloNudge> ModelConsentGate::cornerCard(const std::string& meetingExternalId) const {
@@ -96,7 +97,7 @@ void ModelConsentGate::skipConsent() {
 }
 
 void ModelConsentGate::unskipMeeting(const std::string& meetingExternalId) {
-    model_.unskipMeeting(meetingExternalId);
+    model_.meetingDecisions().unskipMeeting(meetingExternalId);
 }
 
 void ModelConsentGate::commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt) {
@@ -104,7 +105,7 @@ void ModelConsentGate::commitConfirmed(const RuzoviredMeeting& meeting, Instant 
 }
 
 void ModelConsentGate::mintAndStart(const RuzoviredMeeting& meeting, Instant decidedAt) {
-    model_.recordingStart().mintAndStart(meeting, MenuBarModel::currentDisclosureTextVersion, decidedAt,
+    model_.recordingStart().mintAndStart(meeting, MeetingDecisions::currentDisclosureTextVersion, decidedAt,
                                          true);
 }
 

@@ -5,6 +5,7 @@
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
@@ -12,7 +13,7 @@
 namespace ruzovired {
 
 ConsentDecisions& ModelMeetingDecisions::consentDecisions() {
-    return model_.consentDecisions();
+    return model_.armingPass().consentDecisions();
 }
 
 const std::optional<RuzoviredMeeting>& ModelMeetingDecisions::pendingConsent() const {
@@ -60,15 +61,15 @@ const RuzoviredMeeting* ModelMeetingDecisions::polledMeeting(const std::string& 
 }
 
 void ModelMeetingDecisions::rearm() {
-    model_.updateArming(model_.pollClockNow());
+    model_.armingPass().update(model_.armingPass().pollClockNow());
 }
 
 void ModelMeetingDecisions::reshapeRows() {
-    model_.reshapeRowsFromLastSnapshot();
+    model_.armingPass().reshapeFromLastSnapshot();
 }
 
 bool ModelMeetingDecisions::hasPoller() const {
-    return model_.meetingPoller() != nullptr;
+    return model_.polling().poller() != nullptr;
 }
 
 void ModelMeetingDecisions::settlePromptsAsSkipped(const std::string& meetingExternalId, Done then) {

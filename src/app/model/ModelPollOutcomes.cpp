@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 
@@ -64,7 +65,7 @@ std::optional<std::string> ModelPollOutcomes::selfEmail() const {
 
 void ModelPollOutcomes::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now,
                                   bool recordingEnabled) {
-    model_.applyPoll(std::move(meetings), now, recordingEnabled);
+    model_.armingPass().applyPoll(std::move(meetings), now, recordingEnabled);
 }
 
 }  // namespace ruzovired

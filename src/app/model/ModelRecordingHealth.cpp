@@ -40,11 +40,11 @@ std::optional<Uuid> ModelRecordingHealth::recordingItemId() const {
 }
 
 void ModelRecordingHealth::afterCaptureStops(std::function<void()> work) {
-    model_.afterCaptureStops([work = std::move(work)](MenuBarModel&) { work(); });
+    model_.recordingStop().afterStops(std::move(work));
 }
 
 bool ModelRecordingHealth::isFinalized(const Uuid& itemId) const {
-    return model_.isFinalized(itemId);
+    return model_.recordingStop().isFinalized(itemId);
 }
 
 void ModelRecordingHealth::setLastError(std::optional<std::string> sentence) {

@@ -40,7 +40,7 @@ bool ModelRecordingStart::stopUnderWay() const {
 }
 
 void ModelRecordingStart::afterStops(std::function<void()> work) {
-    model_.afterCaptureStops([work = std::move(work)](MenuBarModel&) { work(); });
+    model_.recordingStop().afterStops(std::move(work));
 }
 
 void ModelRecordingStart::rebuildFolderIfMoved() {
@@ -69,18 +69,18 @@ void ModelRecordingStart::refusedByPreMeetingCheck(const RuzoviredMeeting& meeti
 }
 
 void ModelRecordingStart::keepRecordAnswer(const ConsentDecision& decision) {
-    auto& decisions = model_.consentDecisions();
+    auto& decisions = model_.armingPass().consentDecisions();
     if (decisions.hasStore())
         decisions.trySave(decision);
 }
 
 void ModelRecordingStart::noteStartRefused(const std::vector<HealthReason>& reasons) {
     if (model_.parts_->armedHealth_)
-        model_.parts_->armedHealth_->refuseStart(reasons, model_.pollClockNow());
+        model_.parts_->armedHealth_->refuseStart(reasons, model_.armingPass().pollClockNow());
 }
 
 RecordingStartModel::Instant ModelRecordingStart::pollClockNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 std::optional<RuzoviredMeeting> ModelRecordingStart::polledMeeting(

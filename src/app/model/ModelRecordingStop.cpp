@@ -2,6 +2,7 @@
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
@@ -34,12 +35,12 @@ void ModelRecordingStop::setLastError(std::optional<std::string> sentence) {
 
 std::optional<RecordingStopModel::Instant> ModelRecordingStop::classifyRecordedAt(
     const std::optional<std::string>& meetingId, Instant stoppedAt) const {
-    return model_.classifyRecordedAt(meetingId, stoppedAt);
+    return model_.adhocClassification().recordedAt(meetingId, stoppedAt);
 }
 
 void ModelRecordingStop::offerClassification(const std::string& meetingId, const std::optional<Uuid>& itemId,
                                              std::optional<Instant> recordedAt, Instant stoppedAt) {
-    model_.offerClassification(meetingId, itemId, recordedAt, stoppedAt);
+    model_.adhocClassification().offer(meetingId, itemId, recordedAt, stoppedAt);
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelRecordingStop::adhocClient() const {
@@ -73,17 +74,17 @@ void ModelRecordingStop::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) 
 
 // The answer carries the attendees of the last poll, so that a changed invitation asks again.
 void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Instant decidedAt) {
-    auto& decisions = model_.consentDecisions();
+    auto& decisions = model_.armingPass().consentDecisions();
     if (decisions.hasStore()) {
         const auto* meeting = model_.polledMeeting(meetingId);
         const std::optional<std::string> hash = meeting ? meeting->attendeeSetHash : std::nullopt;
         decisions.trySave(ConsentDecision(meetingId, ConsentOutcome::skip, hash, decidedAt,
-                                          MenuBarModel::currentDisclosureTextVersion));
+                                          MeetingDecisions::currentDisclosureTextVersion));
     }
     QPointer<MenuBarModel> self(&model_);
     model_.meetingPrompts().skipThen(meetingId, [self] {
         if (self)
-            self->updateArming(self->pollClockNow());
+            self->armingPass().update(self->armingPass().pollClockNow());
     });
 }
 
@@ -92,7 +93,7 @@ void ModelRecordingStop::refreshRecordedMeetings() {
 }
 
 void ModelRecordingStop::reshapeRows() {
-    model_.reshapeRowsFromLastSnapshot();
+    model_.armingPass().reshapeFromLastSnapshot();
 }
 
 void ModelRecordingStop::elect(const Uuid& itemId) {

@@ -58,7 +58,7 @@ void ModelSignOut::clearWorkspaceCards() {
 
 void ModelSignOut::returnToRest(bool signedOut) {
     if (signedOut)
-        model_.cancelArmedStarts();
+        model_.armedStarts().cancelAll();
     model_.setRecordingMeetingId(std::nullopt);
     model_.parts_->deps_.flows->clearConsentSurfaces();
     model_.setState(MenuBarState::idle);

@@ -5,8 +5,10 @@
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
 #include "model/account/SignOutFlow.h"
+#include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "model/recording/RecordingStart.h"
@@ -109,7 +111,7 @@ double ModelStatusMenu::pollClockSkew() const {
 }
 
 StatusMenuModel::Instant ModelStatusMenu::pollClockNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 std::optional<UpcomingMeetingRow> ModelStatusMenu::nextMeetingRow() const {
@@ -167,7 +169,7 @@ bool ModelStatusMenu::reopenHaloConsentGate(const std::string& expecting) {
 }
 
 void ModelStatusMenu::unskipMeeting(const std::string& meetingExternalId) {
-    model_.unskipMeeting(meetingExternalId);
+    model_.meetingDecisions().unskipMeeting(meetingExternalId);
 }
 
 void ModelStatusMenu::showHaloStopCard() {
@@ -187,7 +189,7 @@ std::shared_ptr<const MeetingHiding> ModelStatusMenu::meetingHideClient() const 
 }
 
 void ModelStatusMenu::requestImmediatePoll() {
-    model_.requestImmediatePoll();
+    model_.polling().requestImmediatePoll();
 }
 
 std::function<void(const RevocationSyncLoop::Notice&)> ModelStatusMenu::placeRevocationNotice() const {

@@ -114,7 +114,7 @@ std::vector<LibraryRow> ModelSurfaceChoice::stuckUploadRows() const {
 
 std::optional<ConsentDecision> ModelSurfaceChoice::storedDecision(
     const std::string& meetingExternalId) const {
-    return model_.consentDecisions().decision(meetingExternalId);
+    return model_.armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,7 @@
 #include "model/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
+#include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/RecordingStart.h"
@@ -70,7 +71,7 @@ std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
 }
 
 UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {
-    return model_.pollClockNow();
+    return model_.armingPass().pollClockNow();
 }
 
 void ModelUnplannedCalls::rememberCallPlatform(const std::string& meetingExternalId,

@@ -24,6 +24,7 @@
 #include "model/account/SignOutFlow.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyGate.h"
 #include "servers/LoopbackClient.h"
@@ -275,7 +276,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
                              [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; });
     };
     const auto startOutcomesBy = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
-    while ((outcomesSoFar() < 2 || built.wakePollInFlight()) &&
+    while ((outcomesSoFar() < 2 || built.polling().wakePollInFlight()) &&
            std::chrono::steady_clock::now() < startOutcomesBy) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();
@@ -286,7 +287,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
     // A join accepted after the redial asks for a poll of its own: left unanswered here.
     realtime.setJoinReply(std::nullopt);
 
-    built.systemDidWake();
+    built.polling().systemDidWake();
 
     EXPECT_TRUE(realtime.waitUntil(
         [](const std::vector<LoopbackWebSocketServer::Connection>& connections) {
@@ -295,11 +296,11 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
         std::chrono::seconds(30)))
         << "closed as going away, then dialled again";
     const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
-    while (built.wakePollInFlight() && std::chrono::steady_clock::now() < deadline) {
+    while (built.polling().wakePollInFlight() && std::chrono::steady_clock::now() < deadline) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();
     }
-    EXPECT_FALSE(built.wakePollInFlight());
+    EXPECT_FALSE(built.polling().wakePollInFlight());
     const std::vector<std::string> outcomes(
         flows->calls.begin() + static_cast<std::ptrdiff_t>(outcomesBefore), flows->calls.end());
     EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),

@@ -13,6 +13,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CentralModelFlows.h"
 #include "model/doubles/ManualScheduleAt.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
@@ -129,7 +130,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
     void poll(std::vector<RuzoviredMeeting> meetings,
               MeetingPoller::PollOutcome outcome = {MeetingPoller::PollOutcome::Polled{1}}) {
         poller().snapshot = MeetingPoller::PollSnapshot{std::move(meetings), clockNow};
-        model->applyPollOutcome(outcome, pollers->back());
+        model->pollOutcomes().apply(outcome, pollers->back());
     }
 
     // Moves the wall clock and fires the armed starts that are due.

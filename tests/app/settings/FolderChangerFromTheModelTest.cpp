@@ -6,6 +6,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "library/model/LibraryWindowModel.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/storage/RecordingsFolderChanger.h"
 #include "settings/store/RuzoviredSettingsStore.h"
@@ -125,7 +126,7 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
             std::ofstream(target / names[1] / "meta.json", std::ios::app) << " ";
         }
         buildPairedAndDrained(false, false);
-        ASSERT_NE(model->meetingPoller(), nullptr);
+        ASSERT_NE(model->polling().poller(), nullptr);
         const auto changer = makeChanger();
         const int reloadsBefore = libraryReloads;
 
@@ -137,7 +138,7 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
         background->drain();
         main->drain();
 
-        EXPECT_NE(model->meetingPoller(), nullptr) << "capture runs again after the pause";
+        EXPECT_NE(model->polling().poller(), nullptr) << "capture runs again after the pause";
         ASSERT_NE(model->serverStack().recordingStore(), nullptr);
         EXPECT_EQ(standard(model->serverStack().recordingStore()->rootURL()),
                   standard(c.landsOnTarget ? target : home));

@@ -81,6 +81,14 @@ void ArmingPass::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, 
     update(now);
 }
 
+void ArmingPass::reshapeFromLastSnapshot() {
+    if (auto snapshot = model_.lastPollSnapshot()) {
+        applyPoll(std::move(snapshot->meetings), snapshot->now, !model_.killSwitchOn());
+        return;
+    }
+    update(pollClockNow());
+}
+
 void ArmingPass::update(Instant now, std::function<PreMeetingCheckResult()> check) {
     model_.reconcileArmedStarts(now);
     std::optional<PreMeetingCheckResult> computed;

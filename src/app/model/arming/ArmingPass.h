@@ -51,6 +51,9 @@ class ArmingPass final : public std::enable_shared_from_this<ArmingPass> {
     void applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now, bool recordingEnabled);
     // `check` replaces the pre-meeting check of the promoted meeting; computed only when needed.
     void update(Instant now, std::function<PreMeetingCheckResult()> check = {});
+    // Shapes the rows again after an answer changed: from the running poller's last meetings, or
+    // with no poller a pass at the poll clock's now.
+    void reshapeFromLastSnapshot();
 
     // The answers, through the store the model holds now.
     ConsentDecisions& consentDecisions();

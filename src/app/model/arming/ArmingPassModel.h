@@ -10,6 +10,7 @@
 
 #include "health/HealthReason.h"
 #include "health/PreMeetingCheckResult.h"
+#include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "notifications/rows/UpcomingMeetingRow.h"
 #include "storage/RecordingsFolder.h"
@@ -34,6 +35,8 @@ class ArmingPassModel {
 
     virtual const std::vector<RuzoviredMeeting>& polledMeetings() const = 0;
     virtual void keepPolledMeetings(std::vector<RuzoviredMeeting> meetings) = 0;
+    // The meetings and the server's time the running poller last saw; nothing while none runs.
+    virtual std::optional<MeetingPoller::PollSnapshot> lastPollSnapshot() const = 0;
     // Call detection reads meeting times on the server's clock.
     virtual void followClockSkew(double seconds) = 0;
     // Reads the recorded meetings again from the store.

@@ -20,6 +20,8 @@ namespace ruzovired {
 class ScriptedArmingPassModel final : public ArmingPassModel {
   public:
     std::vector<RuzoviredMeeting> meetings;
+    // What the running poller last saw; nothing: no poller runs.
+    std::optional<MeetingPoller::PollSnapshot> snapshot;
     // What `upcomingRows` answers, whatever it is asked.
     std::vector<UpcomingMeetingRow> upcoming;
     std::vector<UpcomingMeetingRow> published;
@@ -51,6 +53,7 @@ class ScriptedArmingPassModel final : public ArmingPassModel {
 
     const std::vector<RuzoviredMeeting>& polledMeetings() const override { return meetings; }
     void keepPolledMeetings(std::vector<RuzoviredMeeting> polled) override { meetings = std::move(polled); }
+    std::optional<MeetingPoller::PollSnapshot> lastPollSnapshot() const override { return snapshot; }
     void followClockSkew(double seconds) override { skewFollowed = seconds; }
     void refreshRecordedMeetings() override { lines.push_back("refresh recorded"); }
     const std::set<std::string>& recordedMeetingIds() const override { return recorded; }

@@ -83,11 +83,12 @@ LibraryWindowModel::Dependencies SettingsHostWiring::library(MenuBarModel& model
     }
     deps.uploadRetrier = [weak](const Uuid& id, std::function<void(std::optional<std::string>)> done) {
         if (weak) {
-            weak->retryUpload(id, std::move(done));
+            weak->uploadRetry().retry(id, std::move(done));
         }
     };
     deps.adhocCanceller = [weak](const std::string& externalId) {
-        MenuBarModel::retireMeetingOfDeletedRecording(externalId, weak.data());
+        if (weak)
+            weak->adhocClassification().retireMeetingOfDeletedRecording(externalId, {});
     };
     deps.openInOrvik = [weak](const std::string& meetingId) {
         if (weak) {

@@ -32,6 +32,7 @@
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ThreadPerTaskExecutor.h"
+#include "model/arming/ArmedStarts.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/QtEventLoopExecutor.h"
@@ -126,7 +127,7 @@ class ArmedRecording : public ::testing::Test {
         ConsentStore(support / "recordings" / "consent.json")
             .save(ConsentDecision(armedMeetingId, ConsentOutcome::record, std::string("e2e-attendees"),
                                   std::chrono::system_clock::now(),
-                                  MenuBarModel::currentDisclosureTextVersion));
+                                  MeetingDecisions::currentDisclosureTextVersion));
 
         const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(),
                                                      &QtEventLoopExecutor::main());
@@ -162,7 +163,7 @@ class ArmedRecording : public ::testing::Test {
     bool eventually(const std::function<bool()>& condition) const {
         return testing::turnLoopUntil(condition, std::nullopt, [this] {
             const std::string serverLog = server->logText();
-            return "armed starts " + std::to_string(model->armedStartTasks().size()) + ", last error " +
+            return "armed starts " + std::to_string(model->armedStarts().tasks().size()) + ", last error " +
                    model->lastError().value_or("none") + ", the server's log ends: " +
                    serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
         });
@@ -242,7 +243,7 @@ class ArmedRecording : public ::testing::Test {
 };
 
 TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndReportedOnce) {
-    ASSERT_TRUE(eventually([&] { return model->armedStartTasks().contains(armedMeetingId); }))
+    ASSERT_TRUE(eventually([&] { return model->armedStarts().tasks().contains(armedMeetingId); }))
         << server->logText();
     const auto meeting = polledMeeting();
     ASSERT_TRUE(meeting && meeting->startsAt);

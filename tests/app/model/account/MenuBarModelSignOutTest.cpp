@@ -6,6 +6,8 @@
 #include "consent/FirstRunState.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/account/SignOutFlow.h"
+#include "model/polling/MeetingPollingFlow.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -95,7 +97,7 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     EXPECT_FALSE(built.hasResidualCredentials());
     EXPECT_EQ(built.signInPhase(), SignInPhase{});
     EXPECT_FALSE(gate->isOpen());
-    EXPECT_EQ(built.meetingPoller(), nullptr);
+    EXPECT_EQ(built.polling().poller(), nullptr);
     EXPECT_EQ(built.recordingSession(), nullptr);
     EXPECT_EQ(built.haloCallSnapshot().session(), nullptr);
     EXPECT_FALSE(built.haloCallSnapshot().paired());
@@ -131,7 +133,7 @@ TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) 
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
         << *built.lastError();
     EXPECT_TRUE(built.serverStack().notesReadyGate() && built.serverStack().notesReadyGate()->isOpen());
-    EXPECT_NE(built.meetingPoller(), nullptr);
+    EXPECT_NE(built.polling().poller(), nullptr);
     EXPECT_NE(built.serverStack().consentStore(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(root / "adhoc-owed.json"));
     EXPECT_TRUE(std::filesystem::exists(root / "meetings-cache.json"));
@@ -157,16 +159,16 @@ TEST_F(MenuBarModelSignOut, ASignedOutComputerKeepsNoAvatarFileAndNoKillSwitchOb
     auto& built = build();
     const auto avatarFolder = dataHome / "avatars";
     writeSignOutStateFile(avatarFolder / AvatarImageCache::fileName("https://a.example/me.png"));
-    built.applyPollOutcome({MeetingPoller::PollOutcome::SkippedRecordingDisabled{}}, nullptr);
-    ASSERT_TRUE(built.killSwitchMirror().seeded());
-    ASSERT_TRUE(built.killSwitchMirror().isDisabled());
+    built.pollOutcomes().apply({MeetingPoller::PollOutcome::SkippedRecordingDisabled{}}, nullptr);
+    ASSERT_TRUE(built.pollOutcomes().killSwitchMirror().seeded());
+    ASSERT_TRUE(built.pollOutcomes().killSwitchMirror().isDisabled());
 
     built.signOut().confirm();
 
     EXPECT_FALSE(std::filesystem::exists(avatarFolder)) << "the last user's picture stays behind";
     EXPECT_FALSE(built.killSwitchOn());
-    EXPECT_FALSE(built.killSwitchMirror().seeded()) << "the next workspace starts unobserved";
-    EXPECT_FALSE(built.killSwitchMirror().disabled());
+    EXPECT_FALSE(built.pollOutcomes().killSwitchMirror().seeded()) << "the next workspace starts unobserved";
+    EXPECT_FALSE(built.pollOutcomes().killSwitchMirror().disabled());
 }
 
 TEST_F(MenuBarModelSignOut, AFailedSignOutKeepsTheAvatarFiles) {

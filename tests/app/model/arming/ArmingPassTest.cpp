@@ -230,6 +230,58 @@ TEST_F(ArmingPassTest,
     EXPECT_EQ(model.promoted, "m-1") << "the pass runs on the rows just published";
 }
 
+TEST_F(ArmingPassTest, AReshapeRunsOverTheRunningPollersLastMeetingsOrWithNoPollerPassesAtThePollClock) {
+    const struct {
+        const char* name;
+        bool pollerRuns;
+        bool killSwitch;
+        Lines lines;
+        std::size_t kept;
+        std::optional<std::string> promoted;
+    } cases[] = {
+        {"a poller runs",
+         true,
+         false,
+         {"refresh recorded", "settle prompts", "publish rows", "reconcile", "reminders", "health", "surface",
+          "stuck notice"},
+         2,
+         "m-2"},
+        {"a poller runs under the kill switch",
+         true,
+         true,
+         {"refresh recorded", "settle prompts, recording off", "publish rows", "reconcile", "reminders",
+          "health", "surface, check red", "stuck notice"},
+         2,
+         "m-2"},
+        {"no poller runs",
+         false,
+         false,
+         {"reconcile", "reminders", "health", "surface", "stuck notice"},
+         1,
+         "m-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = ScriptedArmingPassModel{};
+        model.store = store;
+        model.grants = std::make_shared<FixedPermissionInspector>(true, true);
+        model.meetings = {meeting("m-1", 600)};
+        model.published = {row("m-1", 600)};
+        model.upcoming = {row("m-2", 630)};
+        model.killSwitch = c.killSwitch;
+        if (c.pollerRuns)
+            model.snapshot = MeetingPoller::PollSnapshot{{meeting("m-2", 630), meeting("m-3", 900)}, at(30)};
+
+        built().reshapeFromLastSnapshot();
+
+        EXPECT_EQ(model.lines, c.lines);
+        EXPECT_EQ(model.meetings.size(), c.kept);
+        EXPECT_EQ(model.promoted, c.promoted);
+        EXPECT_DOUBLE_EQ(pass->pollClockSkew(), c.pollerRuns ? 30 : 0)
+            << "only a poll's time moves the clock";
+    }
+}
+
 TEST_F(ArmingPassTest, TheMicrophoneIsAskedForAheadOnceAMeetingOnlyWhileUndecidedAndBeforeItsStart) {
     const struct {
         const char* name;

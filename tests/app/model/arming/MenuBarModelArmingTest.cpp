@@ -1,5 +1,8 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/doubles/InMemoryConsentStore.h"
+#include "model/arming/ArmedStarts.h"
+#include "model/arming/ArmingPass.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 
@@ -41,7 +44,11 @@ TEST_F(MenuBarModelArming, AStoredSkipPassesThePromotionToTheNextMeeting) {
 
 TEST_F(MenuBarModelArming, TheNeverPolicySkipsAnUndecidedNextMeetingAndPromotesNothingUntilTheNextPass) {
     auto& built = buildFlows();
-    built.setMeetingStartPolicyNever(true);
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.meetingStartPolicy = MeetingStartPolicy::never;
+        return settings;
+    }());
     decide("m-2", ConsentOutcome::record);
 
     poll({meeting("m-1", 600), meeting("m-2", 900)});
@@ -62,10 +69,11 @@ TEST_F(MenuBarModelArming, UnderTheKillSwitchNothingIsArmed) {
 
     poll({meeting("m-1", 600)}, {MeetingPoller::PollOutcome::SkippedRecordingDisabled{}});
 
-    EXPECT_TRUE(built.willRecordIds(clockNow).empty());
-    EXPECT_TRUE(built.armedStartTasks().empty());
+    EXPECT_TRUE(built.armedStarts().willRecordIds(clockNow).empty());
+    EXPECT_TRUE(built.armedStarts().tasks().empty());
     EXPECT_TRUE(armedTimers.pending().empty());
-    EXPECT_EQ(built.committedRecordIds(), std::set<std::string>{"m-1"}) << "the answer itself stands";
+    EXPECT_EQ(built.armedStarts().committedRecordIds(), std::set<std::string>{"m-1"})
+        << "the answer itself stands";
 }
 
 TEST_F(MenuBarModelArming, AnArmedHealthLeftWithoutItsMeetingKeepsOnlyItsAmberReasons) {
@@ -83,7 +91,7 @@ TEST_F(MenuBarModelArming, AnArmedHealthLeftWithoutItsMeetingKeepsOnlyItsAmberRe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         health->health()->goArmed(PreMeetingCheckResult::evaluate(c.reasons));
-        built.updateArming(clockNow);
+        built.armingPass().update(clockNow);
         EXPECT_EQ(healthState(), c.expected);
     }
 }
@@ -97,11 +105,11 @@ TEST_F(MenuBarModelArming, ARefusalHoldsTheProblemUntilALaterPassFindsTheCheckNo
     const Instant refusedAt = clockNow;
     ASSERT_EQ(built.startRefusedAt(), refusedAt);
 
-    built.updateArming(refusedAt);
+    built.armingPass().update(refusedAt);
     EXPECT_TRUE(healthState().is<RecordingHealthState::Problem>()) << "held at the refusal's own time";
     EXPECT_EQ(built.startRefusedAt(), refusedAt);
 
-    built.updateArming(refusedAt + std::chrono::seconds(1));
+    built.armingPass().update(refusedAt + std::chrono::seconds(1));
     EXPECT_FALSE(built.startRefusedAt());
     EXPECT_EQ(healthState(), RecordingHealthState::armed(PreMeetingCheckResult::evaluate(
                                  std::vector{HealthReason::audioCapturePermissionMissing})));
@@ -128,7 +136,7 @@ TEST_F(MenuBarModelArmedStarts, AnArmedMeetingIsMintedAndCapturedAtItsStart) {
     EXPECT_EQ(requests("POST", mintPath), 1u);
     EXPECT_EQ(built.recordingMeetingId(), "m-1");
     EXPECT_FALSE(built.startingMeetingId());
-    EXPECT_TRUE(built.armedStartTasks().empty());
+    EXPECT_TRUE(built.armedStarts().tasks().empty());
 }
 
 TEST_F(MenuBarModelArmedStarts, AMovedMeetingStartsAtItsNewTimeOnly) {
@@ -170,7 +178,7 @@ TEST_F(MenuBarModelArmedStarts, OnlyAFutureRecordAnswerSetsATimer) {
         for (const double seconds : c.timers)
             expected.push_back(at(seconds));
         EXPECT_EQ(armedTimers.pending(), expected);
-        EXPECT_EQ(built.armedStartTasks().size(), expected.size());
+        EXPECT_EQ(built.armedStarts().tasks().size(), expected.size());
         poll({});
     }
 }
@@ -194,15 +202,15 @@ TEST_F(MenuBarModelArmedStarts, TheKillSwitchAtTheStartRefusesWithThePausedSente
 TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingFromRecording) {
     auto& built = buildFlows();
     auto answers = std::make_shared<InMemoryConsentStore>();
-    built.consentDecisions().setStore(answers);
+    built.armingPass().consentDecisions().setStore(answers);
     answers->save(ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
     poll({meeting("m-1", 90)});
-    ASSERT_EQ(built.armedStartTasks().size(), 1u);
+    ASSERT_EQ(built.armedStarts().tasks().size(), 1u);
 
     answers->refuseWrites = true;
     built.meetingDecisions().skipMeeting(meeting("m-1", 90));
     settle();
-    EXPECT_TRUE(built.armedStartTasks().empty()) << "the pass after the skip cancelled the timer";
+    EXPECT_TRUE(built.armedStarts().tasks().empty()) << "the pass after the skip cancelled the timer";
     advanceTo(90);
     settle();
 
@@ -212,8 +220,9 @@ TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingF
         << "the file itself still says record";
 
     answers->refuseWrites = false;
-    built.unskipMeeting("m-1");
-    EXPECT_FALSE(built.consentDecisions().decision("m-1")) << "a forget that succeeds drops the held skip";
+    built.meetingDecisions().unskipMeeting("m-1");
+    EXPECT_FALSE(built.armingPass().consentDecisions().decision("m-1"))
+        << "a forget that succeeds drops the held skip";
 }
 
 // Each poll measures the server's clock anew, so the poll clock can move between the pass that set
@@ -237,18 +246,18 @@ TEST_P(MenuBarModelArmedStartOnAMovedPollClock, TheMeetingStartsOnceWhenItsStart
     decide("m-1", ConsentOutcome::record);
     poll({meeting("m-1", 90)});
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 90)}, at(move.laterReadingOffset)};
-    built.applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
 
     advanceTo(move.startsAtLocal - 0.001);
     settle();
     EXPECT_TRUE(session().started.empty()) << "never before the start on the poll clock";
-    EXPECT_EQ(built.armedStartTasks().size(), 1u) << "still armed";
+    EXPECT_EQ(built.armedStarts().tasks().size(), 1u) << "still armed";
     advanceTo(move.startsAtLocal);
     settle();
 
     EXPECT_EQ(session().started, std::vector<std::string>{"m-1"});
     EXPECT_EQ(requests("POST", mintPath), 1u);
-    EXPECT_TRUE(built.armedStartTasks().empty());
+    EXPECT_TRUE(built.armedStarts().tasks().empty());
     EXPECT_TRUE(armedTimers.pending().empty());
 }
 

@@ -202,7 +202,7 @@ TEST_F(MenuBarModelMeetingPrompts, UnskippingForgetsTheDecisionAndTheMeetingIsNe
     settle();
     ASSERT_EQ(nextLine(), "m-2");
 
-    built.unskipMeeting("m-1");
+    built.meetingDecisions().unskipMeeting("m-1");
     settle();
 
     EXPECT_TRUE(storedSkips().empty());

@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "health/PreMeetingCheckResult.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/recording/ConsentGate.h"
 
 namespace ruzovired::testing {
@@ -116,7 +117,7 @@ TEST_F(MenuBarModelNudge, TheCardShowsThisComputersTimesAndTheMeetingsDetails) {
     planned.lastTimeFirstMeeting = true;
     // The server's clock runs 30 s ahead of this computer's.
     poller().snapshot = MeetingPoller::PollSnapshot{{planned}, at(30)};
-    model->applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     ASSERT_DOUBLE_EQ(model->pollClockSkew(), 30);
 
     const auto card =

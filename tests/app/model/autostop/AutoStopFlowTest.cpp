@@ -5,6 +5,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/BundleIdentifier.h"
@@ -139,7 +140,7 @@ TEST_F(AutoStopFlowTest, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseF
     built.autoStop().autoStop(AutoStopReason::meetingOver);
     timers.advance(3);
 
-    built.systemWillSleep();
+    built.polling().systemWillSleep();
     settle();
 
     EXPECT_EQ(stops("meetingEnded"), 1u);
@@ -155,7 +156,11 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"stop at meeting end is off",
-         [](MenuBarModel& m, FakeCaptureSession&) { m.setStopAtMeetingEnd(false); }},
+         [](MenuBarModel& m, FakeCaptureSession&) {
+             RuzoviredSettings settings;
+             settings.stopAtMeetingEnd = false;
+             m.settingsDidChange(settings);
+         }},
         {"no recording item", [](MenuBarModel&, FakeCaptureSession& s) { s.currentItemId.reset(); }},
         {"the user paused", [](MenuBarModel&, FakeCaptureSession& s) { s.paused = true; }},
     };
@@ -163,7 +168,7 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recording(built, "m-1");
-        built.setStopAtMeetingEnd(true);
+        built.settingsDidChange(RuzoviredSettings{});
         session().paused = false;
         c.arrange(built, session());
         const auto before = journal->size();

@@ -277,9 +277,9 @@ TEST_F(ClassifyCardAnswers, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
     auto& built = buildFlows();
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     int done = 0;
-    MenuBarModel::retireMeetingOfDeletedRecording("m-calendar", &built, [&] { ++done; });
+    built.adhocClassification().retireMeetingOfDeletedRecording("m-calendar", [&] { ++done; });
     EXPECT_EQ(done, 1);
-    MenuBarModel::retireMeetingOfDeletedRecording(classifyAdhocId, &built, [&] { ++done; });
+    built.adhocClassification().retireMeetingOfDeletedRecording(classifyAdhocId, [&] { ++done; });
     settle();
     EXPECT_EQ(done, 2);
     ASSERT_EQ(requests("PATCH", adhocPath), 1u);

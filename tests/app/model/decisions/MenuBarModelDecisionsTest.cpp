@@ -1,4 +1,5 @@
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/arming/ArmedStarts.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
@@ -37,18 +38,18 @@ TEST_F(MenuBarModelDecisions, WithoutAPollerASkipRearmsButAnUnskipDoesNot) {
     auto& built = buildFlows();
     decide("m-1", ConsentOutcome::record);
     poll({meeting("m-1", 600)});
-    ASSERT_EQ(built.armedStartTasks().size(), 1u);
+    ASSERT_EQ(built.armedStarts().tasks().size(), 1u);
     built.serverStack().stopCapturePipeline();
     settle();
 
     built.meetingDecisions().skipMeeting(meeting("m-1", 600));
     settle();
-    EXPECT_TRUE(built.armedStartTasks().empty()) << "the skip re-armed";
+    EXPECT_TRUE(built.armedStarts().tasks().empty()) << "the skip re-armed";
 
     decide("m-1", ConsentOutcome::record);
-    built.unskipMeeting("m-2");
+    built.meetingDecisions().unskipMeeting("m-2");
     settle();
-    EXPECT_TRUE(built.armedStartTasks().empty()) << "nothing re-armed after the un-skip";
+    EXPECT_TRUE(built.armedStarts().tasks().empty()) << "nothing re-armed after the un-skip";
 }
 
 TEST_F(MenuBarModelDecisions, ArmingStoresTheGivenAnswerAndArmsAtOnce) {
@@ -60,7 +61,7 @@ TEST_F(MenuBarModelDecisions, ArmingStoresTheGivenAnswerAndArmsAtOnce) {
 
     EXPECT_EQ(*built.serverStack().consentStore()->decision("m-1"),
               ConsentDecision("m-1", ConsentOutcome::record, "hash-m-1", decidedAt, 2));
-    EXPECT_EQ(built.armedStartTasks().size(), 1u);
+    EXPECT_EQ(built.armedStarts().tasks().size(), 1u);
     EXPECT_EQ(armedTimers.pending(), std::vector<Instant>{at(600)});
 }
 

@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
 #include "diagnostics/RecordingEventLog.h"
+#include "model/arming/ArmingPass.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
@@ -89,7 +90,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
         if (c.stored != Stored::none)
             decide(built, id, c.stored == Stored::record ? ConsentOutcome::record : ConsentOutcome::skip);
         built.setKillSwitchOn(c.killSwitch);
-        built.setPollClockSkew(c.skewSeconds);
+        built.armingPass().setPollClockSkew(c.skewSeconds);
         built.setLastError(std::nullopt);
         auto meeting = meetingStartingIn(600);
         meeting.externalId = id;

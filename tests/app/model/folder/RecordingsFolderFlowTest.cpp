@@ -4,6 +4,7 @@
 #include "capture/encoding/AACEncoder.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/RecordingStore.h"
@@ -162,7 +163,7 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
         defaults = std::make_shared<InMemoryUserDefaults>();
         buildPaired(each.recording, each.uploading);
         const auto firstStore = model->serverStack().recordingStore();
-        const auto firstPoller = model->meetingPoller();
+        const auto firstPoller = model->polling().poller();
         if (each.moved) {
             const auto chosen = data.path() / "Chosen";
             std::filesystem::create_directories(chosen);
@@ -172,7 +173,7 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
 
         EXPECT_EQ(model->recordingsFolderFlow().rebuildIfMoved(), each.rebuilt) << each.name;
         EXPECT_EQ(model->serverStack().recordingStore() != firstStore, each.rebuilt) << each.name;
-        EXPECT_EQ(model->meetingPoller() != firstPoller, each.rebuilt) << each.name;
+        EXPECT_EQ(model->polling().poller() != firstPoller, each.rebuilt) << each.name;
         EXPECT_EQ(logs.count("recordings folder moved; rebuild deferred — an upload is in flight"),
                   each.uploading ? 1 : 0)
             << each.name;
@@ -197,7 +198,7 @@ TEST_F(RecordingsFolderFlowTest, AFolderMovePausesThePipelineOnlyWhenNothingIsLi
         buildPaired(each.recording, each.uploading);
 
         EXPECT_EQ(model->recordingsFolderFlow().pauseForMove(), each.paused) << each.name;
-        EXPECT_EQ(model->meetingPoller() == nullptr, each.paused) << each.name;
+        EXPECT_EQ(model->polling().poller() == nullptr, each.paused) << each.name;
         EXPECT_EQ(model->serverStack().notesReadyGate() == nullptr, each.paused) << each.name;
         EXPECT_NE(model->serverStack().recordingStore(), nullptr) << each.name << ": the store stays";
         dropModel();

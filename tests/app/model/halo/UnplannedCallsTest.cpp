@@ -13,6 +13,7 @@
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/doubles/ScriptedUnplannedCallModel.h"
 #include "model/halo/UnplannedCalls.h"
+#include "model/polling/PollOutcomes.h"
 #include "support/doubles/ManualExecutor.h"
 
 namespace ruzovired::testing {
@@ -123,14 +124,14 @@ TEST_F(UnplannedCallsTest, ACallIsDuringAMeetingOnTheServersClock) {
     buildHalo();
     // The server runs 120 s ahead: a meeting 400 s off is 280 s off on the server's clock.
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 400)}, at(120)};
-    model->applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     model->setHaloSurface(std::nullopt);
     detect(Uuid::random());
     ASSERT_TRUE(shownAs<HaloCallOffer>());
     EXPECT_TRUE(shownAs<HaloCallOffer>()->duringMeeting);
 
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 421)}, at(120)};
-    model->applyPollOutcome({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     EXPECT_FALSE(model->haloCallSnapshot().isCalendarMeetingLive(clockNow));
 }
 

@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
+#include "model/arming/ArmedStarts.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
@@ -68,7 +69,7 @@ TEST_F(MenuBarModelRecordedMeetings, CommittedMeetingsHaveAStoredRecordAndNoReco
                 ConsentDecision(id, *outcome, std::nullopt, clockNow, 3));
     }
     built.setLastPolledMeetings(polled);
-    EXPECT_EQ(built.committedRecordIds(), std::set<std::string>{"record"});
+    EXPECT_EQ(built.armedStarts().committedRecordIds(), std::set<std::string>{"record"});
 }
 
 }  // namespace

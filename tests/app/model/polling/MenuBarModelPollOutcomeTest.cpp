@@ -1,5 +1,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "auth/CredentialItem.h"
+#include "model/arming/ArmedStarts.h"
+#include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
@@ -55,7 +57,7 @@ TEST_F(MenuBarModelPollOutcome, RecordingDisabledStopsTheRecordingOnceAndWithdra
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.pendingConsent());
     EXPECT_TRUE(built.killSwitchOn());
-    EXPECT_TRUE(built.killSwitchMirror().isDisabled());
+    EXPECT_TRUE(built.pollOutcomes().killSwitchMirror().isDisabled());
 }
 
 TEST_F(MenuBarModelPollOutcome, TheFirstPolledOutcomeAfterTheSwitchClearsOnlyThePausedSentence) {
@@ -92,7 +94,7 @@ TEST_F(MenuBarModelPollOutcome, AFailureUnderTheSwitchReappliesTheMeetingsUnarme
     settle();
 
     EXPECT_TRUE(built.killSwitchOn());
-    EXPECT_TRUE(built.armedStartTasks().empty());
+    EXPECT_TRUE(built.armedStarts().tasks().empty());
     ASSERT_EQ(built.meetings().rows().size(), 1u);
     EXPECT_FALSE(built.meetings().rows().front().willRecord);
     EXPECT_EQ(server.requests().size(), before) << "no feed drain, no owed pass, no sweep";

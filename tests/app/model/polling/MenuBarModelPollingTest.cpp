@@ -1,5 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "library/model/MeetingsFeedMonitor.h"
+#include "model/polling/MeetingPollingFlow.h"
+#include "model/polling/PollOutcomes.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -20,7 +22,7 @@ TEST_F(MenuBarModelPolling, PingsWithinThirtySecondsOfAnImmediatePollShareIt) {
     advanceClock(10);
     ping();
     EXPECT_EQ(background->pending(), 1u) << "the second ping is covered by the first poll";
-    EXPECT_TRUE(built.wakePollInFlight());
+    EXPECT_TRUE(built.polling().wakePollInFlight());
 
     advanceClock(21);
     ping();
@@ -30,7 +32,7 @@ TEST_F(MenuBarModelPolling, PingsWithinThirtySecondsOfAnImmediatePollShareIt) {
     EXPECT_EQ(pollers->front()->wakes, 2);
     main->drain();
     EXPECT_EQ(flows->count("applyPollOutcome polled"), 1u) << "only the latest attempt is applied";
-    EXPECT_FALSE(built.wakePollInFlight());
+    EXPECT_FALSE(built.polling().wakePollInFlight());
 }
 
 TEST_F(MenuBarModelPolling, AJoinedChannelAsksForOneImmediatePoll) {
@@ -47,8 +49,8 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
     auto& built = buildPaired();
     const auto oldPoller = pollers->front();
     const auto oldSignal = wakeSignals->front();
-    built.startPolling(nullptr, built.recordingsFolderFlow().stateRoot(),
-                       RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
+    built.polling().start(nullptr, built.recordingsFolderFlow().stateRoot(),
+                          RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
 
     oldPoller->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
     oldPoller->onEvent(MeetingDetectionEvent::meetingEnded("m-1"));
@@ -60,7 +62,7 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
     EXPECT_EQ(oldPoller->stops, 1);
     EXPECT_EQ(oldSignal->stops, 1);
     EXPECT_EQ(pollers->size(), 2u);
-    EXPECT_EQ(built.pollGeneration(), 2);
+    EXPECT_EQ(built.polling().generation(), 2);
 
     pollers->back()->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
     main->drain();
@@ -69,8 +71,8 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
 
 TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
     auto& built = buildPaired();
-    built.requestImmediatePoll();
-    built.startPolling(nullptr, built.recordingsFolderFlow().stateRoot(), std::nullopt);
+    built.polling().requestImmediatePoll();
+    built.polling().start(nullptr, built.recordingsFolderFlow().stateRoot(), std::nullopt);
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("applyPollOutcome polled"), 0u);
@@ -78,12 +80,12 @@ TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
 
 TEST_F(MenuBarModelPolling, TheSystemWakeRedialsAndPollsAndSleepSettlesAPendingAutoStop) {
     auto& built = buildPaired();
-    built.systemDidWake();
+    built.polling().systemDidWake();
     background->drain();
     EXPECT_EQ(wakeSignals->front()->reconnects, 1);
     EXPECT_EQ(pollers->front()->wakes, 1);
 
-    built.systemWillSleep();
+    built.polling().systemWillSleep();
     EXPECT_EQ(flows->count("finishPendingAutoStop"), 1u);
 }
 
@@ -106,13 +108,17 @@ TEST_F(MenuBarModelPolling, AMeetingThatEndsInSilenceStopsItsRecordingOtherwiseT
         SCOPED_TRACE(ending.name);
         flows->calls.clear();
         silence = ending.silence;
-        built.meetingDidEnd("m-1");
+        built.polling().meetingDidEnd("m-1");
         EXPECT_EQ(flows->calls, std::vector<std::string>{ending.expected});
     }
     flows->calls.clear();
-    built.meetingDidEnd("m-2");
-    built.setStopAtMeetingEnd(false);
-    built.meetingDidEnd("m-1");
+    built.polling().meetingDidEnd("m-2");
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.stopAtMeetingEnd = false;
+        return settings;
+    }());
+    built.polling().meetingDidEnd("m-1");
     EXPECT_TRUE(flows->calls.empty()) << "another meeting, or stopping at the end turned off";
 }
 
@@ -125,16 +131,20 @@ TEST_F(MenuBarModelPolling, AStartedMeetingIsAskedAboutUnlessItIsAlreadyUnderWay
     EXPECT_EQ(flows->calls, std::vector<std::string>{"recordRequested m-1"});
 
     flows->calls.clear();
-    built.setMeetingStartPolicyNever(true);
-    built.meetingDidStart(meeting);
+    built.settingsDidChange([] {
+        RuzoviredSettings settings;
+        settings.meetingStartPolicy = MeetingStartPolicy::never;
+        return settings;
+    }());
+    built.polling().meetingDidStart(meeting);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"skipMeeting m-1"});
 
     flows->calls.clear();
     built.setRecordingMeetingId("m-1");
-    built.meetingDidStart(meeting);
+    built.polling().meetingDidStart(meeting);
     built.setRecordingMeetingId(std::nullopt);
     built.setStartingMeetingId("m-1");
-    built.meetingDidStart(meeting);
+    built.polling().meetingDidStart(meeting);
     EXPECT_TRUE(flows->calls.empty());
 }
 
@@ -147,9 +157,9 @@ TEST_F(MenuBarModelPolling, EveryPollOutcomeFoldsIntoTheMeetingsFeedMonitor) {
     int changes = 0;
     QObject::connect(&feed, &MeetingsFeedMonitor::changed, [&changes] { ++changes; });
 
-    built.applyPollOutcome({MeetingPoller::PollOutcome::Failed{"down"}}, pollers->back());
+    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Failed{"down"}}, pollers->back());
     EXPECT_TRUE(feed.state().isOffline);
-    built.applyPollOutcome({MeetingPoller::PollOutcome::Polled{2}}, pollers->back());
+    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{2}}, pollers->back());
 
     EXPECT_EQ(feed.state(), (MeetingsFeedState{.everPolled = true, .isOffline = false}));
     EXPECT_EQ(changes, 2);

@@ -3,6 +3,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AuthorizationStore.h"
 #include "model/ModelUploadServices.h"
+#include "model/arming/ArmingPass.h"
 #include "model/services/ServerStack.h"
 #include "model/uploads/UploadRetry.h"
 #include "storage/RecordingStore.h"
@@ -48,14 +49,14 @@ class StuckUploads : public RecordingFlowsFixture {
     }
     void armingUpdate(MenuBarModel& built) {
         built.recordedMeetings().refresh();
-        built.updateArming(clockNow);
+        built.armingPass().update(clockNow);
         settle();
     }
     // The answer once it came; a re-mint's comes only after the server answered.
     std::optional<std::string> retry(MenuBarModel& built, const Uuid& id, bool waitForServer = false) {
         retryAnswer = "no answer";
-        built.retryUpload(id,
-                          [this](std::optional<std::string> sentence) { retryAnswer = std::move(sentence); });
+        built.uploadRetry().retry(
+            id, [this](std::optional<std::string> sentence) { retryAnswer = std::move(sentence); });
         if (waitForServer)
             settle();
         return retryAnswer;
