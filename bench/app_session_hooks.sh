@@ -247,13 +247,15 @@ bench_click_halo_word() {
 }
 
 # Clicks the Halo's word that is the text itself, not a longer one that starts with it: the stop
-# card's "Stop & write up", not the "writes" of its words above it.
+# card's "Stop & write up", not the "writes" of its words above it; the consent card's "Record", not
+# the "Recordings" of its text. A button's edge may be read as a mark beside its word (a quotation
+# mark before "Record", in one run), which is left out.
 bench_click_halo_button() {
   local halo left top width height text
   halo=$(halo_window_of "$app_pid")
   [ -n "$halo" ] || return 1
   while read -r left top width height text; do
-    [ "$text" = "$1" ] || continue
+    [ "${text//[^[:alnum:]\']/}" = "$1" ] || continue
     click_in_window "$halo" "$((left + width / 2))" "$((top + height / 2))"
     return 0
   done < <(ocr_words "$halo")
@@ -318,9 +320,9 @@ bench_one_meeting() {
     bench_record_now_from_menu || return 1
     holds_within 30 bench_halo_shows_word Record || return 1
   fi
-  # Record counts three seconds down before the capture starts; a second click would land on the
-  # countdown, so it is given once.
-  holds_within 30 bench_click_halo_word Record || return 1
+  # The button, not the card's "Recordings". Record counts three seconds down before the capture
+  # starts; a second click would land on the countdown, so it is given once.
+  holds_within 30 bench_click_halo_button Record || return 1
   holds_within 45 bench_events_reached captureStarted $((started + 1)) || return 1
   sleep 10
   holds_within 30 bench_click_until bench_click_halo_word Stop bench_halo_shows_word write || return 1

@@ -28,12 +28,12 @@ std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
     TrayStatusItemController::Environment environment{
         launch->host_, launch->visibility_.get(), &AvatarImageCache::shared(), clock,
         [] { return AppearanceService::instance().desktopScheme(); }};
-    launch->controller_ =
-        StatusItemStartup::start(model, {TrayStatusItemController::factory(environment),
-                                         std::make_shared<XcbHotKeyRegistrar>(), std::move(mainExecutor), [] {
-                                             const auto info = Updater::bundleInfo();
-                                             return UpdateChannel::isTestBuild(&info);
-                                         }});
+    launch->hotKeys_ = std::make_shared<XcbHotKeyRegistrar>();
+    launch->controller_ = StatusItemStartup::start(model, {TrayStatusItemController::factory(environment),
+                                                           launch->hotKeys_, std::move(mainExecutor), [] {
+                                                               const auto info = Updater::bundleInfo();
+                                                               return UpdateChannel::isTestBuild(&info);
+                                                           }});
     const auto tray = std::dynamic_pointer_cast<TrayStatusItemController>(launch->controller_);
     QObject::connect(&AppearanceService::instance(), &AppearanceService::schemeChanged, tray.get(),
                      &TrayStatusItemController::refreshIcon);

@@ -5,6 +5,7 @@
 namespace ruzovired {
 
 class Executor;
+class HotKeyRegistrar;
 class MenuBarModel;
 class BreathVisibility;
 class LogindBreathVisibilitySource;
@@ -12,7 +13,6 @@ class MenuBarModelLabelSource;
 class StatusItemController;
 class StatusItemLabelBinding;
 class SystemTrayStatusItemHost;
-class XcbHotKeyRegistrar;
 
 // The status item as the running application has it: the tray host, the controller, the label
 // kept in step with the model, the breathing's visibility from logind and the screen saver, and the
@@ -38,6 +38,8 @@ class StatusItemLaunch {
     std::unique_ptr<LogindBreathVisibilitySource> visibilitySource_;
     std::shared_ptr<SystemTrayStatusItemHost> host_;
     std::shared_ptr<StatusItemController> controller_;
+    // Held here: the chord reaches the application only while its registrar lives.
+    std::shared_ptr<HotKeyRegistrar> hotKeys_;
     std::shared_ptr<MenuBarModelLabelSource> labelSource_;
     std::unique_ptr<StatusItemLabelBinding> labelBinding_;
 };

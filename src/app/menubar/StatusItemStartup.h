@@ -22,6 +22,7 @@ namespace StatusItemStartup {
 
 struct Parts {
     StatusItemController::Factory makeController;
+    // Not kept by `start`: the caller keeps the registrar for as long as the chord is to act.
     std::shared_ptr<HotKeyRegistrar> hotKeys;
     std::shared_ptr<Executor> mainExecutor;
     // Whether this is a test build; nothing: it is not.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -93,7 +94,8 @@ class ApplicationGraphTest;
 // One control of the application: with this account, once the preparation is done, the status menu
 // is opened from the tray, the entry with this key is chosen (none: the menu is only opened; a key
 // ending in a dot: that entry of the meeting listed), the button with this title is pressed once it
-// shows (the Halo's card, a confirmation box), and the effect must follow.
+// shows (the Halo's card, a confirmation box), and the effect must follow. A control with keys is a
+// global chord pressed on the desktop instead, the menu left closed.
 struct ControlCase {
     const char* name;
     Account account;
@@ -104,6 +106,8 @@ struct ControlCase {
     std::function<void(ApplicationGraphTest&)> prepare = [](ApplicationGraphTest&) {};
     // What a menu opened again afterwards holds; nothing: it is not opened again.
     std::function<bool(const ApplicationGraphTest&)> reopened = nullptr;
+    // The chord as xdotool names it.
+    std::optional<std::string> keys = std::nullopt;
 };
 
 // Each case runs in a fresh home: its own settings, keyring items, development server and graph.
@@ -297,6 +301,13 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         ASSERT_TRUE(eventually([&] { return (menu = visibleTopLevel<HaloMenuPopup>()) != nullptr; }));
     }
 
+    // Presses the chord as the desktop's keyboard does, to whichever window has the focus.
+    static void pressKeys(const std::string& keys) {
+        QProcess press;
+        press.start("xdotool", {"key", QString::fromStdString(keys)});
+        ASSERT_TRUE(press.waitForFinished(-1) && press.exitCode() == 0) << "xdotool pressed " << keys;
+    }
+
     void choose(const std::string& key) {
         const auto item = entryOf(menu->items(), key);
         ASSERT_TRUE(item) << key << " is in the menu: " << ::testing::PrintToString(menuTitles());
@@ -395,6 +406,9 @@ const ControlCase pairedControls[] = {
                 test.model().state() != MenuBarState::recording;
      },
      "Don't record"},
+    {"RecordNowChord", Account::paired, std::nullopt, "the Halo asks whether to record the call",
+     [](const ApplicationGraphTest& test) { return test.haloShows<HaloCallConsent>(); }, std::nullopt,
+     [](ApplicationGraphTest&) {}, nullptr, "ctrl+alt+r"},
     {"Quit", Account::paired, "quit", "the application's one quit is asked for",
      [](const ApplicationGraphTest& test) { return test.quitRequests == 1; }},
 };
@@ -433,7 +447,10 @@ const ControlCase accountControls[] = {
 TEST_P(ApplicationGraphTest, EachControlOfTheStatusMenuHasItsEffect) {
     const ControlCase& control = GetParam();
     ASSERT_NO_FATAL_FAILURE(control.prepare(*this));
-    ASSERT_NO_FATAL_FAILURE(openStatusMenu());
+    if (control.keys)
+        ASSERT_NO_FATAL_FAILURE(pressKeys(*control.keys));
+    else
+        ASSERT_NO_FATAL_FAILURE(openStatusMenu());
     if (control.pressed)
         pressWhenShown(*control.pressed);
     if (control.chosen)
