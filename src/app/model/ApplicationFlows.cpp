@@ -3,9 +3,12 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
@@ -86,12 +89,12 @@ void ApplicationFlows::syncHaloClassify() {
 
 // The coordinator is always there; its prompts reach a server once the notices started with one.
 bool ApplicationFlows::hasNotificationCoordinator() const {
-    return model_ && model_->notificationDelegate();
+    return model_ && model_->desktopNotices().delegate();
 }
 
 void ApplicationFlows::withdrawAllMeetingNotifications() {
     if (const auto model = attached("withdrawAllMeetingNotifications"))
-        model->notificationCoordinator()->withdrawAll();
+        model->meetingPrompts().coordinator()->withdrawAll();
 }
 
 void ApplicationFlows::withdrawNotesReadyNotifications() {
@@ -106,12 +109,12 @@ void ApplicationFlows::startNotifications() {
 
 void ApplicationFlows::refreshNotificationAuthorization() {
     if (const auto model = attached("refreshNotificationAuthorization"))
-        model->refreshNotificationAuthorization();
+        model->desktopNotices().refreshAuthorization();
 }
 
 void ApplicationFlows::refreshPermissionGrants() {
     if (const auto model = attached("refreshPermissionGrants"))
-        model->readPermissionGrants();
+        model->permissionGrants().read();
 }
 
 void ApplicationFlows::presentFirstRunIfNeeded() {

@@ -4,6 +4,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
@@ -52,15 +53,16 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
     model_.parts_->deps_.background->post(
-        [coordinator = model_.notificationCoordinator(), listed = std::move(listed), now, recordingEnabled,
+        [coordinator = model_.meetingPrompts().coordinator(), listed = std::move(listed), now,
+         recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
 }
 
 std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
                                                               Instant now,
                                                               const std::set<std::string>& armed) {
-    return model_.notificationCoordinator()->upcoming(listed, now, model_.recordedMeetings().ids(), armed,
-                                                      ZoneCalendar::current());
+    return model_.meetingPrompts().coordinator()->upcoming(listed, now, model_.recordedMeetings().ids(),
+                                                           armed, ZoneCalendar::current());
 }
 
 void ModelArmingPass::publishRows(std::vector<UpcomingMeetingRow> rows) {
@@ -88,7 +90,7 @@ void ModelArmingPass::setPromotedMeetingId(std::optional<std::string> meetingExt
 }
 
 bool ModelArmingPass::asksMicrophoneAhead() const {
-    return model_.asksMicrophoneAhead();
+    return model_.desktopNotices().asksMicrophoneAhead();
 }
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
@@ -104,7 +106,7 @@ void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckRefere
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
                                         const CheckSupplier& check) {
-    model_.updateHaloSurface(now, promoted, check);
+    model_.haloSurfaceChoice().update(now, promoted, check);
 }
 
 void ModelArmingPass::announceStuckUploads() {

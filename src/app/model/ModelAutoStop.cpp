@@ -1,6 +1,7 @@
 #include "model/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -71,11 +72,11 @@ std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {
 }
 
 std::function<void(const std::string& folderName)> ModelAutoStop::storageUnavailableStopNotice() const {
-    return model_.notices().placeStorageUnavailableStopNotice;
+    return model_.desktopNotices().hooks().placeStorageUnavailableStopNotice;
 }
 
 std::function<void(WriteStopReason reason, bool kept)> ModelAutoStop::writeFailureStopNotice() const {
-    return model_.notices().placeWriteFailureStopNotice;
+    return model_.desktopNotices().hooks().placeWriteFailureStopNotice;
 }
 
 }  // namespace ruzovired

@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/health/RecordingHealthHooks.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 
@@ -12,7 +13,7 @@ void ModelPollOutcomes::setSessionExpired(bool expired) {
 }
 
 void ModelPollOutcomes::syncExternalHealthReasons() {
-    model_.syncExternalHealthReasons();
+    model_.healthHooks().syncExternalReasons();
 }
 
 void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& outcome) {

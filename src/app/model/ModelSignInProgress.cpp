@@ -51,7 +51,7 @@ void ModelSignInProgress::keepResidualCredentials() {
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
     model_.setPaired(true, false);
     model_.setSessionExpired(false);
-    model_.syncExternalHealthReasons();
+    model_.parts_->healthHooks_->syncExternalReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
         model_.serverStack().startConsentAndCapture(*model_.env());
@@ -65,7 +65,7 @@ void ModelSignInProgress::signInCompleted(bool sameAttempt) {
     if (model_.isPaired() && sameAttempt &&
         hookInstalledOrLogged(model_.onSignInCompleted, "the status item's sign-in completion"))
         model_.onSignInCompleted();
-    model_.refreshNotificationAuthorization();
+    model_.parts_->desktopNotices_->refreshAuthorization();
 }
 
 }  // namespace ruzovired

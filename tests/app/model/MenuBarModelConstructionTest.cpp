@@ -173,7 +173,7 @@ TEST_F(MenuBarModelConstruction, AModelWithoutTheMenusOpenOrQuitIsNeverBuilt) {
 TEST_F(MenuBarModelConstruction, TheMenusOpenAndQuitReachTheirDependencies) {
     auto& built = build();
     built.openURL("https://orvik.example/meetings");
-    built.terminate();
+    built.halo().quitFromHalo();
     EXPECT_EQ(openedURLs, std::vector<std::string>{"https://orvik.example/meetings"});
     EXPECT_EQ(terminations, 1);
 }

@@ -5,6 +5,7 @@
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "model/MeetingPollerPolling.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 #include "notifications/notes/NotesReadyGate.h"
@@ -256,10 +257,10 @@ using SignOutWithTheApplicationsFlows = RecordingFlowsFixture;
 TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOtherNotice) {
     auto& built = buildFlows();
     auto centre = std::make_shared<InMemoryNotificationCentre>();
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.placer = centre;
-    hooks.routeAnswers = [](MenuBarModel::NoticeAnswerHandler) {};
-    built.startNotifications(hooks);
+    hooks.routeAnswers = [](NoticeAnswerHandler) {};
+    built.desktopNotices().start(hooks);
     settle();
     centre->addPending("orvik.notesReady.A");
     centre->addDelivered("orvik.notesReady.B");

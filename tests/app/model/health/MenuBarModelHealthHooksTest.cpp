@@ -1,6 +1,8 @@
 #include "app/model/ModelTestFixture.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "model/health/RecordingHealthHooks.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/doubles/ManualClock.h"
@@ -165,9 +167,9 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
         if (c.finalize)
             store.finalize(id, 28'800);
         session->currentItemId = id;
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.placeRunawayStopNotice = [&](bool kept) { noticed.push_back(kept); };
-        built.startNotifications(std::move(hooks));
+        built.desktopNotices().start(std::move(hooks));
         flows->calls.clear();
 
         built.autoStopRunawayRecording();
@@ -182,9 +184,9 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
 TEST_F(MenuBarModelHealthHooks, TheEndOfASessionWithdrawsItsBothSilentNotices) {
     buildRecording();
     std::vector<std::string> withdrawn;
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.withdrawBothSilentNotices = [&](const std::string& prefix) { withdrawn.push_back(prefix); };
-    model->startNotifications(std::move(hooks));
+    model->desktopNotices().start(std::move(hooks));
     health->sessionDidStart(std::nullopt, false);
     health->sessionDidEnd();
     settle();
@@ -196,7 +198,7 @@ TEST_F(MenuBarModelHealthHooks, TheKillSwitchAndAnExpiredSignInBecomeExternalRea
     built.setSessionExpired(true);
     built.setKillSwitchOn(true);
     health->sessionDidStart(std::nullopt, false);
-    built.syncExternalHealthReasons();
+    built.healthHooks().syncExternalReasons();
     EXPECT_EQ(
         health->health()->state().reasons(),
         (std::vector<HealthReason>{HealthReason::recordingDisabledByOrg, HealthReason::repairRequired}));
