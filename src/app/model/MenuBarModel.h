@@ -337,16 +337,9 @@ class MenuBarModel final : public QObject {
     HaloModel& halo() const;
     // The server's base; the Settings window and the Halo open pages under it.
     std::optional<Url> apiBaseURL() const;
-
-  private:
-    std::unique_ptr<HaloEntryPoints> halo_;
-
-  public:
-    // ---- Sign-in card and first-run onboarding. ----
     // The Halo's sign-in card, and the first run with its onboarding.
     SignInCard& signInCard() const;
     FirstRunOnboarding& firstRunOnboarding() const;
-    // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // A continuation run on the main thread once an operation that waits on a worker is done.
@@ -393,7 +386,6 @@ class MenuBarModel final : public QObject {
     void afterCaptureStops(std::function<void(MenuBarModel&)> work);
     // ---- End of the recording flows. ----
 
-    // ---- Halo flows. ----
     // Surface choice: after every arming pass, whether what shows may go and what shows next.
     SurfaceChoice& haloSurfaceChoice() const;
 
@@ -418,7 +410,6 @@ class MenuBarModel final : public QObject {
     // dropped, and recorded as ad-hoc meetings.
     UnplannedCalls& unplannedCalls() const;
 
-    // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
     AutoStopFlow& autoStop() const;
 
@@ -482,6 +473,8 @@ class MenuBarModel final : public QObject {
     void installWriteFailureHook(CaptureSessionControl& session);
     void loadSettingsCopies();
 
+    // The Halo's entry points the status menu's flow holds; declared first so they outlive the parts.
+    std::unique_ptr<HaloEntryPoints> halo_;
     // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
     std::shared_ptr<HaloLiveValues> haloLive_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/MenuBarModel.h"
+#include "model/notices/NotificationHooks.h"
 
 namespace ruzovired {
 
