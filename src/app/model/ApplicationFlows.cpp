@@ -3,10 +3,13 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/recording/ConsentGate.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "model/signin/SignInCard.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
 #include "support/RawValue.h"
@@ -59,11 +62,11 @@ void ApplicationFlows::syncHaloClassify() {
 
 // The coordinator is always there; its prompts reach a server once the notices started with one.
 bool ApplicationFlows::hasNotificationCoordinator() const {
-    return model_.notificationDelegate() != nullptr;
+    return model_.desktopNotices().delegate() != nullptr;
 }
 
 void ApplicationFlows::withdrawAllMeetingNotifications() {
-    model_.notificationCoordinator()->withdrawAll();
+    model_.meetingPrompts().coordinator()->withdrawAll();
 }
 
 void ApplicationFlows::withdrawNotesReadyNotifications() {
@@ -75,11 +78,11 @@ void ApplicationFlows::startNotifications() {
 }
 
 void ApplicationFlows::refreshNotificationAuthorization() {
-    model_.refreshNotificationAuthorization();
+    model_.desktopNotices().refreshAuthorization();
 }
 
 void ApplicationFlows::refreshPermissionGrants() {
-    model_.readPermissionGrants();
+    model_.permissionGrants().read();
 }
 
 void ApplicationFlows::presentFirstRunIfNeeded() {

@@ -141,28 +141,8 @@ void MenuBarModel::applicationBecameActive() {
     parts_->deps_.flows->refreshPermissionGrants();
 }
 
-void MenuBarModel::openPermissionSettingsFromHalo(HealthReason reason) {
-    parts_->grants_->openSettings(reason);
-}
-
 void MenuBarModel::refreshPermissionGrants() {
     parts_->deps_.flows->refreshPermissionGrants();
-}
-
-bool MenuBarModel::reopenHaloConsentGate(const std::string& expecting) {
-    return parts_->consentGate_->reopen(expecting);
-}
-
-void MenuBarModel::readPermissionGrants() {
-    parts_->grants_->read();
-}
-
-void MenuBarModel::grantMicrophone() {
-    parts_->grants_->grantMicrophone();
-}
-
-void MenuBarModel::grantSystemAudio(bool openSettingsWhenRefused) {
-    parts_->grants_->grantSystemAudio(openSettingsWhenRefused);
 }
 
 void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
@@ -175,70 +155,8 @@ void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks
 // until it answers, so they are asked on a worker.
 void MenuBarModel::withdrawNotesReadyNotifications() {
-    if (const auto placer = notices().placer)
+    if (const auto placer = parts_->desktopNotices_->hooks().placer)
         parts_->deps_.background->post([placer] { withdrawNotesReady(*placer); });
-}
-
-void MenuBarModel::startNotifications(NotificationHooks hooks) {
-    parts_->desktopNotices_->start(std::move(hooks));
-}
-
-void MenuBarModel::refreshNotificationAuthorization() {
-    parts_->desktopNotices_->refreshAuthorization();
-}
-
-void MenuBarModel::grantNotifications() {
-    parts_->desktopNotices_->grant();
-}
-
-void MenuBarModel::stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
-    parts_->desktopNotices_->stopFromBothSilentNotice(session);
-}
-
-void MenuBarModel::keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session) {
-    parts_->desktopNotices_->keepFromBothSilentNotice(session);
-}
-
-void MenuBarModel::openOrvikWebApp(const std::string& path) {
-    parts_->desktopNotices_->openWebApp(path);
-}
-
-void MenuBarModel::openRecordingsFromStuckNotice() {
-    openSettingsPane(SettingsPane::meetings);
-}
-
-void MenuBarModel::dismissHaloStuckCard() {
-    if (haloSurface_ && haloSurface_->get<HaloStuckRecording>())
-        setHaloSurface(std::nullopt);
-}
-
-void MenuBarModel::retryStuckUploadFromHalo(const Uuid& recordingId) {
-    dismissHaloStuckCard();
-    QPointer<MenuBarModel> self(this);
-    auto done = [self, recordingId](std::optional<std::string> refusal) {
-        if (!self)
-            return;
-        self->recordedMeetings().refresh();
-        if (refusal)
-            modelPairingLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
-    };
-    parts_->deps_.flows->retryUpload(recordingId, std::move(done));
-}
-
-void MenuBarModel::announceSilentChannels(const RecordingHealthState& state) {
-    parts_->healthHooks_->announceSilentChannels(state);
-}
-
-void MenuBarModel::announceBothSilence(const BothSilentEscalation& escalation) {
-    parts_->healthHooks_->announceBothSilence(escalation);
-}
-
-void MenuBarModel::syncExternalHealthReasons() {
-    parts_->healthHooks_->syncExternalReasons();
-}
-
-void MenuBarModel::applyReason(HealthReason reason, bool present) {
-    parts_->healthHooks_->applyReason(reason, present);
 }
 
 std::optional<RuzoviredIdentity> MenuBarModel::signedInIdentity() const {
@@ -402,14 +320,6 @@ void MenuBarModel::openURL(const std::string& url) const {
     parts_->deps_.openURL(url);
 }
 
-void MenuBarModel::terminate() const {
-    parts_->deps_.terminate();
-}
-
-void MenuBarModel::reopenHaloSignInCard() {
-    parts_->signInCard_->reopen();
-}
-
 void MenuBarModel::showHaloStopCard() {
     if (!parts_->haloShowStopCard_) {
         modelPairingLog().notice("halo: no stop card without the Halo");
@@ -437,10 +347,6 @@ void MenuBarModel::stopRecording(CaptureStopReason reason) {
 
 void MenuBarModel::finishPendingAutoStop() {
     parts_->deps_.flows->finishPendingAutoStop();
-}
-
-const std::shared_ptr<MeetingNotificationCoordinator>& MenuBarModel::notificationCoordinator() const {
-    return parts_->meetingPrompts_->coordinator();
 }
 
 double MenuBarModel::pollClockSkew() const {

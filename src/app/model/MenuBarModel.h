@@ -62,7 +62,9 @@
 
 namespace ruzovired {
 
-class NotificationAuthorizationSource;
+class DesktopNotices;
+class PermissionGrantsFlow;
+class RecordingHealthHooks;
 class RecordingHealthRuntime;
 class ArmingPass;
 class ConsentGate;
@@ -82,8 +84,6 @@ class RecordingPill;
 class RecordingHealthHooks;
 class HaloEntryPoints;
 class MeetingsFeedMonitor;
-class MeetingNotificationCoordinator;
-class MeetingNotificationDelegate;
 
 // The application's central model: publishes the state every view reads (one change signal per
 // property), derives the pairing state from the keyring once started, wires the recording, upload
@@ -117,7 +117,7 @@ class MenuBarModel final : public QObject {
     friend class ModelServerStack;
     // Reads the grants' Settings pages for the menu.
     friend class ModelStatusMenu;
-    // Opens the Settings window through the model's dependencies.
+    // Reads the dependencies, the pill's pause switch and the Halo's stop-card hook.
     friend class HaloEntryPoints;
     // Builds every flow and its view of the model at construction.
     friend class ModelComposition;
@@ -272,97 +272,43 @@ class MenuBarModel final : public QObject {
 
     // The status menu: its inputs, its meeting sections and the handlers its table reaches.
     StatusMenuFlow& statusMenu() const;
-    // The browser, the application's quit and the Halo's stop card (nothing while no Halo installed
-    // one, which is logged).
+    // The browser and the Halo's stop card (nothing while no Halo installed one, which is logged).
     void openURL(const std::string& url) const;
-    void terminate() const;
-    // The sign-in card comes back in the current phase.
-    void reopenHaloSignInCard();
     void showHaloStopCard();
-    using NoticeResult = ruzovired::NoticeResult;
-    using NoticeUserInfo = ruzovired::NoticeUserInfo;
-    using NoticeAnswerHandler = ruzovired::NoticeAnswerHandler;
-    using NotificationHooks = ruzovired::NotificationHooks;
-    // Installs the notice hooks and reads whether notices may show; once, at launch.
-    void startNotifications(NotificationHooks hooks);
-    // The same over the session bus's notification server.
+    // Starts the notices over the session bus's notification server; once, at launch.
     void startSystemNotifications();
-    bool notificationsStarted() const;
-    // Nothing before the notices start.
-    const std::shared_ptr<NotificationAuthorizationSource>& notificationAuthorizationSource() const;
     // The desktop's notification settings; nothing: none is installed.
     const std::optional<SettingsLauncher>& notificationSettings() const;
-    // Reads the notification server's presence on a worker; the answer sets `notificationsGranted`
-    // and the missing-permission reason on the main thread.
-    void refreshNotificationAuthorization();
-    void grantNotifications();
-    // Grants: the sound settings for the microphone and call audio, the notification settings for
-    // notices; any other reason has no settings pane and is logged.
-    void openPermissionSettingsFromHalo(HealthReason reason);
-    void grantMicrophone();
-    void grantSystemAudio(bool openSettingsWhenRefused);
+    // The notices: their hooks, the notification authorization and the answers to them.
+    DesktopNotices& desktopNotices() const;
+    // The microphone, call-audio and notification grants: read, asked for and opened in Settings.
+    PermissionGrantsFlow& permissionGrants() const;
     // Reads the three grants again.
     void refreshPermissionGrants();
-    // Reads the microphone and call-audio grants, and the notification authorization once the
-    // notices can be placed, on a worker; sets them on the main thread in that order.
-    void readPermissionGrants();
     // As launching finishes: the events go to the diagnostics file from here on, the first of them
     // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
     // file (the diagnostics could not be installed): every event is dropped for the process's life.
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
-    // Adds or removes one reason supplied from outside the health monitor.
-    void applyReason(HealthReason reason, bool present);
-    void stopRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
-    void keepRecordingFromBothSilentNotice(std::optional<std::uint64_t> session);
-    // Opens a page of the web application under the API base.
-    void openOrvikWebApp(const std::string& path);
+    // The health monitor's hooks and the reasons supplied from outside it.
+    RecordingHealthHooks& healthHooks() const;
 
-    // Notices, their answers, the health hooks, the syncs and the status item's hooks.
-    const NotificationHooks& notices() const;
-    // Never null: built with the model.
-    const std::shared_ptr<MeetingNotificationCoordinator>& notificationCoordinator() const;
     // The meetings' prompts, the route they take and the work on their coordinator.
     MeetingPrompts& meetingPrompts() const;
-    // Null until the notices start with a server that answers.
-    const std::shared_ptr<MeetingNotificationDelegate>& notificationDelegate() const;
-    // Set once notices can be placed: the arming flow may ask for the microphone ahead.
-    bool asksMicrophoneAhead() const;
-    void announceSilentChannels(const RecordingHealthState& state);
-    void announceBothSilence(const BothSilentEscalation& escalation);
-    // The stuck notice's body: the Settings window on the meetings pane.
-    void openRecordingsFromStuckNotice();
     // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
     BrowserSignIn& signIn() const;
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
 
-    // The health hooks, installed at construction: the monitor's states and levels, the runaway stop.
-    RecordingHealthHooks& recordingHealth() const;
-
-    // What the model mirrors from the store, the kill switch and the sign-in.
-    void syncExternalHealthReasons();
     // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
     RecordedMeetings& recordedMeetings() const;
 
     // What the Halo panel reads and calls: the model's entry points, made with the model.
     HaloModel& halo() const;
-    // What those entry points read or call that only the model holds or other code calls too.
-    bool haloPauseEnabled() const;
-    void setShowHaloStopCard(std::function<void()> hook);
+    // The server's base; the Settings window and the Halo open pages under it.
     std::optional<Url> apiBaseURL() const;
-    std::optional<std::string> nextMeetingExternalId() const;
-    void dismissHaloStuckCard();
-    void retryStuckUploadFromHalo(const Uuid& recordingId);
-
-  private:
-    std::unique_ptr<HaloEntryPoints> halo_;
-
-  public:
-    // ---- Sign-in card and first-run onboarding. ----
     // The Halo's sign-in card, and the first run with its onboarding.
     SignInCard& signInCard() const;
     FirstRunOnboarding& firstRunOnboarding() const;
-    // ---- End of the sign-in card and onboarding. ----
 
     // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // Folds each poll outcome into the model and ends in the poll application.
@@ -383,12 +329,7 @@ class MenuBarModel final : public QObject {
     RecordingStopFlow& recordingStop() const;
     // ---- End of the recording flows. ----
 
-    // ---- Halo flows. ----
     // Surface choice: after every arming pass, whether what shows may go and what shows next.
-    // `check` is the promoted meeting's pre-meeting check, computed only when asked for.
-    using CheckSupplier = SurfaceChoice::CheckSupplier;
-    void updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
-                           const CheckSupplier& check = {});
     SurfaceChoice& haloSurfaceChoice() const;
 
     // The nudge of the promoted meeting, its corner card and the memory of its answers.
@@ -401,7 +342,6 @@ class MenuBarModel final : public QObject {
 
     // The consent cards, the gate before a meeting's recording and the pre-roll.
     ConsentGate& consentGate() const;
-    bool reopenHaloConsentGate(const std::string& expecting);
 
     // The reminder ahead of the promoted meeting; reset at sign-out.
     PreMeetingReminders& preMeetingReminders() const;
@@ -413,7 +353,6 @@ class MenuBarModel final : public QObject {
     // dropped, and recorded as ad-hoc meetings.
     UnplannedCalls& unplannedCalls() const;
 
-    // ---- End of the Halo flows. ----
     // ---- Auto-stop with undo, and the stops that have no undo. ----
     AutoStopFlow& autoStop() const;
 
@@ -460,6 +399,8 @@ class MenuBarModel final : public QObject {
     void settingsChanged(const RuzoviredSettings& settings);
 
   private:
+    // The Halo's entry points the status menu's flow holds; declared first so they outlive the parts.
+    std::unique_ptr<HaloEntryPoints> halo_;
     // Read by the Halo's entry points; they outlive the parts.
     PanelState panel_;
     std::optional<HaloSurface> haloSurface_;

@@ -1,5 +1,6 @@
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/recording/PermissionGrantsFlow.h"
 
 namespace ruzovired {
 
@@ -195,33 +196,24 @@ auto MenuBarModel::settingsPane() const -> const std::optional<SettingsPane>& {
     return parts_->settingsPane_;
 }
 
-auto MenuBarModel::notificationsStarted() const -> bool {
-    return parts_->desktopNotices_->started();
+auto MenuBarModel::desktopNotices() const -> DesktopNotices& {
+    return *parts_->desktopNotices_;
 }
 
-auto MenuBarModel::notificationAuthorizationSource() const
-    -> const std::shared_ptr<NotificationAuthorizationSource>& {
-    return parts_->desktopNotices_->authorizationSource();
+auto MenuBarModel::permissionGrants() const -> PermissionGrantsFlow& {
+    return *parts_->grants_;
 }
 
 auto MenuBarModel::notificationSettings() const -> const std::optional<SettingsLauncher>& {
     return parts_->deps_.notificationSettings;
 }
 
-auto MenuBarModel::notices() const -> const NotificationHooks& {
-    return parts_->desktopNotices_->hooks();
+auto MenuBarModel::healthHooks() const -> RecordingHealthHooks& {
+    return *parts_->healthHooks_;
 }
 
 auto MenuBarModel::meetingPrompts() const -> MeetingPrompts& {
     return *parts_->meetingPrompts_;
-}
-
-auto MenuBarModel::notificationDelegate() const -> const std::shared_ptr<MeetingNotificationDelegate>& {
-    return parts_->desktopNotices_->delegate();
-}
-
-auto MenuBarModel::asksMicrophoneAhead() const -> bool {
-    return parts_->desktopNotices_->asksMicrophoneAhead();
 }
 
 auto MenuBarModel::signIn() const -> BrowserSignIn& {
@@ -250,11 +242,6 @@ auto MenuBarModel::meetingDecisions() const -> MeetingDecisions& {
 
 auto MenuBarModel::recordingStop() const -> RecordingStopFlow& {
     return *parts_->stops_;
-}
-
-auto MenuBarModel::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
-                                     const CheckSupplier& check) -> void {
-    parts_->surfaceChoice_->update(now, promoted, check);
 }
 
 auto MenuBarModel::haloSurfaceChoice() const -> SurfaceChoice& {
@@ -295,6 +282,12 @@ auto MenuBarModel::stuckUploadNotices() -> StuckUploadNotices& {
 
 auto MenuBarModel::adhocClassification() const -> AdhocClassification& {
     return *parts_->classification_;
+}
+
+std::optional<Url> MenuBarModel::apiBaseURL() const {
+    if (!parts_->env_)
+        return std::nullopt;
+    return parts_->env_->apiBaseURL();
 }
 
 }  // namespace ruzovired

@@ -35,10 +35,6 @@ RecordingPill& MenuBarModel::recordingPill() const {
     return *parts_->recordingPill_;
 }
 
-RecordingHealthHooks& MenuBarModel::recordingHealth() const {
-    return *parts_->healthHooks_;
-}
-
 // Only a real change moves the deadline: writing the same stop again keeps the window it had.
 void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
     if (parts_->pendingAutoStop_ == value)

@@ -5,6 +5,7 @@
 #include "model/MeetingPolling.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
@@ -60,15 +61,16 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
     model_.parts_->deps_.background->post(
-        [coordinator = model_.notificationCoordinator(), listed = std::move(listed), now, recordingEnabled,
+        [coordinator = model_.meetingPrompts().coordinator(), listed = std::move(listed), now,
+         recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
 }
 
 std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
                                                               Instant now,
                                                               const std::set<std::string>& armed) {
-    return model_.notificationCoordinator()->upcoming(listed, now, model_.recordedMeetings().ids(), armed,
-                                                      ZoneCalendar::current());
+    return model_.meetingPrompts().coordinator()->upcoming(listed, now, model_.recordedMeetings().ids(),
+                                                           armed, ZoneCalendar::current());
 }
 
 void ModelArmingPass::publishRows(std::vector<UpcomingMeetingRow> rows) {
@@ -96,7 +98,7 @@ void ModelArmingPass::setPromotedMeetingId(std::optional<std::string> meetingExt
 }
 
 bool ModelArmingPass::asksMicrophoneAhead() const {
-    return model_.asksMicrophoneAhead();
+    return model_.desktopNotices().asksMicrophoneAhead();
 }
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
@@ -112,7 +114,7 @@ void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckRefere
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
                                         const CheckSupplier& check) {
-    model_.updateHaloSurface(now, promoted, check);
+    model_.haloSurfaceChoice().update(now, promoted, check);
 }
 
 void ModelArmingPass::announceStuckUploads() {

@@ -2,6 +2,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/halo/RecordingPill.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -72,11 +73,11 @@ std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {
 }
 
 std::function<void(const std::string& folderName)> ModelAutoStop::storageUnavailableStopNotice() const {
-    return model_.notices().placeStorageUnavailableStopNotice;
+    return model_.desktopNotices().hooks().placeStorageUnavailableStopNotice;
 }
 
 std::function<void(WriteStopReason reason, bool kept)> ModelAutoStop::writeFailureStopNotice() const {
-    return model_.notices().placeWriteFailureStopNotice;
+    return model_.desktopNotices().hooks().placeWriteFailureStopNotice;
 }
 
 }  // namespace ruzovired

@@ -229,7 +229,8 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                 parts.deps_.placeRecordingRefusedNotice
                     ? parts.deps_.placeRecordingRefusedNotice
                     : RecordingStart::PlaceRefusedNotice([&model](const std::string& sentence) {
-                          const auto& place = model.notices().placeRecordingRefusedNotice;
+                          const auto& place =
+                              model.parts_->desktopNotices_->hooks().placeRecordingRefusedNotice;
                           if (hookInstalledOrLogged(place, "the recording-refused notice"))
                               model.parts_->deps_.background->post([place, sentence] { place(sentence); });
                       })},

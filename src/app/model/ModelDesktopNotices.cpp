@@ -38,7 +38,7 @@ void ModelDesktopNotices::attachPromptPlacer(std::shared_ptr<NotificationPlacing
 }
 
 std::shared_ptr<MeetingNotificationCoordinator> ModelDesktopNotices::promptCoordinator() const {
-    return model_.notificationCoordinator();
+    return model_.meetingPrompts().coordinator();
 }
 
 void ModelDesktopNotices::setNotificationsGranted(bool granted) {
@@ -46,7 +46,7 @@ void ModelDesktopNotices::setNotificationsGranted(bool granted) {
 }
 
 void ModelDesktopNotices::applyHealthReason(HealthReason reason, bool present) {
-    model_.applyReason(reason, present);
+    model_.parts_->healthHooks_->applyReason(reason, present);
 }
 
 std::optional<SettingsLauncher> ModelDesktopNotices::notificationSettings() const {
@@ -54,7 +54,7 @@ std::optional<SettingsLauncher> ModelDesktopNotices::notificationSettings() cons
 }
 
 void ModelDesktopNotices::retryStuckUpload(const Uuid& recordingId) {
-    model_.retryStuckUploadFromHalo(recordingId);
+    model_.halo().retryStuckUploadFromHalo(recordingId);
 }
 
 void ModelDesktopNotices::openRecordingsPane() {

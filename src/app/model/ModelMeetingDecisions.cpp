@@ -53,7 +53,7 @@ double ModelMeetingDecisions::pollClockSkew() const {
 }
 
 std::optional<std::string> ModelMeetingDecisions::nextMeetingExternalId() const {
-    return model_.nextMeetingExternalId();
+    return model_.halo().nextMeetingExternalId();
 }
 
 const RuzoviredMeeting* ModelMeetingDecisions::polledMeeting(const std::string& meetingExternalId) const {

@@ -1,6 +1,7 @@
 #include "model/ModelPermissionGrants.h"
 
 #include "model/MenuBarModel.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 
 namespace ruzovired {
@@ -43,7 +44,7 @@ void ModelPermissionGrants::syncOnboarding() {
 
 std::shared_ptr<NotificationAuthorizationSource> ModelPermissionGrants::notificationAuthorizationSource()
     const {
-    return model_.notificationAuthorizationSource();
+    return model_.desktopNotices().authorizationSource();
 }
 
 std::optional<SettingsLauncher> ModelPermissionGrants::notificationSettingsLauncher() const {

@@ -3,6 +3,7 @@
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
+#include "model/health/RecordingHealthHooks.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
 
@@ -13,7 +14,7 @@ void ModelPollOutcomes::setSessionExpired(bool expired) {
 }
 
 void ModelPollOutcomes::syncExternalHealthReasons() {
-    model_.syncExternalHealthReasons();
+    model_.healthHooks().syncExternalReasons();
 }
 
 void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& outcome) {

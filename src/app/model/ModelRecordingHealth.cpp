@@ -3,6 +3,7 @@
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
 #include "model/halo/RecordingPill.h"
+#include "model/notices/DesktopNotices.h"
 
 namespace ruzovired {
 
@@ -31,7 +32,7 @@ void ModelRecordingHealth::updateRecordingSurface() {
 }
 
 const NotificationHooks& ModelRecordingHealth::notices() const {
-    return model_.notices();
+    return model_.desktopNotices().hooks();
 }
 
 std::optional<Uuid> ModelRecordingHealth::recordingItemId() const {

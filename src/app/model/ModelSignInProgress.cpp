@@ -51,7 +51,7 @@ void ModelSignInProgress::keepResidualCredentials() {
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
     model_.parts_->setPaired(model_, true, false);
     model_.setSessionExpired(false);
-    model_.syncExternalHealthReasons();
+    model_.parts_->healthHooks_->syncExternalReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
         model_.serverStack().startConsentAndCapture(*model_.env());
@@ -64,7 +64,7 @@ void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
 void ModelSignInProgress::signInCompleted(bool sameAttempt) {
     if (model_.isPaired() && sameAttempt)
         emit model_.signInCompleted();
-    model_.refreshNotificationAuthorization();
+    model_.parts_->desktopNotices_->refreshAuthorization();
 }
 
 }  // namespace ruzovired

@@ -157,7 +157,7 @@ void ModelStatusMenu::requestSignOutFromMenu() {
 }
 
 void ModelStatusMenu::reopenHaloSignInCard() {
-    model_.reopenHaloSignInCard();
+    model_.signInCard().reopen();
 }
 
 bool ModelStatusMenu::recordNowFromHaloShowingRefusal(Instant now) {
@@ -165,7 +165,7 @@ bool ModelStatusMenu::recordNowFromHaloShowingRefusal(Instant now) {
 }
 
 bool ModelStatusMenu::reopenHaloConsentGate(const std::string& expecting) {
-    return model_.reopenHaloConsentGate(expecting);
+    return model_.consentGate().reopen(expecting);
 }
 
 void ModelStatusMenu::unskipMeeting(const std::string& meetingExternalId) {
@@ -193,7 +193,7 @@ void ModelStatusMenu::requestImmediatePoll() {
 }
 
 std::function<void(const RevocationSyncLoop::Notice&)> ModelStatusMenu::placeRevocationNotice() const {
-    return model_.notices().placeRevocationNotice;
+    return model_.desktopNotices().hooks().placeRevocationNotice;
 }
 
 }  // namespace ruzovired

@@ -25,8 +25,7 @@ namespace ruzovired {
 namespace {
 
 // Each notice centre's request through the placer, each failure logged under the notice's name.
-void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
-                     const std::shared_ptr<SystemNotificationPlacer>& placer) {
+void fillNoticeHooks(NotificationHooks& hooks, const std::shared_ptr<SystemNotificationPlacer>& placer) {
     hooks.placeSilentChannelNotice = [placer](const SilentChannelAlert& alert) {
         return placer->add(SilentChannelNoticeCenter::request(alert), "a silent-channel notice");
     };
@@ -80,25 +79,25 @@ void fillNoticeHooks(MenuBarModel::NotificationHooks& hooks,
 
 }  // namespace
 
-MenuBarModel::NotificationHooks systemNotificationHooks(MenuBarModel& model,
-                                                        std::shared_ptr<SystemNotificationPlacer> placer,
-                                                        std::shared_ptr<Executor> mainExecutor) {
+NotificationHooks systemNotificationHooks(MenuBarModel& model,
+                                          std::shared_ptr<SystemNotificationPlacer> placer,
+                                          std::shared_ptr<Executor> mainExecutor) {
     auto authorization = std::make_shared<DBusNotificationAuthorization>(placer);
     QPointer<MenuBarModel> self(&model);
     authorization->onServerChanged([self, mainExecutor] {
         mainExecutor->post([self] {
             if (self)
-                self->refreshNotificationAuthorization();
+                self->desktopNotices().refreshAuthorization();
         });
     });
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.placeRefusedPressNotice = [placer](const std::string& title, const std::string& sentence) {
         placer->enqueuePress(sentence, title);
     };
     hooks.authorization = std::move(authorization);
     fillNoticeHooks(hooks, placer);
     hooks.placer = placer;
-    hooks.routeAnswers = [placer](MenuBarModel::NoticeAnswerHandler handler) {
+    hooks.routeAnswers = [placer](NoticeAnswerHandler handler) {
         placer->setAnswerHandler(std::move(handler));
     };
     return hooks;
@@ -110,7 +109,7 @@ void MenuBarModel::startSystemNotifications() {
     const auto registry = SystemNotificationPlacer::defaultRegistryFile();
     if (!registry) {
         SystemLog("notifications").error("no decision store location — notifications not started");
-        applyReason(HealthReason::notificationPermissionMissing, true);
+        parts_->healthHooks_->applyReason(HealthReason::notificationPermissionMissing, true);
         return;
     }
     auto chimes = [defaults = parts_->deps_.defaults] {
@@ -118,7 +117,8 @@ void MenuBarModel::startSystemNotifications() {
     };
     auto placer = std::make_shared<SystemNotificationPlacer>(
         SystemNotificationPlacer::Settings{{}, *registry, std::move(chimes), {}});
-    startNotifications(systemNotificationHooks(*this, std::move(placer), parts_->deps_.mainExecutor));
+    parts_->desktopNotices_->start(
+        systemNotificationHooks(*this, std::move(placer), parts_->deps_.mainExecutor));
 }
 
 }  // namespace ruzovired

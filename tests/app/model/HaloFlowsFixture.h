@@ -8,6 +8,7 @@
 #include "diagnostics/RecordingEventLog.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/UnplannedCallDetector.h"
+#include "model/notices/DesktopNotices.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
@@ -34,7 +35,7 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
 
     // Installs reminder hooks that note "place <id>: <lines>" and "remove <id>".
     void recordReminders() {
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.placePreMeetingReminder = [this](const std::string& id, const std::vector<std::string>& lines) {
             std::string text = "place " + id + ":";
             for (const auto& line : lines)
@@ -44,7 +45,7 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
         hooks.removePreMeetingReminder = [this](const std::string& id) {
             reminderCalls.push_back("remove " + id);
         };
-        model->startNotifications(hooks);
+        model->desktopNotices().start(hooks);
         settle();
     }
 

@@ -200,7 +200,7 @@ TEST_F(MenuBarModelConstruction, TheFlowsCallATestsStandInOrElseTheModelsOwnOper
 TEST_F(MenuBarModelConstruction, TheMenusOpenAndQuitReachTheirDependencies) {
     auto& built = build();
     built.openURL("https://orvik.example/meetings");
-    built.terminate();
+    built.halo().quitFromHalo();
     EXPECT_EQ(openedURLs, std::vector<std::string>{"https://orvik.example/meetings"});
     EXPECT_EQ(terminations, 1);
 }

@@ -35,7 +35,7 @@ TEST_F(MenuBarModelMeetingEnd, TheEndOfTheRecordedMeetingShowsTheHalosStopCardOn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         buildHalo();
-        model->setShowHaloStopCard([this] { ++stopCards; });
+        model->halo().setShowHaloStopCard([this] { ++stopCards; });
         recordMeeting("m-1");
         stopCards = 0;
         silence = c.silence;

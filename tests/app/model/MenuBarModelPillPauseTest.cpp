@@ -29,7 +29,7 @@ TEST_F(MenuBarModelPillPause, ThePillPausesTheSessionOnlyWhileItsSwitchIsOn) {
 
         model->halo().pauseRecordingSession();
 
-        EXPECT_EQ(model->haloPauseEnabled(), c.enabled);
+        EXPECT_EQ(model->halo().haloPauseEnabled(), c.enabled);
         EXPECT_EQ(sessions.front()->paused, c.enabled);
         EXPECT_EQ(*journal,
                   c.enabled ? std::vector<std::string>{"session pause"} : std::vector<std::string>{});
@@ -42,7 +42,7 @@ TEST_F(MenuBarModelPillPause, TheSwitchIsReadOnceWhenTheModelIsMade) {
 
     model->halo().pauseRecordingSession();
 
-    EXPECT_FALSE(model->haloPauseEnabled());
+    EXPECT_FALSE(model->halo().haloPauseEnabled());
     EXPECT_FALSE(sessions.front()->paused);
 }
 

@@ -12,7 +12,9 @@
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
 #include "model/SystemNotificationHooks.h"
+#include "model/arming/MeetingPrompts.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/notices/DesktopNotices.h"
 #include "notifications/notes/NotesReadyNotification.h"
 #include "notifications/notices/StuckUploadNoticeCenter.h"
 #include "support/doubles/ManualClock.h"
@@ -61,7 +63,7 @@ class ModelNotificationHooks : public ::testing::Test {
     // Shows the stuck notice through the model's hook and its one-second trigger.
     uint showStuckNotice(MenuBarModel& shown) {
         const auto before = test.server->notified().size();
-        shown.notices().placeStuckUploadNotice(hooksStuckRecording, "Weekly sync", 1);
+        shown.desktopNotices().hooks().placeStuckUploadNotice(hooksStuckRecording, "Weekly sync", 1);
         EXPECT_TRUE(test.triggers->fire(std::string(StuckUploadNoticeCenter::identifier)));
         EXPECT_TRUE(eventually([&] { return test.server->notified().size() > before; }));
         return test.server->lastNotified().id;
@@ -88,7 +90,7 @@ class ModelNotificationHooks : public ::testing::Test {
 };
 
 TEST_F(ModelNotificationHooks, NoServerDeniesNoticesAndAServerStartingAllowsThemWithoutARestart) {
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     EXPECT_FALSE(model->notificationsGranted());
     EXPECT_TRUE(missingReasonShown());
@@ -103,7 +105,7 @@ TEST_F(ModelNotificationHooks, NoServerDeniesNoticesAndAServerStartingAllowsThem
 
 TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCheckItHere) {
     ASSERT_TRUE(test.server->start());
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     ASSERT_TRUE(model->notificationsGranted());
     // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
@@ -119,7 +121,7 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
 
 TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsMeetingsIdentifier) {
     ASSERT_TRUE(test.server->start());
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
 
     model->statusMenu().announceTranscriptRevoked({"m-7", "Board review"});
@@ -135,7 +137,7 @@ TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsM
 
 TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecordingAndNothingElseDoes) {
     ASSERT_TRUE(test.server->start());
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     const auto stuckId = showStuckNotice(*model);
     testing::ForgingNotificationClient forger(test.bus.address());
@@ -166,7 +168,7 @@ TEST_F(ModelNotificationHooks, ANotesNoticesBodyOpensItsPageUnderTheAPIBaseThrou
     setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
 
     ASSERT_TRUE(test.server->start());
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     const NotesReadyNotification notes{"meeting-7", "Weekly sync", "Your notes are ready.",
                                        "/meetings/meeting-7"};
@@ -209,7 +211,7 @@ TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyO
         }
 
         auto relaunched = makeModel();
-        relaunched->startNotifications(systemNotificationHooks(*relaunched, bus.placer(), main));
+        relaunched->desktopNotices().start(systemNotificationHooks(*relaunched, bus.placer(), main));
         settle();
         ASSERT_TRUE(relaunched->stuckUploadNotices().launchSweep().valid());
         EXPECT_EQ(relaunched->stuckUploadNotices().launchSweep().wait_for(std::chrono::seconds(0)),
@@ -220,18 +222,18 @@ TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyO
 
 TEST_F(ModelNotificationHooks, EveryNoticeHookIsInstalledAndPlacesThroughTheServer) {
     ASSERT_TRUE(test.server->start());
-    model->startNotifications(systemNotificationHooks(*model, placer, main));
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
-    const auto& hooks = model->notices();
+    const auto& hooks = model->desktopNotices().hooks();
     EXPECT_TRUE(
         hooks.placeSilentChannelNotice && hooks.placeBothSilentNotice && hooks.withdrawBothSilentNotices &&
         hooks.placeRunawayStopNotice && hooks.placeWriteFailureStopNotice &&
         hooks.placeStorageUnavailableStopNotice && hooks.placeRecordingsFolderNotice &&
         hooks.placeRevocationNotice && hooks.placeRecordingRefusedNotice && hooks.placePreMeetingReminder &&
         hooks.removePreMeetingReminder && hooks.placeStuckUploadNotice && hooks.withdrawStuckUploadNotice);
-    EXPECT_TRUE(model->asksMicrophoneAhead());
-    EXPECT_NE(model->notificationCoordinator(), nullptr);
-    EXPECT_NE(model->notificationDelegate(), nullptr);
+    EXPECT_TRUE(model->desktopNotices().asksMicrophoneAhead());
+    EXPECT_NE(model->meetingPrompts().coordinator(), nullptr);
+    EXPECT_NE(model->desktopNotices().delegate(), nullptr);
 
     hooks.placeRunawayStopNotice(true);
     ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));

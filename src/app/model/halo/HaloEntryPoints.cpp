@@ -1,17 +1,33 @@
 #include "model/halo/HaloEntryPoints.h"
 
+#include <QPointer>
+#include <algorithm>
+
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/CaptureSessionControl.h"
+#include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"
 #include "model/account/SignOutFlow.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/halo/RecordingPill.h"
+#include "model/library/RecordedMeetings.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "model/signin/SignInCard.h"
+#include "support/SystemLog.h"
 
 namespace ruzovired {
+namespace {
+
+const SystemLog& haloRetryLog() {
+    static const SystemLog log("pairing");
+    return log;
+}
+
+}  // namespace
 
 std::optional<HaloSurface> HaloEntryPoints::haloSurface() const {
     return model_.haloSurface();
@@ -29,7 +45,7 @@ HaloLiveValues& HaloEntryPoints::haloLive() {
 }
 
 bool HaloEntryPoints::haloPauseEnabled() const {
-    return model_.haloPauseEnabled();
+    return model_.parts_->haloPauseEnabled_;
 }
 
 PanelState HaloEntryPoints::panel() const {
@@ -47,7 +63,7 @@ void HaloEntryPoints::setHaloSettingsDidChange(std::function<void(const Ruzovire
 }
 
 void HaloEntryPoints::setShowHaloStopCard(std::function<void()> hook) {
-    model_.setShowHaloStopCard(std::move(hook));
+    model_.parts_->haloShowStopCard_ = std::move(hook);
 }
 
 void HaloEntryPoints::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
@@ -75,15 +91,22 @@ void HaloEntryPoints::openURL(const Url& url) {
     model_.openURL(url.string());
 }
 
+// The first meeting of the list that is neither skipped nor recorded, as the status menu names it.
 std::optional<std::string> HaloEntryPoints::nextMeetingExternalId() const {
-    return model_.nextMeetingExternalId();
+    const std::vector<UpcomingMeetingRow> rows = model_.meetings().rows();
+    const auto next = std::find_if(rows.begin(), rows.end(), [](const UpcomingMeetingRow& row) {
+        return !row.isSkipped && !row.isRecorded;
+    });
+    if (next == rows.end())
+        return std::nullopt;
+    return next->meetingExternalId;
 }
 
 // The pill has one button for both ways: a press while paused resumes. A recording an automatic
 // stop holds paused is left to that stop's undo, which also ends its countdown.
 void HaloEntryPoints::pauseRecordingSession() {
     const auto& session = model_.recordingSession();
-    if (!model_.haloPauseEnabled() || !session)
+    if (!haloPauseEnabled() || !session)
         return;
     if (!session->isPaused()) {
         session->pause();
@@ -204,11 +227,22 @@ bool HaloEntryPoints::undoAutoStopFromHalo() {
 }
 
 void HaloEntryPoints::dismissHaloStuckCard() {
-    model_.dismissHaloStuckCard();
+    const auto surface = model_.haloSurface();
+    if (surface && surface->get<HaloStuckRecording>())
+        model_.setHaloSurface(std::nullopt);
 }
 
 void HaloEntryPoints::retryStuckUploadFromHalo(const Uuid& recordingId) {
-    model_.retryStuckUploadFromHalo(recordingId);
+    dismissHaloStuckCard();
+    QPointer<MenuBarModel> self(&model_);
+    auto done = [self, recordingId](std::optional<std::string> refusal) {
+        if (!self)
+            return;
+        self->recordedMeetings().refresh();
+        if (refusal)
+            haloRetryLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
+    };
+    model_.parts_->deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
 void HaloEntryPoints::dismissHaloUpdatedNote() {
@@ -236,11 +270,11 @@ void HaloEntryPoints::finishOnboarding() {
 }
 
 void HaloEntryPoints::grantSystemAudio() {
-    model_.grantSystemAudio(true);
+    model_.permissionGrants().grantSystemAudio(true);
 }
 
 void HaloEntryPoints::openPermissionSettingsFromHalo(HealthReason reason) {
-    model_.openPermissionSettingsFromHalo(reason);
+    model_.permissionGrants().openSettings(reason);
 }
 
 void HaloEntryPoints::beginSignInFromHalo() {
@@ -272,7 +306,7 @@ void HaloEntryPoints::startOverFromHalo() {
 }
 
 void HaloEntryPoints::quitFromHalo() {
-    model_.terminate();
+    model_.parts_->deps_.terminate();
 }
 
 void HaloEntryPoints::beginSignInFromOnboarding() {
@@ -288,11 +322,11 @@ void HaloEntryPoints::onboardingContinue() {
 }
 
 void HaloEntryPoints::grantMicrophoneFromHalo() {
-    model_.grantMicrophone();
+    model_.permissionGrants().grantMicrophone();
 }
 
 void HaloEntryPoints::grantNotificationsFromHalo() {
-    model_.grantNotifications();
+    model_.desktopNotices().grant();
 }
 
 }  // namespace ruzovired

@@ -7,8 +7,10 @@ namespace ruzovired {
 class MenuBarModel;
 
 // The central model as the Halo panel reads and calls it: each entry point reads the model's
-// published state or calls the flow behind the card's button through the model's accessor. Main
-// thread only; the model owns it and outlives it. Never throws past what the flows throw.
+// published state or calls the flow behind the card's button through the model's accessor; the quit,
+// the retry of a stuck upload, the pill's pause switch and the stop card's hook it takes from the
+// model's own dependencies and parts. Main thread only; the model owns it and outlives it. Never
+// throws past what the flows throw.
 class HaloEntryPoints final : public HaloModel {
   public:
     explicit HaloEntryPoints(MenuBarModel& model) : model_(model) {}

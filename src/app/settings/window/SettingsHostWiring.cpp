@@ -10,6 +10,8 @@
 #include "library/model/LibraryStoreAccess.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/MenuBarModel.h"
+#include "model/notices/DesktopNotices.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "support/SystemSleeper.h"
@@ -92,7 +94,7 @@ LibraryWindowModel::Dependencies SettingsHostWiring::library(MenuBarModel& model
     };
     deps.openInOrvik = [weak](const std::string& meetingId) {
         if (weak) {
-            weak->openOrvikWebApp(MeetingsList::orvikPath(meetingId));
+            weak->desktopNotices().openWebApp(MeetingsList::orvikPath(meetingId));
         }
     };
     deps.markCache = CompanyMarkCache::shared();

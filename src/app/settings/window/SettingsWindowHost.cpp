@@ -15,6 +15,8 @@
 #include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
 #include "model/account/SignOutFlow.h"
+#include "model/notices/DesktopNotices.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
@@ -79,9 +81,9 @@ void SettingsWindowHost::fillPermissionsFrom(MenuBarModel& model) {
         return RecordingPermissions{model.microphoneGranted(),
                                     model.systemAudioGranted(),
                                     model.notificationsGranted(),
-                                    [&model] { model.grantMicrophone(); },
-                                    [&model] { model.grantSystemAudio(true); },
-                                    [&model] { model.grantNotifications(); }};
+                                    [&model] { model.permissionGrants().grantMicrophone(); },
+                                    [&model] { model.permissionGrants().grantSystemAudio(true); },
+                                    [&model] { model.desktopNotices().grant(); }};
     };
     for (const auto changed :
          {&MenuBarModel::microphoneGrantedChanged, &MenuBarModel::systemAudioGrantedChanged,

@@ -6,6 +6,7 @@
 #include "consent/FirstRunState.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/account/SignOutFlow.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
@@ -259,10 +260,10 @@ using SignOutWithTheApplicationsFlows = RecordingFlowsFixture;
 TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOtherNotice) {
     auto& built = buildFlows();
     auto centre = std::make_shared<InMemoryNotificationCentre>();
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.placer = centre;
-    hooks.routeAnswers = [](MenuBarModel::NoticeAnswerHandler) {};
-    built.startNotifications(hooks);
+    hooks.routeAnswers = [](NoticeAnswerHandler) {};
+    built.desktopNotices().start(hooks);
     settle();
     centre->addPending("orvik.notesReady.A");
     centre->addDelivered("orvik.notesReady.B");

@@ -2,6 +2,7 @@
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "menubar/MenuBarModelLabelSource.h"
 #include "menubar/StatusItemLabel.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
@@ -16,13 +17,11 @@ class MenuBarModelMeetingPrompts : public RecordingFlowsFixture {
   protected:
     MenuBarModel& buildWithNotices() {
         auto& built = buildFlows();
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.authorization = FixedNotificationAuthorization::forServerPresence(true);
         hooks.placer = centre;
-        hooks.routeAnswers = [this](MenuBarModel::NoticeAnswerHandler handler) {
-            answer = std::move(handler);
-        };
-        built.startNotifications(hooks);
+        hooks.routeAnswers = [this](NoticeAnswerHandler handler) { answer = std::move(handler); };
+        built.desktopNotices().start(hooks);
         settle();
         return built;
     }
@@ -87,7 +86,7 @@ class MenuBarModelMeetingPrompts : public RecordingFlowsFixture {
     }
 
     std::shared_ptr<InMemoryNotificationCentre> centre = std::make_shared<InMemoryNotificationCentre>();
-    MenuBarModel::NoticeAnswerHandler answer;
+    NoticeAnswerHandler answer;
 };
 
 TEST_F(MenuBarModelMeetingPrompts, APollSettlesThePromptsLeftFromEarlierAndPlacesNoNewOne) {

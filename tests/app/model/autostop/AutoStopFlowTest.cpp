@@ -5,6 +5,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
@@ -237,11 +238,11 @@ TEST_F(AutoStopFlowTest, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
     };
     auto& built = buildFlows();
     std::vector<std::pair<WriteStopReason, bool>> notices;
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.placeWriteFailureStopNotice = [&](WriteStopReason reason, bool kept) {
         notices.emplace_back(reason, kept);
     };
-    built.startNotifications(hooks);
+    built.desktopNotices().start(hooks);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.clear();
@@ -263,9 +264,9 @@ TEST_F(AutoStopFlowTest, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
 TEST_F(AutoStopFlowTest, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
     auto& built = buildFlows();
     std::vector<std::string> notices;
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.placeStorageUnavailableStopNotice = [&](const std::string& folder) { notices.push_back(folder); };
-    built.startNotifications(hooks);
+    built.desktopNotices().start(hooks);
     recording(built, "m-1");
 
     built.autoStop().stopForWriteFailure(WriteStopReason::storageUnavailable);

@@ -2,6 +2,7 @@
 #include "consent/ConsentStore.h"
 #include "diagnostics/RecordingEventLog.h"
 #include "model/arming/ArmingPass.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {
@@ -145,8 +146,8 @@ TEST_F(MenuBarModelRecordRequest, ABothSilentAnswerWithoutTheLiveSessionIsStaleA
     built.eventLog()->attach(events);
     built.setRecordingMeetingId("m-1");
 
-    built.stopRecordingFromBothSilentNotice(7);
-    built.keepRecordingFromBothSilentNotice(std::nullopt);
+    built.desktopNotices().stopFromBothSilentNotice(7);
+    built.desktopNotices().keepFromBothSilentNotice(std::nullopt);
 
     const auto stale =
         LogEvent::noticeAnswered(LogEvent::NoticeKind::bothSilent, LogEvent::NoticeAction::stale);
@@ -161,7 +162,7 @@ TEST_F(MenuBarModelRecordRequest, ANotesPathOpensUnderTheAPIBase) {
     deps.openURL = [&](const std::string& url) { opened.push_back(url); };
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    model->openOrvikWebApp("/meetings/m-1/notes");
+    model->desktopNotices().openWebApp("/meetings/m-1/notes");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), "http://127.0.0.1:9/meetings/m-1/notes");
 }

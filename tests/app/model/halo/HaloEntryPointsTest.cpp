@@ -78,5 +78,34 @@ TEST_F(HaloEntryPoints, ThePanelReadsTheModelsPublishedState) {
     EXPECT_EQ(&halo.haloLive(), &built.recordingPill().live());
 }
 
+// The stuck card's retry takes off the stuck card alone; the flows retry the upload and answer later.
+struct StuckRetryCase {
+    const char* name;
+    HaloSurface shown;
+    bool stays;
+};
+
+TEST_F(HaloEntryPoints, TheStuckCardsRetryTakesOnlyThatCardOffAndAsksTheFlowsToRetryItsUpload) {
+    const std::vector<StuckRetryCase> cases = {
+        {"the stuck card", HaloSurface(HaloStuckRecording{LibraryRow{.id = Uuid::random()}, 3}), false},
+        {"another card", HaloSurface(HaloUpdatedNote{"2.4.0", {}}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flows->retries.clear();
+        auto& built = build();
+        built.setHaloSurface(c.shown);
+        const Uuid recording = Uuid::random();
+
+        built.halo().retryStuckUploadFromHalo(recording);
+
+        EXPECT_EQ(built.haloSurface().has_value(), c.stays);
+        ASSERT_EQ(flows->retries.size(), 1u);
+        EXPECT_EQ(flows->retries.front().first, recording);
+        flows->retries.front().second(std::string("The recording is gone."));
+        EXPECT_EQ(built.haloSurface().has_value(), c.stays) << "a refusal shows nothing on the Halo";
+    }
+}
+
 }  // namespace
 }  // namespace ruzovired::testing

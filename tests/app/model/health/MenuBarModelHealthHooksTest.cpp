@@ -2,6 +2,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/health/RecordingHealthHooks.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 #include "support/doubles/ManualClock.h"
@@ -101,14 +102,14 @@ TEST_F(MenuBarModelHealthHooks, MetersFollowOnlyARecordingPanelAndAPauseClearsTh
     auto& built = buildRecording();
     health->health()->goRecording(1, {});
     settle();
-    built.recordingHealth().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     ASSERT_TRUE(built.meters().has_value());
 
     health->health()->goPaused(2);
     settle();
     EXPECT_FALSE(built.meters().has_value()) << "a paused panel clears the meter";
     uptime += 1;
-    built.recordingHealth().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     EXPECT_FALSE(built.meters().has_value()) << "levels while paused change nothing";
 }
 
@@ -166,12 +167,12 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
         if (c.finalize)
             store.finalize(id, 28'800);
         session->currentItemId = id;
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.placeRunawayStopNotice = [&](bool kept) { noticed.push_back(kept); };
-        built.startNotifications(std::move(hooks));
+        built.desktopNotices().start(std::move(hooks));
         flows->calls.clear();
 
-        built.recordingHealth().autoStopRunaway();
+        built.healthHooks().autoStopRunaway();
         settle();
         EXPECT_EQ(flows->calls, std::vector<std::string>{"stopRecording runaway"}) << c.name;
         EXPECT_EQ(built.lastError(), c.sentence) << c.name;
@@ -183,9 +184,9 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
 TEST_F(MenuBarModelHealthHooks, TheEndOfASessionWithdrawsItsBothSilentNotices) {
     buildRecording();
     std::vector<std::string> withdrawn;
-    MenuBarModel::NotificationHooks hooks;
+    NotificationHooks hooks;
     hooks.withdrawBothSilentNotices = [&](const std::string& prefix) { withdrawn.push_back(prefix); };
-    model->startNotifications(std::move(hooks));
+    model->desktopNotices().start(std::move(hooks));
     health->sessionDidStart(std::nullopt, false);
     health->sessionDidEnd();
     settle();
@@ -197,7 +198,7 @@ TEST_F(MenuBarModelHealthHooks, TheKillSwitchAndAnExpiredSignInBecomeExternalRea
     built.setSessionExpired(true);
     built.setKillSwitchOn(true);
     health->sessionDidStart(std::nullopt, false);
-    built.syncExternalHealthReasons();
+    built.healthHooks().syncExternalReasons();
     EXPECT_EQ(
         health->health()->state().reasons(),
         (std::vector<HealthReason>{HealthReason::recordingDisabledByOrg, HealthReason::repairRequired}));

@@ -37,7 +37,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
             [this](const std::string& title, const std::string& sentence) {
                 pressNotices.push_back(title + " | " + sentence);
             });
-        built.setShowHaloStopCard([this] { ++stopCards; });
+        built.halo().setShowHaloStopCard([this] { ++stopCards; });
     }
 
     // The table of a menu that showed m-1 as the armed meeting and the consent gate, m-2 as skipped.

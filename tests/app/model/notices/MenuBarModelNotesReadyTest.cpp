@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyNotification.h"
 
@@ -53,12 +54,12 @@ TEST_F(MenuBarModelNotesReady, TheNotesOfADeliveredMeetingArePlacedThroughTheNot
         placed.clear();
         auto& built = buildFlows(true);
         if (c.noticesStarted) {
-            MenuBarModel::NotificationHooks hooks;
+            NotificationHooks hooks;
             hooks.placeNotesReady = [this](const NotesReadyNotification& notification) {
                 placed.push_back(notification);
                 return NotesReadyPlacement::placed;
             };
-            built.startNotifications(hooks);
+            built.desktopNotices().start(hooks);
             settle();
         }
         const Uuid id = deliveredRecording(built);

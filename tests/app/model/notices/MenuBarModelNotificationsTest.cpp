@@ -7,6 +7,8 @@
 #include "health/RecordingHealthRuntime.h"
 #include "menubar/HaloMenuActions.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/health/RecordingHealthHooks.h"
+#include "model/notices/DesktopNotices.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"
 
@@ -41,13 +43,13 @@ class MenuBarModelNotifications : public ModelTestFixture {
 TEST_F(MenuBarModelNotifications, WithoutAServerNoticesAreDeniedUntilOneStartsWithoutARestart) {
     auto& built = buildWithHealth();
     built.setNotificationsGranted(true);
-    built.startNotifications({{}, server});
+    built.desktopNotices().start({{}, server});
     settle();
     EXPECT_FALSE(built.notificationsGranted());
     EXPECT_TRUE(missingReasonShown());
 
     server->setState(NotificationAuthorizationState::granted);
-    built.refreshNotificationAuthorization();
+    built.desktopNotices().refreshAuthorization();
     settle();
     EXPECT_TRUE(built.notificationsGranted());
     EXPECT_FALSE(missingReasonShown());
@@ -59,12 +61,12 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
     notificationSettings = SettingsLauncher{"/usr/bin/touch", {marker.string()}};
     auto& built = buildWithHealth();
 
-    built.grantNotifications();
+    built.desktopNotices().grant();
     EXPECT_EQ(background->pending(), 0u) << "nothing before the notices started";
 
-    built.startNotifications({{}, server});
+    built.desktopNotices().start({{}, server});
     settle();
-    built.grantNotifications();
+    built.desktopNotices().grant();
     settle();
     const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
@@ -75,13 +77,13 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
 
 TEST_F(MenuBarModelNotifications, AddingAReasonTwiceKeepsOneAndRemovingTheLastOneLeavesIdle) {
     auto& built = buildWithHealth();
-    built.applyReason(HealthReason::notificationPermissionMissing, false);
+    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
     EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
-    built.applyReason(HealthReason::notificationPermissionMissing, true);
-    built.applyReason(HealthReason::notificationPermissionMissing, true);
+    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
+    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
     EXPECT_EQ(health->health()->state().reasons(),
               std::vector<HealthReason>{HealthReason::notificationPermissionMissing});
-    built.applyReason(HealthReason::notificationPermissionMissing, false);
+    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
     EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
@@ -34,11 +35,11 @@ class MenuBarModelRevocationNotice : public RecordingFlowsFixture {
                        [page](const RecordedRequest&) { return LoopbackAnswer::json(200, page); });
     }
     void recordNotices() {
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.placeRevocationNotice = [this](const RevocationSyncLoop::Notice& notice) {
             placed.push_back(notice);
         };
-        model->startNotifications(hooks);
+        model->desktopNotices().start(hooks);
         settle();
     }
     std::vector<RevocationSyncLoop::Notice> placed;

@@ -145,7 +145,7 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(model->pendingConsent(), first);
     EXPECT_EQ(model->consentGate().escapedId(), "m-1");
-    model->updateHaloSurface(clockNow, std::nullopt);
+    model->haloSurfaceChoice().update(clockNow, std::nullopt);
     EXPECT_FALSE(shownAs<HaloConsent>()) << "an escaped gate waits for the nudge or the menu";
 
     model->setPendingConsent(second);
@@ -154,8 +154,8 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     ASSERT_TRUE(gate);
     EXPECT_EQ(gate->meetingExternalId, "m-2");
     EXPECT_FALSE(model->consentGate().escapedId());
-    EXPECT_TRUE(model->reopenHaloConsentGate("m-2"));
-    EXPECT_FALSE(model->reopenHaloConsentGate("m-1"));
+    EXPECT_TRUE(model->consentGate().reopen("m-2"));
+    EXPECT_FALSE(model->consentGate().reopen("m-1"));
 }
 
 TEST_F(MenuBarModelConsentGate, EveryAssignmentOfThePendingMeetingShowsTheGateAgain) {

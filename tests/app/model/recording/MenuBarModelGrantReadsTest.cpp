@@ -3,7 +3,9 @@
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
 #include "capture/permissions/SystemPermissionInspector.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/recording/PermissionGrantsFlow.h"
 #include "notifications/doubles/InMemoryNotificationCentre.h"
 
 namespace ruzovired::testing {
@@ -73,7 +75,7 @@ TEST_F(MenuBarModelGrantReads, AllowOnARefusedMicrophoneShowsItGrantedOnceTheSou
     EXPECT_EQ(model->systemAudioAuthorization(), AudioCaptureAuthorization::denied);
 
     soundServer->setReachable(true);
-    model->grantMicrophone();
+    model->permissionGrants().grantMicrophone();
     settle();
 
     EXPECT_TRUE(model->microphoneGranted());
@@ -115,13 +117,13 @@ TEST_F(MenuBarModelGrantReads, TheNotificationGrantIsReadOnlyOnceNoticesCanBePla
         surfaces.clear();
         buildOverSoundServer(true);
         const auto server = std::make_shared<FixedNotificationAuthorization>(c.atStart);
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.authorization = server;
         if (c.noticesPlaceable) {
             hooks.placer = std::make_shared<InMemoryNotificationCentre>();
-            hooks.routeAnswers = [](MenuBarModel::NoticeAnswerHandler) {};
+            hooks.routeAnswers = [](NoticeAnswerHandler) {};
         }
-        model->startNotifications(hooks);
+        model->desktopNotices().start(hooks);
         settle();
         ASSERT_EQ(model->flows().hasNotificationCoordinator(), c.noticesPlaceable);
         ASSERT_EQ(model->notificationsGranted(), c.atStart == State::granted);

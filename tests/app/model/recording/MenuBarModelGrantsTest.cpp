@@ -8,6 +8,7 @@
 #include "common/Patience.h"
 #include "common/PulseTestServer.h"
 #include "common/TempDir.h"
+#include "model/recording/PermissionGrantsFlow.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -34,11 +35,11 @@ TEST_F(MenuBarModelGrants, EachReasonOpensItsSettingsOrIsLoggedAsHavingNone) {
     deps.notificationSettings = touching("notifications");
     auto& built = build(std::move(deps));
 
-    built.openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
+    built.permissionGrants().openSettings(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-mic"));
-    built.openPermissionSettingsFromHalo(HealthReason::notificationPermissionMissing);
+    built.permissionGrants().openSettings(HealthReason::notificationPermissionMissing);
     EXPECT_TRUE(eventuallyExists("notifications"));
-    built.openPermissionSettingsFromHalo(HealthReason::diskLow);
+    built.permissionGrants().openSettings(HealthReason::diskLow);
     EXPECT_EQ(logs.count("halo: diskLow has no settings pane"), 1);
 }
 
@@ -46,7 +47,7 @@ TEST_F(MenuBarModelGrants, AMicrophoneTheSoundServerRefusesOpensTheSoundSettings
     auto deps = dependencies();
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound"), latch);
     auto& built = build(std::move(deps));
-    built.grantMicrophone();
+    built.permissionGrants().grantMicrophone();
     background->drain();
     main->drain();
     EXPECT_TRUE(eventuallyExists("sound"));
@@ -57,7 +58,7 @@ TEST_F(MenuBarModelGrants, RefusedCallAudioWithoutSettingsOpensNothingButStillRe
     auto deps = dependencies();
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), std::nullopt, latch);
     auto& built = build(std::move(deps));
-    built.grantSystemAudio(true);
+    built.permissionGrants().grantSystemAudio(true);
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("refreshPermissionGrants"), 1u);
@@ -69,7 +70,7 @@ TEST_F(MenuBarModelGrants, TheGrantsTheModelIsBuiltWithOpenTheirSoundSettings) {
                                   latch);
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    model->openPermissionSettingsFromHalo(HealthReason::micPermissionMissing);
+    model->permissionGrants().openSettings(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-given"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 
@@ -110,7 +111,7 @@ TEST_F(MenuBarModelRecordingStart, TheRefusedNoticeIsPlacedByTheNoticesOnceTheyS
     hooks.placeRecordingRefusedNotice = [this](const std::string& sentence) {
         refusalNotices.push_back(sentence);
     };
-    built.startNotifications(hooks);
+    built.desktopNotices().start(hooks);
     startNow(built, meeting("m-2", 0));
     EXPECT_EQ(refusalNotices, std::vector<std::string>{"Not paired \u2014 sign in before recording."});
 }

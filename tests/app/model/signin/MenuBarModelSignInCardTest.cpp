@@ -22,12 +22,12 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
 TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExpires) {
     buildHalo(false);
     model->halo().beginSignInFromHalo();
-    model->reopenHaloSignInCard();
+    model->signInCard().reopen();
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::waitingForBrowser);
 
     model->halo().closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
-    model->updateHaloSurface(clockNow, std::nullopt);
+    model->haloSurfaceChoice().update(clockNow, std::nullopt);
     EXPECT_FALSE(model->haloSurface()) << "closed for the rest of the attempt";
 
     timers.advance(BrowserSignIn::timeoutSeconds);
@@ -119,7 +119,7 @@ TEST_F(MenuBarModelSignInCard, TheCardTakesThePanelFromPromptsButNeverFromAQuest
         model->signInCard().keepAway();
         movePhase(SignInPhase{SignInPhase::SignedOut{}});
         model->setHaloSurface(c.shown);
-        model->reopenHaloSignInCard();
+        model->signInCard().reopen();
         movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
         EXPECT_EQ(shownAs<HaloSignIn>() != nullptr, c.replaced);
     }

@@ -151,7 +151,7 @@ TEST_F(RecordingStopFlowTest, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasS
     const Uuid item = recording(built, "m-1");
     session().onStop = [&] { built.serverStack().recordingStore()->finalize(item, 28'800); };
 
-    built.recordingHealth().autoStopRunaway();
+    built.healthHooks().autoStopRunaway();
     EXPECT_FALSE(built.lastError());
     sealOnWorker();
 

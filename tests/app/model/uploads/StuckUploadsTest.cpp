@@ -4,6 +4,7 @@
 #include "consent/AuthorizationStore.h"
 #include "model/ModelUploadServices.h"
 #include "model/arming/ArmingPass.h"
+#include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "model/uploads/UploadRetry.h"
 #include "storage/RecordingStore.h"
@@ -37,13 +38,13 @@ class StuckUploads : public RecordingFlowsFixture {
     // The notices go to the test; the rows the model reads are `rows`.
     void watchNotices(MenuBarModel& built) {
         recordingLibraryRows = [this](RecordingStore&, Instant) { return rows; };
-        MenuBarModel::NotificationHooks hooks;
+        NotificationHooks hooks;
         hooks.placeStuckUploadNotice = [this](const Uuid& id, const std::string& title, std::int64_t count) {
             placed.push_back(title + " " + std::to_string(count));
             (void)id;
         };
         hooks.withdrawStuckUploadNotice = [this] { ++withdrawn; };
-        built.startNotifications(hooks);
+        built.desktopNotices().start(hooks);
         settle();
         withdrawn = 0;
     }
@@ -119,7 +120,7 @@ TEST_F(StuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     built.setHaloSurface(HaloSurface(HaloStuckRecording{rows[0], 2}));
 
     armingUpdate(built);
-    built.dismissHaloStuckCard();
+    built.halo().dismissHaloStuckCard();
     EXPECT_FALSE(built.haloSurface());
     armingUpdate(built);
 
