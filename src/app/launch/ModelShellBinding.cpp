@@ -4,6 +4,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/polling/MeetingPollingFlow.h"
+#include "model/stopping/RecordingStopFlow.h"
 
 namespace ruzovired {
 

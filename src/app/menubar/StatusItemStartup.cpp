@@ -9,6 +9,7 @@
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "support/Executor.h"
 #include "support/SystemLog.h"

@@ -1,59 +1,26 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
 
-#include "auth/PKCEPairing.h"
 #include "auth/RuzoviredIdentity.h"
-#include "auth/RuzoviredOrg.h"
+#include "capture/CaptureStopReason.h"
 #include "capture/permissions/AudioCaptureAuthorization.h"
 #include "capture/permissions/SettingsLauncher.h"
-#include "consent/KillSwitchMirror.h"
-#include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
-#include "halo/HaloModel.h"
 #include "halo/HaloSurface.h"
-#include "health/BothSilentEscalation.h"
-#include "health/ChannelLevelSnapshot.h"
 #include "health/ChannelReading.h"
 #include "health/PanelState.h"
-#include "health/PreMeetingCheckResult.h"
-#include "health/SilentChannelAlert.h"
 #include "library/LibraryRow.h"
-#include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
-#include "model/HaloCallDetectionSnapshot.h"
 #include "model/MenuBarState.h"
 #include "model/ModelDependencies.h"
 #include "model/SignInPhase.h"
-#include "model/arming/ArmedStarts.h"
-#include "model/autostop/AutoStopFlow.h"
-#include "model/checklist/ChecklistItems.h"
-#include "model/classification/AdhocClassification.h"
-#include "model/decisions/ConsentDecisions.h"
-#include "model/decisions/MeetingDecisions.h"
-#include "model/folder/RecordingsFolderFlow.h"
-#include "model/halo/SurfaceChoice.h"
-#include "model/halo/UnplannedCalls.h"
-#include "model/menu/StatusMenuFlow.h"
-#include "model/notices/NotificationHooks.h"
-#include "model/owed/OwedRequests.h"
-#include "model/reminders/PreMeetingReminders.h"
-#include "model/signin/BrowserSignIn.h"
-#include "model/stopping/RecordingStopFlow.h"
-#include "model/uploads/StuckUploadNotices.h"
-#include "model/uploads/UploadRetry.h"
 #include "notifications/rows/MeetingListState.h"
 #include "settings/RecordingAutoStop.h"
 #include "settings/RuzoviredSettings.h"
@@ -62,28 +29,53 @@
 
 namespace ruzovired {
 
-class DesktopNotices;
-class PermissionGrantsFlow;
-class RecordingHealthHooks;
-class RecordingHealthRuntime;
+// The flows the model owns, each reached through its one accessor.
+class AdhocClassification;
+class ArmedStarts;
 class ArmingPass;
+class AutoStopFlow;
+class BrowserSignIn;
+class ChecklistItems;
 class ConsentGate;
-class MeetingNudge;
-class MeetingPrompts;
-class RecordedMeetings;
-class SignInCard;
+class DesktopNotices;
 class FirstRunOnboarding;
-class RecordingStart;
+class MeetingDecisions;
+class MeetingNudge;
 class MeetingPollingFlow;
-class PollOutcomes;
-class ServerStack;
+class MeetingPrompts;
+class OwedRequests;
 class PairingCredentials;
-class SignOutFlow;
-class ClassifyCard;
-class RecordingPill;
+class PermissionGrantsFlow;
+class PollOutcomes;
+class PreMeetingReminders;
+class RecordedMeetings;
 class RecordingHealthHooks;
+class RecordingPill;
+class RecordingStart;
+class RecordingStopFlow;
+class RecordingsFolderFlow;
+class ServerStack;
+class SignInCard;
+class SignOutFlow;
+class StatusMenuFlow;
+class StuckUploadNotices;
+class SurfaceChoice;
+class UnplannedCalls;
+class UploadRetry;
+// What else the model hands out by reference.
+class CaptureSessionControl;
+class CentralModelFlows;
+class ClassifyCard;
+class CredentialStore;
+class EventLogRelay;
+class Executor;
+class HaloCallDetectionSnapshot;
 class HaloEntryPoints;
+class HaloModel;
 class MeetingsFeedMonitor;
+class PKCEPairing;
+class RecordingHealthRuntime;
+class RuzoviredEventLog;
 
 // The application's central model: publishes the state every view reads (one change signal per
 // property), derives the pairing state from the keyring once started, wires the recording, upload
@@ -124,10 +116,6 @@ class MenuBarModel final : public QObject {
 
   public:
     using Instant = std::chrono::system_clock::time_point;
-    using PlaceFolderNotice = RecordingsFolderFlow::PlaceFolderNotice;
-
-    // The undo window of an automatic stop.
-    static constexpr double autoStopUndoSeconds = AutoStopFlow::undoSeconds;
 
     explicit MenuBarModel(ModelDependencies dependencies, QObject* parent = nullptr);
     ~MenuBarModel() override;
@@ -310,7 +298,6 @@ class MenuBarModel final : public QObject {
     SignInCard& signInCard() const;
     FirstRunOnboarding& firstRunOnboarding() const;
 
-    // ---- Recording flows: poll outcomes, arming, decisions, starts, stops, owed requests. ----
     // Folds each poll outcome into the model and ends in the poll application.
     PollOutcomes& pollOutcomes() const;
     // The sleeping starts of armed meetings.
@@ -327,7 +314,6 @@ class MenuBarModel final : public QObject {
 
     // Recording stop and discard (the flow behind `stopRecording`).
     RecordingStopFlow& recordingStop() const;
-    // ---- End of the recording flows. ----
 
     // Surface choice: after every arming pass, whether what shows may go and what shows next.
     SurfaceChoice& haloSurfaceChoice() const;
@@ -353,16 +339,13 @@ class MenuBarModel final : public QObject {
     // dropped, and recorded as ad-hoc meetings.
     UnplannedCalls& unplannedCalls() const;
 
-    // ---- Auto-stop with undo, and the stops that have no undo. ----
     AutoStopFlow& autoStop() const;
 
-    // ---- Stuck uploads and upload retry. ----
     // The retry of one upload and of every failed one from the menu.
     UploadRetry& uploadRetry() const;
     // The stuck-upload notice, announced after every arming pass.
     StuckUploadNotices& stuckUploadNotices();
 
-    // ---- Ad-hoc classification and retirement. ----
     AdhocClassification& adhocClassification() const;
 
   signals:

@@ -44,8 +44,9 @@ void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
         setPendingAutoStopDeadline(std::nullopt);
         return;
     }
-    setPendingAutoStopDeadline(parts_->deps_.now() + std::chrono::duration_cast<Instant::duration>(
-                                                         std::chrono::duration<double>(autoStopUndoSeconds)));
+    setPendingAutoStopDeadline(parts_->deps_.now() +
+                               std::chrono::duration_cast<Instant::duration>(
+                                   std::chrono::duration<double>(AutoStopFlow::undoSeconds)));
 }
 
 void MenuBarModel::setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "diagnostics/EventLogRelay.h"
 #include "diagnostics/RecordingEventLog.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/UnplannedCallDetector.h"
+#include "model/halo/UnplannedCalls.h"
 #include "model/notices/DesktopNotices.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"

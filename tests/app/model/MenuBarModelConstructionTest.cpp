@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/AuthorizationStore.h"
 #include "model/ApplicationFlows.h"
+#include "model/HaloCallDetectionSnapshot.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 

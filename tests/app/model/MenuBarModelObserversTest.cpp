@@ -1,6 +1,8 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/live/HaloLiveValues.h"
+#include "model/HaloCallDetectionSnapshot.h"
 #include "model/halo/RecordingPill.h"
+#include "model/uploads/StuckUploadNotices.h"
 #include "settings/RuzoviredSettings.h"
 
 namespace ruzovired::testing {

@@ -6,6 +6,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "library/model/LibraryWindowModel.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/storage/RecordingsFolderChanger.h"

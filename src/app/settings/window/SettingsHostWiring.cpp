@@ -10,9 +10,11 @@
 #include "library/model/LibraryStoreAccess.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/MenuBarModel.h"
+#include "model/classification/AdhocClassification.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/recording/PermissionGrantsFlow.h"
 #include "model/services/ServerStack.h"
+#include "model/uploads/UploadRetry.h"
 #include "settings/login/XdgAutostartLoginItem.h"
 #include "support/SystemSleeper.h"
 

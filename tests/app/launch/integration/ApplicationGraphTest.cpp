@@ -37,6 +37,7 @@
 #include "launch/ApplicationGraph.h"
 #include "menubar/HaloMenuPopup.h"
 #include "model/MenuBarModel.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/services/ServerStack.h"
 #include "servers/dbus/FakeNotificationServer.h"
 #include "servers/dbus/FakeStatusNotifierWatcher.h"

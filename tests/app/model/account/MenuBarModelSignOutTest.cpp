@@ -4,6 +4,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
+#include "model/HaloCallDetectionSnapshot.h"
 #include "model/MeetingPollerPolling.h"
 #include "model/account/SignOutFlow.h"
 #include "model/notices/DesktopNotices.h"

@@ -2,6 +2,7 @@
 #include "consent/doubles/InMemoryConsentStore.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/arming/ArmingPass.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"

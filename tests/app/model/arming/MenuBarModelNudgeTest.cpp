@@ -1,6 +1,8 @@
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 #include "health/PreMeetingCheckResult.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/recording/ConsentGate.h"
 

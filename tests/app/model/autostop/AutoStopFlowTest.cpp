@@ -5,6 +5,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/autostop/AutoStopFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"

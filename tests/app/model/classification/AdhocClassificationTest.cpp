@@ -8,6 +8,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/ModelClassificationServices.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 #include "recordings/ElectionLoop.h"
 #include "storage/RecordingStore.h"

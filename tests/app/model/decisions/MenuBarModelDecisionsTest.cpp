@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "model/arming/ArmedStarts.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired::testing {

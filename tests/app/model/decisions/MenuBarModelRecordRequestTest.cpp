@@ -1,7 +1,9 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
+#include "diagnostics/EventLogRelay.h"
 #include "diagnostics/RecordingEventLog.h"
 #include "model/arming/ArmingPass.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 

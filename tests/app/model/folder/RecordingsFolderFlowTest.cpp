@@ -2,6 +2,7 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "capture/encoding/AACEncoder.h"
+#include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
 #include "model/polling/MeetingPollingFlow.h"

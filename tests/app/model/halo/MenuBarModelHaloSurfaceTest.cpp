@@ -1,4 +1,5 @@
 #include "app/model/ModelTestFixture.h"
+#include "diagnostics/EventLogRelay.h"
 #include "diagnostics/RecordingEventLog.h"
 #include "halo/HaloModel.h"
 

@@ -1,6 +1,8 @@
 #include <functional>
 
 #include "app/model/HaloFlowsFixture.h"
+#include "model/halo/SurfaceChoice.h"
+#include "model/halo/UnplannedCalls.h"
 #include "model/recording/ConsentGate.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"

@@ -6,6 +6,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "common/PulseTestServer.h"
+#include "model/halo/UnplannedCalls.h"
 
 namespace ruzovired::testing {
 namespace {

@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/recording/ConsentGate.h"
 #include "model/services/ServerStack.h"
 

@@ -2,6 +2,8 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "menubar/doubles/RecordingMenuBar.h"
+#include "model/autostop/AutoStopFlow.h"
+#include "model/menu/StatusMenuFlow.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -96,7 +98,7 @@ TEST_F(MenuBarModelMenuInputs,
 TEST_F(MenuBarModelMenuInputs, APendingAutoStopCountsDownFromTheCurrentClock) {
     auto& built = build();
     built.setPendingAutoStop(RecordingAutoStop{AutoStopReason::callEnded, Uuid::random(), "m-1", "  Zoom  "});
-    advanceClock(MenuBarModel::autoStopUndoSeconds - 9.2);
+    advanceClock(AutoStopFlow::undoSeconds - 9.2);
     auto inputs = built.statusMenu().inputs(clockNow);
     ASSERT_TRUE(inputs.autoStop);
     EXPECT_EQ(*inputs.autoStop, (HaloMenuStatus::AutoStop{"Zoom call ended", 10}));

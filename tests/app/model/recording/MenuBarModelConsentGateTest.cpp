@@ -1,5 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/halo/SurfaceChoice.h"
 #include "model/recording/ConsentGate.h"
 #include "model/services/ServerStack.h"
 

@@ -1,6 +1,8 @@
 #include "app/model/ModelTestFixture.h"
+#include "model/HaloCallDetectionSnapshot.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyGate.h"
 

@@ -10,6 +10,7 @@
 #include "model/health/RecordingHealthHooks.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
+#include "model/stopping/RecordingStopFlow.h"
 #include "notifications/decisions/MeetingDecisionStore.h"
 #include "storage/RecordingStore.h"
 

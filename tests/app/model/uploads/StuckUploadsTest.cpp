@@ -2,10 +2,13 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AuthorizationStore.h"
+#include "halo/HaloModel.h"
 #include "model/ModelUploadServices.h"
 #include "model/arming/ArmingPass.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
+#include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
 #include "storage/RecordingStore.h"
 #include "upload/UploadRetryGate.h"
