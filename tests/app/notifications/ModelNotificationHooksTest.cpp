@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "NotificationTestBus.h"
 #include "common/TextFiles.h"
@@ -70,8 +72,20 @@ class ModelNotificationHooks : public ::testing::Test {
         EXPECT_TRUE(eventually([&] { return test.server->notified().size() > before; }));
         return test.server->lastNotified().id;
     }
+    // Runs both executors until neither has work. The worker's tasks run on a thread of their own,
+    // as in the application: one may block on the placer's thread while that thread waits for the
+    // main thread, so the main thread keeps running its tasks until the worker's are done.
     void settle() {
-        while (background->drain() + main->drain() > 0) {
+        for (;;) {
+            auto worker = std::async(std::launch::async, [this] { return background->drain(); });
+            std::size_t ran = 0;
+            while (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ran += main->drain();
+                std::this_thread::yield();
+            }
+            ran += worker.get() + main->drain();
+            if (ran == 0)
+                return;
         }
     }
     bool missingReasonShown() const {
@@ -154,6 +168,26 @@ TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecord
         retried.push_back(asked.first);
     EXPECT_EQ(retried, std::vector<Uuid>{hooksStuckRecording})
         << "the forged answer and the answer for an unknown id come first and change nothing";
+}
+
+// The placer's thread holds an answer until the main thread has run it; an authorization read
+// queued meanwhile waits on that same thread, so it must not be what the main thread waits for.
+TEST_F(ModelNotificationHooks, AnAuthorizationReadEndsWhileAnAnswerWaitsForTheMainThread) {
+    ASSERT_TRUE(test.server->start());
+    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    settle();
+    const auto stuckId = showStuckNotice(*model);
+    settle();
+
+    test.server->invokeAction(stuckId, "orvik.upload.stuck.retry");
+    ASSERT_TRUE(eventually([&] { return main->pending() > 0; })) << "the answer reaches the main thread";
+    model->desktopNotices().refreshAuthorization();
+    settle();
+
+    ASSERT_EQ(flows->retries.size(), 1u);
+    EXPECT_EQ(flows->retries.front().first, hooksStuckRecording);
+    EXPECT_TRUE(model->notificationsGranted());
+    EXPECT_FALSE(missingReasonShown());
 }
 
 TEST_F(ModelNotificationHooks, ANotesNoticesBodyOpensItsPageUnderTheAPIBaseThroughXdgOpen) {
