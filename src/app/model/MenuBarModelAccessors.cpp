@@ -290,4 +290,14 @@ std::optional<Url> MenuBarModel::apiBaseURL() const {
     return parts_->env_->apiBaseURL();
 }
 
+void MenuBarModel::setSettingsPane(std::optional<SettingsPane> value) {
+    publish(*this, parts_->settingsPane_, std::move(value), &MenuBarModel::settingsPaneChanged);
+}
+
+// The pane is written first, so a new window opens on it and an open one switches to it.
+void MenuBarModel::openSettingsPane(SettingsPane pane) {
+    setSettingsPane(pane);
+    (void)parts_->deps_.openSettingsWindow(*this);
+}
+
 }  // namespace ruzovired

@@ -4,6 +4,7 @@
 #include "model/halo/RecordingPill.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
+#include "model/stopping/RecordingStopFlow.h"
 
 namespace ruzovired {
 

@@ -3,6 +3,8 @@
 #include "auth/CredentialStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/halo/SurfaceChoice.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {

@@ -2,8 +2,10 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/services/ServerStack.h"
+#include "model/signin/BrowserSignIn.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired {

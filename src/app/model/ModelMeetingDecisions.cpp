@@ -1,6 +1,7 @@
 #include "model/ModelMeetingDecisions.h"
 
 #include "consent/AuthorizationStore.h"
+#include "halo/HaloModel.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"

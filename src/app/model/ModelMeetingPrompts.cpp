@@ -1,6 +1,7 @@
 #include "model/ModelMeetingPrompts.h"
 
 #include "model/MenuBarModel.h"
+#include "model/decisions/MeetingDecisions.h"
 
 namespace ruzovired {
 

@@ -5,6 +5,7 @@
 #include "model/arming/ArmingPass.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {

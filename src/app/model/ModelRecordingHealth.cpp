@@ -4,6 +4,7 @@
 #include "model/MenuBarModel.h"
 #include "model/halo/RecordingPill.h"
 #include "model/notices/DesktopNotices.h"
+#include "model/stopping/RecordingStopFlow.h"
 
 namespace ruzovired {
 

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/halo/SurfaceChoice.h"
 #include "model/recording/RecordingStart.h"
 
 namespace ruzovired {

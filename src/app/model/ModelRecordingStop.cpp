@@ -1,10 +1,15 @@
 #include "model/ModelRecordingStop.h"
 
+#include <QPointer>
+
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
+#include "model/classification/AdhocClassification.h"
+#include "model/decisions/MeetingDecisions.h"
 #include "model/library/RecordedMeetings.h"
+#include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {

@@ -2,6 +2,7 @@
 
 #include "model/MenuBarModel.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/signin/BrowserSignIn.h"
 
 namespace ruzovired {
 

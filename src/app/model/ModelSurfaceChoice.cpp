@@ -6,6 +6,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/halo/UnplannedCalls.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/ConsentGate.h"

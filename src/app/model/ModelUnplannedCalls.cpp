@@ -3,6 +3,7 @@
 #include "model/MenuBarModel.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
+#include "model/halo/SurfaceChoice.h"
 #include "model/recording/ConsentGate.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"

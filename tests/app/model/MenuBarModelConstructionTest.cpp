@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/AuthorizationStore.h"
+#include "halo/HaloModel.h"
 #include "model/ApplicationFlows.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/owed/OwedRequests.h"

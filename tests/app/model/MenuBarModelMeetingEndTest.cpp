@@ -1,4 +1,5 @@
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 
 namespace ruzovired::testing {
 namespace {

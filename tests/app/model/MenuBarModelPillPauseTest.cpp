@@ -1,4 +1,5 @@
 #include "app/model/ModelTestFixture.h"
+#include "halo/HaloModel.h"
 #include "settings/HaloFeatures.h"
 
 namespace ruzovired::testing {

@@ -2,6 +2,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
+#include "halo/HaloModel.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"

@@ -1,7 +1,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 #include "meetings/MeetingTimestamp.h"
+#include "model/checklist/ChecklistItems.h"
 
 namespace ruzovired::testing {
 namespace {

@@ -5,9 +5,11 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
+#include "halo/HaloModel.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/ModelClassificationServices.h"
 #include "model/classification/AdhocClassification.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 #include "recordings/ElectionLoop.h"

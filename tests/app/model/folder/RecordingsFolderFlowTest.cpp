@@ -5,6 +5,7 @@
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/RuzoviredSettings.h"

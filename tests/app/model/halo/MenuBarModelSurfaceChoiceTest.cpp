@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/recording/ConsentGate.h"

@@ -9,6 +9,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/doubles/FakeAudioProcessActivity.h"
 #include "diagnostics/EventLogRelay.h"
+#include "halo/HaloModel.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/doubles/ScriptedUnplannedCallModel.h"

@@ -4,6 +4,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "common/Patience.h"
 #include "consent/AuthorizationStore.h"
+#include "halo/HaloModel.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/account/SignOutFlow.h"

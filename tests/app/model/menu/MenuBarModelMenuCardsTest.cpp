@@ -1,4 +1,5 @@
 #include "app/model/HaloFlowsFixture.h"
+#include "halo/HaloModel.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/menu/StatusMenuFlow.h"

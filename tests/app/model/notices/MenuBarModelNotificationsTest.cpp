@@ -8,6 +8,7 @@
 #include "menubar/HaloMenuActions.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/health/RecordingHealthHooks.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualHealthTickScheduler.h"

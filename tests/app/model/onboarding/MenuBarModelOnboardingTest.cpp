@@ -1,7 +1,9 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "consent/FirstRunState.h"
+#include "halo/HaloModel.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
 #include "model/doubles/ModelFakes.h"
+#include "model/menu/StatusMenuFlow.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/signin/SignInCard.h"
 

@@ -4,6 +4,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 

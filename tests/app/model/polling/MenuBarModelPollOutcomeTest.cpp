@@ -1,6 +1,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "auth/CredentialItem.h"
 #include "model/arming/ArmedStarts.h"
+#include "model/owed/OwedRequests.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"

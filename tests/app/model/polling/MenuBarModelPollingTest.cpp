@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "library/model/MeetingsFeedMonitor.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/model/HaloFlowsFixture.h"
 #include "health/HealthReason.h"
+#include "model/reminders/PreMeetingReminders.h"
 #include "support/Base64.h"
 
 namespace ruzovired::testing {

@@ -4,6 +4,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "auth/PairingCopy.h"
 #include "halo/HaloModel.h"
+#include "model/signin/BrowserSignIn.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {

@@ -1,6 +1,9 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "auth/PairingCopy.h"
+#include "halo/HaloModel.h"
+#include "model/halo/SurfaceChoice.h"
 #include "model/onboarding/FirstRunOnboarding.h"
+#include "model/signin/BrowserSignIn.h"
 #include "model/signin/SignInCard.h"
 
 namespace ruzovired::testing {

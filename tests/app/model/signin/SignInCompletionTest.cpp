@@ -10,7 +10,9 @@
 #include "auth/URLSessionTransport.h"
 #include "auth/doubles/FakeSecretServiceCalls.h"
 #include "common/KeyringSession.h"
+#include "halo/HaloModel.h"
 #include "model/services/ServerStack.h"
+#include "model/signin/BrowserSignIn.h"
 
 namespace ruzovired::testing {
 namespace {
