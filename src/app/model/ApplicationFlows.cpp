@@ -21,7 +21,6 @@
 #include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/UploadRetry.h"
 #include "notifications/prompts/MeetingNotificationCoordinator.h"
-#include "support/RawValue.h"
 #include "support/SkippedHookLog.h"
 
 namespace ruzovired {

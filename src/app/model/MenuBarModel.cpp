@@ -69,7 +69,6 @@
 #include "settings/SettingsSplitWindowController.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
-#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "support/Url.h"
 
