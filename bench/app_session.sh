@@ -242,6 +242,9 @@ for meeting in $(seq 1 "$meetings_recorded"); do
   name=rss_after_meeting_${meeting}_kib
   echo "  after meeting $meeting: $(calc 'a / 1024' "${!name:-0}") MiB"
 done
+echo "  of which private memory (the heap): $(calc 'a / 1024' "${idle_anon_kib:-0}") MiB at first," \
+  "$(calc 'a / 1024' "${idle_after_meetings_anon_kib:-0}") MiB after; the program's and its libraries' pages:" \
+  "$(calc 'a / 1024' "${idle_file_kib:-0}") MiB at first, $(calc 'a / 1024' "${idle_after_meetings_file_kib:-0}") MiB after"
 ratio=$(calc 'b / a' "$idle_rss_kib" "$idle_after_meetings_rss_kib")
 figure resident-memory-meetings "$ratio" x-first-idle "<=1.05" \
   "$(holds 'a <= 1.05 && b == 10' "$ratio" "$meetings_recorded")"

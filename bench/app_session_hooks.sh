@@ -22,6 +22,13 @@ bench_rss_kib() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
 }
 
+# What the resident memory is made of: "NAME_anon_kib=..." (heap and other private memory) and
+# "NAME_file_kib=..." (pages of the program and its libraries), as notes.
+bench_memory_split() {
+  awk -v name="$1" '/^Rss:/ { rss = $2 } /^Anonymous:/ { anon = $2 }
+    END { print name "_anon_kib=" anon; print name "_file_kib=" rss - anon }' "/proc/$app_pid/smaps_rollup"
+}
+
 # The application's resident memory over five seconds: the middle of ten readings.
 bench_median_rss_kib() {
   local samples=() i
@@ -80,7 +87,7 @@ bench_launched() {
 
 # Signed in, onboarded, nothing recording: the resident memory over a few seconds.
 bench_idle_memory() {
-  bench_note "idle_rss_kib=$(bench_median_rss_kib)"
+  bench_note "idle_rss_kib=$(bench_median_rss_kib)" $(bench_memory_split idle)
 }
 
 # bench_switches_start NAME: starts counting every context switch (voluntary or not) of the
@@ -347,7 +354,8 @@ bench_ten_meetings() {
   shoot "bench-after-meetings"
   # What the stops left behind (the uploads, the notes polls) settles first.
   sleep 30
-  bench_note "meetings_recorded=$recorded" "meetings_started_by_chord=$by_chord" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)"
+  bench_note "meetings_recorded=$recorded" "meetings_started_by_chord=$by_chord" "idle_after_meetings_rss_kib=$(bench_median_rss_kib)" \
+    $(bench_memory_split idle_after_meetings)
 }
 
 # After the path: idle with the library open (as the path leaves it), then with every window closed
