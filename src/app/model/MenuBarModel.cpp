@@ -109,7 +109,8 @@ bool presentSharedSettingsWindow(MenuBarModel& model) {
 
 }  // namespace
 
-MenuBarModel::Parts::Parts(ModelDependencies dependencies) : deps_(std::move(dependencies)), env_(deps_.env) {
+MenuBarModel::Parts::Parts(const MenuBarModel& model, ModelDependencies dependencies)
+    : deps_(std::move(dependencies)), flowMap_(model), env_(deps_.env) {
     if (!deps_.openSettingsWindow)
         deps_.openSettingsWindow = presentSharedSettingsWindow;
 }
@@ -201,14 +202,6 @@ std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     return MeetingDecisionStore::defaultFileURL();
 }
 
-RecordingStart& MenuBarModel::recordingStart() const {
-    return *parts_->recordingStart_;
-}
-
-ServerStack& MenuBarModel::serverStack() const {
-    return *parts_->stack_;
-}
-
 void MenuBarModel::setState(MenuBarState value) {
     publish(*this, parts_->state_, value, &MenuBarModel::stateChanged);
 }
@@ -291,20 +284,8 @@ void MenuBarModel::setNotificationsGranted(bool value) {
     publish(*this, parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
-SignInCard& MenuBarModel::signInCard() const {
-    return *parts_->signInCard_;
-}
-
-FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
-    return *parts_->firstRun_;
-}
-
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
     publish(*this, parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
-}
-
-RecordedMeetings& MenuBarModel::recordedMeetings() const {
-    return *parts_->recordedMeetings_;
 }
 
 HaloModel& MenuBarModel::halo() const {

@@ -23,6 +23,7 @@
 #include "meetings/MeetingPoller.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/SignOutAlert.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
@@ -104,7 +105,7 @@ void publish(MenuBarModel& model, T& field, T value, void (MenuBarModel::*change
 struct MenuBarModel::Parts {
     using Instant = MenuBarModel::Instant;
 
-    explicit Parts(ModelDependencies dependencies);
+    Parts(const MenuBarModel& model, ModelDependencies dependencies);
 
     // Publishes whether the computer is paired and whether credentials are left over.
     void setPaired(MenuBarModel& model, bool paired, bool residue);
@@ -115,6 +116,8 @@ struct MenuBarModel::Parts {
     void loadSettingsCopies();
 
     ModelDependencies deps_;
+    // Reads the flows below as they stand.
+    ModelFlowMap flowMap_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
     std::optional<AppEnvironment> env_;
     std::string keychainService_;

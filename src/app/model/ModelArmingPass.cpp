@@ -35,15 +35,15 @@ void ModelArmingPass::followClockSkew(double seconds) {
 }
 
 void ModelArmingPass::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
-    return model_.recordedMeetings().ids();
+    return model_.flowMap().recordedMeetings().ids();
 }
 
 std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
-    return model_.armedStarts().willRecordIds(now);
+    return model_.flowMap().armedStarts().willRecordIds(now);
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {
@@ -61,7 +61,7 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
     model_.parts_->deps_.background->post(
-        [coordinator = model_.meetingPrompts().coordinator(), listed = std::move(listed), now,
+        [coordinator = model_.flowMap().meetingPrompts().coordinator(), listed = std::move(listed), now,
          recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
 }
@@ -69,8 +69,8 @@ void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instan
 std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
                                                               Instant now,
                                                               const std::set<std::string>& armed) {
-    return model_.meetingPrompts().coordinator()->upcoming(listed, now, model_.recordedMeetings().ids(),
-                                                           armed, ZoneCalendar::current());
+    return model_.flowMap().meetingPrompts().coordinator()->upcoming(
+        listed, now, model_.flowMap().recordedMeetings().ids(), armed, ZoneCalendar::current());
 }
 
 void ModelArmingPass::publishRows(std::vector<UpcomingMeetingRow> rows) {
@@ -86,7 +86,7 @@ bool ModelArmingPass::startPolicyNever() const {
 }
 
 void ModelArmingPass::skipMeeting(const RuzoviredMeeting& meeting) {
-    model_.meetingDecisions().skipMeeting(meeting);
+    model_.flowMap().meetingDecisions().skipMeeting(meeting);
 }
 
 std::optional<std::string> ModelArmingPass::promotedMeetingId() const {
@@ -98,7 +98,7 @@ void ModelArmingPass::setPromotedMeetingId(std::optional<std::string> meetingExt
 }
 
 bool ModelArmingPass::asksMicrophoneAhead() const {
-    return model_.desktopNotices().asksMicrophoneAhead();
+    return model_.flowMap().desktopNotices().asksMicrophoneAhead();
 }
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
@@ -114,12 +114,12 @@ void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckRefere
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
                                         const CheckSupplier& check) {
-    model_.haloSurfaceChoice().update(now, promoted, check);
+    model_.flowMap().haloSurfaceChoice().update(now, promoted, check);
 }
 
 void ModelArmingPass::announceStuckUploads() {
     const auto& surface = model_.haloSurface_;
-    model_.parts_->stuckNotices_.announce(model_.recordedMeetings().stuckUploadRows(),
+    model_.parts_->stuckNotices_.announce(model_.flowMap().recordedMeetings().stuckUploadRows(),
                                           surface && surface->get<HaloStuckRecording>());
 }
 
@@ -140,7 +140,7 @@ bool ModelArmingPass::killSwitchOn() const {
 }
 
 RecordingsFolder ModelArmingPass::recordingsFolder() const {
-    return model_.recordingsFolderFlow().current();
+    return model_.flowMap().recordingsFolderFlow().current();
 }
 
 bool ModelArmingPass::notificationsGranted() const {
@@ -148,11 +148,11 @@ bool ModelArmingPass::notificationsGranted() const {
 }
 
 std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {
-    return model_.serverStack().consentStore();
+    return model_.flowMap().serverStack().consentStore();
 }
 
 void ModelArmingPass::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
-    model_.recordingStart().announceRefusal(sentence, reasons);
+    model_.flowMap().recordingStart().announceRefusal(sentence, reasons);
 }
 
 }  // namespace ruzovired

@@ -131,7 +131,7 @@ std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) 
 }  // namespace
 
 void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependencies) {
-    model.parts_ = std::make_unique<MenuBarModel::Parts>(std::move(dependencies));
+    model.parts_ = std::make_unique<MenuBarModel::Parts>(model, std::move(dependencies));
     MenuBarModel::Parts& parts = *model.parts_;
     requireDependency(parts.deps_.openURL, "openURL");
     requireDependency(parts.deps_.terminate, "terminate");

@@ -34,11 +34,11 @@ std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {
 }
 
 void ModelDesktopNotices::attachPromptPlacer(std::shared_ptr<NotificationPlacing> placer) {
-    model_.meetingPrompts().route().attach(std::move(placer));
+    model_.flowMap().meetingPrompts().route().attach(std::move(placer));
 }
 
 std::shared_ptr<MeetingNotificationCoordinator> ModelDesktopNotices::promptCoordinator() const {
-    return model_.meetingPrompts().coordinator();
+    return model_.flowMap().meetingPrompts().coordinator();
 }
 
 void ModelDesktopNotices::setNotificationsGranted(bool granted) {

@@ -21,7 +21,7 @@ PairingIdentity ModelOwedRequests::pairingIdentity() const {
 }
 
 bool ModelOwedRequests::takeDiscardRevocation(const std::string& externalId) {
-    return model_.recordingStop().takeDiscardRevocation(externalId);
+    return model_.flowMap().recordingStop().takeDiscardRevocation(externalId);
 }
 
 std::stop_token ModelOwedRequests::pipelineStop() const {

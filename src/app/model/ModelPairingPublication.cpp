@@ -15,7 +15,7 @@ void ModelPairingPublication::setSignInPhase(SignInPhase phase) {
 }
 
 void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) {
-    model_.signInCard().phaseDidChange(previous);
+    model_.flowMap().signInCard().phaseDidChange(previous);
 }
 
 void ModelPairingPublication::publishPairing(bool paired, bool residue) {

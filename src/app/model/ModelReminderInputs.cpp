@@ -5,6 +5,7 @@
 #include "auth/PairingIdentity.h"
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/PairingCredentials.h"
 #include "model/arming/ArmingPass.h"
 #include "model/recording/RecordingStart.h"
@@ -20,7 +21,7 @@ std::optional<RuzoviredMeeting> ModelReminderInputs::polledMeeting(
 
 PreMeetingCheckResult ModelReminderInputs::preMeetingCheck(
     const std::optional<RuzoviredMeeting>& meeting) const {
-    return PreMeetingCheck::run(model_.armingPass().preMeetingInputs(meeting));
+    return PreMeetingCheck::run(model_.flowMap().armingPass().preMeetingInputs(meeting));
 }
 
 std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() const {
@@ -30,11 +31,11 @@ std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() 
 }
 
 std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
-    return model_.pairingCredentials().refreshAhead();
+    return model_.flowMap().pairingCredentials().refreshAhead();
 }
 
 bool ModelReminderInputs::clientTooOld() const {
-    return model_.recordingStart().clientTooOld();
+    return model_.flowMap().recordingStart().clientTooOld();
 }
 
 bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) const {
@@ -43,7 +44,7 @@ bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) co
 }
 
 void ModelReminderInputs::redriveUploadsAhead() {
-    model_.serverStack().redriveUploadsAhead();
+    model_.flowMap().serverStack().redriveUploadsAhead();
 }
 
 Executor& ModelReminderInputs::noticeQueue() {

@@ -9,7 +9,7 @@
 namespace ruzovired {
 
 std::filesystem::path ModelServerStack::stateRoot() const {
-    return model_.recordingsFolderFlow().stateRoot();
+    return model_.flowMap().recordingsFolderFlow().stateRoot();
 }
 
 std::shared_ptr<RecordingStore> ModelServerStack::openRecordingStore() {

@@ -18,7 +18,7 @@ std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
 }
 
 std::filesystem::path ModelSignOut::stateRoot() const {
-    return model_.recordingsFolderFlow().stateRoot();
+    return model_.flowMap().recordingsFolderFlow().stateRoot();
 }
 
 std::filesystem::path ModelSignOut::meetingDecisionsFile() const {
@@ -58,7 +58,7 @@ void ModelSignOut::clearWorkspaceCards() {
 
 void ModelSignOut::returnToRest(bool signedOut) {
     if (signedOut)
-        model_.armedStarts().cancelAll();
+        model_.flowMap().armedStarts().cancelAll();
     model_.setRecordingMeetingId(std::nullopt);
     model_.parts_->deps_.flows->clearConsentSurfaces();
     model_.setState(MenuBarState::idle);
@@ -73,7 +73,7 @@ void ModelSignOut::forgetSignInAttempt() {
 }
 
 void ModelSignOut::refreshCredentialPresence() {
-    model_.pairingCredentials().refresh();
+    model_.flowMap().pairingCredentials().refresh();
 }
 
 }  // namespace ruzovired
