@@ -55,33 +55,8 @@ class StatusMenuFlow;
 // status menu's table through the menu flow.
 class MenuBarModel final : public QObject {
     Q_OBJECT
-    // Reports the sign-in's progress into the published state and the card.
-    friend class ModelSignInProgress;
-    // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
-    friend class ModelPairingPublication;
-    friend class ModelSignOut;
-    friend class ModelConsentGate;
-    // Routes the notices' hooks into the flows that place notices of their own.
-    friend class ModelDesktopNotices;
-    // Hands each arming pass on to the armed starts, the reminders, the health and the notices.
-    friend class ModelArmingPass;
-    // Reads the Halo's surface and answers the consent gate for the nudge.
-    friend class ModelMeetingNudge;
-    // Reads the build's stop and its launch replay.
-    friend class ModelOwedRequests;
-    // Forgets a prompt decision through the coordinator's worker.
-    friend class ModelMeetingDecisions;
-    // Tells the armed health of a refused start.
-    friend class ModelRecordingStart;
-    // Builds the stack on the model's folders, session, pairing, polling and owed requests.
-    friend class ModelServerStack;
-    // Reads the grants' Settings pages for the menu.
-    friend class ModelStatusMenu;
-    // Reads the dependencies, the pill's pause switch and the Halo's stop-card hook.
-    friend class HaloEntryPoints;
-    // Builds every flow and its view of the model at construction.
-    friend class ModelComposition;
-    friend class ModelFlowMap;
+    // The one door to the private state, for the model's own files, its composition and its adapters.
+    friend class ModelInternals;
 
   public:
     using Instant = std::chrono::system_clock::time_point;

@@ -277,4 +277,20 @@ struct MenuBarModel::Parts {
     std::shared_ptr<StatusMenuFlow> statusMenu_;
 };
 
+// The one door to the central model's private state: its parts, the Halo's surface as the model holds
+// it, and the slots the composition fills. Only the model's own files, its composition and its
+// adapters use it (they alone include this header). Main thread only; never throws.
+class ModelInternals {
+  public:
+    using Parts = MenuBarModel::Parts;
+
+    static Parts& of(const MenuBarModel& model) { return *model.parts_; }
+    static const std::optional<HaloSurface>& haloSurface(const MenuBarModel& model) {
+        return model.haloSurface_;
+    }
+    // Where the composition installs the parts and the Halo's entry points.
+    static std::unique_ptr<Parts>& partsSlot(MenuBarModel& model) { return model.parts_; }
+    static std::unique_ptr<HaloEntryPoints>& haloSlot(MenuBarModel& model) { return model.halo_; }
+};
+
 }  // namespace ruzovired

@@ -24,7 +24,7 @@ void ModelArmingPass::keepPolledMeetings(std::vector<RuzoviredMeeting> meetings)
 }
 
 std::optional<MeetingPoller::PollSnapshot> ModelArmingPass::lastPollSnapshot() const {
-    const auto& poller = model_.parts_->polling_->poller();
+    const auto& poller = ModelInternals::of(model_).polling_->poller();
     if (!poller)
         return std::nullopt;
     return poller->pollSnapshot();
@@ -47,7 +47,7 @@ std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {
-    model_.parts_->armedStarts_->reconcile(now);
+    ModelInternals::of(model_).armedStarts_->reconcile(now);
 }
 
 std::optional<std::string> ModelArmingPass::recordingMeetingId() const {
@@ -60,7 +60,7 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
-    model_.parts_->deps_.background->post(
+    ModelInternals::of(model_).deps_.background->post(
         [coordinator = model_.flowMap().meetingPrompts().coordinator(), listed = std::move(listed), now,
          recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
@@ -103,13 +103,13 @@ bool ModelArmingPass::asksMicrophoneAhead() const {
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
                                       const CheckSupplier& check) {
-    model_.parts_->reminders_->withdrawStale(target, now);
-    model_.parts_->reminders_->remindAhead(target, now, check);
+    ModelInternals::of(model_).reminders_->withdrawStale(target, now);
+    ModelInternals::of(model_).reminders_->remindAhead(target, now, check);
 }
 
 void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckReference& check) {
-    if (model_.parts_->armedHealth_)
-        model_.parts_->armedHealth_->follow(now, promoted, check);
+    if (ModelInternals::of(model_).armedHealth_)
+        ModelInternals::of(model_).armedHealth_->follow(now, promoted, check);
 }
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
@@ -118,13 +118,13 @@ void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<Upcomin
 }
 
 void ModelArmingPass::announceStuckUploads() {
-    const auto& surface = model_.haloSurface_;
-    model_.parts_->stuckNotices_.announce(model_.flowMap().recordedMeetings().stuckUploadRows(),
-                                          surface && surface->get<HaloStuckRecording>());
+    const auto& surface = ModelInternals::haloSurface(model_);
+    ModelInternals::of(model_).stuckNotices_.announce(model_.flowMap().recordedMeetings().stuckUploadRows(),
+                                                      surface && surface->get<HaloStuckRecording>());
 }
 
 std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {
-    return model_.parts_->deps_.permissions;
+    return ModelInternals::of(model_).deps_.permissions;
 }
 
 bool ModelArmingPass::isPaired() const {
@@ -144,7 +144,9 @@ RecordingsFolder ModelArmingPass::recordingsFolder() const {
 }
 
 bool ModelArmingPass::notificationsGranted() const {
-    return model_.parts_->deps_.flows->hasNotificationCoordinator() ? model_.notificationsGranted() : true;
+    return ModelInternals::of(model_).deps_.flows->hasNotificationCoordinator()
+               ? model_.notificationsGranted()
+               : true;
 }
 
 std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {

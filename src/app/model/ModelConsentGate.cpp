@@ -11,7 +11,7 @@
 namespace ruzovired {
 
 const std::optional<HaloSurface>& ModelConsentGate::surface() const {
-    return model_.haloSurface_;
+    return ModelInternals::haloSurface(model_);
 }
 
 void ModelConsentGate::setSurface(std::optional<HaloSurface> surface) {

@@ -7,131 +7,131 @@
 namespace ruzovired {
 
 auto ModelFlowMap::pairingCredentials() const -> PairingCredentials& {
-    return *model_.parts_->credentials_;
+    return *ModelInternals::of(model_).credentials_;
 }
 
 auto ModelFlowMap::signIn() const -> BrowserSignIn& {
-    return *model_.parts_->signIn_;
+    return *ModelInternals::of(model_).signIn_;
 }
 
 auto ModelFlowMap::signInCard() const -> SignInCard& {
-    return *model_.parts_->signInCard_;
+    return *ModelInternals::of(model_).signInCard_;
 }
 
 auto ModelFlowMap::firstRunOnboarding() const -> FirstRunOnboarding& {
-    return *model_.parts_->firstRun_;
+    return *ModelInternals::of(model_).firstRun_;
 }
 
 auto ModelFlowMap::signOut() const -> SignOutFlow& {
-    return *model_.parts_->signOut_;
+    return *ModelInternals::of(model_).signOut_;
 }
 
 auto ModelFlowMap::serverStack() const -> ServerStack& {
-    return *model_.parts_->stack_;
+    return *ModelInternals::of(model_).stack_;
 }
 
 auto ModelFlowMap::owedRequests() const -> OwedRequests& {
-    return *model_.parts_->owed_;
+    return *ModelInternals::of(model_).owed_;
 }
 
 auto ModelFlowMap::meetingsFeed() const -> MeetingsFeedMonitor& {
-    return *model_.parts_->meetingsFeed_;
+    return *ModelInternals::of(model_).meetingsFeed_;
 }
 
 auto ModelFlowMap::polling() const -> MeetingPollingFlow& {
-    return *model_.parts_->polling_;
+    return *ModelInternals::of(model_).polling_;
 }
 
 auto ModelFlowMap::pollOutcomes() const -> PollOutcomes& {
-    return *model_.parts_->pollOutcomes_;
+    return *ModelInternals::of(model_).pollOutcomes_;
 }
 
 auto ModelFlowMap::armedStarts() const -> ArmedStarts& {
-    return *model_.parts_->armedStarts_;
+    return *ModelInternals::of(model_).armedStarts_;
 }
 
 auto ModelFlowMap::armingPass() const -> ArmingPass& {
-    return *model_.parts_->armingPass_;
+    return *ModelInternals::of(model_).armingPass_;
 }
 
 auto ModelFlowMap::meetingPrompts() const -> MeetingPrompts& {
-    return *model_.parts_->meetingPrompts_;
+    return *ModelInternals::of(model_).meetingPrompts_;
 }
 
 auto ModelFlowMap::meetingDecisions() const -> MeetingDecisions& {
-    return *model_.parts_->decisions_;
+    return *ModelInternals::of(model_).decisions_;
 }
 
 auto ModelFlowMap::meetingNudge() const -> MeetingNudge& {
-    return *model_.parts_->meetingNudge_;
+    return *ModelInternals::of(model_).meetingNudge_;
 }
 
 auto ModelFlowMap::consentGate() const -> ConsentGate& {
-    return *model_.parts_->consentGate_;
+    return *ModelInternals::of(model_).consentGate_;
 }
 
 auto ModelFlowMap::preMeetingReminders() const -> PreMeetingReminders& {
-    return *model_.parts_->reminders_;
+    return *ModelInternals::of(model_).reminders_;
 }
 
 auto ModelFlowMap::checklistItems() const -> ChecklistItems& {
-    return *model_.parts_->checklist_;
+    return *ModelInternals::of(model_).checklist_;
 }
 
 auto ModelFlowMap::recordingStart() const -> RecordingStart& {
-    return *model_.parts_->recordingStart_;
+    return *ModelInternals::of(model_).recordingStart_;
 }
 
 auto ModelFlowMap::recordingStop() const -> RecordingStopFlow& {
-    return *model_.parts_->stops_;
+    return *ModelInternals::of(model_).stops_;
 }
 
 auto ModelFlowMap::autoStop() const -> AutoStopFlow& {
-    return *model_.parts_->autoStop_;
+    return *ModelInternals::of(model_).autoStop_;
 }
 
 auto ModelFlowMap::unplannedCalls() const -> UnplannedCalls& {
-    return *model_.parts_->unplannedCalls_;
+    return *ModelInternals::of(model_).unplannedCalls_;
 }
 
 auto ModelFlowMap::adhocClassification() const -> AdhocClassification& {
-    return *model_.parts_->classification_;
+    return *ModelInternals::of(model_).classification_;
 }
 
 auto ModelFlowMap::recordingPill() const -> RecordingPill& {
-    return *model_.parts_->recordingPill_;
+    return *ModelInternals::of(model_).recordingPill_;
 }
 
 auto ModelFlowMap::healthHooks() const -> RecordingHealthHooks& {
-    return *model_.parts_->healthHooks_;
+    return *ModelInternals::of(model_).healthHooks_;
 }
 
 auto ModelFlowMap::permissionGrants() const -> PermissionGrantsFlow& {
-    return *model_.parts_->grants_;
+    return *ModelInternals::of(model_).grants_;
 }
 
 auto ModelFlowMap::recordedMeetings() const -> RecordedMeetings& {
-    return *model_.parts_->recordedMeetings_;
+    return *ModelInternals::of(model_).recordedMeetings_;
 }
 
 auto ModelFlowMap::uploadRetry() const -> UploadRetry& {
-    return *model_.parts_->uploadRetry_;
+    return *ModelInternals::of(model_).uploadRetry_;
 }
 
 auto ModelFlowMap::stuckUploadNotices() const -> StuckUploadNotices& {
-    return model_.parts_->stuckNotices_;
+    return ModelInternals::of(model_).stuckNotices_;
 }
 
 auto ModelFlowMap::desktopNotices() const -> DesktopNotices& {
-    return *model_.parts_->desktopNotices_;
+    return *ModelInternals::of(model_).desktopNotices_;
 }
 
 auto ModelFlowMap::haloSurfaceChoice() const -> SurfaceChoice& {
-    return *model_.parts_->surfaceChoice_;
+    return *ModelInternals::of(model_).surfaceChoice_;
 }
 
 auto ModelFlowMap::recordingsFolderFlow() const -> RecordingsFolderFlow& {
-    return *model_.parts_->folder_;
+    return *ModelInternals::of(model_).folder_;
 }
 
 }  // namespace ruzovired

@@ -30,7 +30,7 @@ std::int64_t ModelMeetingNudge::checklistOpenCount(const HaloNudge& nudge) const
 }
 
 const std::optional<HaloSurface>& ModelMeetingNudge::haloSurface() const {
-    return model_.haloSurface_;
+    return ModelInternals::haloSurface(model_);
 }
 
 void ModelMeetingNudge::setHaloSurface(std::optional<HaloSurface> surface) {
@@ -53,7 +53,7 @@ std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
 }
 
 void ModelMeetingNudge::recordNextMeeting() {
-    model_.flowMap().consentGate().recordNextMeeting(model_.parts_->deps_.now(), std::nullopt);
+    model_.flowMap().consentGate().recordNextMeeting(ModelInternals::of(model_).deps_.now(), std::nullopt);
 }
 
 void ModelMeetingNudge::stopPreRoll() {

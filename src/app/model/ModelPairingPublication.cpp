@@ -19,11 +19,11 @@ void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) 
 }
 
 void ModelPairingPublication::publishPairing(bool paired, bool residue) {
-    model_.parts_->setPaired(model_, paired, residue);
+    ModelInternals::of(model_).setPaired(model_, paired, residue);
 }
 
 void ModelPairingPublication::keyringOpened() {
-    model_.parts_->startStackIfPaired();
+    ModelInternals::of(model_).startStackIfPaired();
 }
 
 }  // namespace ruzovired

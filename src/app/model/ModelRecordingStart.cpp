@@ -75,8 +75,9 @@ void ModelRecordingStart::keepRecordAnswer(const ConsentDecision& decision) {
 }
 
 void ModelRecordingStart::noteStartRefused(const std::vector<HealthReason>& reasons) {
-    if (model_.parts_->armedHealth_)
-        model_.parts_->armedHealth_->refuseStart(reasons, model_.flowMap().armingPass().pollClockNow());
+    if (ModelInternals::of(model_).armedHealth_)
+        ModelInternals::of(model_).armedHealth_->refuseStart(reasons,
+                                                             model_.flowMap().armingPass().pollClockNow());
 }
 
 RecordingStartModel::Instant ModelRecordingStart::pollClockNow() const {

@@ -37,7 +37,7 @@ void ModelSignInProgress::forgetSignInCardAttempt() {
 }
 
 void ModelSignInProgress::syncSignInCard() {
-    model_.parts_->deps_.flows->syncHaloSignIn();
+    ModelInternals::of(model_).deps_.flows->syncHaloSignIn();
 }
 
 void ModelSignInProgress::refreshCredentialPresence() {
@@ -45,26 +45,26 @@ void ModelSignInProgress::refreshCredentialPresence() {
 }
 
 void ModelSignInProgress::keepResidualCredentials() {
-    model_.parts_->setPaired(model_, model_.isPaired(), true);
+    ModelInternals::of(model_).setPaired(model_, model_.isPaired(), true);
 }
 
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
-    model_.parts_->setPaired(model_, true, false);
+    ModelInternals::of(model_).setPaired(model_, true, false);
     model_.setSessionExpired(false);
-    model_.parts_->healthHooks_->syncExternalReasons();
+    ModelInternals::of(model_).healthHooks_->syncExternalReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
         model_.flowMap().serverStack().startConsentAndCapture(*model_.env());
     if (model_.flowMap().firstRunOnboarding().isComplete())
         return;
-    model_.parts_->deps_.flows->refreshPermissionGrants();
+    ModelInternals::of(model_).deps_.flows->refreshPermissionGrants();
     model_.flowMap().firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
 }
 
 void ModelSignInProgress::signInCompleted(bool sameAttempt) {
     if (model_.isPaired() && sameAttempt)
         emit model_.signInCompleted();
-    model_.parts_->desktopNotices_->refreshAuthorization();
+    ModelInternals::of(model_).desktopNotices_->refreshAuthorization();
 }
 
 }  // namespace ruzovired

@@ -91,7 +91,7 @@ const std::optional<StatusMenuModel::Instant>& ModelStatusMenu::pendingAutoStopD
 }
 
 HaloMenuStatus::SettingsPages ModelStatusMenu::settingsPages() const {
-    return model_.parts_->grants_->settingsPages();
+    return ModelInternals::of(model_).grants_->settingsPages();
 }
 
 const SignInPhase& ModelStatusMenu::signInPhase() const {

@@ -45,7 +45,7 @@ HaloLiveValues& HaloEntryPoints::haloLive() {
 }
 
 bool HaloEntryPoints::haloPauseEnabled() const {
-    return model_.parts_->haloPauseEnabled_;
+    return ModelInternals::of(model_).haloPauseEnabled_;
 }
 
 PanelState HaloEntryPoints::panel() const {
@@ -63,7 +63,7 @@ void HaloEntryPoints::setHaloSettingsDidChange(std::function<void(const Ruzovire
 }
 
 void HaloEntryPoints::setShowHaloStopCard(std::function<void()> hook) {
-    model_.parts_->haloShowStopCard_ = std::move(hook);
+    ModelInternals::of(model_).haloShowStopCard_ = std::move(hook);
 }
 
 void HaloEntryPoints::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
@@ -80,7 +80,7 @@ void HaloEntryPoints::setSettingsPane(SettingsPane pane) {
 }
 
 bool HaloEntryPoints::presentSettingsWindow() {
-    return model_.parts_->deps_.openSettingsWindow(model_);
+    return ModelInternals::of(model_).deps_.openSettingsWindow(model_);
 }
 
 std::optional<Url> HaloEntryPoints::apiBaseURL() const {
@@ -242,7 +242,7 @@ void HaloEntryPoints::retryStuckUploadFromHalo(const Uuid& recordingId) {
         if (refusal)
             haloRetryLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
-    model_.parts_->deps_.flows->retryUpload(recordingId, std::move(done));
+    ModelInternals::of(model_).deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
 void HaloEntryPoints::dismissHaloUpdatedNote() {
@@ -306,7 +306,7 @@ void HaloEntryPoints::startOverFromHalo() {
 }
 
 void HaloEntryPoints::quitFromHalo() {
-    model_.parts_->deps_.terminate();
+    ModelInternals::of(model_).deps_.terminate();
 }
 
 void HaloEntryPoints::beginSignInFromOnboarding() {
