@@ -260,10 +260,10 @@ void MenuBarModel::setSessionExpired(bool value) {
     publish(*this, parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 // Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
-Executor& MenuBarModel::noticeQueue() {
-    if (!parts_->deps_.noticeQueue)
-        parts_->deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
-    return *parts_->deps_.noticeQueue;
+Executor& MenuBarModel::Parts::noticeQueue() {
+    if (!deps_.noticeQueue)
+        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
+    return *deps_.noticeQueue;
 }
 
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
@@ -333,17 +333,17 @@ double MenuBarModel::pollClockSkew() const {
     return parts_->armingPass_->pollClockSkew();
 }
 
-const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {
+const RuzoviredMeeting* MenuBarModel::Parts::polledMeeting(const std::string& meetingExternalId) const {
     const auto found = std::find_if(
-        parts_->lastPolledMeetings_.begin(), parts_->lastPolledMeetings_.end(),
+        lastPolledMeetings_.begin(), lastPolledMeetings_.end(),
         [&](const RuzoviredMeeting& meeting) { return meeting.externalId == meetingExternalId; });
-    return found == parts_->lastPolledMeetings_.end() ? nullptr : &*found;
+    return found == lastPolledMeetings_.end() ? nullptr : &*found;
 }
 
 // A stored skip counts as skipped even before the rows are shaped again.
-std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
-    auto& decisions = parts_->armingPass_->consentDecisions();
-    const auto rows = parts_->meetings_.rows();
+std::optional<UpcomingMeetingRow> MenuBarModel::Parts::nextMeetingRow() const {
+    auto& decisions = armingPass_->consentDecisions();
+    const auto rows = meetings_.rows();
     const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
         if (row.isSkipped || row.isRecorded)
             return false;

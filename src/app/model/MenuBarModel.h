@@ -35,13 +35,11 @@ class CentralModelFlows;
 class ClassifyCard;
 class CredentialStore;
 class EventLogRelay;
-class Executor;
 class HaloCallDetectionSnapshot;
 class HaloEntryPoints;
 class HaloModel;
 class ModelFlowMap;
 class PKCEPairing;
-class RecordingHealthRuntime;
 class RuzoviredEventLog;
 class StatusMenuFlow;
 
@@ -140,8 +138,6 @@ class MenuBarModel final : public QObject {
 
     // The keyring store of the build; nothing before the first build.
     const std::shared_ptr<CredentialStore>& credentialStore() const;
-    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
-    Executor& noticeQueue();
 
     // The recording session and the meeting it records.
     const std::shared_ptr<CaptureSessionControl>& recordingSession() const;
@@ -160,7 +156,6 @@ class MenuBarModel final : public QObject {
     bool meetingStartPolicyNever() const;
     bool stopAtMeetingEnd() const;
     bool notifyUpcoming() const;
-    const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const;
 
     // The automatic stop waiting for its undo window; its deadline follows each real change.
     const std::optional<RecordingAutoStop>& pendingAutoStop() const;
@@ -211,11 +206,6 @@ class MenuBarModel final : public QObject {
 
     // The start the armed health refused last, on the poll's clock; nothing while no health is followed.
     std::optional<Instant> startRefusedAt() const;
-    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
-    // recorded.
-    std::optional<UpcomingMeetingRow> nextMeetingRow() const;
-    // The meeting of the last poll with that id; null when it has none.
-    const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
 
     // Every flow the model owns, one accessor each, for the adapters, the operations and the tests.
     const ModelFlowMap& flowMap() const;

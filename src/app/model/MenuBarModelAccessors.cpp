@@ -148,10 +148,6 @@ auto MenuBarModel::notifyUpcoming() const -> bool {
     return parts_->notifyUpcoming_;
 }
 
-auto MenuBarModel::healthRuntime() const -> const std::shared_ptr<RecordingHealthRuntime>& {
-    return parts_->deps_.healthRuntime;
-}
-
 auto MenuBarModel::pendingAutoStop() const -> const std::optional<RecordingAutoStop>& {
     return parts_->pendingAutoStop_;
 }

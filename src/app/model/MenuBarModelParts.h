@@ -49,6 +49,7 @@
 #include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
+#include "notifications/rows/UpcomingMeetingRow.h"
 #include "settings/AutoStopReason.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
@@ -114,6 +115,13 @@ struct MenuBarModel::Parts {
     // The preferences the flows consult are copied once at construction and again after every
     // change the Settings save.
     void loadSettingsCopies();
+    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
+    Executor& noticeQueue();
+    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
+    // recorded.
+    std::optional<UpcomingMeetingRow> nextMeetingRow() const;
+    // The meeting of the last poll with that id; null when it has none.
+    const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
 
     ModelDependencies deps_;
     // Reads the flows below as they stand.

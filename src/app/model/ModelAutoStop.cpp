@@ -1,6 +1,7 @@
 #include "model/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 #include "model/notices/DesktopNotices.h"
@@ -18,7 +19,7 @@ std::optional<std::string> ModelAutoStop::recordingMeetingId() const {
 }
 
 std::optional<std::string> ModelAutoStop::joinProvider(const std::string& meetingId) const {
-    const auto* meeting = model_.polledMeeting(meetingId);
+    const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingId);
     return meeting ? meeting->joinProvider : std::nullopt;
 }
 

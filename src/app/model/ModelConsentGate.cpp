@@ -51,11 +51,11 @@ const std::set<std::string>& ModelConsentGate::recordedMeetingIds() const {
 }
 
 std::optional<UpcomingMeetingRow> ModelConsentGate::nextMeetingRow() const {
-    return model_.nextMeetingRow();
+    return ModelInternals::of(model_).nextMeetingRow();
 }
 
 const RuzoviredMeeting* ModelConsentGate::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 std::optional<ConsentDecision> ModelConsentGate::consentDecision(const std::string& meetingExternalId) const {

@@ -26,7 +26,8 @@ void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
     model_.statusMenu().setPlaceRefusedPressNotice(hooks.placeRefusedPressNotice);
     if (hooks.placeNotesReady)
         ModelInternals::of(model_).stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
-    ModelInternals::of(model_).stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
+    ModelInternals::of(model_).stuckNotices_.start(ModelInternals::of(model_).noticeQueue(),
+                                                   hooks.placeStuckUploadNotice,
                                                    hooks.withdrawStuckUploadNotice);
 }
 

@@ -3,6 +3,7 @@
 #include "consent/AuthorizationStore.h"
 #include "halo/HaloModel.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
@@ -59,7 +60,7 @@ std::optional<std::string> ModelMeetingDecisions::nextMeetingExternalId() const 
 }
 
 const RuzoviredMeeting* ModelMeetingDecisions::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 void ModelMeetingDecisions::rearm() {

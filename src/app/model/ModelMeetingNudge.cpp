@@ -9,12 +9,12 @@
 namespace ruzovired {
 
 bool ModelMeetingNudge::healthArmed() const {
-    const auto& runtime = model_.healthRuntime();
+    const auto& runtime = ModelInternals::of(model_).deps_.healthRuntime;
     return runtime && runtime->health()->state().is<RecordingHealthState::Armed>();
 }
 
 const RuzoviredMeeting* ModelMeetingNudge::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 double ModelMeetingNudge::pollClockSkew() const {
@@ -48,7 +48,7 @@ void ModelMeetingNudge::reopenConsentGate() {
 }
 
 std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
-    const auto next = model_.nextMeetingRow();
+    const auto next = ModelInternals::of(model_).nextMeetingRow();
     return next ? model_.flowMap().consentGate().offerCard(*next) : std::nullopt;
 }
 

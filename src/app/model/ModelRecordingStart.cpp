@@ -86,7 +86,7 @@ RecordingStartModel::Instant ModelRecordingStart::pollClockNow() const {
 
 std::optional<RuzoviredMeeting> ModelRecordingStart::polledMeeting(
     const std::string& meetingExternalId) const {
-    if (const auto* meeting = model_.polledMeeting(meetingExternalId))
+    if (const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingExternalId))
         return *meeting;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
@@ -82,7 +83,7 @@ void ModelRecordingStop::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) 
 void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Instant decidedAt) {
     auto& decisions = model_.flowMap().armingPass().consentDecisions();
     if (decisions.hasStore()) {
-        const auto* meeting = model_.polledMeeting(meetingId);
+        const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingId);
         const std::optional<std::string> hash = meeting ? meeting->attendeeSetHash : std::nullopt;
         decisions.trySave(ConsentDecision(meetingId, ConsentOutcome::skip, hash, decidedAt,
                                           MeetingDecisions::currentDisclosureTextVersion));

@@ -5,6 +5,7 @@
 #include "auth/PairingIdentity.h"
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/account/PairingCredentials.h"
 #include "model/arming/ArmingPass.h"
@@ -15,7 +16,7 @@ namespace ruzovired {
 
 std::optional<RuzoviredMeeting> ModelReminderInputs::polledMeeting(
     const std::string& meetingExternalId) const {
-    const auto* meeting = model_.polledMeeting(meetingExternalId);
+    const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingExternalId);
     return meeting ? std::optional(*meeting) : std::nullopt;
 }
 
@@ -48,7 +49,7 @@ void ModelReminderInputs::redriveUploadsAhead() {
 }
 
 Executor& ModelReminderInputs::noticeQueue() {
-    return model_.noticeQueue();
+    return ModelInternals::of(model_).noticeQueue();
 }
 
 }  // namespace ruzovired

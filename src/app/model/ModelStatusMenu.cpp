@@ -115,7 +115,7 @@ StatusMenuModel::Instant ModelStatusMenu::pollClockNow() const {
 }
 
 std::optional<UpcomingMeetingRow> ModelStatusMenu::nextMeetingRow() const {
-    return model_.nextMeetingRow();
+    return ModelInternals::of(model_).nextMeetingRow();
 }
 
 std::optional<HaloConsent> ModelStatusMenu::consentOfferCard(const UpcomingMeetingRow& row) const {

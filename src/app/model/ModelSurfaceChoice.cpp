@@ -4,6 +4,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
@@ -77,7 +78,7 @@ std::optional<HaloOnboarding> ModelSurfaceChoice::advancedOnboarding() {
 }
 
 std::optional<RecordingHealthState> ModelSurfaceChoice::healthState() const {
-    const auto& runtime = model_.healthRuntime();
+    const auto& runtime = ModelInternals::of(model_).deps_.healthRuntime;
     return runtime ? std::optional(runtime->health()->state()) : std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "model/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
 #include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
@@ -68,7 +69,7 @@ void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId
 }
 
 std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
-    const auto next = model_.nextMeetingRow();
+    const auto next = ModelInternals::of(model_).nextMeetingRow();
     return next ? model_.flowMap().consentGate().offerCard(*next) : std::nullopt;
 }
 
