@@ -50,7 +50,8 @@ class StatusMenuFlow;
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
 // failures are logged or become `lastError`. The Halo panel reaches it through its entry points and the
-// status menu's table through the menu flow.
+// status menu's table through the menu flow; every other flow is reached through the flow map, and
+// the adapters reach the private state through the one door its parts' header declares.
 class MenuBarModel final : public QObject {
     Q_OBJECT
     // The one door to the private state, for the model's own files, its composition and its adapters.
@@ -207,7 +208,8 @@ class MenuBarModel final : public QObject {
     // The start the armed health refused last, on the poll's clock; nothing while no health is followed.
     std::optional<Instant> startRefusedAt() const;
 
-    // Every flow the model owns, one accessor each, for the adapters, the operations and the tests.
+    // Every flow the model owns, one accessor each: for the adapters, the application's operations,
+    // the shell and Settings wiring that call a flow directly, and the tests.
     const ModelFlowMap& flowMap() const;
 
   signals:

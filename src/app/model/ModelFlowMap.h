@@ -37,9 +37,10 @@ class UnplannedCalls;
 class UploadRetry;
 
 // The map of the flows the central model owns, one accessor each, for the adapters, the application's
-// operations and the tests that drive a flow through the model. Each accessor reads the model's parts
-// when called, so it hands out the flow as it stands; none may be called before the model's
-// composition built that flow, nor after the model is gone. Main thread only; never throws.
+// operations, the shell and Settings wiring that call a flow directly, and the tests that drive a flow
+// through the model. Each accessor reads the model's parts when called, so it hands out the flow as
+// it stands; none may be called before the model's composition built that flow, nor after the model
+// is gone. Main thread only; never throws.
 class ModelFlowMap {
   public:
     explicit ModelFlowMap(const MenuBarModel& model) : model_(model) {}
