@@ -19,6 +19,7 @@
 #include "auth/CredentialItem.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/doubles/RecordingModelFlows.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/services/ServerStack.h"
@@ -56,7 +57,7 @@ class ModelOverStore {
         };
         model = std::make_unique<MenuBarModel>(std::move(deps));
         model->start();
-        fill(*model->serverStack().recordingStore());
+        fill(*model->flowMap().serverStack().recordingStore());
     }
     ~ModelOverStore() {
         model.reset();
@@ -89,7 +90,7 @@ ModelOverStore& shared() {
 }
 
 void listOnly(benchmark::State& state) {
-    auto& store = *shared().model->serverStack().recordingStore();
+    auto& store = *shared().model->flowMap().serverStack().recordingStore();
     for (auto _ : state) {
         if (store.list().items.size() != kRecordedMeetings) {
             state.SkipWithError("the listing is not the whole store");
@@ -101,8 +102,8 @@ void listOnly(benchmark::State& state) {
 void refreshRecorded(benchmark::State& state) {
     auto& model = *shared().model;
     for (auto _ : state) {
-        model.recordedMeetings().refresh();
-        if (model.recordedMeetings().ids().size() != kRecordedMeetings ||
+        model.flowMap().recordedMeetings().refresh();
+        if (model.flowMap().recordedMeetings().ids().size() != kRecordedMeetings ||
             model.pendingUploads().failed != 0) {
             state.SkipWithError("the refresh did not see every recorded meeting");
             break;

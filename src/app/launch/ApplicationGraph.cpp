@@ -10,6 +10,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
+#include "model/ModelFlowMap.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/services/ServerStack.h"
 #include "settings/SettingsSplitWindowController.h"
@@ -70,7 +71,7 @@ ApplicationGraph::~ApplicationGraph() {
     SettingsSplitWindowController::setShared(nullptr);
     halo_.reset();
     statusItem_.reset();
-    model_->serverStack().stopCapturePipeline();
+    model_->flowMap().serverStack().stopCapturePipeline();
     model_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/stopping/RecordingStopFlow.h"
 
@@ -29,11 +30,11 @@ ShellHooks ModelShellBinding::hooks() {
     QPointer<MenuBarModel> model = model_;
     hooks.willSleep = [model] {
         if (model)
-            model->polling().systemWillSleep();
+            model->flowMap().polling().systemWillSleep();
     };
     hooks.didWake = [model] {
         if (model)
-            model->polling().systemDidWake();
+            model->flowMap().polling().systemDidWake();
     };
     hooks.settlePendingAutoStop = [model] {
         if (model)
@@ -45,9 +46,9 @@ ShellHooks ModelShellBinding::hooks() {
         const auto& session = model->recordingSession();
         if (session && session->isRunning())
             model->stopRecording(CaptureStopReason::requested);
-        if (!model->recordingStop().underWay())
+        if (!model->flowMap().recordingStop().underWay())
             return {};
-        return [stops = model->recordingStop().stopsUnderWay()] { stops->waitUntilNone(); };
+        return [stops = model->flowMap().recordingStop().stopsUnderWay()] { stops->waitUntilNone(); };
     };
     hooks.bringForward = [model] {
         if (model)

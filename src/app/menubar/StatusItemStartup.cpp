@@ -8,6 +8,7 @@
 #include "menubar/RecordNowHotKey.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/onboarding/FirstRunOnboarding.h"
@@ -56,7 +57,7 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
     auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
                                inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
                                std::move(sections), testBuild);
-    model.recordedMeetings().markUnsendableNoticeShown();
+    model.flowMap().recordedMeetings().markUnsendableNoticeShown();
     SystemLog("pairing").debug("halo menu built in " +
                                menuBuildMilliseconds(std::chrono::steady_clock::now() - started) +
                                " ms rows=" + std::to_string(rows));
@@ -92,7 +93,7 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     QObject::connect(&model, &MenuBarModel::signInCompleted, [self, weak] {
         const auto shown = weak.lock();
         if (self && shown)
-            shown->signInCompleted(self->firstRunOnboarding().isComplete());
+            shown->signInCompleted(self->flowMap().firstRunOnboarding().isComplete());
     });
     QObject::connect(&model, &MenuBarModel::statusMenuRequested, queuedMenuOpening(weak, parts.mainExecutor));
     if (parts.hotKeys) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/decisions/MeetingDecisions.h"
@@ -27,29 +28,29 @@ namespace ruzovired {
 
 void ApplicationFlows::applyPollOutcome(const MeetingPoller::PollOutcome& outcome,
                                         const std::shared_ptr<MeetingPolling>& poller) {
-    model_.pollOutcomes().apply(outcome, poller);
+    model_.flowMap().pollOutcomes().apply(outcome, poller);
 }
 
 void ApplicationFlows::skipMeeting(const RuzoviredMeeting& meeting) {
-    model_.meetingDecisions().skipMeeting(meeting);
+    model_.flowMap().meetingDecisions().skipMeeting(meeting);
 }
 
 void ApplicationFlows::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
-    model_.meetingDecisions().recordRequested(meeting, pressed);
+    model_.flowMap().meetingDecisions().recordRequested(meeting, pressed);
 }
 
 void ApplicationFlows::armMeeting(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                   std::chrono::system_clock::time_point decidedAt) {
-    model_.meetingDecisions().armMeeting(meeting, disclosureTextVersion, decidedAt);
+    model_.flowMap().meetingDecisions().armMeeting(meeting, disclosureTextVersion, decidedAt);
 }
 
 void ApplicationFlows::startAgreedRecording(const RuzoviredMeeting& meeting,
                                             std::int64_t disclosureTextVersion, bool pressed) {
-    model_.meetingDecisions().startAgreedRecording(meeting, disclosureTextVersion, pressed);
+    model_.flowMap().meetingDecisions().startAgreedRecording(meeting, disclosureTextVersion, pressed);
 }
 
 void ApplicationFlows::stopRecording(CaptureStopReason reason) {
-    model_.recordingStop().stopAndKeep(reason);
+    model_.flowMap().recordingStop().stopAndKeep(reason);
 }
 
 void ApplicationFlows::showHaloStopCard() {
@@ -57,24 +58,24 @@ void ApplicationFlows::showHaloStopCard() {
 }
 
 void ApplicationFlows::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
-    model_.owedRequests().kickDrain(scope);
+    model_.flowMap().owedRequests().kickDrain(scope);
 }
 
 void ApplicationFlows::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 void ApplicationFlows::syncHaloClassify() {
-    model_.haloSurfaceChoice().syncClassify();
+    model_.flowMap().haloSurfaceChoice().syncClassify();
 }
 
 // The coordinator is always there; its prompts reach a server once the notices started with one.
 bool ApplicationFlows::hasNotificationCoordinator() const {
-    return model_.desktopNotices().delegate() != nullptr;
+    return model_.flowMap().desktopNotices().delegate() != nullptr;
 }
 
 void ApplicationFlows::withdrawAllMeetingNotifications() {
-    model_.meetingPrompts().coordinator()->withdrawAll();
+    model_.flowMap().meetingPrompts().coordinator()->withdrawAll();
 }
 
 void ApplicationFlows::withdrawNotesReadyNotifications() {
@@ -86,60 +87,60 @@ void ApplicationFlows::startNotifications() {
 }
 
 void ApplicationFlows::refreshNotificationAuthorization() {
-    model_.desktopNotices().refreshAuthorization();
+    model_.flowMap().desktopNotices().refreshAuthorization();
 }
 
 void ApplicationFlows::refreshPermissionGrants() {
-    model_.permissionGrants().read();
+    model_.flowMap().permissionGrants().read();
 }
 
 void ApplicationFlows::presentFirstRunIfNeeded() {
-    model_.firstRunOnboarding().presentIfNeeded();
+    model_.flowMap().firstRunOnboarding().presentIfNeeded();
 }
 
 void ApplicationFlows::resetPreMeetingReminders() {
-    model_.preMeetingReminders().reset();
+    model_.flowMap().preMeetingReminders().reset();
 }
 
 void ApplicationFlows::syncHaloSignIn() {
-    model_.signInCard().sync();
+    model_.flowMap().signInCard().sync();
 }
 
 // Sign-out takes every consent question off the Halo and ends the pre-roll.
 void ApplicationFlows::clearConsentSurfaces() {
-    model_.consentGate().stopPreRoll();
+    model_.flowMap().consentGate().stopPreRoll();
     const auto shown = model_.haloSurface();
     if (shown && (shown->get<HaloConsent>() || shown->get<HaloCountdown>() || shown->get<HaloCallConsent>()))
         model_.setHaloSurface(std::nullopt);
 }
 
 void ApplicationFlows::startHaloCallDetection() {
-    model_.unplannedCalls().startDetection();
+    model_.flowMap().unplannedCalls().startDetection();
 }
 
 void ApplicationFlows::startCallEndWatching() {
-    model_.autoStop().startCallEndWatching();
+    model_.flowMap().autoStop().startCallEndWatching();
 }
 
 bool ApplicationFlows::recordNowFromHalo(std::chrono::system_clock::time_point now) {
-    return model_.unplannedCalls().recordNow(now);
+    return model_.flowMap().unplannedCalls().recordNow(now);
 }
 
 std::optional<std::string> ApplicationFlows::adhocRecordingRefusalSentence() const {
-    const auto refusal = model_.unplannedCalls().adhocRefusal();
+    const auto refusal = model_.flowMap().unplannedCalls().adhocRefusal();
     return refusal ? refusal->sentence : std::nullopt;
 }
 
 void ApplicationFlows::autoStopFullDiskRecording(WriteStopReason reason) {
-    model_.autoStop().stopForWriteFailure(reason);
+    model_.flowMap().autoStop().stopForWriteFailure(reason);
 }
 
 void ApplicationFlows::autoStopRecording(AutoStopReason reason) {
-    model_.autoStop().autoStop(reason);
+    model_.flowMap().autoStop().autoStop(reason);
 }
 
 void ApplicationFlows::finishPendingAutoStop() {
-    model_.autoStop().settle();
+    model_.flowMap().autoStop().settle();
 }
 
 void ApplicationFlows::completePairing(const std::string& url) {
@@ -147,11 +148,11 @@ void ApplicationFlows::completePairing(const std::string& url) {
         logSkippedHook("completing a sign-in without a configured sign-in");
         return;
     }
-    model_.signIn().complete(url);
+    model_.flowMap().signIn().complete(url);
 }
 
 void ApplicationFlows::retryUpload(const Uuid& itemId, std::function<void(std::optional<std::string>)> done) {
-    model_.uploadRetry().retry(itemId, std::move(done));
+    model_.flowMap().uploadRetry().retry(itemId, std::move(done));
 }
 
 }  // namespace ruzovired

@@ -109,7 +109,8 @@ bool presentSharedSettingsWindow(MenuBarModel& model) {
 
 }  // namespace
 
-MenuBarModel::Parts::Parts(ModelDependencies dependencies) : deps_(std::move(dependencies)), env_(deps_.env) {
+MenuBarModel::Parts::Parts(const MenuBarModel& model, ModelDependencies dependencies)
+    : deps_(std::move(dependencies)), flowMap_(model), env_(deps_.env) {
     if (!deps_.openSettingsWindow)
         deps_.openSettingsWindow = presentSharedSettingsWindow;
 }
@@ -201,14 +202,6 @@ std::filesystem::path MenuBarModel::meetingDecisionsURL() const {
     return MeetingDecisionStore::defaultFileURL();
 }
 
-RecordingStart& MenuBarModel::recordingStart() const {
-    return *parts_->recordingStart_;
-}
-
-ServerStack& MenuBarModel::serverStack() const {
-    return *parts_->stack_;
-}
-
 void MenuBarModel::setState(MenuBarState value) {
     publish(*this, parts_->state_, value, &MenuBarModel::stateChanged);
 }
@@ -267,10 +260,10 @@ void MenuBarModel::setSessionExpired(bool value) {
     publish(*this, parts_->sessionExpired_, value, &MenuBarModel::sessionExpiredChanged);
 }
 // Made at the first notice: a model that never places one (a snapshot scene's) starts no thread.
-Executor& MenuBarModel::noticeQueue() {
-    if (!parts_->deps_.noticeQueue)
-        parts_->deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
-    return *parts_->deps_.noticeQueue;
+Executor& MenuBarModel::Parts::noticeQueue() {
+    if (!deps_.noticeQueue)
+        deps_.noticeQueue = std::make_shared<SerialQueue>("notices");
+    return *deps_.noticeQueue;
 }
 
 // An equal value still re-syncs the gate: the card may have been closed or replaced meanwhile.
@@ -291,20 +284,8 @@ void MenuBarModel::setNotificationsGranted(bool value) {
     publish(*this, parts_->notificationsGranted_, value, &MenuBarModel::notificationsGrantedChanged);
 }
 
-SignInCard& MenuBarModel::signInCard() const {
-    return *parts_->signInCard_;
-}
-
-FirstRunOnboarding& MenuBarModel::firstRunOnboarding() const {
-    return *parts_->firstRun_;
-}
-
 void MenuBarModel::setUnsendableNotice(std::optional<LibraryRow> value) {
     publish(*this, parts_->unsendableNotice_, std::move(value), &MenuBarModel::unsendableNoticeChanged);
-}
-
-RecordedMeetings& MenuBarModel::recordedMeetings() const {
-    return *parts_->recordedMeetings_;
 }
 
 HaloModel& MenuBarModel::halo() const {
@@ -352,17 +333,17 @@ double MenuBarModel::pollClockSkew() const {
     return parts_->armingPass_->pollClockSkew();
 }
 
-const RuzoviredMeeting* MenuBarModel::polledMeeting(const std::string& meetingExternalId) const {
+const RuzoviredMeeting* MenuBarModel::Parts::polledMeeting(const std::string& meetingExternalId) const {
     const auto found = std::find_if(
-        parts_->lastPolledMeetings_.begin(), parts_->lastPolledMeetings_.end(),
+        lastPolledMeetings_.begin(), lastPolledMeetings_.end(),
         [&](const RuzoviredMeeting& meeting) { return meeting.externalId == meetingExternalId; });
-    return found == parts_->lastPolledMeetings_.end() ? nullptr : &*found;
+    return found == lastPolledMeetings_.end() ? nullptr : &*found;
 }
 
 // A stored skip counts as skipped even before the rows are shaped again.
-std::optional<UpcomingMeetingRow> MenuBarModel::nextMeetingRow() const {
-    auto& decisions = parts_->armingPass_->consentDecisions();
-    const auto rows = parts_->meetings_.rows();
+std::optional<UpcomingMeetingRow> MenuBarModel::Parts::nextMeetingRow() const {
+    auto& decisions = armingPass_->consentDecisions();
+    const auto rows = meetings_.rows();
     const auto next = std::find_if(rows.begin(), rows.end(), [&decisions](const UpcomingMeetingRow& row) {
         if (row.isSkipped || row.isRecorded)
             return false;

@@ -29,53 +29,19 @@
 
 namespace ruzovired {
 
-// The flows the model owns, each reached through its one accessor.
-class AdhocClassification;
-class ArmedStarts;
-class ArmingPass;
-class AutoStopFlow;
-class BrowserSignIn;
-class ChecklistItems;
-class ConsentGate;
-class DesktopNotices;
-class FirstRunOnboarding;
-class MeetingDecisions;
-class MeetingNudge;
-class MeetingPollingFlow;
-class MeetingPrompts;
-class OwedRequests;
-class PairingCredentials;
-class PermissionGrantsFlow;
-class PollOutcomes;
-class PreMeetingReminders;
-class RecordedMeetings;
-class RecordingHealthHooks;
-class RecordingPill;
-class RecordingStart;
-class RecordingStopFlow;
-class RecordingsFolderFlow;
-class ServerStack;
-class SignInCard;
-class SignOutFlow;
-class StatusMenuFlow;
-class StuckUploadNotices;
-class SurfaceChoice;
-class UnplannedCalls;
-class UploadRetry;
-// What else the model hands out by reference.
+// What the model hands out by reference.
 class CaptureSessionControl;
 class CentralModelFlows;
 class ClassifyCard;
 class CredentialStore;
 class EventLogRelay;
-class Executor;
 class HaloCallDetectionSnapshot;
 class HaloEntryPoints;
 class HaloModel;
-class MeetingsFeedMonitor;
+class ModelFlowMap;
 class PKCEPairing;
-class RecordingHealthRuntime;
 class RuzoviredEventLog;
+class StatusMenuFlow;
 
 // The application's central model: publishes the state every view reads (one change signal per
 // property), derives the pairing state from the keyring once started, wires the recording, upload
@@ -84,35 +50,12 @@ class RuzoviredEventLog;
 // executor that hold it by QPointer and do nothing once it is gone. Building it without the
 // dependencies' `openURL` or `terminate` throws std::invalid_argument; past that it never throws:
 // failures are logged or become `lastError`. The Halo panel reaches it through its entry points and the
-// status menu's table through the menu flow.
+// status menu's table through the menu flow; every other flow is reached through the flow map, and
+// the adapters reach the private state through the one door its parts' header declares.
 class MenuBarModel final : public QObject {
     Q_OBJECT
-    // Reports the sign-in's progress into the published state and the card.
-    friend class ModelSignInProgress;
-    // Publish what the keyring says of the pairing, and take the workspace down at sign-out.
-    friend class ModelPairingPublication;
-    friend class ModelSignOut;
-    friend class ModelConsentGate;
-    // Routes the notices' hooks into the flows that place notices of their own.
-    friend class ModelDesktopNotices;
-    // Hands each arming pass on to the armed starts, the reminders, the health and the notices.
-    friend class ModelArmingPass;
-    // Reads the Halo's surface and answers the consent gate for the nudge.
-    friend class ModelMeetingNudge;
-    // Reads the build's stop and its launch replay.
-    friend class ModelOwedRequests;
-    // Forgets a prompt decision through the coordinator's worker.
-    friend class ModelMeetingDecisions;
-    // Tells the armed health of a refused start.
-    friend class ModelRecordingStart;
-    // Builds the stack on the model's folders, session, pairing, polling and owed requests.
-    friend class ModelServerStack;
-    // Reads the grants' Settings pages for the menu.
-    friend class ModelStatusMenu;
-    // Reads the dependencies, the pill's pause switch and the Halo's stop-card hook.
-    friend class HaloEntryPoints;
-    // Builds every flow and its view of the model at construction.
-    friend class ModelComposition;
+    // The one door to the private state, for the model's own files, its composition and its adapters.
+    friend class ModelInternals;
 
   public:
     using Instant = std::chrono::system_clock::time_point;
@@ -183,34 +126,19 @@ class MenuBarModel final : public QObject {
     // Every model event goes through it; the delegate attaches the file log.
     const std::shared_ptr<EventLogRelay>& eventLog() const;
 
-    // Pairing state from the keyring, and the refresh of its access token ahead of a meeting. A
-    // keyring that cannot be read leaves it unknown and is read again every 30 s and whenever the
-    // application becomes active.
-    PairingCredentials& pairingCredentials() const;
     // Also reads the notification authorization and the grants again, neither waiting for the other.
     void applicationBecameActive();
 
-    // Sign-out: asked first from the menu, at once from the Halo's "Start over".
-    SignOutFlow& signOut() const;
     // Withdraws every pending or shown notes-ready notice on a worker; nothing before the notices start.
     void withdrawNotesReadyNotifications();
     // The URL the browser hands back; true when a completion was started.
     bool handleOpenURL(const std::string& url);
 
-    // The stores, server clients and loops of a paired computer.
-    ServerStack& serverStack() const;
+    // Where the record, skip and un-skip answers are stored.
     std::filesystem::path meetingDecisionsURL() const;
-    // Where the recordings live, the store opened there and what a change of the folder sets off.
-    RecordingsFolderFlow& recordingsFolderFlow() const;
 
-    // The retirements owed to the server and the table of tracked follow-up work.
-    OwedRequests& owedRequests() const;
-    // The feed's answering state, folded from every poll outcome; made with the model.
-    MeetingsFeedMonitor& meetingsFeed() const;
     // The keyring store of the build; nothing before the first build.
     const std::shared_ptr<CredentialStore>& credentialStore() const;
-    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
-    Executor& noticeQueue();
 
     // The recording session and the meeting it records.
     const std::shared_ptr<CaptureSessionControl>& recordingSession() const;
@@ -220,8 +148,6 @@ class MenuBarModel final : public QObject {
     void stopRecording(CaptureStopReason reason);
     void finishPendingAutoStop();
 
-    // Polling, the realtime wake and the system's sleep and wake.
-    MeetingPollingFlow& polling() const;
     // The meetings of the last poll; call detection learns their times.
     const std::vector<RuzoviredMeeting>& lastPolledMeetings() const;
     void setLastPolledMeetings(std::vector<RuzoviredMeeting> meetings);
@@ -231,9 +157,6 @@ class MenuBarModel final : public QObject {
     bool meetingStartPolicyNever() const;
     bool stopAtMeetingEnd() const;
     bool notifyUpcoming() const;
-    // The recording pill: its surface and the live values its view follows.
-    RecordingPill& recordingPill() const;
-    const std::shared_ptr<RecordingHealthRuntime>& healthRuntime() const;
 
     // The automatic stop waiting for its undo window; its deadline follows each real change.
     const std::optional<RecordingAutoStop>& pendingAutoStop() const;
@@ -267,86 +190,27 @@ class MenuBarModel final : public QObject {
     void startSystemNotifications();
     // The desktop's notification settings; nothing: none is installed.
     const std::optional<SettingsLauncher>& notificationSettings() const;
-    // The notices: their hooks, the notification authorization and the answers to them.
-    DesktopNotices& desktopNotices() const;
-    // The microphone, call-audio and notification grants: read, asked for and opened in Settings.
-    PermissionGrantsFlow& permissionGrants() const;
     // Reads the three grants again.
     void refreshPermissionGrants();
     // As launching finishes: the events go to the diagnostics file from here on, the first of them
     // the grants as they stand (read on a worker, as the sound server may be slow to reach). No
     // file (the diagnostics could not be installed): every event is dropped for the process's life.
     void attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file);
-    // The health monitor's hooks and the reasons supplied from outside it.
-    RecordingHealthHooks& healthHooks() const;
 
-    // The meetings' prompts, the route they take and the work on their coordinator.
-    MeetingPrompts& meetingPrompts() const;
-    // The browser sign-in: its attempt, the workspace choice and the registration of this computer.
-    BrowserSignIn& signIn() const;
     // The signed-in user as the keyring holds it; nothing when none is stored.
     std::optional<RuzoviredIdentity> signedInIdentity() const;
-
-    // The meetings recorded here, the pending uploads and the library's stuck and unsendable rows.
-    RecordedMeetings& recordedMeetings() const;
 
     // What the Halo panel reads and calls: the model's entry points, made with the model.
     HaloModel& halo() const;
     // The server's base; the Settings window and the Halo open pages under it.
     std::optional<Url> apiBaseURL() const;
-    // The Halo's sign-in card, and the first run with its onboarding.
-    SignInCard& signInCard() const;
-    FirstRunOnboarding& firstRunOnboarding() const;
 
-    // Folds each poll outcome into the model and ends in the poll application.
-    PollOutcomes& pollOutcomes() const;
-    // The sleeping starts of armed meetings.
-    ArmedStarts& armedStarts() const;
+    // The start the armed health refused last, on the poll's clock; nothing while no health is followed.
     std::optional<Instant> startRefusedAt() const;
-    // The promotion, the pre-meeting check and the refusal it makes, and the answers' store.
-    ArmingPass& armingPass() const;
 
-    // The record, skip and un-skip answers and the record requests.
-    MeetingDecisions& meetingDecisions() const;
-
-    // Recording start, its refusals and the call platform of an ad-hoc meeting.
-    RecordingStart& recordingStart() const;
-
-    // Recording stop and discard (the flow behind `stopRecording`).
-    RecordingStopFlow& recordingStop() const;
-
-    // Surface choice: after every arming pass, whether what shows may go and what shows next.
-    SurfaceChoice& haloSurfaceChoice() const;
-
-    // The nudge of the promoted meeting, its corner card and the memory of its answers.
-    MeetingNudge& meetingNudge() const;
-    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
-    // recorded.
-    std::optional<UpcomingMeetingRow> nextMeetingRow() const;
-    // The meeting of the last poll with that id; null when it has none.
-    const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
-
-    // The consent cards, the gate before a meeting's recording and the pre-roll.
-    ConsentGate& consentGate() const;
-
-    // The reminder ahead of the promoted meeting; reset at sign-out.
-    PreMeetingReminders& preMeetingReminders() const;
-
-    // The open items of the meeting card, ticked or snoozed one at a time.
-    ChecklistItems& checklistItems() const;
-
-    // Unplanned calls: detected, offered, held back behind a surface that does not yield, or
-    // dropped, and recorded as ad-hoc meetings.
-    UnplannedCalls& unplannedCalls() const;
-
-    AutoStopFlow& autoStop() const;
-
-    // The retry of one upload and of every failed one from the menu.
-    UploadRetry& uploadRetry() const;
-    // The stuck-upload notice, announced after every arming pass.
-    StuckUploadNotices& stuckUploadNotices();
-
-    AdhocClassification& adhocClassification() const;
+    // Every flow the model owns, one accessor each: for the adapters, the application's operations,
+    // the shell and Settings wiring that call a flow directly, and the tests.
+    const ModelFlowMap& flowMap() const;
 
   signals:
     void stateChanged();

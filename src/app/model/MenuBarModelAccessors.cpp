@@ -8,6 +8,10 @@ auto MenuBarModel::flows() const -> CentralModelFlows& {
     return *parts_->deps_.flows;
 }
 
+auto MenuBarModel::flowMap() const -> const ModelFlowMap& {
+    return parts_->flowMap_;
+}
+
 auto MenuBarModel::state() const -> MenuBarState {
     return parts_->state_;
 }
@@ -116,28 +120,8 @@ auto MenuBarModel::eventLog() const -> const std::shared_ptr<EventLogRelay>& {
     return parts_->eventLog_;
 }
 
-auto MenuBarModel::recordingsFolderFlow() const -> RecordingsFolderFlow& {
-    return *parts_->folder_;
-}
-
-auto MenuBarModel::owedRequests() const -> OwedRequests& {
-    return *parts_->owed_;
-}
-
-auto MenuBarModel::meetingsFeed() const -> MeetingsFeedMonitor& {
-    return *parts_->meetingsFeed_;
-}
-
 auto MenuBarModel::credentialStore() const -> const std::shared_ptr<CredentialStore>& {
     return parts_->store_;
-}
-
-auto MenuBarModel::pairingCredentials() const -> PairingCredentials& {
-    return *parts_->credentials_;
-}
-
-auto MenuBarModel::signOut() const -> SignOutFlow& {
-    return *parts_->signOut_;
 }
 
 auto MenuBarModel::recordingSession() const -> const std::shared_ptr<CaptureSessionControl>& {
@@ -146,10 +130,6 @@ auto MenuBarModel::recordingSession() const -> const std::shared_ptr<CaptureSess
 
 auto MenuBarModel::recordingMeetingId() const -> const std::optional<std::string>& {
     return parts_->recordingMeetingId_;
-}
-
-auto MenuBarModel::polling() const -> MeetingPollingFlow& {
-    return *parts_->polling_;
 }
 
 auto MenuBarModel::lastPolledMeetings() const -> const std::vector<RuzoviredMeeting>& {
@@ -166,10 +146,6 @@ auto MenuBarModel::stopAtMeetingEnd() const -> bool {
 
 auto MenuBarModel::notifyUpcoming() const -> bool {
     return parts_->notifyUpcoming_;
-}
-
-auto MenuBarModel::healthRuntime() const -> const std::shared_ptr<RecordingHealthRuntime>& {
-    return parts_->deps_.healthRuntime;
 }
 
 auto MenuBarModel::pendingAutoStop() const -> const std::optional<RecordingAutoStop>& {
@@ -196,92 +172,12 @@ auto MenuBarModel::settingsPane() const -> const std::optional<SettingsPane>& {
     return parts_->settingsPane_;
 }
 
-auto MenuBarModel::desktopNotices() const -> DesktopNotices& {
-    return *parts_->desktopNotices_;
-}
-
-auto MenuBarModel::permissionGrants() const -> PermissionGrantsFlow& {
-    return *parts_->grants_;
-}
-
 auto MenuBarModel::notificationSettings() const -> const std::optional<SettingsLauncher>& {
     return parts_->deps_.notificationSettings;
 }
 
-auto MenuBarModel::healthHooks() const -> RecordingHealthHooks& {
-    return *parts_->healthHooks_;
-}
-
-auto MenuBarModel::meetingPrompts() const -> MeetingPrompts& {
-    return *parts_->meetingPrompts_;
-}
-
-auto MenuBarModel::signIn() const -> BrowserSignIn& {
-    return *parts_->signIn_;
-}
-
-auto MenuBarModel::pollOutcomes() const -> PollOutcomes& {
-    return *parts_->pollOutcomes_;
-}
-
-auto MenuBarModel::armedStarts() const -> ArmedStarts& {
-    return *parts_->armedStarts_;
-}
-
 auto MenuBarModel::startRefusedAt() const -> std::optional<Instant> {
     return parts_->armedHealth_ ? parts_->armedHealth_->startRefusedAt() : std::nullopt;
-}
-
-auto MenuBarModel::armingPass() const -> ArmingPass& {
-    return *parts_->armingPass_;
-}
-
-auto MenuBarModel::meetingDecisions() const -> MeetingDecisions& {
-    return *parts_->decisions_;
-}
-
-auto MenuBarModel::recordingStop() const -> RecordingStopFlow& {
-    return *parts_->stops_;
-}
-
-auto MenuBarModel::haloSurfaceChoice() const -> SurfaceChoice& {
-    return *parts_->surfaceChoice_;
-}
-
-auto MenuBarModel::meetingNudge() const -> MeetingNudge& {
-    return *parts_->meetingNudge_;
-}
-
-auto MenuBarModel::consentGate() const -> ConsentGate& {
-    return *parts_->consentGate_;
-}
-
-auto MenuBarModel::preMeetingReminders() const -> PreMeetingReminders& {
-    return *parts_->reminders_;
-}
-
-auto MenuBarModel::checklistItems() const -> ChecklistItems& {
-    return *parts_->checklist_;
-}
-
-auto MenuBarModel::unplannedCalls() const -> UnplannedCalls& {
-    return *parts_->unplannedCalls_;
-}
-
-auto MenuBarModel::autoStop() const -> AutoStopFlow& {
-    return *parts_->autoStop_;
-}
-
-auto MenuBarModel::uploadRetry() const -> UploadRetry& {
-    return *parts_->uploadRetry_;
-}
-
-auto MenuBarModel::stuckUploadNotices() -> StuckUploadNotices& {
-    return parts_->stuckNotices_;
-}
-
-auto MenuBarModel::adhocClassification() const -> AdhocClassification& {
-    return *parts_->classification_;
 }
 
 std::optional<Url> MenuBarModel::apiBaseURL() const {

@@ -31,10 +31,6 @@ void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     emit settingsChanged(settings);
 }
 
-RecordingPill& MenuBarModel::recordingPill() const {
-    return *parts_->recordingPill_;
-}
-
 // Only a real change moves the deadline: writing the same stop again keeps the window it had.
 void MenuBarModel::setPendingAutoStop(std::optional<RecordingAutoStop> value) {
     if (parts_->pendingAutoStop_ == value)

@@ -23,6 +23,7 @@
 #include "meetings/MeetingPoller.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/SignOutAlert.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
@@ -48,6 +49,7 @@
 #include "model/stopping/RecordingStopFlow.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "model/uploads/UploadRetry.h"
+#include "notifications/rows/UpcomingMeetingRow.h"
 #include "settings/AutoStopReason.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolder.h"
@@ -104,7 +106,7 @@ void publish(MenuBarModel& model, T& field, T value, void (MenuBarModel::*change
 struct MenuBarModel::Parts {
     using Instant = MenuBarModel::Instant;
 
-    explicit Parts(ModelDependencies dependencies);
+    Parts(const MenuBarModel& model, ModelDependencies dependencies);
 
     // Publishes whether the computer is paired and whether credentials are left over.
     void setPaired(MenuBarModel& model, bool paired, bool residue);
@@ -113,8 +115,17 @@ struct MenuBarModel::Parts {
     // The preferences the flows consult are copied once at construction and again after every
     // change the Settings save.
     void loadSettingsCopies();
+    // Where the reminder and stuck-upload notices are placed and withdrawn, in the order asked.
+    Executor& noticeQueue();
+    // The first meeting of the list that is neither skipped (marked or by a stored answer) nor
+    // recorded.
+    std::optional<UpcomingMeetingRow> nextMeetingRow() const;
+    // The meeting of the last poll with that id; null when it has none.
+    const RuzoviredMeeting* polledMeeting(const std::string& meetingExternalId) const;
 
     ModelDependencies deps_;
+    // Reads the flows below as they stand.
+    ModelFlowMap flowMap_;
     std::shared_ptr<EventLogRelay> eventLog_ = std::make_shared<EventLogRelay>();
     std::optional<AppEnvironment> env_;
     std::string keychainService_;
@@ -272,6 +283,22 @@ struct MenuBarModel::Parts {
     // The status menu's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelStatusMenu> statusMenuModel_;
     std::shared_ptr<StatusMenuFlow> statusMenu_;
+};
+
+// The one door to the central model's private state: its parts, the Halo's surface as the model holds
+// it, and the slots the composition fills. Only the model's own files, its composition and its
+// adapters use it (they alone include this header). Main thread only; never throws.
+class ModelInternals {
+  public:
+    using Parts = MenuBarModel::Parts;
+
+    static Parts& of(const MenuBarModel& model) { return *model.parts_; }
+    static const std::optional<HaloSurface>& haloSurface(const MenuBarModel& model) {
+        return model.haloSurface_;
+    }
+    // Where the composition installs the parts and the Halo's entry points.
+    static std::unique_ptr<Parts>& partsSlot(MenuBarModel& model) { return model.parts_; }
+    static std::unique_ptr<HaloEntryPoints>& haloSlot(MenuBarModel& model) { return model.halo_; }
 };
 
 }  // namespace ruzovired

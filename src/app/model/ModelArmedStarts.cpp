@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/library/RecordedMeetings.h"
 #include "model/recording/RecordingStart.h"
@@ -14,15 +15,15 @@ const std::vector<RuzoviredMeeting>& ModelArmedStarts::polledMeetings() const {
 }
 
 std::optional<ConsentDecision> ModelArmedStarts::decision(const std::string& meetingExternalId) {
-    return model_.armingPass().consentDecisions().decision(meetingExternalId);
+    return model_.flowMap().armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 void ModelArmedStarts::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 bool ModelArmedStarts::wasRecorded(const std::string& meetingExternalId) const {
-    return model_.recordedMeetings().ids().contains(meetingExternalId);
+    return model_.flowMap().recordedMeetings().ids().contains(meetingExternalId);
 }
 
 std::optional<std::string> ModelArmedStarts::recordingMeetingId() const {
@@ -34,7 +35,7 @@ std::optional<std::string> ModelArmedStarts::startingMeetingId() const {
 }
 
 ModelArmedStarts::Instant ModelArmedStarts::pollClockNow() const {
-    return model_.armingPass().pollClockNow();
+    return model_.flowMap().armingPass().pollClockNow();
 }
 
 bool ModelArmedStarts::killSwitchOn() const {
@@ -42,19 +43,19 @@ bool ModelArmedStarts::killSwitchOn() const {
 }
 
 bool ModelArmedStarts::clientTooOld() const {
-    return model_.recordingStart().clientTooOld();
+    return model_.flowMap().recordingStart().clientTooOld();
 }
 
 void ModelArmedStarts::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
-    model_.recordingStart().announceRefusal(sentence, reasons);
+    model_.flowMap().recordingStart().announceRefusal(sentence, reasons);
 }
 
 void ModelArmedStarts::startArmedRecording(const RuzoviredMeeting& meeting,
                                            std::int64_t disclosureTextVersion, Instant decidedAt) {
     QPointer<MenuBarModel> self(&model_);
-    model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
+    model_.flowMap().recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, false, [self] {
         if (self)
-            self->armingPass().reshapeFromLastSnapshot();
+            self->flowMap().armingPass().reshapeFromLastSnapshot();
     });
 }
 

@@ -24,7 +24,7 @@ void ModelArmingPass::keepPolledMeetings(std::vector<RuzoviredMeeting> meetings)
 }
 
 std::optional<MeetingPoller::PollSnapshot> ModelArmingPass::lastPollSnapshot() const {
-    const auto& poller = model_.parts_->polling_->poller();
+    const auto& poller = ModelInternals::of(model_).polling_->poller();
     if (!poller)
         return std::nullopt;
     return poller->pollSnapshot();
@@ -35,19 +35,19 @@ void ModelArmingPass::followClockSkew(double seconds) {
 }
 
 void ModelArmingPass::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 const std::set<std::string>& ModelArmingPass::recordedMeetingIds() const {
-    return model_.recordedMeetings().ids();
+    return model_.flowMap().recordedMeetings().ids();
 }
 
 std::set<std::string> ModelArmingPass::willRecordIds(Instant now) {
-    return model_.armedStarts().willRecordIds(now);
+    return model_.flowMap().armedStarts().willRecordIds(now);
 }
 
 void ModelArmingPass::reconcileArmedStarts(Instant now) {
-    model_.parts_->armedStarts_->reconcile(now);
+    ModelInternals::of(model_).armedStarts_->reconcile(now);
 }
 
 std::optional<std::string> ModelArmingPass::recordingMeetingId() const {
@@ -60,8 +60,8 @@ std::optional<std::string> ModelArmingPass::startingMeetingId() const {
 
 void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instant now, bool recordingEnabled,
                                     std::set<std::string> settled) {
-    model_.parts_->deps_.background->post(
-        [coordinator = model_.meetingPrompts().coordinator(), listed = std::move(listed), now,
+    ModelInternals::of(model_).deps_.background->post(
+        [coordinator = model_.flowMap().meetingPrompts().coordinator(), listed = std::move(listed), now,
          recordingEnabled,
          settled = std::move(settled)] { coordinator->refresh(listed, now, recordingEnabled, settled); });
 }
@@ -69,8 +69,8 @@ void ModelArmingPass::settlePrompts(std::vector<RuzoviredMeeting> listed, Instan
 std::vector<UpcomingMeetingRow> ModelArmingPass::upcomingRows(const std::vector<RuzoviredMeeting>& listed,
                                                               Instant now,
                                                               const std::set<std::string>& armed) {
-    return model_.meetingPrompts().coordinator()->upcoming(listed, now, model_.recordedMeetings().ids(),
-                                                           armed, ZoneCalendar::current());
+    return model_.flowMap().meetingPrompts().coordinator()->upcoming(
+        listed, now, model_.flowMap().recordedMeetings().ids(), armed, ZoneCalendar::current());
 }
 
 void ModelArmingPass::publishRows(std::vector<UpcomingMeetingRow> rows) {
@@ -86,7 +86,7 @@ bool ModelArmingPass::startPolicyNever() const {
 }
 
 void ModelArmingPass::skipMeeting(const RuzoviredMeeting& meeting) {
-    model_.meetingDecisions().skipMeeting(meeting);
+    model_.flowMap().meetingDecisions().skipMeeting(meeting);
 }
 
 std::optional<std::string> ModelArmingPass::promotedMeetingId() const {
@@ -98,33 +98,33 @@ void ModelArmingPass::setPromotedMeetingId(std::optional<std::string> meetingExt
 }
 
 bool ModelArmingPass::asksMicrophoneAhead() const {
-    return model_.desktopNotices().asksMicrophoneAhead();
+    return model_.flowMap().desktopNotices().asksMicrophoneAhead();
 }
 
 void ModelArmingPass::followReminders(const std::optional<UpcomingMeetingRow>& target, Instant now,
                                       const CheckSupplier& check) {
-    model_.parts_->reminders_->withdrawStale(target, now);
-    model_.parts_->reminders_->remindAhead(target, now, check);
+    ModelInternals::of(model_).reminders_->withdrawStale(target, now);
+    ModelInternals::of(model_).reminders_->remindAhead(target, now, check);
 }
 
 void ModelArmingPass::followHealth(Instant now, bool promoted, const CheckReference& check) {
-    if (model_.parts_->armedHealth_)
-        model_.parts_->armedHealth_->follow(now, promoted, check);
+    if (ModelInternals::of(model_).armedHealth_)
+        ModelInternals::of(model_).armedHealth_->follow(now, promoted, check);
 }
 
 void ModelArmingPass::updateHaloSurface(Instant now, const std::optional<UpcomingMeetingRow>& promoted,
                                         const CheckSupplier& check) {
-    model_.haloSurfaceChoice().update(now, promoted, check);
+    model_.flowMap().haloSurfaceChoice().update(now, promoted, check);
 }
 
 void ModelArmingPass::announceStuckUploads() {
-    const auto& surface = model_.haloSurface_;
-    model_.parts_->stuckNotices_.announce(model_.recordedMeetings().stuckUploadRows(),
-                                          surface && surface->get<HaloStuckRecording>());
+    const auto& surface = ModelInternals::haloSurface(model_);
+    ModelInternals::of(model_).stuckNotices_.announce(model_.flowMap().recordedMeetings().stuckUploadRows(),
+                                                      surface && surface->get<HaloStuckRecording>());
 }
 
 std::shared_ptr<const PermissionInspector> ModelArmingPass::permissions() const {
-    return model_.parts_->deps_.permissions;
+    return ModelInternals::of(model_).deps_.permissions;
 }
 
 bool ModelArmingPass::isPaired() const {
@@ -140,19 +140,21 @@ bool ModelArmingPass::killSwitchOn() const {
 }
 
 RecordingsFolder ModelArmingPass::recordingsFolder() const {
-    return model_.recordingsFolderFlow().current();
+    return model_.flowMap().recordingsFolderFlow().current();
 }
 
 bool ModelArmingPass::notificationsGranted() const {
-    return model_.parts_->deps_.flows->hasNotificationCoordinator() ? model_.notificationsGranted() : true;
+    return ModelInternals::of(model_).deps_.flows->hasNotificationCoordinator()
+               ? model_.notificationsGranted()
+               : true;
 }
 
 std::shared_ptr<ConsentStoring> ModelArmingPass::consentStore() const {
-    return model_.serverStack().consentStore();
+    return model_.flowMap().serverStack().consentStore();
 }
 
 void ModelArmingPass::refuseStart(const std::string& sentence, const std::vector<HealthReason>& reasons) {
-    model_.recordingStart().announceRefusal(sentence, reasons);
+    model_.flowMap().recordingStart().announceRefusal(sentence, reasons);
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,8 @@
 #include "model/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
@@ -17,12 +19,12 @@ std::optional<std::string> ModelAutoStop::recordingMeetingId() const {
 }
 
 std::optional<std::string> ModelAutoStop::joinProvider(const std::string& meetingId) const {
-    const auto* meeting = model_.polledMeeting(meetingId);
+    const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingId);
     return meeting ? meeting->joinProvider : std::nullopt;
 }
 
 std::shared_ptr<RecordingStore> ModelAutoStop::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 bool ModelAutoStop::stopsAtMeetingEnd() const {
@@ -42,11 +44,11 @@ std::optional<AutoStopModel::Instant> ModelAutoStop::pendingAutoStopDeadline() c
 }
 
 void ModelAutoStop::afterCaptureStops(std::function<void()> work) {
-    model_.recordingStop().afterStops(std::move(work));
+    model_.flowMap().recordingStop().afterStops(std::move(work));
 }
 
 bool ModelAutoStop::isFinalized(const Uuid& itemId) const {
-    return model_.recordingStop().isFinalized(itemId);
+    return model_.flowMap().recordingStop().isFinalized(itemId);
 }
 
 bool ModelAutoStop::errorShown() const {
@@ -66,7 +68,7 @@ void ModelAutoStop::setHaloSurface(std::optional<HaloSurface> surface) {
 }
 
 void ModelAutoStop::updateHaloRecordingSurface() {
-    model_.recordingPill().updateSurface();
+    model_.flowMap().recordingPill().updateSurface();
 }
 
 std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {
@@ -74,11 +76,11 @@ std::shared_ptr<ClassifyCard> ModelAutoStop::pendingClassification() const {
 }
 
 std::function<void(const std::string& folderName)> ModelAutoStop::storageUnavailableStopNotice() const {
-    return model_.desktopNotices().hooks().placeStorageUnavailableStopNotice;
+    return model_.flowMap().desktopNotices().hooks().placeStorageUnavailableStopNotice;
 }
 
 std::function<void(WriteStopReason reason, bool kept)> ModelAutoStop::writeFailureStopNotice() const {
-    return model_.desktopNotices().hooks().placeWriteFailureStopNotice;
+    return model_.flowMap().desktopNotices().hooks().placeWriteFailureStopNotice;
 }
 
 }  // namespace ruzovired

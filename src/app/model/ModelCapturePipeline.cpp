@@ -1,6 +1,7 @@
 #include "model/ModelCapturePipeline.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
 
@@ -12,24 +13,24 @@ bool ModelCapturePipeline::recordingRuns() const {
 }
 
 bool ModelCapturePipeline::uploadsInFlight() const {
-    return model_.serverStack().uploadsInFlight();
+    return model_.flowMap().serverStack().uploadsInFlight();
 }
 
 std::optional<std::filesystem::path> ModelCapturePipeline::storeRoot() const {
-    if (!model_.env() || !model_.serverStack().recordingStore())
+    if (!model_.env() || !model_.flowMap().serverStack().recordingStore())
         return std::nullopt;
-    return model_.serverStack().recordingStore()->rootURL();
+    return model_.flowMap().serverStack().recordingStore()->rootURL();
 }
 
 void ModelCapturePipeline::stopCapturePipeline() {
-    model_.serverStack().stopCapturePipeline();
+    model_.flowMap().serverStack().stopCapturePipeline();
 }
 
 void ModelCapturePipeline::rebuildCapturePipeline() {
     if (!model_.env())
         return;
-    model_.serverStack().stopCapturePipeline();
-    model_.serverStack().startConsentAndCapture(*model_.env());
+    model_.flowMap().serverStack().stopCapturePipeline();
+    model_.flowMap().serverStack().startConsentAndCapture(*model_.env());
 }
 
 }  // namespace ruzovired

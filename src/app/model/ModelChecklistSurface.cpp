@@ -1,6 +1,7 @@
 #include "model/ModelChecklistSurface.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
@@ -14,7 +15,7 @@ void ModelChecklistSurface::setHaloSurface(HaloSurface surface) {
 }
 
 std::shared_ptr<ItemActing> ModelChecklistSurface::itemClient() const {
-    return model_.serverStack().itemActionClient();
+    return model_.flowMap().serverStack().itemActionClient();
 }
 
 }  // namespace ruzovired

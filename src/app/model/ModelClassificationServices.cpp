@@ -3,6 +3,7 @@
 #include "auth/CredentialStore.h"
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
@@ -23,19 +24,19 @@ void ModelClassificationServices::showError(const std::string& sentence) {
 }
 
 std::shared_ptr<RuzoviredDealsClient> ModelClassificationServices::dealsClient() const {
-    return model_.serverStack().dealsClient();
+    return model_.flowMap().serverStack().dealsClient();
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelClassificationServices::adhocClient() const {
-    return model_.serverStack().adhocClient();
+    return model_.flowMap().serverStack().adhocClient();
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelClassificationServices::owedDrain() const {
-    return model_.owedRequests().drain();
+    return model_.flowMap().owedRequests().drain();
 }
 
 std::shared_ptr<AuthorizationClient> ModelClassificationServices::authorizationClient() const {
-    return model_.serverStack().authorizationClient();
+    return model_.flowMap().serverStack().authorizationClient();
 }
 
 PairingIdentity ModelClassificationServices::identity() const {
@@ -44,31 +45,31 @@ PairingIdentity ModelClassificationServices::identity() const {
 }
 
 std::shared_ptr<RecordingStore> ModelClassificationServices::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 std::shared_ptr<ElectionLoop> ModelClassificationServices::electionLoop() const {
-    return model_.serverStack().electionLoop();
+    return model_.flowMap().serverStack().electionLoop();
 }
 
 Uuid ModelClassificationServices::track(std::function<void(std::stop_token)> work,
                                         std::function<void()> then) {
-    return model_.owedRequests().startTrackedTask(std::move(work), std::move(then));
+    return model_.flowMap().owedRequests().startTrackedTask(std::move(work), std::move(then));
 }
 
 void ModelClassificationServices::oweAdhoc(const std::string& externalId, AdhocOwedAction action) {
-    model_.owedRequests().owe(externalId, action);
+    model_.flowMap().owedRequests().owe(externalId, action);
 }
 
 std::optional<Uuid> ModelClassificationServices::retireAdhocMeeting(const std::string& externalId,
                                                                     AdhocOwedAction action,
                                                                     OnAttempts onAttempts) {
-    return model_.owedRequests().retire(externalId, action, std::move(onAttempts));
+    return model_.flowMap().owedRequests().retire(externalId, action, std::move(onAttempts));
 }
 
 std::optional<ClassificationServices::Instant> ModelClassificationServices::acknowledgedAt(
     const std::string& meetingExternalId) const {
-    return model_.haloSurfaceChoice().acknowledgedAt(meetingExternalId);
+    return model_.flowMap().haloSurfaceChoice().acknowledgedAt(meetingExternalId);
 }
 
 PanelState ModelClassificationServices::panel() const {

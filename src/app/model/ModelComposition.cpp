@@ -131,8 +131,9 @@ std::optional<Url> webApplicationBase(const std::optional<AppEnvironment>& env) 
 }  // namespace
 
 void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependencies) {
-    model.parts_ = std::make_unique<MenuBarModel::Parts>(std::move(dependencies));
-    MenuBarModel::Parts& parts = *model.parts_;
+    auto& slot = ModelInternals::partsSlot(model);
+    slot = std::make_unique<ModelInternals::Parts>(model, std::move(dependencies));
+    ModelInternals::Parts& parts = *slot;
     requireDependency(parts.deps_.openURL, "openURL");
     requireDependency(parts.deps_.terminate, "terminate");
     // Without operations of the dependencies' own (a test's stand-in), the flows call the model's.
@@ -187,7 +188,8 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                ? parts.deps_.libraryRows
                                : RecordedMeetings::LibraryRows(RecordedMeetings::snapshotRows)},
         *parts.recordedMeetingsModel_);
-    model.halo_ = std::make_unique<HaloEntryPoints>(model);
+    auto& halo = ModelInternals::haloSlot(model);
+    halo = std::make_unique<HaloEntryPoints>(model);
     parts.statusMenuModel_ = std::make_unique<ModelStatusMenu>(model);
     parts.statusMenu_ = std::make_shared<StatusMenuFlow>(
         StatusMenuFlow::Dependencies{
@@ -201,7 +203,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
             .consentGateCardCanShow = parts.deps_.consentGateCardCanShow
                                           ? parts.deps_.consentGateCardCanShow
                                           : std::function<bool()>([] { return true; })},
-        *parts.statusMenuModel_, *model.halo_);
+        *parts.statusMenuModel_, *halo);
     parts.uploadServices_ = std::make_unique<ModelUploadServices>(model);
     parts.uploadRetry_ = std::make_shared<UploadRetry>(parts.deps_.mainExecutor, parts.deps_.background,
                                                        clockOf(parts.deps_), *parts.uploadServices_);
@@ -230,9 +232,10 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                     ? parts.deps_.placeRecordingRefusedNotice
                     : RecordingStart::PlaceRefusedNotice([&model](const std::string& sentence) {
                           const auto& place =
-                              model.parts_->desktopNotices_->hooks().placeRecordingRefusedNotice;
+                              ModelInternals::of(model).desktopNotices_->hooks().placeRecordingRefusedNotice;
                           if (hookInstalledOrLogged(place, "the recording-refused notice"))
-                              model.parts_->deps_.background->post([place, sentence] { place(sentence); });
+                              ModelInternals::of(model).deps_.background->post(
+                                  [place, sentence] { place(sentence); });
                       })},
         *parts.recordingStartModel_);
     parts.owedModel_ = std::make_unique<ModelOwedRequests>(model);

@@ -11,7 +11,7 @@
 namespace ruzovired {
 
 const std::optional<HaloSurface>& ModelConsentGate::surface() const {
-    return model_.haloSurface_;
+    return ModelInternals::haloSurface(model_);
 }
 
 void ModelConsentGate::setSurface(std::optional<HaloSurface> surface) {
@@ -47,19 +47,19 @@ std::vector<UpcomingMeetingRow> ModelConsentGate::upcomingRows() const {
 }
 
 const std::set<std::string>& ModelConsentGate::recordedMeetingIds() const {
-    return model_.recordedMeetings().ids();
+    return model_.flowMap().recordedMeetings().ids();
 }
 
 std::optional<UpcomingMeetingRow> ModelConsentGate::nextMeetingRow() const {
-    return model_.nextMeetingRow();
+    return ModelInternals::of(model_).nextMeetingRow();
 }
 
 const RuzoviredMeeting* ModelConsentGate::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 std::optional<ConsentDecision> ModelConsentGate::consentDecision(const std::string& meetingExternalId) const {
-    return model_.armingPass().consentDecisions().decision(meetingExternalId);
+    return model_.flowMap().armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 std::optional<RuzoviredIdentity> ModelConsentGate::signedInIdentity() const {
@@ -67,50 +67,50 @@ std::optional<RuzoviredIdentity> ModelConsentGate::signedInIdentity() const {
 }
 
 ModelConsentGate::Instant ModelConsentGate::pollClockNow() const {
-    return model_.armingPass().pollClockNow();
+    return model_.flowMap().armingPass().pollClockNow();
 }
 
 std::optional<HaloNudge> ModelConsentGate::cornerCard(const std::string& meetingExternalId) const {
-    return model_.meetingNudge().cornerCard(meetingExternalId);
+    return model_.flowMap().meetingNudge().cornerCard(meetingExternalId);
 }
 
 HaloNudge ModelConsentGate::cornerCardFor(const RuzoviredMeeting& meeting, const std::string& title,
                                           Instant now) const {
-    return model_.meetingNudge().cornerCardModel(meeting.externalId, title, meeting.startsAt, meeting.endsAt,
-                                                 now, &meeting);
+    return model_.flowMap().meetingNudge().cornerCardModel(meeting.externalId, title, meeting.startsAt,
+                                                           meeting.endsAt, now, &meeting);
 }
 
 void ModelConsentGate::answerNudge() {
-    model_.meetingNudge().answer();
+    model_.flowMap().meetingNudge().answer();
 }
 
 void ModelConsentGate::skipMeeting(const RuzoviredMeeting& meeting) {
-    model_.meetingDecisions().skipMeeting(meeting);
+    model_.flowMap().meetingDecisions().skipMeeting(meeting);
 }
 
 void ModelConsentGate::skipNextMeeting() {
-    model_.meetingDecisions().skipNextMeeting();
+    model_.flowMap().meetingDecisions().skipNextMeeting();
 }
 
 void ModelConsentGate::skipConsent() {
-    model_.meetingDecisions().skipConsent();
+    model_.flowMap().meetingDecisions().skipConsent();
 }
 
 void ModelConsentGate::unskipMeeting(const std::string& meetingExternalId) {
-    model_.meetingDecisions().unskipMeeting(meetingExternalId);
+    model_.flowMap().meetingDecisions().unskipMeeting(meetingExternalId);
 }
 
 void ModelConsentGate::commitConfirmed(const RuzoviredMeeting& meeting, Instant decidedAt) {
-    model_.meetingDecisions().commitConfirmed(meeting, decidedAt);
+    model_.flowMap().meetingDecisions().commitConfirmed(meeting, decidedAt);
 }
 
 void ModelConsentGate::mintAndStart(const RuzoviredMeeting& meeting, Instant decidedAt) {
-    model_.recordingStart().mintAndStart(meeting, MeetingDecisions::currentDisclosureTextVersion, decidedAt,
-                                         true);
+    model_.flowMap().recordingStart().mintAndStart(meeting, MeetingDecisions::currentDisclosureTextVersion,
+                                                   decidedAt, true);
 }
 
 void ModelConsentGate::mintAdhocAndStart(const RuzoviredMeeting& meeting) {
-    model_.recordingStart().mintAdhocAndStart(meeting);
+    model_.flowMap().recordingStart().mintAdhocAndStart(meeting);
 }
 
 }  // namespace ruzovired

@@ -14,19 +14,21 @@ namespace ruzovired {
 // The folder's notice blocks on the notification server: the flow's callers get it posted to a
 // worker.
 void ModelDesktopNotices::routeNotices(const NotificationHooks& hooks) {
-    model_.parts_->reminders_->setNoticeHooks(hooks.placePreMeetingReminder, hooks.removePreMeetingReminder);
+    ModelInternals::of(model_).reminders_->setNoticeHooks(hooks.placePreMeetingReminder,
+                                                          hooks.removePreMeetingReminder);
     if (auto folderHook = hooks.placeRecordingsFolderNotice) {
-        model_.parts_->folder_->setPlaceNotice(
-            [background = model_.parts_->deps_.background, folderHook](const std::string& name,
-                                                                       RecordingsFolder::Unavailable why) {
+        ModelInternals::of(model_).folder_->setPlaceNotice(
+            [background = ModelInternals::of(model_).deps_.background, folderHook](
+                const std::string& name, RecordingsFolder::Unavailable why) {
                 background->post([folderHook, name, why] { folderHook(name, why); });
             });
     }
     model_.statusMenu().setPlaceRefusedPressNotice(hooks.placeRefusedPressNotice);
     if (hooks.placeNotesReady)
-        model_.parts_->stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
-    model_.parts_->stuckNotices_.start(model_.noticeQueue(), hooks.placeStuckUploadNotice,
-                                       hooks.withdrawStuckUploadNotice);
+        ModelInternals::of(model_).stack_->routeNotesReady(hooks.placeNotesReady, hooks.withdrawNotification);
+    ModelInternals::of(model_).stuckNotices_.start(ModelInternals::of(model_).noticeQueue(),
+                                                   hooks.placeStuckUploadNotice,
+                                                   hooks.withdrawStuckUploadNotice);
 }
 
 std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {
@@ -34,11 +36,11 @@ std::filesystem::path ModelDesktopNotices::meetingDecisionsFile() const {
 }
 
 void ModelDesktopNotices::attachPromptPlacer(std::shared_ptr<NotificationPlacing> placer) {
-    model_.meetingPrompts().route().attach(std::move(placer));
+    model_.flowMap().meetingPrompts().route().attach(std::move(placer));
 }
 
 std::shared_ptr<MeetingNotificationCoordinator> ModelDesktopNotices::promptCoordinator() const {
-    return model_.meetingPrompts().coordinator();
+    return model_.flowMap().meetingPrompts().coordinator();
 }
 
 void ModelDesktopNotices::setNotificationsGranted(bool granted) {
@@ -46,11 +48,11 @@ void ModelDesktopNotices::setNotificationsGranted(bool granted) {
 }
 
 void ModelDesktopNotices::applyHealthReason(HealthReason reason, bool present) {
-    model_.parts_->healthHooks_->applyReason(reason, present);
+    ModelInternals::of(model_).healthHooks_->applyReason(reason, present);
 }
 
 std::optional<SettingsLauncher> ModelDesktopNotices::notificationSettings() const {
-    return model_.parts_->deps_.notificationSettings;
+    return ModelInternals::of(model_).deps_.notificationSettings;
 }
 
 void ModelDesktopNotices::retryStuckUpload(const Uuid& recordingId) {

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/services/ServerStack.h"
@@ -31,28 +32,28 @@ void ModelFirstRunOnboarding::observeGrants(std::function<void()> changed) {
 }
 
 HaloSignIn ModelFirstRunOnboarding::signInStep() const {
-    return model_.signInCard().onboardingStep();
+    return model_.flowMap().signInCard().onboardingStep();
 }
 
 bool ModelFirstRunOnboarding::signInCardShowsPaired() const {
-    return model_.signInCard().showsPaired();
+    return model_.flowMap().signInCard().showsPaired();
 }
 
 void ModelFirstRunOnboarding::beginSignIn() {
-    model_.signIn().begin();
-    model_.signInCard().markAttempt();
+    model_.flowMap().signIn().begin();
+    model_.flowMap().signInCard().markAttempt();
 }
 
 void ModelFirstRunOnboarding::keepSignInCardAway() {
-    model_.signInCard().keepAway();
+    model_.flowMap().signInCard().keepAway();
 }
 
 void ModelFirstRunOnboarding::forgetSignInCard() {
-    model_.signInCard().forget();
+    model_.flowMap().signInCard().forget();
 }
 
 void ModelFirstRunOnboarding::syncSignInCard() {
-    model_.signInCard().sync();
+    model_.flowMap().signInCard().sync();
 }
 
 bool ModelFirstRunOnboarding::recordingRuns() const {
@@ -61,11 +62,12 @@ bool ModelFirstRunOnboarding::recordingRuns() const {
 }
 
 std::shared_ptr<RecordingStore> ModelFirstRunOnboarding::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 std::vector<std::filesystem::path> ModelFirstRunOnboarding::recordingFolders() const {
-    return {model_.recordingsFolderFlow().stateRoot(), model_.recordingsFolderFlow().current().audioRoot()};
+    return {model_.flowMap().recordingsFolderFlow().stateRoot(),
+            model_.flowMap().recordingsFolderFlow().current().audioRoot()};
 }
 
 std::optional<HaloMenuStatus::MeetingLine> ModelFirstRunOnboarding::nextMeeting(Instant now) const {

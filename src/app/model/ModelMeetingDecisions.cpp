@@ -3,6 +3,8 @@
 #include "consent/AuthorizationStore.h"
 #include "halo/HaloModel.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/library/RecordedMeetings.h"
@@ -14,7 +16,7 @@
 namespace ruzovired {
 
 ConsentDecisions& ModelMeetingDecisions::consentDecisions() {
-    return model_.armingPass().consentDecisions();
+    return model_.flowMap().armingPass().consentDecisions();
 }
 
 const std::optional<RuzoviredMeeting>& ModelMeetingDecisions::pendingConsent() const {
@@ -38,7 +40,7 @@ void ModelMeetingDecisions::setStartingMeetingId(std::string meetingExternalId) 
 }
 
 bool ModelMeetingDecisions::isRecorded(const std::string& meetingExternalId) const {
-    return model_.recordedMeetings().ids().contains(meetingExternalId);
+    return model_.flowMap().recordedMeetings().ids().contains(meetingExternalId);
 }
 
 void ModelMeetingDecisions::setLastError(std::string sentence) {
@@ -58,27 +60,27 @@ std::optional<std::string> ModelMeetingDecisions::nextMeetingExternalId() const 
 }
 
 const RuzoviredMeeting* ModelMeetingDecisions::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 void ModelMeetingDecisions::rearm() {
-    model_.armingPass().update(model_.armingPass().pollClockNow());
+    model_.flowMap().armingPass().update(model_.flowMap().armingPass().pollClockNow());
 }
 
 void ModelMeetingDecisions::reshapeRows() {
-    model_.armingPass().reshapeFromLastSnapshot();
+    model_.flowMap().armingPass().reshapeFromLastSnapshot();
 }
 
 bool ModelMeetingDecisions::hasPoller() const {
-    return model_.polling().poller() != nullptr;
+    return model_.flowMap().polling().poller() != nullptr;
 }
 
 void ModelMeetingDecisions::settlePromptsAsSkipped(const std::string& meetingExternalId, Done then) {
-    model_.meetingPrompts().skipThen(meetingExternalId, std::move(then));
+    model_.flowMap().meetingPrompts().skipThen(meetingExternalId, std::move(then));
 }
 
 void ModelMeetingDecisions::forgetPromptDecision(const std::string& meetingExternalId, Done then) {
-    model_.meetingPrompts().onWorker(
+    model_.flowMap().meetingPrompts().onWorker(
         [meetingExternalId](MeetingNotificationCoordinator& coordinator) {
             coordinator.forgetDecision(meetingExternalId);
         },
@@ -86,22 +88,22 @@ void ModelMeetingDecisions::forgetPromptDecision(const std::string& meetingExter
 }
 
 bool ModelMeetingDecisions::hasUsableAuthorization(const std::string& meetingExternalId) const {
-    const auto& authorizations = model_.serverStack().authorizations();
+    const auto& authorizations = model_.flowMap().serverStack().authorizations();
     return authorizations && authorizations->usableAuthorization(meetingExternalId).has_value();
 }
 
 void ModelMeetingDecisions::mintAndStart(const RuzoviredMeeting& meeting, std::int64_t disclosureTextVersion,
                                          Instant decidedAt, bool askIfUndecided) {
-    model_.recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, askIfUndecided);
+    model_.flowMap().recordingStart().mintAndStart(meeting, disclosureTextVersion, decidedAt, askIfUndecided);
 }
 
 void ModelMeetingDecisions::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
                                                      std::function<void(bool refused)> then) {
-    model_.armingPass().refusedByPreMeetingCheck(meeting, askIfUndecided, std::move(then));
+    model_.flowMap().armingPass().refusedByPreMeetingCheck(meeting, askIfUndecided, std::move(then));
 }
 
 void ModelMeetingDecisions::startRecording(const RuzoviredMeeting& meeting) {
-    model_.recordingStart().startRecording(meeting);
+    model_.flowMap().recordingStart().startRecording(meeting);
 }
 
 }  // namespace ruzovired

@@ -9,12 +9,12 @@
 namespace ruzovired {
 
 bool ModelMeetingNudge::healthArmed() const {
-    const auto& runtime = model_.healthRuntime();
+    const auto& runtime = ModelInternals::of(model_).deps_.healthRuntime;
     return runtime && runtime->health()->state().is<RecordingHealthState::Armed>();
 }
 
 const RuzoviredMeeting* ModelMeetingNudge::polledMeeting(const std::string& meetingExternalId) const {
-    return model_.polledMeeting(meetingExternalId);
+    return ModelInternals::of(model_).polledMeeting(meetingExternalId);
 }
 
 double ModelMeetingNudge::pollClockSkew() const {
@@ -26,11 +26,11 @@ std::optional<RuzoviredIdentity> ModelMeetingNudge::signedInIdentity() const {
 }
 
 std::int64_t ModelMeetingNudge::checklistOpenCount(const HaloNudge& nudge) const {
-    return model_.checklistItems().openCount(nudge);
+    return model_.flowMap().checklistItems().openCount(nudge);
 }
 
 const std::optional<HaloSurface>& ModelMeetingNudge::haloSurface() const {
-    return model_.haloSurface_;
+    return ModelInternals::haloSurface(model_);
 }
 
 void ModelMeetingNudge::setHaloSurface(std::optional<HaloSurface> surface) {
@@ -42,22 +42,22 @@ const std::optional<RuzoviredMeeting>& ModelMeetingNudge::pendingConsent() const
 }
 
 void ModelMeetingNudge::reopenConsentGate() {
-    model_.consentGate().setEscapedId(std::nullopt);
-    model_.showHaloSurface(HaloSurface(model_.consentGate().gateCard(*model_.pendingConsent())),
+    model_.flowMap().consentGate().setEscapedId(std::nullopt);
+    model_.showHaloSurface(HaloSurface(model_.flowMap().consentGate().gateCard(*model_.pendingConsent())),
                            LogEvent::HaloSurfaceReason::gate);
 }
 
 std::optional<HaloConsent> ModelMeetingNudge::nextMeetingConsent() const {
-    const auto next = model_.nextMeetingRow();
-    return next ? model_.consentGate().offerCard(*next) : std::nullopt;
+    const auto next = ModelInternals::of(model_).nextMeetingRow();
+    return next ? model_.flowMap().consentGate().offerCard(*next) : std::nullopt;
 }
 
 void ModelMeetingNudge::recordNextMeeting() {
-    model_.consentGate().recordNextMeeting(model_.parts_->deps_.now(), std::nullopt);
+    model_.flowMap().consentGate().recordNextMeeting(ModelInternals::of(model_).deps_.now(), std::nullopt);
 }
 
 void ModelMeetingNudge::stopPreRoll() {
-    model_.consentGate().stopPreRoll();
+    model_.flowMap().consentGate().stopPreRoll();
 }
 
 void ModelMeetingNudge::openURL(const std::string& url) {

@@ -1,6 +1,7 @@
 #include "model/ModelMeetingPolling.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 
 namespace ruzovired {
@@ -14,7 +15,7 @@ std::optional<std::string> ModelMeetingPolling::startingMeetingId() const {
 }
 
 bool ModelMeetingPolling::hasConsentDecision(const std::string& meetingExternalId) {
-    return model_.armingPass().consentDecisions().decision(meetingExternalId).has_value();
+    return model_.flowMap().armingPass().consentDecisions().decision(meetingExternalId).has_value();
 }
 
 bool ModelMeetingPolling::meetingStartPolicyNever() const {

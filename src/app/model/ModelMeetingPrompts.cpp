@@ -1,6 +1,7 @@
 #include "model/ModelMeetingPrompts.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/decisions/MeetingDecisions.h"
 
 namespace ruzovired {
@@ -10,7 +11,7 @@ const std::vector<RuzoviredMeeting>& ModelMeetingPrompts::polledMeetings() const
 }
 
 void ModelMeetingPrompts::recordRequested(const RuzoviredMeeting& meeting, bool pressed) {
-    model_.meetingDecisions().recordRequested(meeting, pressed);
+    model_.flowMap().meetingDecisions().recordRequested(meeting, pressed);
 }
 
 }  // namespace ruzovired

@@ -8,11 +8,11 @@
 namespace ruzovired {
 
 std::shared_ptr<AdhocMeetingClient> ModelOwedRequests::adhocClient() const {
-    return model_.parts_->stack_->adhocClient();
+    return ModelInternals::of(model_).stack_->adhocClient();
 }
 
 std::shared_ptr<AuthorizationClient> ModelOwedRequests::authorizationClient() const {
-    return model_.parts_->stack_->authorizationClient();
+    return ModelInternals::of(model_).stack_->authorizationClient();
 }
 
 PairingIdentity ModelOwedRequests::pairingIdentity() const {
@@ -21,31 +21,31 @@ PairingIdentity ModelOwedRequests::pairingIdentity() const {
 }
 
 bool ModelOwedRequests::takeDiscardRevocation(const std::string& externalId) {
-    return model_.recordingStop().takeDiscardRevocation(externalId);
+    return model_.flowMap().recordingStop().takeDiscardRevocation(externalId);
 }
 
 std::stop_token ModelOwedRequests::pipelineStop() const {
-    return model_.parts_->stack_->pipelineStop();
+    return ModelInternals::of(model_).stack_->pipelineStop();
 }
 
 std::shared_future<void> ModelOwedRequests::reportReplay() const {
-    return model_.parts_->stack_->reportReplay();
+    return ModelInternals::of(model_).stack_->reportReplay();
 }
 
 std::shared_ptr<RevocationSyncLoop> ModelOwedRequests::revocationSyncLoop() const {
-    return model_.parts_->stack_->revocationSyncLoop();
+    return ModelInternals::of(model_).stack_->revocationSyncLoop();
 }
 
 std::shared_ptr<TranscriptDeliveryLoop> ModelOwedRequests::transcriptDeliveryLoop() const {
-    return model_.parts_->stack_->transcriptDeliveryLoop();
+    return ModelInternals::of(model_).stack_->transcriptDeliveryLoop();
 }
 
 std::shared_ptr<UploadOutcomeSweep> ModelOwedRequests::uploadOutcomeSweep() const {
-    return model_.parts_->stack_->uploadOutcomeSweep();
+    return ModelInternals::of(model_).stack_->uploadOutcomeSweep();
 }
 
 std::shared_ptr<ElectionLoop> ModelOwedRequests::electionLoop() const {
-    return model_.parts_->stack_->electionLoop();
+    return ModelInternals::of(model_).stack_->electionLoop();
 }
 
 }  // namespace ruzovired

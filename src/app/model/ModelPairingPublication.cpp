@@ -15,15 +15,15 @@ void ModelPairingPublication::setSignInPhase(SignInPhase phase) {
 }
 
 void ModelPairingPublication::signInPhaseDidChange(const SignInPhase& previous) {
-    model_.signInCard().phaseDidChange(previous);
+    model_.flowMap().signInCard().phaseDidChange(previous);
 }
 
 void ModelPairingPublication::publishPairing(bool paired, bool residue) {
-    model_.parts_->setPaired(model_, paired, residue);
+    ModelInternals::of(model_).setPaired(model_, paired, residue);
 }
 
 void ModelPairingPublication::keyringOpened() {
-    model_.parts_->startStackIfPaired();
+    ModelInternals::of(model_).startStackIfPaired();
 }
 
 }  // namespace ruzovired

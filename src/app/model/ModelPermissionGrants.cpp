@@ -1,6 +1,7 @@
 #include "model/ModelPermissionGrants.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 
@@ -39,12 +40,12 @@ void ModelPermissionGrants::setNotificationsGranted(bool granted) {
 }
 
 void ModelPermissionGrants::syncOnboarding() {
-    model_.firstRunOnboarding().sync();
+    model_.flowMap().firstRunOnboarding().sync();
 }
 
 std::shared_ptr<NotificationAuthorizationSource> ModelPermissionGrants::notificationAuthorizationSource()
     const {
-    return model_.desktopNotices().authorizationSource();
+    return model_.flowMap().desktopNotices().authorizationSource();
 }
 
 std::optional<SettingsLauncher> ModelPermissionGrants::notificationSettingsLauncher() const {

@@ -2,6 +2,7 @@
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/library/RecordedMeetings.h"
@@ -15,15 +16,15 @@ void ModelPollOutcomes::setSessionExpired(bool expired) {
 }
 
 void ModelPollOutcomes::syncExternalHealthReasons() {
-    model_.healthHooks().syncExternalReasons();
+    model_.flowMap().healthHooks().syncExternalReasons();
 }
 
 void ModelPollOutcomes::foldIntoMeetingsFeed(const MeetingPoller::PollOutcome& outcome) {
-    model_.meetingsFeed().apply(outcome);
+    model_.flowMap().meetingsFeed().apply(outcome);
 }
 
 void ModelPollOutcomes::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 bool ModelPollOutcomes::killSwitchOn() const {
@@ -51,12 +52,13 @@ void ModelPollOutcomes::setLastError(std::optional<std::string> sentence) {
 }
 
 void ModelPollOutcomes::drainAfterPoll() {
-    if (model_.serverStack().transcriptDeliveryLoop() && model_.serverStack().revocationSyncLoop())
-        model_.owedRequests().runPollDrainPass();
+    if (model_.flowMap().serverStack().transcriptDeliveryLoop() &&
+        model_.flowMap().serverStack().revocationSyncLoop())
+        model_.flowMap().owedRequests().runPollDrainPass();
 }
 
 std::shared_ptr<RecordingStore> ModelPollOutcomes::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 std::optional<std::string> ModelPollOutcomes::selfEmail() const {
@@ -67,7 +69,7 @@ std::optional<std::string> ModelPollOutcomes::selfEmail() const {
 
 void ModelPollOutcomes::applyPoll(std::vector<RuzoviredMeeting> meetings, Instant now,
                                   bool recordingEnabled) {
-    model_.armingPass().applyPoll(std::move(meetings), now, recordingEnabled);
+    model_.flowMap().armingPass().applyPoll(std::move(meetings), now, recordingEnabled);
 }
 
 }  // namespace ruzovired

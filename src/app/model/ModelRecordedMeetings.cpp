@@ -1,12 +1,13 @@
 #include "model/ModelRecordedMeetings.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelRecordedMeetings::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 const PendingUploadSummary& ModelRecordedMeetings::pendingUploads() const {

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/stopping/RecordingStopFlow.h"
@@ -29,11 +30,11 @@ void ModelRecordingHealth::setMeters(std::optional<VUMeterReadings> meters) {
 }
 
 void ModelRecordingHealth::updateRecordingSurface() {
-    model_.recordingPill().updateSurface();
+    model_.flowMap().recordingPill().updateSurface();
 }
 
 const NotificationHooks& ModelRecordingHealth::notices() const {
-    return model_.desktopNotices().hooks();
+    return model_.flowMap().desktopNotices().hooks();
 }
 
 std::optional<Uuid> ModelRecordingHealth::recordingItemId() const {
@@ -42,11 +43,11 @@ std::optional<Uuid> ModelRecordingHealth::recordingItemId() const {
 }
 
 void ModelRecordingHealth::afterCaptureStops(std::function<void()> work) {
-    model_.recordingStop().afterStops(std::move(work));
+    model_.flowMap().recordingStop().afterStops(std::move(work));
 }
 
 bool ModelRecordingHealth::isFinalized(const Uuid& itemId) const {
-    return model_.recordingStop().isFinalized(itemId);
+    return model_.flowMap().recordingStop().isFinalized(itemId);
 }
 
 void ModelRecordingHealth::setLastError(std::optional<std::string> sentence) {

@@ -2,6 +2,7 @@
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/recording/RecordingStart.h"
 
@@ -42,12 +43,12 @@ std::shared_ptr<ClassifyCard> ModelRecordingPill::pendingClassification() const 
 
 std::optional<RecordingPillModel::Instant> ModelRecordingPill::acknowledgedAt(
     const std::string& meetingExternalId) const {
-    return model_.haloSurfaceChoice().acknowledgedAt(meetingExternalId);
+    return model_.flowMap().haloSurfaceChoice().acknowledgedAt(meetingExternalId);
 }
 
 std::optional<ConferencingPlatform> ModelRecordingPill::callPlatform(
     const std::string& meetingExternalId) const {
-    const auto& call = model_.recordingStart().callPlatform();
+    const auto& call = model_.flowMap().recordingStart().callPlatform();
     if (!call || call->meetingExternalId != meetingExternalId)
         return std::nullopt;
     return call->platform;

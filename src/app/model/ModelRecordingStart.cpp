@@ -36,56 +36,57 @@ void ModelRecordingStart::setRecordingMeetingId(std::string meetingId) {
 }
 
 bool ModelRecordingStart::stopUnderWay() const {
-    return model_.recordingStop().underWay();
+    return model_.flowMap().recordingStop().underWay();
 }
 
 void ModelRecordingStart::afterStops(std::function<void()> work) {
-    model_.recordingStop().afterStops(std::move(work));
+    model_.flowMap().recordingStop().afterStops(std::move(work));
 }
 
 void ModelRecordingStart::rebuildFolderIfMoved() {
-    model_.recordingsFolderFlow().rebuildIfMoved();
+    model_.flowMap().recordingsFolderFlow().rebuildIfMoved();
 }
 
 std::shared_ptr<AuthorizationClient> ModelRecordingStart::authorizationClient() const {
-    return model_.serverStack().authorizationClient();
+    return model_.flowMap().serverStack().authorizationClient();
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelRecordingStart::adhocClient() const {
-    return model_.serverStack().adhocClient();
+    return model_.flowMap().serverStack().adhocClient();
 }
 
 std::shared_ptr<AuthorizationStore> ModelRecordingStart::authorizations() const {
-    return model_.serverStack().authorizations();
+    return model_.flowMap().serverStack().authorizations();
 }
 
 std::shared_ptr<RecordingStore> ModelRecordingStart::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 void ModelRecordingStart::refusedByPreMeetingCheck(const RuzoviredMeeting& meeting, bool askIfUndecided,
                                                    std::function<void(bool refused)> answered) {
-    model_.armingPass().refusedByPreMeetingCheck(meeting, askIfUndecided, std::move(answered));
+    model_.flowMap().armingPass().refusedByPreMeetingCheck(meeting, askIfUndecided, std::move(answered));
 }
 
 void ModelRecordingStart::keepRecordAnswer(const ConsentDecision& decision) {
-    auto& decisions = model_.armingPass().consentDecisions();
+    auto& decisions = model_.flowMap().armingPass().consentDecisions();
     if (decisions.hasStore())
         decisions.trySave(decision);
 }
 
 void ModelRecordingStart::noteStartRefused(const std::vector<HealthReason>& reasons) {
-    if (model_.parts_->armedHealth_)
-        model_.parts_->armedHealth_->refuseStart(reasons, model_.armingPass().pollClockNow());
+    if (ModelInternals::of(model_).armedHealth_)
+        ModelInternals::of(model_).armedHealth_->refuseStart(reasons,
+                                                             model_.flowMap().armingPass().pollClockNow());
 }
 
 RecordingStartModel::Instant ModelRecordingStart::pollClockNow() const {
-    return model_.armingPass().pollClockNow();
+    return model_.flowMap().armingPass().pollClockNow();
 }
 
 std::optional<RuzoviredMeeting> ModelRecordingStart::polledMeeting(
     const std::string& meetingExternalId) const {
-    if (const auto* meeting = model_.polledMeeting(meetingExternalId))
+    if (const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingExternalId))
         return *meeting;
     return std::nullopt;
 }
@@ -96,7 +97,7 @@ void ModelRecordingStart::clearPendingConsent() {
 
 void ModelRecordingStart::dropClassifyCard() {
     model_.setPendingClassification(nullptr);
-    model_.haloSurfaceChoice().syncClassify();
+    model_.flowMap().haloSurfaceChoice().syncClassify();
 }
 
 std::optional<HaloSurface> ModelRecordingStart::haloSurface() const {

@@ -4,6 +4,8 @@
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/classification/AdhocClassification.h"
@@ -27,7 +29,7 @@ void ModelRecordingStop::clearRecordingMeeting() {
 }
 
 std::shared_ptr<RecordingStore> ModelRecordingStop::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 bool ModelRecordingStop::errorShown() const {
@@ -40,24 +42,24 @@ void ModelRecordingStop::setLastError(std::optional<std::string> sentence) {
 
 std::optional<RecordingStopModel::Instant> ModelRecordingStop::classifyRecordedAt(
     const std::optional<std::string>& meetingId, Instant stoppedAt) const {
-    return model_.adhocClassification().recordedAt(meetingId, stoppedAt);
+    return model_.flowMap().adhocClassification().recordedAt(meetingId, stoppedAt);
 }
 
 void ModelRecordingStop::offerClassification(const std::string& meetingId, const std::optional<Uuid>& itemId,
                                              std::optional<Instant> recordedAt, Instant stoppedAt) {
-    model_.adhocClassification().offer(meetingId, itemId, recordedAt, stoppedAt);
+    model_.flowMap().adhocClassification().offer(meetingId, itemId, recordedAt, stoppedAt);
 }
 
 std::shared_ptr<AdhocMeetingClient> ModelRecordingStop::adhocClient() const {
-    return model_.serverStack().adhocClient();
+    return model_.flowMap().serverStack().adhocClient();
 }
 
 std::shared_ptr<AdhocOwedDrain> ModelRecordingStop::adhocOwedDrain() const {
-    return model_.owedRequests().drain();
+    return model_.flowMap().owedRequests().drain();
 }
 
 std::shared_ptr<AuthorizationClient> ModelRecordingStop::authorizationClient() const {
-    return model_.serverStack().authorizationClient();
+    return model_.flowMap().serverStack().authorizationClient();
 }
 
 PairingIdentity ModelRecordingStop::pairingIdentity() const {
@@ -66,44 +68,44 @@ PairingIdentity ModelRecordingStop::pairingIdentity() const {
 }
 
 void ModelRecordingStop::oweAdhoc(const std::string& meetingId, AdhocOwedAction action) {
-    model_.owedRequests().owe(meetingId, action);
+    model_.flowMap().owedRequests().owe(meetingId, action);
 }
 
 void ModelRecordingStop::retireAdhocMeeting(const std::string& meetingId, AdhocOwedAction action) {
-    model_.owedRequests().retire(meetingId, action, {});
+    model_.flowMap().owedRequests().retire(meetingId, action, {});
 }
 
 void ModelRecordingStop::kickAdhocOwedDrain(const AdhocOwedDrain::Scope& scope) {
-    model_.owedRequests().kickDrain(scope);
+    model_.flowMap().owedRequests().kickDrain(scope);
 }
 
 // The answer carries the attendees of the last poll, so that a changed invitation asks again.
 void ModelRecordingStop::skipDiscardedMeeting(const std::string& meetingId, Instant decidedAt) {
-    auto& decisions = model_.armingPass().consentDecisions();
+    auto& decisions = model_.flowMap().armingPass().consentDecisions();
     if (decisions.hasStore()) {
-        const auto* meeting = model_.polledMeeting(meetingId);
+        const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingId);
         const std::optional<std::string> hash = meeting ? meeting->attendeeSetHash : std::nullopt;
         decisions.trySave(ConsentDecision(meetingId, ConsentOutcome::skip, hash, decidedAt,
                                           MeetingDecisions::currentDisclosureTextVersion));
     }
     QPointer<MenuBarModel> self(&model_);
-    model_.meetingPrompts().skipThen(meetingId, [self] {
+    model_.flowMap().meetingPrompts().skipThen(meetingId, [self] {
         if (self)
-            self->armingPass().update(self->armingPass().pollClockNow());
+            self->flowMap().armingPass().update(self->flowMap().armingPass().pollClockNow());
     });
 }
 
 void ModelRecordingStop::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 void ModelRecordingStop::reshapeRows() {
-    model_.armingPass().reshapeFromLastSnapshot();
+    model_.flowMap().armingPass().reshapeFromLastSnapshot();
 }
 
 void ModelRecordingStop::elect(const Uuid& itemId) {
-    if (model_.serverStack().electionLoop())
-        model_.serverStack().startElectionTask(itemId);
+    if (model_.flowMap().serverStack().electionLoop())
+        model_.flowMap().serverStack().startElectionTask(itemId);
 }
 
 }  // namespace ruzovired

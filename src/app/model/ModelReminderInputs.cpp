@@ -5,6 +5,8 @@
 #include "auth/PairingIdentity.h"
 #include "health/PreMeetingCheck.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/PairingCredentials.h"
 #include "model/arming/ArmingPass.h"
 #include "model/recording/RecordingStart.h"
@@ -14,13 +16,13 @@ namespace ruzovired {
 
 std::optional<RuzoviredMeeting> ModelReminderInputs::polledMeeting(
     const std::string& meetingExternalId) const {
-    const auto* meeting = model_.polledMeeting(meetingExternalId);
+    const auto* meeting = ModelInternals::of(model_).polledMeeting(meetingExternalId);
     return meeting ? std::optional(*meeting) : std::nullopt;
 }
 
 PreMeetingCheckResult ModelReminderInputs::preMeetingCheck(
     const std::optional<RuzoviredMeeting>& meeting) const {
-    return PreMeetingCheck::run(model_.armingPass().preMeetingInputs(meeting));
+    return PreMeetingCheck::run(model_.flowMap().armingPass().preMeetingInputs(meeting));
 }
 
 std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() const {
@@ -30,11 +32,11 @@ std::optional<ReminderInputs::Instant> ModelReminderInputs::accessTokenExpiry() 
 }
 
 std::function<void()> ModelReminderInputs::accessTokenRenewal() const {
-    return model_.pairingCredentials().refreshAhead();
+    return model_.flowMap().pairingCredentials().refreshAhead();
 }
 
 bool ModelReminderInputs::clientTooOld() const {
-    return model_.recordingStart().clientTooOld();
+    return model_.flowMap().recordingStart().clientTooOld();
 }
 
 bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) const {
@@ -43,11 +45,11 @@ bool ModelReminderInputs::stillToRemind(const std::string& meetingExternalId) co
 }
 
 void ModelReminderInputs::redriveUploadsAhead() {
-    model_.serverStack().redriveUploadsAhead();
+    model_.flowMap().serverStack().redriveUploadsAhead();
 }
 
 Executor& ModelReminderInputs::noticeQueue() {
-    return model_.noticeQueue();
+    return ModelInternals::of(model_).noticeQueue();
 }
 
 }  // namespace ruzovired

@@ -9,24 +9,26 @@
 namespace ruzovired {
 
 std::filesystem::path ModelServerStack::stateRoot() const {
-    return model_.recordingsFolderFlow().stateRoot();
+    return model_.flowMap().recordingsFolderFlow().stateRoot();
 }
 
 std::shared_ptr<RecordingStore> ModelServerStack::openRecordingStore() {
-    return model_.parts_->folder_->openStore(model_.parts_->deps_.makeKeyStore(),
-                                             model_.parts_->recordingSession_ != nullptr);
+    return ModelInternals::of(model_).folder_->openStore(
+        ModelInternals::of(model_).deps_.makeKeyStore(),
+        ModelInternals::of(model_).recordingSession_ != nullptr);
 }
 
 std::shared_ptr<TokenRefresher> ModelServerStack::makeRefresher(const AppEnvironment& env) {
-    return model_.parts_->credentials_->makeRefresher(env);
+    return ModelInternals::of(model_).credentials_->makeRefresher(env);
 }
 
 std::function<std::optional<std::filesystem::path>()> ModelServerStack::audioRootNow() const {
-    return model_.parts_->folder_->audioRootNow();
+    return ModelInternals::of(model_).folder_->audioRootNow();
 }
 
 bool ModelServerStack::recordingRuns() const {
-    return model_.parts_->recordingSession_ && model_.parts_->recordingSession_->isRunning();
+    return ModelInternals::of(model_).recordingSession_ &&
+           ModelInternals::of(model_).recordingSession_->isRunning();
 }
 
 void ModelServerStack::setRecordingSession(std::shared_ptr<CaptureSessionControl> session) {
@@ -35,33 +37,33 @@ void ModelServerStack::setRecordingSession(std::shared_ptr<CaptureSessionControl
 
 void ModelServerStack::startPolling(std::shared_ptr<OrvikAPIClient> client, const std::filesystem::path& root,
                                     std::optional<RealtimeWiring> realtime) {
-    model_.parts_->polling_->start(std::move(client), root, std::move(realtime));
+    ModelInternals::of(model_).polling_->start(std::move(client), root, std::move(realtime));
 }
 
 void ModelServerStack::stopPolling() {
-    model_.parts_->polling_->stop();
+    ModelInternals::of(model_).polling_->stop();
 }
 
 void ModelServerStack::setOwedDrain(std::shared_ptr<AdhocOwedDrain> drain) {
-    model_.parts_->owed_->setDrain(std::move(drain));
+    ModelInternals::of(model_).owed_->setDrain(std::move(drain));
 }
 
 void ModelServerStack::startTrackedTask(std::function<void(std::stop_token)> work) {
-    model_.parts_->owed_->startTrackedTask(std::move(work), {});
+    ModelInternals::of(model_).owed_->startTrackedTask(std::move(work), {});
 }
 
 void ModelServerStack::cancelTrackedTasks() {
-    model_.parts_->owed_->cancelTasks();
+    ModelInternals::of(model_).owed_->cancelTasks();
 }
 
 void ModelServerStack::setCallDetectionPaired(bool paired) {
-    model_.parts_->haloCallSnapshot_->setPaired(paired);
+    ModelInternals::of(model_).haloCallSnapshot_->setPaired(paired);
 }
 
 // The feed's thread only hands the notice over; placing it never holds the feed up.
 std::function<void(const RevocationSyncLoop::Notice&)> ModelServerStack::transcriptRevokedAnnouncer() {
     return [self = QPointer<MenuBarModel>(&model_),
-            main = model_.parts_->deps_.mainExecutor](const RevocationSyncLoop::Notice& notice) {
+            main = ModelInternals::of(model_).deps_.mainExecutor](const RevocationSyncLoop::Notice& notice) {
         main->post([self, notice] {
             if (self)
                 self->statusMenu().announceTranscriptRevoked(notice);

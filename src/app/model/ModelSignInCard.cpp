@@ -1,6 +1,7 @@
 #include "model/ModelSignInCard.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/signin/BrowserSignIn.h"
 
@@ -19,11 +20,11 @@ bool ModelSignInCard::hasResidualCredentials() const {
 }
 
 std::optional<std::string> ModelSignInCard::workspaceName() const {
-    return model_.signIn().workspaceName();
+    return model_.flowMap().signIn().workspaceName();
 }
 
 std::optional<std::string> ModelSignInCard::offeredLink() const {
-    return model_.signIn().offeredLink();
+    return model_.flowMap().signIn().offeredLink();
 }
 
 std::optional<std::string> ModelSignInCard::signedInEmail() const {
@@ -32,11 +33,11 @@ std::optional<std::string> ModelSignInCard::signedInEmail() const {
 }
 
 bool ModelSignInCard::onboardingRuns() const {
-    return model_.firstRunOnboarding().runs();
+    return model_.flowMap().firstRunOnboarding().runs();
 }
 
 void ModelSignInCard::syncOnboarding() {
-    model_.firstRunOnboarding().sync();
+    model_.flowMap().firstRunOnboarding().sync();
 }
 
 std::optional<HaloSurface> ModelSignInCard::haloSurface() const {

@@ -17,7 +17,7 @@ const SignInPhase& ModelSignInProgress::signInPhase() const {
 void ModelSignInProgress::moveSignInPhase(SignInPhase phase) {
     const SignInPhase previous = model_.signInPhase();
     model_.setSignInPhase(std::move(phase));
-    model_.signInCard().phaseDidChange(previous);
+    model_.flowMap().signInCard().phaseDidChange(previous);
 }
 
 void ModelSignInProgress::setLastError(std::optional<std::string> sentence) {
@@ -29,42 +29,42 @@ bool ModelSignInProgress::handOnOpenedURL(const std::string& url) {
 }
 
 void ModelSignInProgress::bringBackSignInCard() {
-    model_.signInCard().bringBack();
+    model_.flowMap().signInCard().bringBack();
 }
 
 void ModelSignInProgress::forgetSignInCardAttempt() {
-    model_.signInCard().forgetAttempt();
+    model_.flowMap().signInCard().forgetAttempt();
 }
 
 void ModelSignInProgress::syncSignInCard() {
-    model_.parts_->deps_.flows->syncHaloSignIn();
+    ModelInternals::of(model_).deps_.flows->syncHaloSignIn();
 }
 
 void ModelSignInProgress::refreshCredentialPresence() {
-    model_.pairingCredentials().refresh();
+    model_.flowMap().pairingCredentials().refresh();
 }
 
 void ModelSignInProgress::keepResidualCredentials() {
-    model_.parts_->setPaired(model_, model_.isPaired(), true);
+    ModelInternals::of(model_).setPaired(model_, model_.isPaired(), true);
 }
 
 void ModelSignInProgress::deviceRegistered(const std::string& deviceId) {
-    model_.parts_->setPaired(model_, true, false);
+    ModelInternals::of(model_).setPaired(model_, true, false);
     model_.setSessionExpired(false);
-    model_.parts_->healthHooks_->syncExternalReasons();
+    ModelInternals::of(model_).healthHooks_->syncExternalReasons();
     moveSignInPhase({SignInPhase::Paired{deviceId}});
     if (model_.env())
-        model_.serverStack().startConsentAndCapture(*model_.env());
-    if (model_.firstRunOnboarding().isComplete())
+        model_.flowMap().serverStack().startConsentAndCapture(*model_.env());
+    if (model_.flowMap().firstRunOnboarding().isComplete())
         return;
-    model_.parts_->deps_.flows->refreshPermissionGrants();
-    model_.firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
+    ModelInternals::of(model_).deps_.flows->refreshPermissionGrants();
+    model_.flowMap().firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
 }
 
 void ModelSignInProgress::signInCompleted(bool sameAttempt) {
     if (model_.isPaired() && sameAttempt)
         emit model_.signInCompleted();
-    model_.parts_->desktopNotices_->refreshAuthorization();
+    ModelInternals::of(model_).desktopNotices_->refreshAuthorization();
 }
 
 }  // namespace ruzovired

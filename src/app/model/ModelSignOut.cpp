@@ -10,7 +10,7 @@
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelSignOut::recordingStore() const {
-    return model_.parts_->stack_->recordingStore();
+    return ModelInternals::of(model_).stack_->recordingStore();
 }
 
 std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
@@ -18,7 +18,7 @@ std::shared_ptr<CaptureSessionControl> ModelSignOut::recordingSession() const {
 }
 
 std::filesystem::path ModelSignOut::stateRoot() const {
-    return model_.recordingsFolderFlow().stateRoot();
+    return model_.flowMap().recordingsFolderFlow().stateRoot();
 }
 
 std::filesystem::path ModelSignOut::meetingDecisionsFile() const {
@@ -34,46 +34,46 @@ void ModelSignOut::setLastError(std::optional<std::string> sentence) {
 }
 
 void ModelSignOut::dropWorkspaceStack() {
-    model_.parts_->stack_->stopCapturePipeline();
-    model_.parts_->deps_.flows->resetPreMeetingReminders();
-    model_.parts_->stack_->clearServerClients();
-    model_.parts_->haloCallSnapshot_->setSession(nullptr);
-    model_.parts_->recordingSession_.reset();
+    ModelInternals::of(model_).stack_->stopCapturePipeline();
+    ModelInternals::of(model_).deps_.flows->resetPreMeetingReminders();
+    ModelInternals::of(model_).stack_->clearServerClients();
+    ModelInternals::of(model_).haloCallSnapshot_->setSession(nullptr);
+    ModelInternals::of(model_).recordingSession_.reset();
 }
 
 void ModelSignOut::forgetConsentStore() {
-    model_.parts_->stack_->forgetConsentStore();
+    ModelInternals::of(model_).stack_->forgetConsentStore();
 }
 
 void ModelSignOut::forgetAuthorizations() {
-    model_.parts_->stack_->forgetAuthorizations();
+    ModelInternals::of(model_).stack_->forgetAuthorizations();
 }
 
 void ModelSignOut::clearWorkspaceCards() {
     model_.setPendingConsent(std::nullopt);
     model_.setPendingClassification(nullptr);
-    model_.parts_->deps_.flows->syncHaloClassify();
-    model_.parts_->pollOutcomes_->forgetKillSwitch();
+    ModelInternals::of(model_).deps_.flows->syncHaloClassify();
+    ModelInternals::of(model_).pollOutcomes_->forgetKillSwitch();
 }
 
 void ModelSignOut::returnToRest(bool signedOut) {
     if (signedOut)
-        model_.armedStarts().cancelAll();
+        model_.flowMap().armedStarts().cancelAll();
     model_.setRecordingMeetingId(std::nullopt);
-    model_.parts_->deps_.flows->clearConsentSurfaces();
+    ModelInternals::of(model_).deps_.flows->clearConsentSurfaces();
     model_.setState(MenuBarState::idle);
     model_.setMeetings(MeetingListState::notCheckedYet());
     if (signedOut)
-        model_.parts_->stack_->closeNotesReadyGate();
+        ModelInternals::of(model_).stack_->closeNotesReadyGate();
 }
 
 void ModelSignOut::forgetSignInAttempt() {
-    if (model_.parts_->pairing_)
-        model_.parts_->pairing_->forgetPendingAttempt();
+    if (ModelInternals::of(model_).pairing_)
+        ModelInternals::of(model_).pairing_->forgetPendingAttempt();
 }
 
 void ModelSignOut::refreshCredentialPresence() {
-    model_.pairingCredentials().refresh();
+    model_.flowMap().pairingCredentials().refresh();
 }
 
 }  // namespace ruzovired

@@ -91,7 +91,7 @@ const std::optional<StatusMenuModel::Instant>& ModelStatusMenu::pendingAutoStopD
 }
 
 HaloMenuStatus::SettingsPages ModelStatusMenu::settingsPages() const {
-    return model_.parts_->grants_->settingsPages();
+    return ModelInternals::of(model_).grants_->settingsPages();
 }
 
 const SignInPhase& ModelStatusMenu::signInPhase() const {
@@ -99,11 +99,11 @@ const SignInPhase& ModelStatusMenu::signInPhase() const {
 }
 
 bool ModelStatusMenu::signInClosedByUser() const {
-    return model_.signInCard().closedByUser();
+    return model_.flowMap().signInCard().closedByUser();
 }
 
 const std::optional<std::string>& ModelStatusMenu::signInWorkspaceName() const {
-    return model_.signIn().workspaceName();
+    return model_.flowMap().signIn().workspaceName();
 }
 
 double ModelStatusMenu::pollClockSkew() const {
@@ -111,33 +111,33 @@ double ModelStatusMenu::pollClockSkew() const {
 }
 
 StatusMenuModel::Instant ModelStatusMenu::pollClockNow() const {
-    return model_.armingPass().pollClockNow();
+    return model_.flowMap().armingPass().pollClockNow();
 }
 
 std::optional<UpcomingMeetingRow> ModelStatusMenu::nextMeetingRow() const {
-    return model_.nextMeetingRow();
+    return ModelInternals::of(model_).nextMeetingRow();
 }
 
 std::optional<HaloConsent> ModelStatusMenu::consentOfferCard(const UpcomingMeetingRow& row) const {
-    return model_.consentGate().offerCard(row);
+    return model_.flowMap().consentGate().offerCard(row);
 }
 
 void ModelStatusMenu::stopPreRoll() {
-    model_.consentGate().stopPreRoll();
+    model_.flowMap().consentGate().stopPreRoll();
 }
 
 std::optional<HaloNudge> ModelStatusMenu::nudgeCandidate(Instant now,
                                                          const std::optional<UpcomingMeetingRow>& row,
                                                          bool includeDismissed) const {
-    return model_.meetingNudge().candidate(now, row, includeDismissed);
+    return model_.flowMap().meetingNudge().candidate(now, row, includeDismissed);
 }
 
 bool ModelStatusMenu::nudgeDismissed(const std::string& meetingExternalId) const {
-    return model_.meetingNudge().dismissed(meetingExternalId);
+    return model_.flowMap().meetingNudge().dismissed(meetingExternalId);
 }
 
 void ModelStatusMenu::forgetNudgeDismissal(const std::string& meetingExternalId) {
-    model_.meetingNudge().forgetDismissal(meetingExternalId);
+    model_.flowMap().meetingNudge().forgetDismissal(meetingExternalId);
 }
 
 void ModelStatusMenu::showHaloSurface(HaloSurface surface, LogEvent::HaloSurfaceReason reason) {
@@ -153,23 +153,23 @@ void ModelStatusMenu::openSettingsPane(SettingsPane pane) {
 }
 
 void ModelStatusMenu::requestSignOutFromMenu() {
-    model_.signOut().requestFromMenu();
+    model_.flowMap().signOut().requestFromMenu();
 }
 
 void ModelStatusMenu::reopenHaloSignInCard() {
-    model_.signInCard().reopen();
+    model_.flowMap().signInCard().reopen();
 }
 
 bool ModelStatusMenu::recordNowFromHaloShowingRefusal(Instant now) {
-    return model_.recordingStart().recordNowShowingRefusal(now);
+    return model_.flowMap().recordingStart().recordNowShowingRefusal(now);
 }
 
 bool ModelStatusMenu::reopenHaloConsentGate(const std::string& expecting) {
-    return model_.consentGate().reopen(expecting);
+    return model_.flowMap().consentGate().reopen(expecting);
 }
 
 void ModelStatusMenu::unskipMeeting(const std::string& meetingExternalId) {
-    model_.meetingDecisions().unskipMeeting(meetingExternalId);
+    model_.flowMap().meetingDecisions().unskipMeeting(meetingExternalId);
 }
 
 void ModelStatusMenu::showHaloStopCard() {
@@ -177,23 +177,23 @@ void ModelStatusMenu::showHaloStopCard() {
 }
 
 UploadRetry::EveryRun ModelStatusMenu::retryEveryFailedUpload(UploadRetry::EveryDone done) {
-    return model_.uploadRetry().retryEveryFailed(std::move(done));
+    return model_.flowMap().uploadRetry().retryEveryFailed(std::move(done));
 }
 
 void ModelStatusMenu::refreshRecordedMeetings() {
-    model_.recordedMeetings().refresh();
+    model_.flowMap().recordedMeetings().refresh();
 }
 
 std::shared_ptr<const MeetingHiding> ModelStatusMenu::meetingHideClient() const {
-    return model_.serverStack().meetingHideClient();
+    return model_.flowMap().serverStack().meetingHideClient();
 }
 
 void ModelStatusMenu::requestImmediatePoll() {
-    model_.polling().requestImmediatePoll();
+    model_.flowMap().polling().requestImmediatePoll();
 }
 
 std::function<void(const RevocationSyncLoop::Notice&)> ModelStatusMenu::placeRevocationNotice() const {
-    return model_.desktopNotices().hooks().placeRevocationNotice;
+    return model_.flowMap().desktopNotices().hooks().placeRevocationNotice;
 }
 
 }  // namespace ruzovired

@@ -4,6 +4,8 @@
 #include "health/RecordingHealthRuntime.h"
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/halo/UnplannedCalls.h"
@@ -24,23 +26,23 @@ void ModelSurfaceChoice::setHaloSurface(std::optional<HaloSurface> surface) {
 
 std::optional<HaloNudge> ModelSurfaceChoice::nudgeCandidate(
     Instant now, const std::optional<UpcomingMeetingRow>& promoted) const {
-    return model_.meetingNudge().candidate(now, promoted, false);
+    return model_.flowMap().meetingNudge().candidate(now, promoted, false);
 }
 
 bool ModelSurfaceChoice::nudgeAnswered(const std::string& meetingExternalId) const {
-    return model_.meetingNudge().answered(meetingExternalId);
+    return model_.flowMap().meetingNudge().answered(meetingExternalId);
 }
 
 void ModelSurfaceChoice::markCallAnswered(const Uuid& callId) {
-    model_.unplannedCalls().markAnswered(callId);
+    model_.flowMap().unplannedCalls().markAnswered(callId);
 }
 
 void ModelSurfaceChoice::stopPreRoll() {
-    model_.consentGate().stopPreRoll();
+    model_.flowMap().consentGate().stopPreRoll();
 }
 
 bool ModelSurfaceChoice::chosenMeetingIsStillOnOffer(const std::string& meetingExternalId) const {
-    return model_.consentGate().chosenMeetingIsStillOnOffer(meetingExternalId);
+    return model_.flowMap().consentGate().chosenMeetingIsStillOnOffer(meetingExternalId);
 }
 
 std::shared_ptr<ClassifyCard> ModelSurfaceChoice::pendingClassification() const {
@@ -56,40 +58,40 @@ std::optional<RuzoviredMeeting> ModelSurfaceChoice::pendingConsent() const {
 }
 
 std::optional<std::string> ModelSurfaceChoice::consentGateEscapedId() const {
-    return model_.consentGate().escapedId();
+    return model_.flowMap().consentGate().escapedId();
 }
 
 void ModelSurfaceChoice::syncConsentGate() {
-    model_.consentGate().sync();
+    model_.flowMap().consentGate().sync();
 }
 
 bool ModelSurfaceChoice::signInCardWanted() const {
-    return model_.signInCard().candidate().has_value();
+    return model_.flowMap().signInCard().candidate().has_value();
 }
 
 void ModelSurfaceChoice::syncSignIn() {
-    model_.signInCard().sync();
+    model_.flowMap().signInCard().sync();
 }
 
 std::optional<HaloOnboarding> ModelSurfaceChoice::advancedOnboarding() {
-    return model_.firstRunOnboarding().advanced();
+    return model_.flowMap().firstRunOnboarding().advanced();
 }
 
 std::optional<RecordingHealthState> ModelSurfaceChoice::healthState() const {
-    const auto& runtime = model_.healthRuntime();
+    const auto& runtime = ModelInternals::of(model_).deps_.healthRuntime;
     return runtime ? std::optional(runtime->health()->state()) : std::nullopt;
 }
 
 PreMeetingCheckResult ModelSurfaceChoice::armingCheck() const {
-    return model_.armingPass().armingCheck();
+    return model_.flowMap().armingPass().armingCheck();
 }
 
 std::optional<std::string> ModelSurfaceChoice::updateNoteVersion() const {
-    return model_.firstRunOnboarding().updateNoteVersion();
+    return model_.flowMap().firstRunOnboarding().updateNoteVersion();
 }
 
 bool ModelSurfaceChoice::firstRunIsComplete() const {
-    return model_.firstRunOnboarding().isComplete();
+    return model_.flowMap().firstRunOnboarding().isComplete();
 }
 
 bool ModelSurfaceChoice::isPaired() const {
@@ -97,7 +99,7 @@ bool ModelSurfaceChoice::isPaired() const {
 }
 
 bool ModelSurfaceChoice::hasRecordings() const {
-    return model_.firstRunOnboarding().hasRecordings();
+    return model_.flowMap().firstRunOnboarding().hasRecordings();
 }
 
 bool ModelSurfaceChoice::recordingRuns() const {
@@ -110,12 +112,12 @@ std::vector<UpcomingMeetingRow> ModelSurfaceChoice::meetingRows() const {
 }
 
 std::vector<LibraryRow> ModelSurfaceChoice::stuckUploadRows() const {
-    return model_.recordedMeetings().stuckUploadRows();
+    return model_.flowMap().recordedMeetings().stuckUploadRows();
 }
 
 std::optional<ConsentDecision> ModelSurfaceChoice::storedDecision(
     const std::string& meetingExternalId) const {
-    return model_.armingPass().consentDecisions().decision(meetingExternalId);
+    return model_.flowMap().armingPass().consentDecisions().decision(meetingExternalId);
 }
 
 }  // namespace ruzovired

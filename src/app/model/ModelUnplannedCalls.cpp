@@ -1,6 +1,8 @@
 #include "model/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
+#include "model/MenuBarModelParts.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/halo/SurfaceChoice.h"
@@ -23,7 +25,7 @@ void ModelUnplannedCalls::showHaloSurface(HaloSurface surface, LogEvent::HaloSur
 }
 
 void ModelUnplannedCalls::syncHaloClassify() {
-    model_.haloSurfaceChoice().syncClassify();
+    model_.flowMap().haloSurfaceChoice().syncClassify();
 }
 
 void ModelUnplannedCalls::setLastError(std::optional<std::string> sentence) {
@@ -39,11 +41,11 @@ bool ModelUnplannedCalls::killSwitchOn() const {
 }
 
 bool ModelUnplannedCalls::clientTooOld() const {
-    return model_.recordingStart().clientTooOld();
+    return model_.flowMap().recordingStart().clientTooOld();
 }
 
 bool ModelUnplannedCalls::mayMintAdhoc() const {
-    return model_.serverStack().adhocClient() != nullptr;
+    return model_.flowMap().serverStack().adhocClient() != nullptr;
 }
 
 std::optional<RuzoviredIdentity> ModelUnplannedCalls::signedInIdentity() const {
@@ -55,37 +57,37 @@ std::optional<std::string> ModelUnplannedCalls::promotedMeetingId() const {
 }
 
 bool ModelUnplannedCalls::nudgeAnswered(const std::string& meetingExternalId) const {
-    return model_.meetingNudge().answered(meetingExternalId);
+    return model_.flowMap().meetingNudge().answered(meetingExternalId);
 }
 
 void ModelUnplannedCalls::markNudgeAnswered(const std::string& meetingExternalId) {
-    model_.meetingNudge().markAnswered(meetingExternalId);
+    model_.flowMap().meetingNudge().markAnswered(meetingExternalId);
 }
 
 void ModelUnplannedCalls::noteMeetingJoined(const std::string& meetingExternalId) {
-    model_.meetingNudge().noteJoined(meetingExternalId);
+    model_.flowMap().meetingNudge().noteJoined(meetingExternalId);
 }
 
 std::optional<HaloConsent> ModelUnplannedCalls::nextMeetingConsent() const {
-    const auto next = model_.nextMeetingRow();
-    return next ? model_.consentGate().offerCard(*next) : std::nullopt;
+    const auto next = ModelInternals::of(model_).nextMeetingRow();
+    return next ? model_.flowMap().consentGate().offerCard(*next) : std::nullopt;
 }
 
 UnplannedCallModel::Instant ModelUnplannedCalls::serverNow() const {
-    return model_.armingPass().pollClockNow();
+    return model_.flowMap().armingPass().pollClockNow();
 }
 
 void ModelUnplannedCalls::rememberCallPlatform(const std::string& meetingExternalId,
                                                std::optional<ConferencingPlatform> platform) {
     if (platform)
-        model_.recordingStart().rememberCallPlatform(
+        model_.flowMap().recordingStart().rememberCallPlatform(
             RecordingStart::CallPlatform{meetingExternalId, *platform});
     else
-        model_.recordingStart().rememberCallPlatform(std::nullopt);
+        model_.flowMap().recordingStart().rememberCallPlatform(std::nullopt);
 }
 
 void ModelUnplannedCalls::startAdhocRecording(const RuzoviredMeeting& meeting) {
-    model_.recordingStart().mintAdhocAndStart(meeting);
+    model_.flowMap().recordingStart().mintAdhocAndStart(meeting);
 }
 
 }  // namespace ruzovired

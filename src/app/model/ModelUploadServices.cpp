@@ -1,28 +1,29 @@
 #include "model/ModelUploadServices.h"
 
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 
 namespace ruzovired {
 
 std::shared_ptr<RecordingStore> ModelUploadServices::recordingStore() const {
-    return model_.serverStack().recordingStore();
+    return model_.flowMap().serverStack().recordingStore();
 }
 
 std::shared_ptr<AuthorizationStore> ModelUploadServices::authorizations() const {
-    return model_.serverStack().authorizations();
+    return model_.flowMap().serverStack().authorizations();
 }
 
 bool ModelUploadServices::electionRuns() const {
-    return model_.serverStack().electionLoop() != nullptr;
+    return model_.flowMap().serverStack().electionLoop() != nullptr;
 }
 
 UploadRetryServices::RemintAuthorization ModelUploadServices::remintAuthorization() const {
-    return model_.serverStack().remintAuthorization();
+    return model_.flowMap().serverStack().remintAuthorization();
 }
 
 void ModelUploadServices::startElection(const Uuid& itemId) {
-    model_.serverStack().startElectionTask(itemId);
+    model_.flowMap().serverStack().startElectionTask(itemId);
 }
 
 }  // namespace ruzovired

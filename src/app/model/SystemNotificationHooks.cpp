@@ -87,7 +87,7 @@ NotificationHooks systemNotificationHooks(MenuBarModel& model,
     authorization->onServerChanged([self, mainExecutor] {
         mainExecutor->post([self] {
             if (self)
-                self->desktopNotices().refreshAuthorization();
+                self->flowMap().desktopNotices().refreshAuthorization();
         });
     });
     NotificationHooks hooks;

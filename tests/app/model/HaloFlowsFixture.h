@@ -9,6 +9,7 @@
 #include "diagnostics/RecordingEventLog.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/UnplannedCallDetector.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/notices/DesktopNotices.h"
 #include "support/doubles/ManualClock.h"
@@ -47,7 +48,7 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
         hooks.removePreMeetingReminder = [this](const std::string& id) {
             reminderCalls.push_back("remove " + id);
         };
-        model->desktopNotices().start(hooks);
+        model->flowMap().desktopNotices().start(hooks);
         settle();
     }
 
@@ -81,7 +82,7 @@ class HaloFlowsFixture : public RecordingFlowsFixture {
     // Starts the model's call detection over that source, ticked by hand on `callClock`.
     void startCallDetection(std::shared_ptr<AudioProcessActivitySource> source) {
         callSource = std::move(source);
-        model->unplannedCalls().startDetection();
+        model->flowMap().unplannedCalls().startDetection();
     }
     void callTickAt(double t) {
         callClock->setT(t);

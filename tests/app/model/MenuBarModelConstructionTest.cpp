@@ -3,6 +3,7 @@
 #include "halo/HaloModel.h"
 #include "model/ApplicationFlows.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/ModelFlowMap.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
 
@@ -20,7 +21,7 @@ TEST_F(MenuBarModelConstruction, BuildingTheModelReadsNoKeyringAndItsOneStartBri
     EXPECT_EQ(model->signInPhase(), SignInPhase{});
     EXPECT_TRUE(pollers->empty());
     EXPECT_TRUE(sessions.empty());
-    EXPECT_EQ(model->serverStack().recordingStore(), nullptr);
+    EXPECT_EQ(model->flowMap().serverStack().recordingStore(), nullptr);
 
     model->start();
     const int reads = store->loads();
@@ -44,10 +45,10 @@ TEST_F(MenuBarModelConstruction, APairedComputerStartsItsStackWhenTheModelStarts
     EXPECT_EQ(pollers->front()->starts, 1);
     ASSERT_EQ(wakeSignals->size(), 1u);
     EXPECT_EQ(wakeSignals->front()->starts, 1);
-    EXPECT_NE(built.serverStack().recordingStore(), nullptr);
-    EXPECT_NE(built.serverStack().consentStore(), nullptr);
-    EXPECT_NE(built.serverStack().authorizations(), nullptr);
-    EXPECT_NE(built.serverStack().notesReadyGate(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().recordingStore(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().consentStore(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().authorizations(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().notesReadyGate(), nullptr);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(built.recordingSession(), sessions.front());
     EXPECT_EQ(built.haloCallSnapshot().session(), sessions.front());
@@ -84,7 +85,7 @@ TEST_F(MenuBarModelConstruction, AnIncompleteKeyringIsUnpairedAndStartsNothing) 
         EXPECT_EQ(built.hasResidualCredentials(), presence.residue);
         EXPECT_EQ(built.signInPhase(), SignInPhase{});
         EXPECT_TRUE(pollers->empty());
-        EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
+        EXPECT_EQ(built.flowMap().serverStack().recordingStore(), nullptr);
     }
 }
 
@@ -97,7 +98,7 @@ TEST_F(MenuBarModelConstruction, ALockedKeyringLeavesPairingUnknownAndStartsTheS
     EXPECT_FALSE(built.hasResidualCredentials());
     EXPECT_TRUE(built.credentialsUnreadable());
     EXPECT_TRUE(pollers->empty());
-    EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore(), nullptr);
     EXPECT_EQ(timers.pending(), 1u);
 
     timers.advance(30);
@@ -195,7 +196,7 @@ TEST_F(MenuBarModelConstruction, TheFlowsCallATestsStandInOrElseTheModelsOwnOper
         EXPECT_EQ(&built.flows() == flows.get(), c.standIn);
         EXPECT_EQ(dynamic_cast<ApplicationFlows*>(&built.flows()) != nullptr, !c.standIn);
         EXPECT_EQ(flows->count("kickAdhocOwedDrain"), c.standIn ? 1u : 0u);
-        EXPECT_NE(built.owedRequests().drain(), nullptr);
+        EXPECT_NE(built.flowMap().owedRequests().drain(), nullptr);
     }
 }
 

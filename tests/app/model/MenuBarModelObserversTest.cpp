@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/live/HaloLiveValues.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 #include "model/uploads/StuckUploadNotices.h"
 #include "settings/RuzoviredSettings.h"
@@ -36,16 +37,16 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     hidden.notifyStuck = false;
     built.settingsDidChange(hidden);
 
-    EXPECT_EQ(built.recordingPill().displayedElapsedSeconds(), std::nullopt);
-    EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), std::nullopt);
-    EXPECT_TRUE(built.recordingPill().live().isPaused());
+    EXPECT_EQ(built.flowMap().recordingPill().displayedElapsedSeconds(), std::nullopt);
+    EXPECT_EQ(built.flowMap().recordingPill().live().elapsedSeconds(), std::nullopt);
+    EXPECT_TRUE(built.flowMap().recordingPill().live().isPaused());
     EXPECT_TRUE(built.meetingStartPolicyNever());
     EXPECT_FALSE(built.stopAtMeetingEnd());
     EXPECT_FALSE(built.notifyUpcoming());
-    EXPECT_FALSE(built.stuckUploadNotices().enabled());
+    EXPECT_FALSE(built.flowMap().stuckUploadNotices().enabled());
 
     built.settingsDidChange(RuzoviredSettings{});
-    EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), 42)
+    EXPECT_EQ(built.flowMap().recordingPill().live().elapsedSeconds(), 42)
         << "turned on: the pill shows the time at once";
     EXPECT_FALSE(built.meetingStartPolicyNever());
     EXPECT_EQ(haloSaw, (std::vector<bool>{false, true}));

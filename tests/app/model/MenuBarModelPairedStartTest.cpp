@@ -20,6 +20,7 @@
 #include "consent/RecordingAuthorization.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
+#include "model/ModelFlowMap.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
@@ -102,7 +103,7 @@ class MenuBarModelPairedStart : public ::testing::Test {
     }
     void TearDown() override {
         if (model) {
-            model->serverStack().stopCapturePipeline();
+            model->flowMap().serverStack().stopCapturePipeline();
             model.reset();
         }
         main->drain();
@@ -278,7 +279,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
                              [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; });
     };
     const auto startOutcomesBy = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
-    while ((outcomesSoFar() < 2 || built.polling().wakePollInFlight()) &&
+    while ((outcomesSoFar() < 2 || built.flowMap().polling().wakePollInFlight()) &&
            std::chrono::steady_clock::now() < startOutcomesBy) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();
@@ -289,7 +290,7 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
     // A join accepted after the redial asks for a poll of its own: left unanswered here.
     realtime.setJoinReply(std::nullopt);
 
-    built.polling().systemDidWake();
+    built.flowMap().polling().systemDidWake();
 
     EXPECT_TRUE(realtime.waitUntil(
         [](const std::vector<LoopbackWebSocketServer::Connection>& connections) {
@@ -298,11 +299,11 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
         std::chrono::seconds(30)))
         << "closed as going away, then dialled again";
     const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
-    while (built.polling().wakePollInFlight() && std::chrono::steady_clock::now() < deadline) {
+    while (built.flowMap().polling().wakePollInFlight() && std::chrono::steady_clock::now() < deadline) {
         server.waitForRequests(server.requests().size() + 1, std::chrono::milliseconds(50));
         main->drain();
     }
-    EXPECT_FALSE(built.polling().wakePollInFlight());
+    EXPECT_FALSE(built.flowMap().polling().wakePollInFlight());
     const std::vector<std::string> outcomes(
         flows->calls.begin() + static_cast<std::ptrdiff_t>(outcomesBefore), flows->calls.end());
     EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
@@ -316,9 +317,9 @@ TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheO
                    [](const RecordedRequest&) { return LoopbackAnswer::withStatus(403); });
     pairKeyring();
     auto& built = build();
-    ASSERT_TRUE(built.serverStack().remintAuthorization());
+    ASSERT_TRUE(built.flowMap().serverStack().remintAuthorization());
 
-    EXPECT_ANY_THROW(built.serverStack().remintAuthorization()("meeting-remint", "auth-old"))
+    EXPECT_ANY_THROW(built.flowMap().serverStack().remintAuthorization()("meeting-remint", "auth-old"))
         << "the refusal reaches the caller";
 
     const auto requests = server.requests();
@@ -333,16 +334,17 @@ TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheO
 TEST_F(MenuBarModelPairedStart, ASignOutEmptiesTheKeyringAndForgetsTheWorkspaceButKeepsTheRecordings) {
     pairKeyring();
     auto& built = build();
-    const auto root = built.recordingsFolderFlow().stateRoot();
+    const auto root = built.flowMap().recordingsFolderFlow().stateRoot();
     const std::vector<std::filesystem::path> forgotten = {
         root / "adhoc-owed.json", root / "revocation-owed.json", root / "discard-mark-owed.json",
         root / "meetings-cache.json", built.meetingDecisionsURL()};
     for (const auto& file : forgotten)
         std::ofstream(file) << "{}";
-    const auto kept = built.serverStack().recordingStore()->begin("paired-start-kept", std::nullopt).id;
+    const auto kept =
+        built.flowMap().serverStack().recordingStore()->begin("paired-start-kept", std::nullopt).id;
     ASSERT_NE(secretToolSearch(), "") << "the keyring holds the pairing";
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     EXPECT_EQ(secretToolSearch(), "") << "no item of the service is left";
     for (const auto item : kAllCredentialItems)
@@ -359,12 +361,13 @@ TEST_F(MenuBarModelPairedStart, AKeyringThatKeepsItsItemsLeavesTheComputerSigned
     auto& built = build();
     secretService->keepItems = true;
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
         << *built.lastError();
-    EXPECT_TRUE(built.serverStack().notesReadyGate() && built.serverStack().notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.flowMap().serverStack().notesReadyGate() &&
+                built.flowMap().serverStack().notesReadyGate()->isOpen());
     EXPECT_TRUE(built.isPaired());
     EXPECT_EQ(keyring->load(CredentialItem::refreshToken), "paired-start-refresh");
 }
@@ -377,7 +380,7 @@ TEST_F(MenuBarModelPairedStart, ARefreshTokenAndAWorkspaceAloneAreResidueAndSend
 
     EXPECT_FALSE(built.isPaired());
     EXPECT_TRUE(built.hasResidualCredentials());
-    EXPECT_EQ(built.serverStack().recordingStore(), nullptr);
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore(), nullptr);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(realtime.connections().empty());
 }

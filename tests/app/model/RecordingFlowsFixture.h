@@ -12,6 +12,7 @@
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "model/CentralModelFlows.h"
+#include "model/ModelFlowMap.h"
 #include "model/doubles/ManualScheduleAt.h"
 #include "model/polling/PollOutcomes.h"
 #include "model/services/ServerStack.h"
@@ -97,9 +98,9 @@ class RecordingFlowsFixture : public ModelTestFixture {
 
     // A recording begun in the store with some audio written, so that it can be finalized.
     static Uuid storedRecording(MenuBarModel& built, const std::string& meetingId) {
-        const Uuid item = built.serverStack().recordingStore()->begin(meetingId, "Planning").id;
+        const Uuid item = built.flowMap().serverStack().recordingStore()->begin(meetingId, "Planning").id;
         const std::string audio = "audio so far";
-        built.serverStack().recordingStore()->appendChannel(
+        built.flowMap().serverStack().recordingStore()->appendChannel(
             RecordingChannel::me, item, std::vector<std::uint8_t>(audio.begin(), audio.end()));
         return item;
     }
@@ -122,7 +123,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
     }
 
     void decide(const std::string& id, ConsentOutcome outcome, std::int64_t version = 3) {
-        model->serverStack().consentStore()->save(
+        model->flowMap().serverStack().consentStore()->save(
             ConsentDecision(id, outcome, std::nullopt, clockNow, version));
     }
 
@@ -130,7 +131,7 @@ class RecordingFlowsFixture : public ModelTestFixture {
     void poll(std::vector<RuzoviredMeeting> meetings,
               MeetingPoller::PollOutcome outcome = {MeetingPoller::PollOutcome::Polled{1}}) {
         poller().snapshot = MeetingPoller::PollSnapshot{std::move(meetings), clockNow};
-        model->pollOutcomes().apply(outcome, pollers->back());
+        model->flowMap().pollOutcomes().apply(outcome, pollers->back());
     }
 
     // Moves the wall clock and fires the armed starts that are due.

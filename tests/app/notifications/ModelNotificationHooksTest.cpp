@@ -13,6 +13,7 @@
 #include "launch/XdgOpenURL.h"
 #include "model/HaloMenuActionsTable.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/SystemNotificationHooks.h"
 #include "model/arming/MeetingPrompts.h"
 #include "model/doubles/RecordingModelFlows.h"
@@ -67,7 +68,8 @@ class ModelNotificationHooks : public ::testing::Test {
     // Shows the stuck notice through the model's hook and its one-second trigger.
     uint showStuckNotice(MenuBarModel& shown) {
         const auto before = test.server->notified().size();
-        shown.desktopNotices().hooks().placeStuckUploadNotice(hooksStuckRecording, "Weekly sync", 1);
+        shown.flowMap().desktopNotices().hooks().placeStuckUploadNotice(hooksStuckRecording, "Weekly sync",
+                                                                        1);
         EXPECT_TRUE(test.triggers->fire(std::string(StuckUploadNoticeCenter::identifier)));
         EXPECT_TRUE(eventually([&] { return test.server->notified().size() > before; }));
         return test.server->lastNotified().id;
@@ -106,7 +108,7 @@ class ModelNotificationHooks : public ::testing::Test {
 };
 
 TEST_F(ModelNotificationHooks, NoServerDeniesNoticesAndAServerStartingAllowsThemWithoutARestart) {
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     EXPECT_FALSE(model->notificationsGranted());
     EXPECT_TRUE(missingReasonShown());
@@ -121,7 +123,7 @@ TEST_F(ModelNotificationHooks, NoServerDeniesNoticesAndAServerStartingAllowsThem
 
 TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCheckItHere) {
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     ASSERT_TRUE(model->notificationsGranted());
     // No meeting of that id is listed: the menu moved on, and no card can carry the refusal.
@@ -137,7 +139,7 @@ TEST_F(ModelNotificationHooks, ARefusedPressBecomesOneNoticeWhoseBodyLeavesOutCh
 
 TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsMeetingsIdentifier) {
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
 
     model->statusMenu().announceTranscriptRevoked({"m-7", "Board review"});
@@ -153,7 +155,7 @@ TEST_F(ModelNotificationHooks, ARevokedTranscriptIsAnnouncedOnTheServerUnderItsM
 
 TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecordingAndNothingElseDoes) {
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     const auto stuckId = showStuckNotice(*model);
     testing::ForgingNotificationClient forger(test.bus.address());
@@ -174,14 +176,14 @@ TEST_F(ModelNotificationHooks, AStuckRetryFromTheServerRetriesTheRegistrysRecord
 // queued meanwhile waits on that same thread, so it must not be what the main thread waits for.
 TEST_F(ModelNotificationHooks, AnAuthorizationReadEndsWhileAnAnswerWaitsForTheMainThread) {
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     const auto stuckId = showStuckNotice(*model);
     settle();
 
     test.server->invokeAction(stuckId, "orvik.upload.stuck.retry");
     ASSERT_TRUE(eventually([&] { return main->pending() > 0; })) << "the answer reaches the main thread";
-    model->desktopNotices().refreshAuthorization();
+    model->flowMap().desktopNotices().refreshAuthorization();
     settle();
 
     ASSERT_EQ(flows->retries.size(), 1u);
@@ -204,7 +206,7 @@ TEST_F(ModelNotificationHooks, ANotesNoticesBodyOpensItsPageUnderTheAPIBaseThrou
     setenv("PATH", (bin.string() + ":" + previousPath).c_str(), 1);
 
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
     const NotesReadyNotification notes{"meeting-7", "Weekly sync", "Your notes are ready.",
                                        "/meetings/meeting-7"};
@@ -247,10 +249,11 @@ TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyO
         }
 
         auto relaunched = makeModel();
-        relaunched->desktopNotices().start(systemNotificationHooks(*relaunched, bus.placer(), main));
+        relaunched->flowMap().desktopNotices().start(
+            systemNotificationHooks(*relaunched, bus.placer(), main));
         settle();
-        ASSERT_TRUE(relaunched->stuckUploadNotices().launchSweep().valid());
-        EXPECT_EQ(relaunched->stuckUploadNotices().launchSweep().wait_for(std::chrono::seconds(0)),
+        ASSERT_TRUE(relaunched->flowMap().stuckUploadNotices().launchSweep().valid());
+        EXPECT_EQ(relaunched->flowMap().stuckUploadNotices().launchSweep().wait_for(std::chrono::seconds(0)),
                   std::future_status::ready);
         EXPECT_EQ(bus.server->closed(), c.closed ? std::vector<uint>{stuckId} : std::vector<uint>{});
     }
@@ -258,18 +261,18 @@ TEST_F(ModelNotificationHooks, TheLaunchSweepClosesAnEarlierRunsStuckNoticeOnlyO
 
 TEST_F(ModelNotificationHooks, EveryNoticeHookIsInstalledAndPlacesThroughTheServer) {
     ASSERT_TRUE(test.server->start());
-    model->desktopNotices().start(systemNotificationHooks(*model, placer, main));
+    model->flowMap().desktopNotices().start(systemNotificationHooks(*model, placer, main));
     settle();
-    const auto& hooks = model->desktopNotices().hooks();
+    const auto& hooks = model->flowMap().desktopNotices().hooks();
     EXPECT_TRUE(
         hooks.placeSilentChannelNotice && hooks.placeBothSilentNotice && hooks.withdrawBothSilentNotices &&
         hooks.placeRunawayStopNotice && hooks.placeWriteFailureStopNotice &&
         hooks.placeStorageUnavailableStopNotice && hooks.placeRecordingsFolderNotice &&
         hooks.placeRevocationNotice && hooks.placeRecordingRefusedNotice && hooks.placePreMeetingReminder &&
         hooks.removePreMeetingReminder && hooks.placeStuckUploadNotice && hooks.withdrawStuckUploadNotice);
-    EXPECT_TRUE(model->desktopNotices().asksMicrophoneAhead());
-    EXPECT_NE(model->meetingPrompts().coordinator(), nullptr);
-    EXPECT_NE(model->desktopNotices().delegate(), nullptr);
+    EXPECT_TRUE(model->flowMap().desktopNotices().asksMicrophoneAhead());
+    EXPECT_NE(model->flowMap().meetingPrompts().coordinator(), nullptr);
+    EXPECT_NE(model->flowMap().desktopNotices().delegate(), nullptr);
 
     hooks.placeRunawayStopNotice(true);
     ASSERT_TRUE(eventually([&] { return test.server->notified().size() == 1; }));

@@ -3,6 +3,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "auth/DeviceRegistration.h"
 #include "auth/SignOutCopy.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
 #include "settings/kit/SettingsButton.h"
@@ -67,13 +68,13 @@ TEST_F(AccountPaneFromTheModel, theShownPaneFollowsTheSignInAndTheSignOut) {
 
     pairKeyring();
     RuzoviredIdentity{"Dana Ruiz", "dana@example.org", std::nullopt}.save(*store);
-    built.pairingCredentials().refresh();
+    built.flowMap().pairingCredentials().refresh();
     settleModel();
     ASSERT_TRUE(built.isPaired());
     ASSERT_TRUE(pane->info().identity.has_value()) << "the pane shows who signed in";
     EXPECT_EQ(pane->info().identity->displayName, "Dana Ruiz");
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
     settleModel();
     ASSERT_FALSE(built.isPaired());
     EXPECT_EQ(pane->info().identity, std::nullopt) << "the pane no longer shows who signed out";

@@ -6,6 +6,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
 #include "library/model/LibraryWindowModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
@@ -28,7 +29,7 @@ class FolderChangerFromTheModel : public ModelTestFixture {
     }
 
     std::unique_ptr<ModelChanger> makeChanger() {
-        return model->recordingsFolderFlow().makeChanger(settings, library, [this] {
+        return model->flowMap().recordingsFolderFlow().makeChanger(settings, library, [this] {
             ++folderPicks;
             return std::optional<std::filesystem::path>(target);
         });
@@ -98,7 +99,7 @@ TEST_F(FolderChangerFromTheModel, isLiveWhileTheModelRecordsOrUploadsAndThenAsks
         EXPECT_EQ(changer->isBlockedByLive(), c.live);
         // Nothing to move: a folder picked while idle is taken at once.
         EXPECT_EQ(standard(changer->current()->audioRoot()),
-                  standard(c.live ? model->recordingsFolderFlow().stateRoot() : target));
+                  standard(c.live ? model->flowMap().recordingsFolderFlow().stateRoot() : target));
         model.reset();
         background->drain();
         main->drain();
@@ -127,7 +128,7 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
             std::ofstream(target / names[1] / "meta.json", std::ios::app) << " ";
         }
         buildPairedAndDrained(false, false);
-        ASSERT_NE(model->polling().poller(), nullptr);
+        ASSERT_NE(model->flowMap().polling().poller(), nullptr);
         const auto changer = makeChanger();
         const int reloadsBefore = libraryReloads;
 
@@ -139,9 +140,9 @@ TEST_F(FolderChangerFromTheModel, capturePausedForAMoveRunsAgainWhetherTheMoveLa
         background->drain();
         main->drain();
 
-        EXPECT_NE(model->polling().poller(), nullptr) << "capture runs again after the pause";
-        ASSERT_NE(model->serverStack().recordingStore(), nullptr);
-        EXPECT_EQ(standard(model->serverStack().recordingStore()->rootURL()),
+        EXPECT_NE(model->flowMap().polling().poller(), nullptr) << "capture runs again after the pause";
+        ASSERT_NE(model->flowMap().serverStack().recordingStore(), nullptr);
+        EXPECT_EQ(standard(model->flowMap().serverStack().recordingStore()->rootURL()),
                   standard(c.landsOnTarget ? target : home));
         EXPECT_EQ(changer->notice().has_value(), !c.landsOnTarget);
         EXPECT_EQ(libraryReloads, reloadsBefore + 1);
@@ -178,8 +179,8 @@ TEST_F(FolderChangerFromTheModel, quittingWhileAMoveRunsStillSavesTheFolderTheRe
             changer.reset();
         } else {
             changer.reset();
-            ASSERT_NE(model->serverStack().recordingStore(), nullptr);
-            EXPECT_EQ(standard(model->serverStack().recordingStore()->rootURL()), standard(target));
+            ASSERT_NE(model->flowMap().serverStack().recordingStore(), nullptr);
+            EXPECT_EQ(standard(model->flowMap().serverStack().recordingStore()->rootURL()), standard(target));
             model.reset();
         }
         background->drain();

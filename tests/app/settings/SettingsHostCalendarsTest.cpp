@@ -6,6 +6,7 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "common/EventLoopWait.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 #include "settings/calendars/VisibleCalendarsCard.h"
 #include "settings/calendars/VisibleCalendarsModel.h"
@@ -69,7 +70,7 @@ TEST_F(SettingsHostCalendarsTest, WithoutAServerAddressTheLinkDoesNothing) {
 
 TEST_F(SettingsHostCalendarsTest, APairedModelsCalendarClientLoadsTheList) {
     auto& central = buildPairedAndSettled();
-    ASSERT_NE(central.serverStack().calendarSelectionsClient(), nullptr);
+    ASSERT_NE(central.flowMap().serverStack().calendarSelectionsClient(), nullptr);
     const auto host = presentFor(central);
     // Nothing listens on the test server's port: the load ends failed, through the real client.
     ASSERT_TRUE(testing::waitUntil(

@@ -8,6 +8,7 @@
 #include "auth/SignOutCopy.h"
 #include "common/EventLoopWait.h"
 #include "library/MeetingsList.h"
+#include "model/ModelFlowMap.h"
 #include "settings/window/SettingsHostWiring.h"
 
 namespace ruzovired::testing {
@@ -49,7 +50,7 @@ TEST_F(SettingsHostWiringTest, theGrantRefreshAndTheFeedAreTheModelsOwn) {
     const auto before = flows->count("refreshPermissionGrants");
     deps.refreshGrants();
     EXPECT_EQ(flows->count("refreshPermissionGrants"), before + 1);
-    EXPECT_EQ(deps.meetingsFeed, &model->meetingsFeed());
+    EXPECT_EQ(deps.meetingsFeed, &model->flowMap().meetingsFeed());
     EXPECT_EQ(deps.defaults, defaults.get());
 }
 

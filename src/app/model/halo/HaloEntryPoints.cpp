@@ -41,11 +41,11 @@ QMetaObject::Connection HaloEntryPoints::observeHaloSurface(QObject* context, Su
 }
 
 HaloLiveValues& HaloEntryPoints::haloLive() {
-    return model_.recordingPill().live();
+    return model_.flowMap().recordingPill().live();
 }
 
 bool HaloEntryPoints::haloPauseEnabled() const {
-    return model_.parts_->haloPauseEnabled_;
+    return ModelInternals::of(model_).haloPauseEnabled_;
 }
 
 PanelState HaloEntryPoints::panel() const {
@@ -53,7 +53,7 @@ PanelState HaloEntryPoints::panel() const {
 }
 
 void HaloEntryPoints::setMayShowStuckCard(std::function<bool(const Uuid& recordingId, Instant now)> hook) {
-    model_.haloSurfaceChoice().setMayShowStuckCard(std::move(hook));
+    model_.flowMap().haloSurfaceChoice().setMayShowStuckCard(std::move(hook));
 }
 
 void HaloEntryPoints::setHaloSettingsDidChange(std::function<void(const RuzoviredSettings&)> hook) {
@@ -63,16 +63,16 @@ void HaloEntryPoints::setHaloSettingsDidChange(std::function<void(const Ruzovire
 }
 
 void HaloEntryPoints::setShowHaloStopCard(std::function<void()> hook) {
-    model_.parts_->haloShowStopCard_ = std::move(hook);
+    ModelInternals::of(model_).haloShowStopCard_ = std::move(hook);
 }
 
 void HaloEntryPoints::setOnRecordingAutoStopped(std::function<void(const RecordingAutoStop&)> hook) {
-    model_.autoStop().setOnAutoStopped(std::move(hook));
+    model_.flowMap().autoStop().setOnAutoStopped(std::move(hook));
 }
 
 void HaloEntryPoints::setOnAutoStopSettled(
     std::function<void(const RecordingAutoStop&, const AutoStopOutcome&)> hook) {
-    model_.autoStop().setOnSettled(std::move(hook));
+    model_.flowMap().autoStop().setOnSettled(std::move(hook));
 }
 
 void HaloEntryPoints::setSettingsPane(SettingsPane pane) {
@@ -80,7 +80,7 @@ void HaloEntryPoints::setSettingsPane(SettingsPane pane) {
 }
 
 bool HaloEntryPoints::presentSettingsWindow() {
-    return model_.parts_->deps_.openSettingsWindow(model_);
+    return ModelInternals::of(model_).deps_.openSettingsWindow(model_);
 }
 
 std::optional<Url> HaloEntryPoints::apiBaseURL() const {
@@ -143,67 +143,67 @@ QMetaObject::Connection HaloEntryPoints::observeClassifyCard(const ClassifyCard&
 }
 
 void HaloEntryPoints::answerHaloNudge() {
-    model_.meetingNudge().answer();
+    model_.flowMap().meetingNudge().answer();
 }
 
 void HaloEntryPoints::skipNextMeeting() {
-    model_.meetingDecisions().skipNextMeeting();
+    model_.flowMap().meetingDecisions().skipNextMeeting();
 }
 
 void HaloEntryPoints::joinFromHaloNudge() {
-    model_.meetingNudge().join();
+    model_.flowMap().meetingNudge().join();
 }
 
 void HaloEntryPoints::recordFromHaloNudge() {
-    model_.meetingNudge().record();
+    model_.flowMap().meetingNudge().record();
 }
 
 void HaloEntryPoints::dismissHaloMeetingCard() {
-    model_.meetingNudge().dismissCard();
+    model_.flowMap().meetingNudge().dismissCard();
 }
 
 void HaloEntryPoints::dismissHaloNudge() {
-    model_.meetingNudge().dismiss();
+    model_.flowMap().meetingNudge().dismiss();
 }
 
 void HaloEntryPoints::openHaloChecklist() {
-    model_.checklistItems().open();
+    model_.flowMap().checklistItems().open();
 }
 
 void HaloEntryPoints::closeHaloChecklist() {
-    model_.checklistItems().close();
+    model_.flowMap().checklistItems().close();
 }
 
 void HaloEntryPoints::markHaloItemDone(const Whisper::Ref& ref) {
-    model_.checklistItems().markDone(ref);
+    model_.flowMap().checklistItems().markDone(ref);
 }
 
 void HaloEntryPoints::snoozeHaloItem(const Whisper::Ref& ref, Instant now) {
-    model_.checklistItems().snooze(ref, now);
+    model_.flowMap().checklistItems().snooze(ref, now);
 }
 
 void HaloEntryPoints::recordFromHaloConsent(Instant now) {
-    model_.consentGate().recordFromCard(now);
+    model_.flowMap().consentGate().recordFromCard(now);
 }
 
 void HaloEntryPoints::skipFromHaloConsent() {
-    model_.consentGate().skipFromCard();
+    model_.flowMap().consentGate().skipFromCard();
 }
 
 void HaloEntryPoints::closeHaloConsentGate() {
-    model_.consentGate().close();
+    model_.flowMap().consentGate().close();
 }
 
 void HaloEntryPoints::openHaloCallConsent(Instant now) {
-    model_.unplannedCalls().openConsent(now);
+    model_.flowMap().unplannedCalls().openConsent(now);
 }
 
 void HaloEntryPoints::recordFromHaloCallConsent() {
-    model_.unplannedCalls().recordFromConsent();
+    model_.flowMap().unplannedCalls().recordFromConsent();
 }
 
 void HaloEntryPoints::dismissHaloCall() {
-    model_.unplannedCalls().dismiss();
+    model_.flowMap().unplannedCalls().dismiss();
 }
 
 void HaloEntryPoints::stopRecording(CaptureStopReason reason) {
@@ -211,19 +211,19 @@ void HaloEntryPoints::stopRecording(CaptureStopReason reason) {
 }
 
 void HaloEntryPoints::stopAndDiscardRecording() {
-    model_.recordingStop().stopAndDiscard();
+    model_.flowMap().recordingStop().stopAndDiscard();
 }
 
 void HaloEntryPoints::showHaloAutoStopNote(const RecordingAutoStop& stop) {
-    model_.autoStop().showNote(stop);
+    model_.flowMap().autoStop().showNote(stop);
 }
 
 void HaloEntryPoints::endHaloAutoStopNote(bool kept) {
-    model_.autoStop().endNote(kept);
+    model_.flowMap().autoStop().endNote(kept);
 }
 
 bool HaloEntryPoints::undoAutoStopFromHalo() {
-    return model_.autoStop().undoFromHalo();
+    return model_.flowMap().autoStop().undoFromHalo();
 }
 
 void HaloEntryPoints::dismissHaloStuckCard() {
@@ -238,55 +238,55 @@ void HaloEntryPoints::retryStuckUploadFromHalo(const Uuid& recordingId) {
     auto done = [self, recordingId](std::optional<std::string> refusal) {
         if (!self)
             return;
-        self->recordedMeetings().refresh();
+        self->flowMap().recordedMeetings().refresh();
         if (refusal)
             haloRetryLog().info("halo: retry refused for " + recordingId.string() + " — " + *refusal);
     };
-    model_.parts_->deps_.flows->retryUpload(recordingId, std::move(done));
+    ModelInternals::of(model_).deps_.flows->retryUpload(recordingId, std::move(done));
 }
 
 void HaloEntryPoints::dismissHaloUpdatedNote() {
-    model_.haloSurfaceChoice().dismissUpdatedNote();
+    model_.flowMap().haloSurfaceChoice().dismissUpdatedNote();
 }
 
 void HaloEntryPoints::saveClassification() {
-    model_.adhocClassification().save();
+    model_.flowMap().adhocClassification().save();
 }
 
 void HaloEntryPoints::confirmDiscardClassification() {
-    model_.adhocClassification().confirmDiscard();
+    model_.flowMap().adhocClassification().confirmDiscard();
 }
 
 void HaloEntryPoints::syncHaloClassify() {
-    model_.haloSurfaceChoice().syncClassify();
+    model_.flowMap().haloSurfaceChoice().syncClassify();
 }
 
 void HaloEntryPoints::closeHaloSignIn() {
-    model_.signInCard().close();
+    model_.flowMap().signInCard().close();
 }
 
 void HaloEntryPoints::finishOnboarding() {
-    model_.firstRunOnboarding().finish();
+    model_.flowMap().firstRunOnboarding().finish();
 }
 
 void HaloEntryPoints::grantSystemAudio() {
-    model_.permissionGrants().grantSystemAudio(true);
+    model_.flowMap().permissionGrants().grantSystemAudio(true);
 }
 
 void HaloEntryPoints::openPermissionSettingsFromHalo(HealthReason reason) {
-    model_.permissionGrants().openSettings(reason);
+    model_.flowMap().permissionGrants().openSettings(reason);
 }
 
 void HaloEntryPoints::beginSignInFromHalo() {
-    model_.signIn().begin();
+    model_.flowMap().signIn().begin();
 }
 
 void HaloEntryPoints::reopenSignInFromHalo() {
-    model_.signIn().reopen();
+    model_.flowMap().signIn().reopen();
 }
 
 void HaloEntryPoints::cancelSignInFromHalo() {
-    model_.signIn().cancel();
+    model_.flowMap().signIn().cancel();
 }
 
 void HaloEntryPoints::openMenuFromHalo() {
@@ -294,39 +294,39 @@ void HaloEntryPoints::openMenuFromHalo() {
 }
 
 void HaloEntryPoints::finishSignInFromHalo(const std::string& pastedLink) {
-    model_.signIn().finishWithPastedLink(pastedLink);
+    model_.flowMap().signIn().finishWithPastedLink(pastedLink);
 }
 
 void HaloEntryPoints::selectOrgFromHalo(const RuzoviredOrg& org) {
-    model_.signIn().selectOrg(org);
+    model_.flowMap().signIn().selectOrg(org);
 }
 
 void HaloEntryPoints::startOverFromHalo() {
-    model_.signOut().confirm();
+    model_.flowMap().signOut().confirm();
 }
 
 void HaloEntryPoints::quitFromHalo() {
-    model_.parts_->deps_.terminate();
+    ModelInternals::of(model_).deps_.terminate();
 }
 
 void HaloEntryPoints::beginSignInFromOnboarding() {
-    model_.firstRunOnboarding().beginSignIn();
+    model_.flowMap().firstRunOnboarding().beginSignIn();
 }
 
 void HaloEntryPoints::onboardingGetStarted() {
-    model_.firstRunOnboarding().getStarted();
+    model_.flowMap().firstRunOnboarding().getStarted();
 }
 
 void HaloEntryPoints::onboardingContinue() {
-    model_.firstRunOnboarding().continueToDone();
+    model_.flowMap().firstRunOnboarding().continueToDone();
 }
 
 void HaloEntryPoints::grantMicrophoneFromHalo() {
-    model_.permissionGrants().grantMicrophone();
+    model_.flowMap().permissionGrants().grantMicrophone();
 }
 
 void HaloEntryPoints::grantNotificationsFromHalo() {
-    model_.desktopNotices().grant();
+    model_.flowMap().desktopNotices().grant();
 }
 
 }  // namespace ruzovired

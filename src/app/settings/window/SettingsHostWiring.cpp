@@ -10,6 +10,7 @@
 #include "library/model/LibraryStoreAccess.h"
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/classification/AdhocClassification.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/recording/PermissionGrantsFlow.h"
@@ -73,7 +74,7 @@ SettingsWindowHost::Dependencies SettingsHostWiring::production(MenuBarModel& mo
         return std::make_unique<LibraryWindowModel>(weak ? library(*weak, defaults)
                                                          : LibraryWindowModel::Dependencies{});
     };
-    deps.meetingsFeed = &model.meetingsFeed();
+    deps.meetingsFeed = &model.flowMap().meetingsFeed();
     return deps;
 }
 
@@ -87,22 +88,22 @@ LibraryWindowModel::Dependencies SettingsHostWiring::library(MenuBarModel& model
     }
     deps.uploadRetrier = [weak](const Uuid& id, std::function<void(std::optional<std::string>)> done) {
         if (weak) {
-            weak->uploadRetry().retry(id, std::move(done));
+            weak->flowMap().uploadRetry().retry(id, std::move(done));
         }
     };
     deps.adhocCanceller = [weak](const std::string& externalId) {
         if (weak)
-            weak->adhocClassification().retireMeetingOfDeletedRecording(externalId, {});
+            weak->flowMap().adhocClassification().retireMeetingOfDeletedRecording(externalId, {});
     };
     deps.openInOrvik = [weak](const std::string& meetingId) {
         if (weak) {
-            weak->desktopNotices().openWebApp(MeetingsList::orvikPath(meetingId));
+            weak->flowMap().desktopNotices().openWebApp(MeetingsList::orvikPath(meetingId));
         }
     };
     deps.markCache = CompanyMarkCache::shared();
     deps.refreshSleeper = std::make_shared<SystemSleeper>();
     deps.meetingHider = [weak]() -> std::shared_ptr<const MeetingHiding> {
-        return weak ? weak->serverStack().meetingHideClient() : nullptr;
+        return weak ? weak->flowMap().serverStack().meetingHideClient() : nullptr;
     };
     deps.selfUserId = [weak]() -> std::optional<std::string> {
         if (!weak || !weak->credentialStore()) {

@@ -14,6 +14,7 @@
 #include "halo/glass/HaloMaterial.h"
 #include "library/model/LibraryWindowModel.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/SignOutFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/recording/PermissionGrantsFlow.h"
@@ -81,9 +82,9 @@ void SettingsWindowHost::fillPermissionsFrom(MenuBarModel& model) {
         return RecordingPermissions{model.microphoneGranted(),
                                     model.systemAudioGranted(),
                                     model.notificationsGranted(),
-                                    [&model] { model.permissionGrants().grantMicrophone(); },
-                                    [&model] { model.permissionGrants().grantSystemAudio(true); },
-                                    [&model] { model.desktopNotices().grant(); }};
+                                    [&model] { model.flowMap().permissionGrants().grantMicrophone(); },
+                                    [&model] { model.flowMap().permissionGrants().grantSystemAudio(true); },
+                                    [&model] { model.flowMap().desktopNotices().grant(); }};
     };
     for (const auto changed :
          {&MenuBarModel::microphoneGrantedChanged, &MenuBarModel::systemAudioGrantedChanged,
@@ -96,7 +97,7 @@ void SettingsWindowHost::fillFolderChangerFrom(MenuBarModel& model) {
     if (!dependencies_.makeFolderChanger) {
         dependencies_.makeFolderChanger = [&model](RuzoviredSettingsStore& store,
                                                    LibraryWindowModel& library) {
-            return model.recordingsFolderFlow().makeChanger(store, library);
+            return model.flowMap().recordingsFolderFlow().makeChanger(store, library);
         };
     }
 }
@@ -108,7 +109,7 @@ void SettingsWindowHost::fillCalendarsFrom(MenuBarModel& model) {
         dependencies_.makeVisibleCalendars = [central] {
             return std::make_unique<VisibleCalendarsModel>(
                 [central]() -> std::shared_ptr<const CalendarSelecting> {
-                    return central ? central->serverStack().calendarSelectionsClient() : nullptr;
+                    return central ? central->flowMap().serverStack().calendarSelectionsClient() : nullptr;
                 });
         };
     }
@@ -225,7 +226,7 @@ void SettingsWindowHost::fillAccountFrom(MenuBarModel& model) {
         };
     }
     if (!dependencies_.signOut) {
-        dependencies_.signOut = [&model] { model.signOut().requestFromMenu(); };
+        dependencies_.signOut = [&model] { model.flowMap().signOut().requestFromMenu(); };
     }
 }
 

@@ -37,6 +37,7 @@
 #include "launch/ApplicationGraph.h"
 #include "menubar/HaloMenuPopup.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/services/ServerStack.h"
 #include "servers/dbus/FakeNotificationServer.h"
@@ -197,7 +198,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     }
     bool meetingListed() const { return !graph->model().meetings().rows().empty(); }
     std::filesystem::path meetingsCache() const {
-        return graph->model().recordingsFolderFlow().stateRoot() / "meetings-cache.json";
+        return graph->model().flowMap().recordingsFolderFlow().stateRoot() / "meetings-cache.json";
     }
     // No credentials, no cached meetings and no avatars are left behind.
     bool signedOutEverywhere() const {
@@ -219,7 +220,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     // A recording of the listed meeting whose upload failed for good after its retries: the menu
     // offers to send it again.
     void seedFailedUpload() {
-        const auto& store = graph->model().serverStack().recordingStore();
+        const auto& store = graph->model().flowMap().serverStack().recordingStore();
         ASSERT_TRUE(store) << "a paired computer keeps its recordings";
         const std::string meeting = graph->model().meetings().rows().front().meetingExternalId;
         const auto item = store->begin(meeting, "Weekly sync");
@@ -235,7 +236,7 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         store->setUploadState(failed, item.id);
         // Its authorization lapsed: a retry asks the server for a new one.
         store->bindAuthorization(item.id, "lapsed-authorization", meeting, std::nullopt);
-        graph->model().recordedMeetings().refresh();
+        graph->model().flowMap().recordedMeetings().refresh();
     }
     int quitRequests = 0;
     bool buttonPressed = false;

@@ -32,6 +32,7 @@
 #include "model/CaptureFactories.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
+#include "model/ModelFlowMap.h"
 #include "model/ThreadPerTaskExecutor.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/decisions/MeetingDecisions.h"
@@ -152,7 +153,7 @@ class ArmedRecording : public ::testing::Test {
     void TearDown() override {
         binding.reset();
         if (model) {
-            model->serverStack().stopCapturePipeline();
+            model->flowMap().serverStack().stopCapturePipeline();
             model.reset();
         }
         try {
@@ -166,8 +167,8 @@ class ArmedRecording : public ::testing::Test {
     bool eventually(const std::function<bool()>& condition) const {
         return testing::turnLoopUntil(condition, std::nullopt, [this] {
             const std::string serverLog = server->logText();
-            return "armed starts " + std::to_string(model->armedStarts().tasks().size()) + ", last error " +
-                   model->lastError().value_or("none") + ", the server's log ends: " +
+            return "armed starts " + std::to_string(model->flowMap().armedStarts().tasks().size()) +
+                   ", last error " + model->lastError().value_or("none") + ", the server's log ends: " +
                    serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0);
         });
     }
@@ -221,13 +222,13 @@ class ArmedRecording : public ::testing::Test {
     }
 
     nlohmann::json metaOf(const RecordingItem& item) const {
-        return nlohmann::json::parse(
-            readAll(model->serverStack().recordingStore()->rootURL() / item.id.string() / "meta.json"),
-            nullptr, false);
+        return nlohmann::json::parse(readAll(model->flowMap().serverStack().recordingStore()->rootURL() /
+                                             item.id.string() / "meta.json"),
+                                     nullptr, false);
     }
 
     std::vector<RecordingItem> recordings() const {
-        return model->serverStack().recordingStore()->list().items;
+        return model->flowMap().serverStack().recordingStore()->list().items;
     }
 
     testing::TempDir folder;
@@ -246,7 +247,7 @@ class ArmedRecording : public ::testing::Test {
 };
 
 TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndReportedOnce) {
-    ASSERT_TRUE(eventually([&] { return model->armedStarts().tasks().contains(armedMeetingId); }))
+    ASSERT_TRUE(eventually([&] { return model->flowMap().armedStarts().tasks().contains(armedMeetingId); }))
         << server->logText();
     const auto meeting = polledMeeting();
     ASSERT_TRUE(meeting && meeting->startsAt);
@@ -257,7 +258,7 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     EXPECT_GE(std::chrono::system_clock::now(), *meeting->startsAt) << "never before the meeting starts";
     EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization "), 1u);
     EXPECT_EQ(serverLogged("orvik-dev-server: POST /api/ruzovired/recording-authorization 200\n"), 1u);
-    const auto minted = model->serverStack().authorizations()->record(armedMeetingId);
+    const auto minted = model->flowMap().serverStack().authorizations()->record(armedMeetingId);
     ASSERT_TRUE(minted);
     EXPECT_GE(minted->assertedAt, *meeting->startsAt);
     EXPECT_LT(minted->assertedAt, *meeting->startsAt + 3s) << "minted as the meeting starts";
@@ -266,8 +267,8 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     ASSERT_TRUE(eventually([] { return captured(1); }));
     ASSERT_TRUE(eventually([&] { return std::chrono::steady_clock::now() >= recordingSince + 4s; }));
     model->stopRecording(CaptureStopReason::requested);
-    EXPECT_TRUE(model->recordingStop().underWay()) << "sealed on a worker, not on the main thread";
-    ASSERT_TRUE(eventually([&] { return !model->recordingStop().underWay(); }));
+    EXPECT_TRUE(model->flowMap().recordingStop().underWay()) << "sealed on a worker, not on the main thread";
+    ASSERT_TRUE(eventually([&] { return !model->flowMap().recordingStop().underWay(); }));
     // Nothing is captured before the mint or after the stop has ended: the most a channel can hold.
     const double mostSeconds =
         std::chrono::duration<double>(std::chrono::system_clock::now() - minted->assertedAt).count();
@@ -290,10 +291,10 @@ TEST_F(ArmedRecording, theArmedMeetingIsMintedAtItsStartRecordedFourSecondsAndRe
     };
     for (const auto& channel : {ChannelCase{"them", RecordingChannel::them, 440, 1000},
                                 ChannelCase{"me", RecordingChannel::me, 1000, 440}}) {
-        const auto staged =
-            model->serverStack().recordingStore()->stageChannelForUpload(channel.channel, items.front().id);
+        const auto staged = model->flowMap().serverStack().recordingStore()->stageChannelForUpload(
+            channel.channel, items.front().id);
         const auto samples = decodedSamples(staged.url);
-        model->serverStack().recordingStore()->discardStaged(channel.channel, items.front().id);
+        model->flowMap().serverStack().recordingStore()->discardStaged(channel.channel, items.front().id);
         // A busy machine delivers the stop late, never early: the stop's own end bounds it.
         const double seconds = static_cast<double>(samples.size()) / armedRate;
         EXPECT_GE(seconds, 3.5) << channel.name;

@@ -6,6 +6,7 @@
 #include "consent/FirstRunState.h"
 #include "model/HaloCallDetectionSnapshot.h"
 #include "model/MeetingPollerPolling.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/SignOutFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/polling/MeetingPollingFlow.h"
@@ -67,19 +68,19 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     pairKeyring();
     FirstRunState(*defaults).markComplete();
     auto& built = build();
-    const auto root = built.recordingsFolderFlow().stateRoot();
+    const auto root = built.flowMap().recordingsFolderFlow().stateRoot();
     for (const char* name :
          {"adhoc-owed.json", "revocation-owed.json", "discard-mark-owed.json", "meetings-cache.json"})
         writeSignOutStateFile(root / name);
     writeSignOutStateFile(built.meetingDecisionsURL());
     writeSignOutStateFile(root / "keep-me" / "meta.json");
     sessions.front()->running = true;
-    const auto gate = built.serverStack().notesReadyGate();
+    const auto gate = built.flowMap().serverStack().notesReadyGate();
     flows->coordinator = true;
     journal->clear();
 
     signOutConfirmed = true;
-    built.signOut().requestFromMenu();
+    built.flowMap().signOut().requestFromMenu();
 
     ASSERT_EQ(signOutAlertsShown.size(), 1u);
     EXPECT_EQ(signOutAlertsShown[0].informativeText.find("\n\n"), std::string::npos)
@@ -99,12 +100,12 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
     EXPECT_FALSE(built.hasResidualCredentials());
     EXPECT_EQ(built.signInPhase(), SignInPhase{});
     EXPECT_FALSE(gate->isOpen());
-    EXPECT_EQ(built.polling().poller(), nullptr);
+    EXPECT_EQ(built.flowMap().polling().poller(), nullptr);
     EXPECT_EQ(built.recordingSession(), nullptr);
     EXPECT_EQ(built.haloCallSnapshot().session(), nullptr);
     EXPECT_FALSE(built.haloCallSnapshot().paired());
-    EXPECT_EQ(built.serverStack().consentStore(), nullptr);
-    EXPECT_EQ(built.serverStack().authorizations(), nullptr);
+    EXPECT_EQ(built.flowMap().serverStack().consentStore(), nullptr);
+    EXPECT_EQ(built.flowMap().serverStack().authorizations(), nullptr);
     EXPECT_FALSE(FirstRunState(*defaults).isComplete());
     EXPECT_EQ(built.state(), MenuBarState::idle);
     EXPECT_EQ(built.meetings(), MeetingListState::notCheckedYet());
@@ -122,21 +123,22 @@ TEST_F(MenuBarModelSignOut, AConfirmedSignOutStopsTheRecordingFirstAndForgetsThe
 TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) {
     pairKeyring();
     auto& built = build();
-    const auto root = built.recordingsFolderFlow().stateRoot();
+    const auto root = built.flowMap().recordingsFolderFlow().stateRoot();
     writeSignOutStateFile(root / "adhoc-owed.json");
     writeSignOutStateFile(root / "meetings-cache.json");
     writeSignOutStateFile(built.meetingDecisionsURL());
     store->refuseDeletion = true;
     flows->coordinator = true;
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     ASSERT_TRUE(built.lastError());
     EXPECT_EQ(built.lastError()->rfind("Sign-out did not finish — this computer still holds ", 0), 0u)
         << *built.lastError();
-    EXPECT_TRUE(built.serverStack().notesReadyGate() && built.serverStack().notesReadyGate()->isOpen());
-    EXPECT_NE(built.polling().poller(), nullptr);
-    EXPECT_NE(built.serverStack().consentStore(), nullptr);
+    EXPECT_TRUE(built.flowMap().serverStack().notesReadyGate() &&
+                built.flowMap().serverStack().notesReadyGate()->isOpen());
+    EXPECT_NE(built.flowMap().polling().poller(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().consentStore(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(root / "adhoc-owed.json"));
     EXPECT_TRUE(std::filesystem::exists(root / "meetings-cache.json"));
     EXPECT_TRUE(std::filesystem::exists(built.meetingDecisionsURL()));
@@ -150,7 +152,7 @@ TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {
     pairKeyring();
     auto& built = build();
     journal->clear();
-    built.signOut().requestFromMenu();
+    built.flowMap().signOut().requestFromMenu();
     ASSERT_EQ(signOutAlertsShown.size(), 1u);
     EXPECT_TRUE(built.isPaired());
     EXPECT_TRUE(journal->empty());
@@ -161,16 +163,17 @@ TEST_F(MenuBarModelSignOut, ASignedOutComputerKeepsNoAvatarFileAndNoKillSwitchOb
     auto& built = build();
     const auto avatarFolder = dataHome / "avatars";
     writeSignOutStateFile(avatarFolder / AvatarImageCache::fileName("https://a.example/me.png"));
-    built.pollOutcomes().apply({MeetingPoller::PollOutcome::SkippedRecordingDisabled{}}, nullptr);
-    ASSERT_TRUE(built.pollOutcomes().killSwitchMirror().seeded());
-    ASSERT_TRUE(built.pollOutcomes().killSwitchMirror().isDisabled());
+    built.flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::SkippedRecordingDisabled{}}, nullptr);
+    ASSERT_TRUE(built.flowMap().pollOutcomes().killSwitchMirror().seeded());
+    ASSERT_TRUE(built.flowMap().pollOutcomes().killSwitchMirror().isDisabled());
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     EXPECT_FALSE(std::filesystem::exists(avatarFolder)) << "the last user's picture stays behind";
     EXPECT_FALSE(built.killSwitchOn());
-    EXPECT_FALSE(built.pollOutcomes().killSwitchMirror().seeded()) << "the next workspace starts unobserved";
-    EXPECT_FALSE(built.pollOutcomes().killSwitchMirror().disabled());
+    EXPECT_FALSE(built.flowMap().pollOutcomes().killSwitchMirror().seeded())
+        << "the next workspace starts unobserved";
+    EXPECT_FALSE(built.flowMap().pollOutcomes().killSwitchMirror().disabled());
 }
 
 TEST_F(MenuBarModelSignOut, AFailedSignOutKeepsTheAvatarFiles) {
@@ -180,7 +183,7 @@ TEST_F(MenuBarModelSignOut, AFailedSignOutKeepsTheAvatarFiles) {
     writeSignOutStateFile(avatar);
     store->refuseDeletion = true;
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     EXPECT_TRUE(std::filesystem::exists(avatar)) << "the computer is still paired";
 }
@@ -215,11 +218,11 @@ TEST_F(MenuBarModelSignOut, APollAnsweredWhileSigningOutWritesNoMeetingsBack) {
     };
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    const auto cacheFile = model->recordingsFolderFlow().stateRoot() / "meetings-cache.json";
+    const auto cacheFile = model->flowMap().recordingsFolderFlow().stateRoot() / "meetings-cache.json";
     writeSignOutStateFile(cacheFile);
     ASSERT_TRUE(server.waitForHeld(1));
 
-    model->signOut().confirm();
+    model->flowMap().signOut().confirm();
     ASSERT_FALSE(std::filesystem::exists(cacheFile));
     server.releaseHeld();
     answered->get_future().wait();
@@ -264,13 +267,13 @@ TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOth
     NotificationHooks hooks;
     hooks.placer = centre;
     hooks.routeAnswers = [](NoticeAnswerHandler) {};
-    built.desktopNotices().start(hooks);
+    built.flowMap().desktopNotices().start(hooks);
     settle();
     centre->addPending("orvik.notesReady.A");
     centre->addDelivered("orvik.notesReady.B");
     centre->addDelivered("orvik.upload.stuck.current");
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
     settle();
 
     EXPECT_EQ(centre->shown(), std::set<std::string>{"orvik.upload.stuck.current"});

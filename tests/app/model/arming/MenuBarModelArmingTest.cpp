@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/doubles/InMemoryConsentStore.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/arming/ArmingPass.h"
 #include "model/decisions/MeetingDecisions.h"
@@ -55,7 +56,7 @@ TEST_F(MenuBarModelArming, TheNeverPolicySkipsAnUndecidedNextMeetingAndPromotesN
     poll({meeting("m-1", 600), meeting("m-2", 900)});
 
     EXPECT_FALSE(built.promotedMeetingId());
-    const auto stored = built.serverStack().consentStore()->decision("m-1");
+    const auto stored = built.flowMap().serverStack().consentStore()->decision("m-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->outcome, ConsentOutcome::skip);
     EXPECT_EQ(stored->disclosureTextVersion, 3);
@@ -70,10 +71,10 @@ TEST_F(MenuBarModelArming, UnderTheKillSwitchNothingIsArmed) {
 
     poll({meeting("m-1", 600)}, {MeetingPoller::PollOutcome::SkippedRecordingDisabled{}});
 
-    EXPECT_TRUE(built.armedStarts().willRecordIds(clockNow).empty());
-    EXPECT_TRUE(built.armedStarts().tasks().empty());
+    EXPECT_TRUE(built.flowMap().armedStarts().willRecordIds(clockNow).empty());
+    EXPECT_TRUE(built.flowMap().armedStarts().tasks().empty());
     EXPECT_TRUE(armedTimers.pending().empty());
-    EXPECT_EQ(built.armedStarts().committedRecordIds(), std::set<std::string>{"m-1"})
+    EXPECT_EQ(built.flowMap().armedStarts().committedRecordIds(), std::set<std::string>{"m-1"})
         << "the answer itself stands";
 }
 
@@ -92,7 +93,7 @@ TEST_F(MenuBarModelArming, AnArmedHealthLeftWithoutItsMeetingKeepsOnlyItsAmberRe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         health->health()->goArmed(PreMeetingCheckResult::evaluate(c.reasons));
-        built.armingPass().update(clockNow);
+        built.flowMap().armingPass().update(clockNow);
         EXPECT_EQ(healthState(), c.expected);
     }
 }
@@ -101,16 +102,16 @@ TEST_F(MenuBarModelArming, ARefusalHoldsTheProblemUntilALaterPassFindsTheCheckNo
     permissions = std::make_shared<FixedPermissionInspector>(true, false);
     auto& built = buildFlows();
     poll({meeting("m-1", 600)});
-    built.recordingStart().announceRefusal("Not paired \u2014 sign in before recording.",
-                                           {HealthReason::notPaired});
+    built.flowMap().recordingStart().announceRefusal("Not paired \u2014 sign in before recording.",
+                                                     {HealthReason::notPaired});
     const Instant refusedAt = clockNow;
     ASSERT_EQ(built.startRefusedAt(), refusedAt);
 
-    built.armingPass().update(refusedAt);
+    built.flowMap().armingPass().update(refusedAt);
     EXPECT_TRUE(healthState().is<RecordingHealthState::Problem>()) << "held at the refusal's own time";
     EXPECT_EQ(built.startRefusedAt(), refusedAt);
 
-    built.armingPass().update(refusedAt + std::chrono::seconds(1));
+    built.flowMap().armingPass().update(refusedAt + std::chrono::seconds(1));
     EXPECT_FALSE(built.startRefusedAt());
     EXPECT_EQ(healthState(), RecordingHealthState::armed(PreMeetingCheckResult::evaluate(
                                  std::vector{HealthReason::audioCapturePermissionMissing})));
@@ -137,7 +138,7 @@ TEST_F(MenuBarModelArmedStarts, AnArmedMeetingIsMintedAndCapturedAtItsStart) {
     EXPECT_EQ(requests("POST", mintPath), 1u);
     EXPECT_EQ(built.recordingMeetingId(), "m-1");
     EXPECT_FALSE(built.startingMeetingId());
-    EXPECT_TRUE(built.armedStarts().tasks().empty());
+    EXPECT_TRUE(built.flowMap().armedStarts().tasks().empty());
 }
 
 TEST_F(MenuBarModelArmedStarts, AMovedMeetingStartsAtItsNewTimeOnly) {
@@ -179,7 +180,7 @@ TEST_F(MenuBarModelArmedStarts, OnlyAFutureRecordAnswerSetsATimer) {
         for (const double seconds : c.timers)
             expected.push_back(at(seconds));
         EXPECT_EQ(armedTimers.pending(), expected);
-        EXPECT_EQ(built.armedStarts().tasks().size(), expected.size());
+        EXPECT_EQ(built.flowMap().armedStarts().tasks().size(), expected.size());
         poll({});
     }
 }
@@ -203,15 +204,16 @@ TEST_F(MenuBarModelArmedStarts, TheKillSwitchAtTheStartRefusesWithThePausedSente
 TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingFromRecording) {
     auto& built = buildFlows();
     auto answers = std::make_shared<InMemoryConsentStore>();
-    built.armingPass().consentDecisions().setStore(answers);
+    built.flowMap().armingPass().consentDecisions().setStore(answers);
     answers->save(ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
     poll({meeting("m-1", 90)});
-    ASSERT_EQ(built.armedStarts().tasks().size(), 1u);
+    ASSERT_EQ(built.flowMap().armedStarts().tasks().size(), 1u);
 
     answers->refuseWrites = true;
-    built.meetingDecisions().skipMeeting(meeting("m-1", 90));
+    built.flowMap().meetingDecisions().skipMeeting(meeting("m-1", 90));
     settle();
-    EXPECT_TRUE(built.armedStarts().tasks().empty()) << "the pass after the skip cancelled the timer";
+    EXPECT_TRUE(built.flowMap().armedStarts().tasks().empty())
+        << "the pass after the skip cancelled the timer";
     advanceTo(90);
     settle();
 
@@ -221,8 +223,8 @@ TEST_F(MenuBarModelArmedStarts, ASkipThatCannotBeSavedStillKeepsTheArmedMeetingF
         << "the file itself still says record";
 
     answers->refuseWrites = false;
-    built.meetingDecisions().unskipMeeting("m-1");
-    EXPECT_FALSE(built.armingPass().consentDecisions().decision("m-1"))
+    built.flowMap().meetingDecisions().unskipMeeting("m-1");
+    EXPECT_FALSE(built.flowMap().armingPass().consentDecisions().decision("m-1"))
         << "a forget that succeeds drops the held skip";
 }
 
@@ -247,18 +249,18 @@ TEST_P(MenuBarModelArmedStartOnAMovedPollClock, TheMeetingStartsOnceWhenItsStart
     decide("m-1", ConsentOutcome::record);
     poll({meeting("m-1", 90)});
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 90)}, at(move.laterReadingOffset)};
-    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    built.flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
 
     advanceTo(move.startsAtLocal - 0.001);
     settle();
     EXPECT_TRUE(session().started.empty()) << "never before the start on the poll clock";
-    EXPECT_EQ(built.armedStarts().tasks().size(), 1u) << "still armed";
+    EXPECT_EQ(built.flowMap().armedStarts().tasks().size(), 1u) << "still armed";
     advanceTo(move.startsAtLocal);
     settle();
 
     EXPECT_EQ(session().started, std::vector<std::string>{"m-1"});
     EXPECT_EQ(requests("POST", mintPath), 1u);
-    EXPECT_TRUE(built.armedStarts().tasks().empty());
+    EXPECT_TRUE(built.flowMap().armedStarts().tasks().empty());
     EXPECT_TRUE(armedTimers.pending().empty());
 }
 

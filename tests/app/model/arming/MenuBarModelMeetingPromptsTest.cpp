@@ -3,6 +3,7 @@
 #include "halo/HaloModel.h"
 #include "menubar/MenuBarModelLabelSource.h"
 #include "menubar/StatusItemLabel.h"
+#include "model/ModelFlowMap.h"
 #include "model/decisions/MeetingDecisions.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/notices/DesktopNotices.h"
@@ -24,7 +25,7 @@ class MenuBarModelMeetingPrompts : public RecordingFlowsFixture {
         hooks.authorization = FixedNotificationAuthorization::forServerPresence(true);
         hooks.placer = centre;
         hooks.routeAnswers = [this](NoticeAnswerHandler handler) { answer = std::move(handler); };
-        built.desktopNotices().start(hooks);
+        built.flowMap().desktopNotices().start(hooks);
         settle();
         return built;
     }
@@ -204,12 +205,12 @@ TEST_F(MenuBarModelMeetingPrompts, UnskippingForgetsTheDecisionAndTheMeetingIsNe
     settle();
     ASSERT_EQ(nextLine(), "m-2");
 
-    built.meetingDecisions().unskipMeeting("m-1");
+    built.flowMap().meetingDecisions().unskipMeeting("m-1");
     settle();
 
     EXPECT_TRUE(storedSkips().empty());
     EXPECT_TRUE(MeetingDecisionStore(built.meetingDecisionsURL()).answered(clockNow).empty());
-    EXPECT_FALSE(built.serverStack().consentStore()->decision("m-1"));
+    EXPECT_FALSE(built.flowMap().serverStack().consentStore()->decision("m-1"));
     EXPECT_FALSE(row("m-1").isSkipped);
     EXPECT_EQ(nextLine(), "m-1");
     EXPECT_NE(tooltip().find("Budget review"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "halo/HaloModel.h"
 #include "health/PreMeetingCheckResult.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/polling/PollOutcomes.h"
@@ -42,7 +43,7 @@ TEST_F(MenuBarModelNudge, TheNudgeIsDueFromTwoMinutesBeforeTheStartUntilTheEnd) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto row = nudgeRow(c.startsIn, c.endsIn);
-        EXPECT_EQ(model->meetingNudge().candidate(at(c.askedAfter), row, false).has_value(), c.due);
+        EXPECT_EQ(model->flowMap().meetingNudge().candidate(at(c.askedAfter), row, false).has_value(), c.due);
     }
 }
 
@@ -50,14 +51,14 @@ TEST_F(MenuBarModelNudge, NoNudgeUnlessArmedAndNeitherAnsweredNorDismissed) {
     buildHalo();
     const auto row = nudgeRow(60, 1860);
     health->health()->goIdle();
-    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, false)) << "not armed";
+    EXPECT_FALSE(model->flowMap().meetingNudge().candidate(clockNow, row, false)) << "not armed";
     health->health()->goArmed(PreMeetingCheckResult::evaluate({}));
-    model->meetingNudge().markDismissed("m-1");
-    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, false));
-    EXPECT_TRUE(model->meetingNudge().candidate(clockNow, row, true))
+    model->flowMap().meetingNudge().markDismissed("m-1");
+    EXPECT_FALSE(model->flowMap().meetingNudge().candidate(clockNow, row, false));
+    EXPECT_TRUE(model->flowMap().meetingNudge().candidate(clockNow, row, true))
         << "asked for including dismissed cards";
-    model->meetingNudge().markAnswered("m-1");
-    EXPECT_FALSE(model->meetingNudge().candidate(clockNow, row, true));
+    model->flowMap().meetingNudge().markAnswered("m-1");
+    EXPECT_FALSE(model->flowMap().meetingNudge().candidate(clockNow, row, true));
 }
 
 TEST_F(MenuBarModelNudge, OnlyAWebJoinLinkIsOpenedThenTheMeetingIsAskedFor) {
@@ -99,14 +100,14 @@ TEST_F(MenuBarModelNudge, RecordingFromTheNudgeAnswersAPendingGateOnItsOwnCard) 
     ASSERT_TRUE(shownAs<HaloNudge>());
     model->setPendingConsent(planned);
     ASSERT_TRUE(shownAs<HaloNudge>()) << "the gate waits while the meeting's own nudge shows";
-    model->consentGate().setEscapedId("m-1");
+    model->flowMap().consentGate().setEscapedId("m-1");
 
     model->halo().recordFromHaloNudge();
 
     const auto* gate = shownAs<HaloConsent>();
     ASSERT_TRUE(gate);
     EXPECT_TRUE(gate->answersConsentGate);
-    EXPECT_FALSE(model->consentGate().escapedId());
+    EXPECT_FALSE(model->flowMap().consentGate().escapedId());
 }
 
 TEST_F(MenuBarModelNudge, TheCardShowsThisComputersTimesAndTheMeetingsDetails) {
@@ -119,11 +120,11 @@ TEST_F(MenuBarModelNudge, TheCardShowsThisComputersTimesAndTheMeetingsDetails) {
     planned.lastTimeFirstMeeting = true;
     // The server's clock runs 30 s ahead of this computer's.
     poller().snapshot = MeetingPoller::PollSnapshot{{planned}, at(30)};
-    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     ASSERT_DOUBLE_EQ(model->pollClockSkew(), 30);
 
-    const auto card =
-        model->meetingNudge().cornerCardModel("m-1", "Planning", planned.startsAt, planned.endsAt, at(30));
+    const auto card = model->flowMap().meetingNudge().cornerCardModel("m-1", "Planning", planned.startsAt,
+                                                                      planned.endsAt, at(30));
     EXPECT_EQ(card.startsAt, at(30));
     EXPECT_EQ(card.endsAt, at(1830));
     EXPECT_DOUBLE_EQ(card.secondsUntilStart, 30) << "measured against the caller's now";
@@ -141,7 +142,7 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
 
     model->halo().dismissHaloMeetingCard();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_TRUE(model->meetingNudge().dismissed("m-1"));
+    EXPECT_TRUE(model->flowMap().meetingNudge().dismissed("m-1"));
     poll({meeting("m-1", 60)});
     EXPECT_FALSE(model->haloSurface()) << "a dismissed card stays away";
 
@@ -152,7 +153,7 @@ TEST_F(MenuBarModelNudge, TheCardsAnswersEndItsQuestion) {
     model->setHaloSurface(HaloSurface(HaloNudge{"m-1"}));
     model->halo().dismissHaloNudge();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
+    EXPECT_TRUE(model->flowMap().meetingNudge().answered("m-1"));
 }
 
 TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceDismissed) {
@@ -164,7 +165,7 @@ TEST_F(MenuBarModelNudge, TheMenuShowsThePremeetingCardOfTheNextMeetingAlsoOnceD
     const auto card = model->statusMenu().inputs(clockNow).premeetingCard;
     ASSERT_TRUE(card) << "a meeting starting within two minutes";
     EXPECT_FALSE(card->dismissed);
-    model->meetingNudge().markDismissed("m-1");
+    model->flowMap().meetingNudge().markDismissed("m-1");
     const auto dismissed = model->statusMenu().inputs(clockNow).premeetingCard;
     ASSERT_TRUE(dismissed);
     EXPECT_TRUE(dismissed->dismissed);

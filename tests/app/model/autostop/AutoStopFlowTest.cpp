@@ -6,6 +6,7 @@
 #include "halo/cards/classify/ClassifyCard.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "model/ModelAutoStop.h"
+#include "model/ModelFlowMap.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/polling/MeetingPollingFlow.h"
@@ -27,7 +28,9 @@ class AutoStopFlowTest : public RecordingFlowsFixture {
         session().currentItemId = item;
         session().running = true;
         if (sealed)
-            session().onStop = [&built, item] { built.serverStack().recordingStore()->finalize(item, 60); };
+            session().onStop = [&built, item] {
+                built.flowMap().serverStack().recordingStore()->finalize(item, 60);
+            };
         built.setRecordingMeetingId(meetingId);
         built.halo().setOnRecordingAutoStopped(
             [this](const RecordingAutoStop& stop) { stopped.push_back(stop); });
@@ -77,7 +80,7 @@ TEST_F(AutoStopFlowTest, ACallEndPausesForTenSecondsAndAnUndoAtFiveResumesTheSam
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
 
-    built.autoStop().callDidEnd();
+    built.flowMap().autoStop().callDidEnd();
 
     ASSERT_TRUE(built.pendingAutoStop());
     EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::callEnded);
@@ -114,7 +117,7 @@ TEST_F(AutoStopFlowTest, TheNoteNamesTheApplicationThatHeldTheCall) {
     auto& built = buildFlows();
     recording(built, "m-1");
 
-    built.autoStop().callDidEnd();
+    built.flowMap().autoStop().callDidEnd();
 
     ASSERT_TRUE(built.pendingAutoStop());
     EXPECT_EQ(built.pendingAutoStop()->callAppName, "Zoom");
@@ -124,7 +127,7 @@ TEST_F(AutoStopFlowTest, TheNoteNamesTheApplicationThatHeldTheCall) {
 TEST_F(AutoStopFlowTest, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
     auto& built = buildFlows();
     recording(built, "m-1");
-    built.autoStop().callDidEnd();
+    built.flowMap().autoStop().callDidEnd();
 
     timers.advance(9.9);
     EXPECT_EQ(stops("callEnded"), 0u);
@@ -140,10 +143,10 @@ TEST_F(AutoStopFlowTest, AWindowThatLapsesStopsForTheCallEndAndSettlesAsKept) {
 TEST_F(AutoStopFlowTest, SleepThreeSecondsIntoTheWindowSettlesAtOnceAndTheLapseFindsNothing) {
     auto& built = buildFlows();
     recording(built, "m-1", false);
-    built.autoStop().autoStop(AutoStopReason::meetingOver);
+    built.flowMap().autoStop().autoStop(AutoStopReason::meetingOver);
     timers.advance(3);
 
-    built.polling().systemWillSleep();
+    built.flowMap().polling().systemWillSleep();
     settle();
 
     EXPECT_EQ(stops("meetingEnded"), 1u);
@@ -175,7 +178,7 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
         session().paused = false;
         c.arrange(built, session());
         const auto before = journal->size();
-        built.autoStop().callDidEnd();
+        built.flowMap().autoStop().callDidEnd();
         EXPECT_FALSE(built.pendingAutoStop());
         EXPECT_EQ(journal->size(), before);
         EXPECT_EQ(timers.pending(), 0u);
@@ -185,11 +188,11 @@ TEST_F(AutoStopFlowTest, CallEndsThatChangeNothing) {
 TEST_F(AutoStopFlowTest, ASecondEndWhileAWindowIsOpenKeepsTheFirstWindow) {
     auto& built = buildFlows();
     recording(built, "m-1");
-    built.autoStop().autoStop(AutoStopReason::meetingOver);
+    built.flowMap().autoStop().autoStop(AutoStopReason::meetingOver);
     const auto deadline = built.pendingAutoStopDeadline();
     advanceClock(4);
 
-    built.autoStop().callDidEnd();
+    built.flowMap().autoStop().callDidEnd();
 
     EXPECT_EQ(built.pendingAutoStop()->reason, AutoStopReason::meetingOver);
     EXPECT_EQ(built.pendingAutoStopDeadline(), deadline);
@@ -244,13 +247,13 @@ TEST_F(AutoStopFlowTest, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
     hooks.placeWriteFailureStopNotice = [&](WriteStopReason reason, bool kept) {
         notices.emplace_back(reason, kept);
     };
-    built.desktopNotices().start(hooks);
+    built.flowMap().desktopNotices().start(hooks);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.clear();
         recording(built, "m-1", c.sealed);
 
-        built.autoStop().stopForWriteFailure(c.reason);
+        built.flowMap().autoStop().stopForWriteFailure(c.reason);
         settle();
 
         EXPECT_EQ(built.lastError(), c.sentence);
@@ -258,7 +261,7 @@ TEST_F(AutoStopFlowTest, WriteFailuresStopAtOnceWithTheirSentenceAndNotice) {
         journal->clear();
         EXPECT_EQ(notices, (std::vector<std::pair<WriteStopReason, bool>>{{c.reason, c.sealed}}));
     }
-    built.autoStop().stopForWriteFailure(WriteStopReason::diskFull);
+    built.flowMap().autoStop().stopForWriteFailure(WriteStopReason::diskFull);
     settle();
     EXPECT_TRUE(notices.size() == 1u) << "a signal after the recording ended is dropped";
 }
@@ -268,13 +271,13 @@ TEST_F(AutoStopFlowTest, AFolderThatWentAwayIsNamedInTheSentenceAndTheNotice) {
     std::vector<std::string> notices;
     NotificationHooks hooks;
     hooks.placeStorageUnavailableStopNotice = [&](const std::string& folder) { notices.push_back(folder); };
-    built.desktopNotices().start(hooks);
+    built.flowMap().desktopNotices().start(hooks);
     recording(built, "m-1");
 
-    built.autoStop().stopForWriteFailure(WriteStopReason::storageUnavailable);
+    built.flowMap().autoStop().stopForWriteFailure(WriteStopReason::storageUnavailable);
     settle();
 
-    const std::string folder = built.serverStack().recordingStore()->rootURL().filename().string();
+    const std::string folder = built.flowMap().serverStack().recordingStore()->rootURL().filename().string();
     EXPECT_EQ(built.lastError(),
               "Recording stopped: " + folder +
                   " is no longer available. Everything up to the last few seconds is saved there.");
@@ -383,7 +386,7 @@ TEST_F(AutoStopCallEndWatching, TheModelBuildsOneWatcherAndKeepsOneAlreadyThere)
     auto held = std::make_shared<CallEndWatcher>(sources, callClock, callTicks, std::nullopt,
                                                  [] { return std::nullopt; });
     health->setCallEndWatcher(held);
-    built.autoStop().startCallEndWatching();
+    built.flowMap().autoStop().startCallEndWatching();
     EXPECT_EQ(watchersBuilt, 1);
     EXPECT_EQ(health->callEndWatcher(), held);
 }

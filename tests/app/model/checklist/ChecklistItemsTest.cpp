@@ -3,6 +3,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "halo/HaloModel.h"
 #include "meetings/MeetingTimestamp.h"
+#include "model/ModelFlowMap.h"
 #include "model/checklist/ChecklistItems.h"
 
 namespace ruzovired::testing {
@@ -64,7 +65,7 @@ TEST_F(MenuBarModelChecklist, ATickShowsDoneAtOnceAndIsSentForTheMeeting) {
     ASSERT_TRUE(sent);
     EXPECT_FALSE(sent->inFlight);
     EXPECT_FALSE(sent->showsError);
-    EXPECT_TRUE(model->checklistItems().done().contains(first));
+    EXPECT_TRUE(model->flowMap().checklistItems().done().contains(first));
 }
 
 TEST_F(MenuBarModelChecklist, ARefusedTickRollsBackUntilALaterSuccessClearsTheError) {
@@ -119,8 +120,8 @@ TEST_F(MenuBarModelChecklist, WithoutAClientAnActionFailsQuietly) {
     model->setHaloSurface(HaloSurface(HaloChecklist{nudge}));
     model->halo().markHaloItemDone(first);
     settle();
-    EXPECT_TRUE(model->checklistItems().showsError());
-    EXPECT_FALSE(model->checklistItems().done().contains(first));
+    EXPECT_TRUE(model->flowMap().checklistItems().showsError());
+    EXPECT_FALSE(model->flowMap().checklistItems().done().contains(first));
     EXPECT_FALSE(logs.contains("halo-items"));
 }
 

@@ -8,6 +8,7 @@
 #include "halo/HaloModel.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "model/ModelClassificationServices.h"
+#include "model/ModelFlowMap.h"
 #include "model/classification/AdhocClassification.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/owed/OwedRequests.h"
@@ -47,7 +48,7 @@ class ClassifyCardAnswers : public RecordingFlowsFixture {
     }
     static RuzoviredDeal deal() { return RuzoviredDeal{.id = classifyDealId, .name = "Acme renewal"}; }
     std::filesystem::path owedFile() const {
-        return model->recordingsFolderFlow().stateRoot() / "adhoc-owed.json";
+        return model->flowMap().recordingsFolderFlow().stateRoot() / "adhoc-owed.json";
     }
 };
 
@@ -127,8 +128,10 @@ TEST_F(ClassifyCardAnswers, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLog
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, R"({"ok":true,"revision":1})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(503, R"({"error":"unavailable"})"));
 
-    built.adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
-    built.adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc, std::nullopt);
+    built.flowMap().adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc,
+                                                   std::nullopt);
+    built.flowMap().adhocClassification().sendOnce(classifyAdhocId, "Standup", AdhocMeetingType::adhoc,
+                                                   std::nullopt);
     settle();
 
     ASSERT_EQ(classifications().size(), 2u);
@@ -136,7 +139,7 @@ TEST_F(ClassifyCardAnswers, AClassificationSentOnceGoesAtRevisionOneAndIsOnlyLog
     EXPECT_FALSE(std::filesystem::exists(owedFile())) << "nothing is owed";
     EXPECT_EQ(logs.countContaining("with no owed drain"), 1);
     EXPECT_FALSE(built.lastError());
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 TEST_F(ClassifyCardAnswers, ASaveWithoutAnAdhocClientRemovesTheCardAndSaysSo) {
@@ -154,13 +157,13 @@ TEST_F(ClassifyCardAnswers, DealsReachOnlyTheCardStillPending) {
     server.script("GET", classifyDealsPath, LoopbackAnswer::json(200, deals));
     server.script("GET", classifyDealsPath, LoopbackAnswer::json(200, deals));
     auto shown = card();
-    built.adhocClassification().loadDeals(shown);
+    built.flowMap().adhocClassification().loadDeals(shown);
     settle();
     EXPECT_EQ(shown->deals(), std::vector<RuzoviredDeal>{deal()});
     EXPECT_FALSE(shown->dealsUnavailable());
 
     auto replaced = card();
-    built.adhocClassification().loadDeals(replaced);
+    built.flowMap().adhocClassification().loadDeals(replaced);
     card();
     settle();
     EXPECT_TRUE(replaced->deals().empty()) << "an answer for a replaced card changes nothing";
@@ -172,7 +175,7 @@ TEST_F(ClassifyCardAnswers, ADealsLoadTheServerFailsMarksTheDealsUnavailableAndS
     auto shown = card();
     shown->setSelectedDeal(deal());
 
-    built.adhocClassification().loadDeals(shown);
+    built.flowMap().adhocClassification().loadDeals(shown);
     settle();
 
     EXPECT_TRUE(shown->dealsUnavailable());
@@ -186,7 +189,7 @@ TEST_F(ClassifyCardAnswers, ADealsLoadTheServerFailsMarksTheDealsUnavailableAndS
 TEST_F(ClassifyCardAnswers, WithoutADealsClientTheDealsAreUnavailableAtOnce) {
     auto& built = buildFlows(false);
     auto shown = card();
-    built.adhocClassification().loadDeals(shown);
+    built.flowMap().adhocClassification().loadDeals(shown);
     EXPECT_TRUE(shown->dealsUnavailable());
     EXPECT_EQ(requests("GET", classifyDealsPath), 0u);
 }
@@ -222,7 +225,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
         *cancelAnswer = c.cancelAnswer;
         built.setLastError(std::nullopt);
         const Uuid item = storedRecording(built, classifyAdhocId);
-        built.serverStack().recordingStore()->finalize(item, 60);
+        built.flowMap().serverStack().recordingStore()->finalize(item, 60);
         const auto firstRequest = server.requests().size();
         card(item);
 
@@ -230,7 +233,7 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingAndCancelsTheMeeting) {
         EXPECT_EQ(built.pendingClassification(), nullptr);
         settle();
 
-        EXPECT_THROW(built.serverStack().recordingStore()->item(item), std::exception) << "deleted";
+        EXPECT_THROW(built.flowMap().serverStack().recordingStore()->item(item), std::exception) << "deleted";
         EXPECT_EQ(built.lastError(), c.sentence);
         std::vector<std::string> sent;
         const auto all = server.requests();
@@ -245,34 +248,34 @@ TEST_F(ClassifyCardAnswers, ADiscardDeletesTheRecordingOnlyOnceItsElectionHasEnd
     auto transfers = std::make_shared<ScriptedAudioTransfer>();
     audioTransfer = transfers;
     auto& built = buildFlows();
-    ASSERT_TRUE(built.serverStack().electionLoop());
+    ASSERT_TRUE(built.flowMap().serverStack().electionLoop());
     server.script(
         "POST", "/api/ruzovired/recordings",
         LoopbackAnswer::json(200, R"({"meetingId":"srv-1","role":"pending","retryAfterSeconds":600})"));
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     const Uuid item = storedRecording(built, classifyAdhocId);
-    built.serverStack().recordingStore()->finalize(item, 60);
-    built.serverStack().recordingStore()->bindAuthorization(item, "auth-1", "srv-1", std::nullopt);
+    built.flowMap().serverStack().recordingStore()->finalize(item, 60);
+    built.flowMap().serverStack().recordingStore()->bindAuthorization(item, "auth-1", "srv-1", std::nullopt);
     const auto requestsBefore = server.requests().size();
     std::optional<ElectionLoop::Resolution> resolution;
-    std::thread flight([&] { resolution = built.serverStack().electionLoop()->resolve(item); });
+    std::thread flight([&] { resolution = built.flowMap().serverStack().electionLoop()->resolve(item); });
     ASSERT_TRUE(server.waitForRequests(requestsBefore + 1)) << "the election reported the recording";
     card(item);
 
     built.halo().confirmDiscardClassification();
     main->drain();
-    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+    EXPECT_NO_THROW(built.flowMap().serverStack().recordingStore()->item(item))
         << "nothing goes while the election runs";
 
     background->drain();
     flight.join();
     EXPECT_EQ(resolution, ElectionLoop::Resolution::cancelled);
     EXPECT_FALSE(transfers->cancelled().empty()) << "its transfers were stopped too";
-    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+    EXPECT_NO_THROW(built.flowMap().serverStack().recordingStore()->item(item))
         << "the election ended with the folder there";
     settle();
 
-    EXPECT_THROW(built.serverStack().recordingStore()->item(item), std::exception);
+    EXPECT_THROW(built.flowMap().serverStack().recordingStore()->item(item), std::exception);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u);
 }
 
@@ -280,9 +283,9 @@ TEST_F(ClassifyCardAnswers, TheLibrarysLastDeleteCancelsOnlyAnAdhocMeeting) {
     auto& built = buildFlows();
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     int done = 0;
-    built.adhocClassification().retireMeetingOfDeletedRecording("m-calendar", [&] { ++done; });
+    built.flowMap().adhocClassification().retireMeetingOfDeletedRecording("m-calendar", [&] { ++done; });
     EXPECT_EQ(done, 1);
-    built.adhocClassification().retireMeetingOfDeletedRecording(classifyAdhocId, [&] { ++done; });
+    built.flowMap().adhocClassification().retireMeetingOfDeletedRecording(classifyAdhocId, [&] { ++done; });
     settle();
     EXPECT_EQ(done, 2);
     ASSERT_EQ(requests("PATCH", adhocPath), 1u);

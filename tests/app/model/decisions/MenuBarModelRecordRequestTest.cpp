@@ -2,6 +2,7 @@
 #include "consent/ConsentStore.h"
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/RecordingEventLog.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmingPass.h"
 #include "model/decisions/MeetingDecisions.h"
 #include "model/notices/DesktopNotices.h"
@@ -24,7 +25,8 @@ class MenuBarModelRecordRequest : public ModelTestFixture {
         return meeting;
     }
     void decide(MenuBarModel& built, const std::string& id, ConsentOutcome outcome) {
-        built.serverStack().consentStore()->save(ConsentDecision(id, outcome, std::nullopt, clockNow, 3));
+        built.flowMap().serverStack().consentStore()->save(
+            ConsentDecision(id, outcome, std::nullopt, clockNow, 3));
     }
 };
 
@@ -85,7 +87,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
          recordRequestPausedSentence},
     };
     auto& built = buildPairedAndSettled();
-    ASSERT_NE(built.serverStack().consentStore(), nullptr);
+    ASSERT_NE(built.flowMap().serverStack().consentStore(), nullptr);
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +95,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
         if (c.stored != Stored::none)
             decide(built, id, c.stored == Stored::record ? ConsentOutcome::record : ConsentOutcome::skip);
         built.setKillSwitchOn(c.killSwitch);
-        built.armingPass().setPollClockSkew(c.skewSeconds);
+        built.flowMap().armingPass().setPollClockSkew(c.skewSeconds);
         built.setLastError(std::nullopt);
         auto meeting = meetingStartingIn(600);
         meeting.externalId = id;
@@ -101,7 +103,7 @@ TEST_F(MenuBarModelRecordRequest, EachStoredAnswerLeadsWhereItShould) {
                                                                          : std::nullopt);
         flows->calls.clear();
 
-        built.meetingDecisions().recordRequested(meeting, c.pressed);
+        built.flowMap().meetingDecisions().recordRequested(meeting, c.pressed);
 
         std::vector<std::string> calls;
         for (const auto& call : flows->calls) {
@@ -123,22 +125,22 @@ TEST_F(MenuBarModelRecordRequest, AMeetingRecordingStartingOrAlreadyRecordedIsLe
     const auto meeting = meetingStartingIn(-60);
 
     built.setRecordingMeetingId("m-1");
-    built.meetingDecisions().recordRequested(meeting, true);
+    built.flowMap().meetingDecisions().recordRequested(meeting, true);
     built.setRecordingMeetingId(std::nullopt);
     built.setStartingMeetingId("m-1");
-    built.meetingDecisions().recordRequested(meeting, true);
+    built.flowMap().meetingDecisions().recordRequested(meeting, true);
     built.setStartingMeetingId(std::nullopt);
     EXPECT_TRUE(flows->calls.empty());
 
     RuzoviredMeeting other = meeting;
     other.externalId = "m-2";
     built.setPendingConsent(other);
-    built.recordedMeetings().setIds({"m-1"});
-    built.meetingDecisions().recordRequested(meeting, true);
+    built.flowMap().recordedMeetings().setIds({"m-1"});
+    built.flowMap().meetingDecisions().recordRequested(meeting, true);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"refreshRecordedMeetings"});
     EXPECT_TRUE(built.pendingConsent()) << "a question for another meeting stays";
     built.setPendingConsent(meeting);
-    built.meetingDecisions().recordRequested(meeting, true);
+    built.flowMap().meetingDecisions().recordRequested(meeting, true);
     EXPECT_FALSE(built.pendingConsent());
 }
 
@@ -148,8 +150,8 @@ TEST_F(MenuBarModelRecordRequest, ABothSilentAnswerWithoutTheLiveSessionIsStaleA
     built.eventLog()->attach(events);
     built.setRecordingMeetingId("m-1");
 
-    built.desktopNotices().stopFromBothSilentNotice(7);
-    built.desktopNotices().keepFromBothSilentNotice(std::nullopt);
+    built.flowMap().desktopNotices().stopFromBothSilentNotice(7);
+    built.flowMap().desktopNotices().keepFromBothSilentNotice(std::nullopt);
 
     const auto stale =
         LogEvent::noticeAnswered(LogEvent::NoticeKind::bothSilent, LogEvent::NoticeAction::stale);
@@ -164,7 +166,7 @@ TEST_F(MenuBarModelRecordRequest, ANotesPathOpensUnderTheAPIBase) {
     deps.openURL = [&](const std::string& url) { opened.push_back(url); };
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    model->desktopNotices().openWebApp("/meetings/m-1/notes");
+    model->flowMap().desktopNotices().openWebApp("/meetings/m-1/notes");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), "http://127.0.0.1:9/meetings/m-1/notes");
 }

@@ -5,6 +5,7 @@
 #include "diagnostics/EventLogRelay.h"
 #include "diagnostics/LogEvent.h"
 #include "diagnostics/RuzoviredEventLog.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
@@ -47,8 +48,8 @@ class RecordingsFolderFlowTest : public ModelTestFixture {
         settings.save(*defaults);
     }
     void rebuild(MenuBarModel& built) {
-        built.serverStack().stopCapturePipeline();
-        built.serverStack().startConsentAndCapture(testEnvironment());
+        built.flowMap().serverStack().stopCapturePipeline();
+        built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
     }
     void dropModel() {
         model.reset();
@@ -65,8 +66,8 @@ TEST_F(RecordingsFolderFlowTest, AnUnwritableChosenFolderFallsBackAndIsAnnounced
     folders.setFolder(chosen, {.isDirectory = true, .isWritable = false});
     auto& built = buildThenPair();
     std::vector<std::string> notices;
-    built.serverStack().startConsentAndCapture(testEnvironment());
-    built.recordingsFolderFlow().setPlaceNotice(
+    built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
+    built.flowMap().recordingsFolderFlow().setPlaceNotice(
         [&notices](const std::string& name, RecordingsFolder::Unavailable reason) {
             notices.push_back(name + " " + std::string(rawValue(reason)));
         });
@@ -80,7 +81,8 @@ TEST_F(RecordingsFolderFlowTest, AnUnwritableChosenFolderFallsBackAndIsAnnounced
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(),
                          LogEvent::recordingsFolderFallback(RecordingsFolder::Unavailable::notWritable)),
               2);
-    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), built.recordingsFolderFlow().stateRoot())
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore()->rootURL(),
+              built.flowMap().recordingsFolderFlow().stateRoot())
         << "recordings go to the default folder";
 }
 
@@ -90,7 +92,7 @@ TEST_F(RecordingsFolderFlowTest, AFallbackFoundBeforeTheNoticeHookIsAnnouncedWhe
     pairKeyring();
     auto& built = build();
     std::vector<std::string> notices;
-    built.recordingsFolderFlow().setPlaceNotice(
+    built.flowMap().recordingsFolderFlow().setPlaceNotice(
         [&notices](const std::string& name, RecordingsFolder::Unavailable reason) {
             notices.push_back(name + " " + std::string(rawValue(reason)));
         });
@@ -104,10 +106,10 @@ TEST_F(RecordingsFolderFlowTest, ALaterBuildOnAChosenFolderMovesNothing) {
     chooseRecordingsFolder(chosen);
     folders.setFolder(chosen, {});
     auto& built = buildThenPair();
-    built.serverStack().startConsentAndCapture(testEnvironment());
+    built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
     background->drain();
     EXPECT_TRUE(events->events().empty()) << "nothing to move: nothing recorded";
-    EXPECT_EQ(built.serverStack().recordingStore()->rootURL(), chosen);
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore()->rootURL(), chosen);
 
     rebuild(built);
     EXPECT_EQ(events->events(), std::vector<LogEvent>{LogEvent::recordingsFolderReconciled(
@@ -164,8 +166,8 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
         setenv("XDG_DATA_HOME", data.path().c_str(), 1);
         defaults = std::make_shared<InMemoryUserDefaults>();
         buildPaired(each.recording, each.uploading);
-        const auto firstStore = model->serverStack().recordingStore();
-        const auto firstPoller = model->polling().poller();
+        const auto firstStore = model->flowMap().serverStack().recordingStore();
+        const auto firstPoller = model->flowMap().polling().poller();
         if (each.moved) {
             const auto chosen = data.path() / "Chosen";
             std::filesystem::create_directories(chosen);
@@ -173,9 +175,9 @@ TEST_F(RecordingsFolderFlowTest, AMovedRecordingsFolderRebuildsTheStackUnlessSom
             chooseRecordingsFolder(chosen);
         }
 
-        EXPECT_EQ(model->recordingsFolderFlow().rebuildIfMoved(), each.rebuilt) << each.name;
-        EXPECT_EQ(model->serverStack().recordingStore() != firstStore, each.rebuilt) << each.name;
-        EXPECT_EQ(model->polling().poller() != firstPoller, each.rebuilt) << each.name;
+        EXPECT_EQ(model->flowMap().recordingsFolderFlow().rebuildIfMoved(), each.rebuilt) << each.name;
+        EXPECT_EQ(model->flowMap().serverStack().recordingStore() != firstStore, each.rebuilt) << each.name;
+        EXPECT_EQ(model->flowMap().polling().poller() != firstPoller, each.rebuilt) << each.name;
         EXPECT_EQ(logs.count("recordings folder moved; rebuild deferred — an upload is in flight"),
                   each.uploading ? 1 : 0)
             << each.name;
@@ -199,10 +201,11 @@ TEST_F(RecordingsFolderFlowTest, AFolderMovePausesThePipelineOnlyWhenNothingIsLi
     for (const auto& each : cases) {
         buildPaired(each.recording, each.uploading);
 
-        EXPECT_EQ(model->recordingsFolderFlow().pauseForMove(), each.paused) << each.name;
-        EXPECT_EQ(model->polling().poller() == nullptr, each.paused) << each.name;
-        EXPECT_EQ(model->serverStack().notesReadyGate() == nullptr, each.paused) << each.name;
-        EXPECT_NE(model->serverStack().recordingStore(), nullptr) << each.name << ": the store stays";
+        EXPECT_EQ(model->flowMap().recordingsFolderFlow().pauseForMove(), each.paused) << each.name;
+        EXPECT_EQ(model->flowMap().polling().poller() == nullptr, each.paused) << each.name;
+        EXPECT_EQ(model->flowMap().serverStack().notesReadyGate() == nullptr, each.paused) << each.name;
+        EXPECT_NE(model->flowMap().serverStack().recordingStore(), nullptr)
+            << each.name << ": the store stays";
         dropModel();
     }
 }

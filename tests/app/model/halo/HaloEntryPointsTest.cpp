@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 
 namespace ruzovired::testing {
@@ -75,7 +76,7 @@ TEST_F(HaloEntryPoints, ThePanelReadsTheModelsPublishedState) {
 
     EXPECT_EQ(built.settingsPane(), SettingsPane::meetings);
     EXPECT_EQ(halo.haloSurface(), std::nullopt) << "the surface choice dismissed the note the model showed";
-    EXPECT_EQ(&halo.haloLive(), &built.recordingPill().live());
+    EXPECT_EQ(&halo.haloLive(), &built.flowMap().recordingPill().live());
 }
 
 // The stuck card's retry takes off the stuck card alone; the flows retry the upload and answer later.

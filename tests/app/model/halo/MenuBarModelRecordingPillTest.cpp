@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "halo/live/HaloLiveValues.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/RecordingPill.h"
 
 namespace ruzovired::testing {
@@ -22,8 +23,8 @@ TEST_F(MenuBarModelRecordingPill, OnlyRecordingAndPausedPanelsShowElapsedTime) {
     auto& built = build();
     for (const auto& each : cases) {
         built.setPanel(each.panel);
-        EXPECT_EQ(built.recordingPill().displayedElapsedSeconds(), each.shown) << each.name;
-        EXPECT_EQ(built.recordingPill().live().elapsedSeconds(), each.shown) << each.name;
+        EXPECT_EQ(built.flowMap().recordingPill().displayedElapsedSeconds(), each.shown) << each.name;
+        EXPECT_EQ(built.flowMap().recordingPill().live().elapsedSeconds(), each.shown) << each.name;
     }
 }
 
@@ -31,9 +32,10 @@ TEST_F(MenuBarModelRecordingPill, TheMetersTheModelPublishesReachThePillsLiveVal
     auto& built = build();
     const VUMeterReadings loud{ChannelReading::level(0.6F), ChannelReading::level(0.3F)};
     built.setMeters(loud);
-    EXPECT_EQ(built.recordingPill().live().readings(), std::optional(HaloLiveValues::reduced(loud)));
+    EXPECT_EQ(built.flowMap().recordingPill().live().readings(),
+              std::optional(HaloLiveValues::reduced(loud)));
     built.setMeters(std::nullopt);
-    EXPECT_EQ(built.recordingPill().live().readings(), std::nullopt);
+    EXPECT_EQ(built.flowMap().recordingPill().live().readings(), std::nullopt);
 }
 
 }  // namespace

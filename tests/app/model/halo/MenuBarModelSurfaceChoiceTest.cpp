@@ -2,6 +2,7 @@
 
 #include "app/model/HaloFlowsFixture.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/recording/ConsentGate.h"
@@ -106,7 +107,7 @@ TEST_F(MenuBarModelSurfaceChoice, WhatGivesWayLeavesItsTraceAndNothingElse) {
     const Uuid callId = Uuid::random();
     model->setHaloSurface(HaloSurface(HaloCallOffer{callId}));
     poll({meeting("m-1", 100), meeting("m-2", 400)});
-    EXPECT_TRUE(model->unplannedCalls().answered(callId)) << "the offer is never made again";
+    EXPECT_TRUE(model->flowMap().unplannedCalls().answered(callId)) << "the offer is never made again";
 
     model->setHaloSurface(std::nullopt);
     model->setPendingClassification(choiceCard());
@@ -118,7 +119,7 @@ TEST_F(MenuBarModelSurfaceChoice, WhatGivesWayLeavesItsTraceAndNothingElse) {
     model->halo().recordFromHaloConsent(clockNow);  // no consent card shows: nothing
     model->setHaloSurface(HaloSurface(choiceConsent("m-2", false)));
     poll({meeting("m-1", 100), meeting("m-2", 400)});
-    EXPECT_FALSE(model->consentGate().preRollRunning());
+    EXPECT_FALSE(model->flowMap().consentGate().preRollRunning());
 }
 
 TEST_F(MenuBarModelSurfaceChoice, ACountdownClearedForAnotherMeetingStopsItsTimer) {
@@ -126,13 +127,13 @@ TEST_F(MenuBarModelSurfaceChoice, ACountdownClearedForAnotherMeetingStopsItsTime
     poll({meeting("m-1", 3000), meeting("m-2", 3300)});
     model->setHaloSurface(HaloSurface(choiceConsent("m-1", false)));
     model->halo().recordFromHaloConsent(clockNow);
-    ASSERT_TRUE(model->consentGate().preRollRunning());
+    ASSERT_TRUE(model->flowMap().consentGate().preRollRunning());
 
     decide("m-1", ConsentOutcome::skip);
     poll({meeting("m-1", 3000), meeting("m-2", 3300)});
 
     EXPECT_NE(shownKind(), SurfaceKind::countdown);
-    EXPECT_FALSE(model->consentGate().preRollRunning());
+    EXPECT_FALSE(model->flowMap().consentGate().preRollRunning());
     EXPECT_EQ(repeatingTimers.running(), 0u);
 }
 
@@ -141,10 +142,10 @@ TEST_F(MenuBarModelSurfaceChoice, TheKindsThePassShowsAreLoggedAsPollOrOther) {
     poll({meeting("m-1", 60)});
     const SignInPhase before = model->signInPhase();
     model->setSignInPhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
-    model->signInCard().phaseDidChange(before);
+    model->flowMap().signInCard().phaseDidChange(before);
     poll({meeting("m-1", 60)});
     model->setSignInPhase(SignInPhase{SignInPhase::SignedOut{}});
-    model->signInCard().phaseDidChange(SignInPhase{SignInPhase::WaitingForBrowser{}});
+    model->flowMap().signInCard().phaseDidChange(SignInPhase{SignInPhase::WaitingForBrowser{}});
     poll({meeting("m-1", 60)});
 
     EXPECT_EQ(shownEvents(),
@@ -166,7 +167,7 @@ TEST_F(MenuBarModelSurfaceChoice, APermissionPromptComesTwoMinutesBeforeAMeeting
         buildHalo();
         health->health()->goIdle();
         auto planned = meeting("m-1", c.startsIn);
-        const auto prompt = model->haloSurfaceChoice().permissionCandidate(
+        const auto prompt = model->flowMap().haloSurfaceChoice().permissionCandidate(
             clockNow,
             UpcomingMeetingRow{"m-1", "", "Planning", std::nullopt, false, false, false, false,
                                planned.startsAt, planned.endsAt},
@@ -183,15 +184,17 @@ TEST_F(MenuBarModelSurfaceChoice, APermissionPromptComesTwoMinutesBeforeAMeeting
 TEST_F(MenuBarModelSurfaceChoice, AStoredSkipAcknowledgesNothingAndIsNotLookedUpAgain) {
     buildHalo();
     decide("m-1", ConsentOutcome::skip);
-    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-1"));
-    model->serverStack().consentStore()->save(
+    EXPECT_FALSE(model->flowMap().haloSurfaceChoice().acknowledgedAt("m-1"));
+    model->flowMap().serverStack().consentStore()->save(
         ConsentDecision("m-1", ConsentOutcome::record, std::nullopt, clockNow, 3));
-    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-1")) << "the skip stays cached for its meeting";
+    EXPECT_FALSE(model->flowMap().haloSurfaceChoice().acknowledgedAt("m-1"))
+        << "the skip stays cached for its meeting";
 
-    EXPECT_FALSE(model->haloSurfaceChoice().acknowledgedAt("m-2")) << "no answer: nothing cached";
+    EXPECT_FALSE(model->flowMap().haloSurfaceChoice().acknowledgedAt("m-2")) << "no answer: nothing cached";
     decide("m-2", ConsentOutcome::record);
-    EXPECT_EQ(model->haloSurfaceChoice().acknowledgedAt("m-2"), clockNow);
-    EXPECT_EQ(model->haloSurfaceChoice().acknowledgedAt("m-2"), clockNow) << "read again from the cache";
+    EXPECT_EQ(model->flowMap().haloSurfaceChoice().acknowledgedAt("m-2"), clockNow);
+    EXPECT_EQ(model->flowMap().haloSurfaceChoice().acknowledgedAt("m-2"), clockNow)
+        << "read again from the cache";
 }
 
 }  // namespace

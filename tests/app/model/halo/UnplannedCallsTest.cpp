@@ -12,6 +12,7 @@
 #include "halo/HaloModel.h"
 #include "meetings/calls/UnplannedCallDetector.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/ModelFlowMap.h"
 #include "model/doubles/ScriptedUnplannedCallModel.h"
 #include "model/halo/UnplannedCalls.h"
 #include "model/polling/PollOutcomes.h"
@@ -29,9 +30,9 @@ class UnplannedCallsTest : public HaloFlowsFixture {
     void detect(const Uuid& callId,
                 std::optional<ConferencingPlatform> platform = ConferencingPlatform::zoom) {
         if (platform)
-            model->unplannedCalls().handle(CallEvent::CallDetected{*platform, callId});
+            model->flowMap().unplannedCalls().handle(CallEvent::CallDetected{*platform, callId});
         else
-            model->unplannedCalls().handle(CallEvent::BrowserCallDetected{callId});
+            model->flowMap().unplannedCalls().handle(CallEvent::BrowserCallDetected{callId});
         settle();
     }
     std::optional<Uuid> offeredCall() const {
@@ -57,7 +58,8 @@ TEST_F(UnplannedCallsTest, ACallThatMayNotBeRecordedIsDroppedNotHeld) {
         {"a start in flight", true, [](MenuBarModel& m) { m.setStartingMeetingId("m-1"); }},
         {"a recording running", true, [](MenuBarModel& m) { m.setRecordingMeetingId("m-1"); }},
         {"the kill switch", true, [](MenuBarModel& m) { m.setKillSwitchOn(true); }},
-        {"a client too old", true, [](MenuBarModel& m) { m.recordingStart().setClientTooOldLatched(true); }},
+        {"a client too old", true,
+         [](MenuBarModel& m) { m.flowMap().recordingStart().setClientTooOldLatched(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +70,7 @@ TEST_F(UnplannedCallsTest, ACallThatMayNotBeRecordedIsDroppedNotHeld) {
         EXPECT_FALSE(model->haloSurface());
         model->setHaloSurface(HaloSurface(callsGate()));
         detect(Uuid::random());
-        EXPECT_FALSE(model->unplannedCalls().deferredOffer());
+        EXPECT_FALSE(model->flowMap().unplannedCalls().deferredOffer());
     }
 }
 
@@ -94,7 +96,7 @@ TEST_F(UnplannedCallsTest, ACallBehindAQuestionWaitsForItToGoUnlessTheCallEnded)
         detect(callId);
         EXPECT_EQ(model->haloSurface(), c.shown) << "held back";
         if (c.callEnds)
-            model->unplannedCalls().handle(CallEvent::CallEnded{callId});
+            model->flowMap().unplannedCalls().handle(CallEvent::CallEnded{callId});
 
         model->setHaloSurface(std::nullopt);
         settle();
@@ -125,14 +127,14 @@ TEST_F(UnplannedCallsTest, ACallIsDuringAMeetingOnTheServersClock) {
     buildHalo();
     // The server runs 120 s ahead: a meeting 400 s off is 280 s off on the server's clock.
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 400)}, at(120)};
-    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     model->setHaloSurface(std::nullopt);
     detect(Uuid::random());
     ASSERT_TRUE(shownAs<HaloCallOffer>());
     EXPECT_TRUE(shownAs<HaloCallOffer>()->duringMeeting);
 
     poller().snapshot = MeetingPoller::PollSnapshot{{meeting("m-1", 421)}, at(120)};
-    model->pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
+    model->flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{1}}, pollers->back());
     EXPECT_FALSE(model->haloCallSnapshot().isCalendarMeetingLive(clockNow));
 }
 
@@ -142,22 +144,22 @@ TEST_F(UnplannedCallsTest, JoiningThePromotedMeetingAsksForItsConsentAndAnyOther
     model->setHaloSurface(std::nullopt);
     ASSERT_EQ(model->promotedMeetingId(), "m-1");
 
-    model->unplannedCalls().handle(
+    model->flowMap().unplannedCalls().handle(
         CallEvent::MeetingJoined{ConferencingPlatform::teams, "m-1", Uuid::random()});
     const auto* consent = shownAs<HaloConsent>();
     ASSERT_TRUE(consent);
     EXPECT_EQ(consent->joinedOn, ConferencingPlatform::teams);
     ASSERT_TRUE(consent->card);
     EXPECT_TRUE(consent->card->inCall);
-    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
+    EXPECT_TRUE(model->flowMap().meetingNudge().answered("m-1"));
     EXPECT_EQ(shownEvents().back(), LogEvent::haloSurfaceShown(LogEvent::HaloSurfaceKind::consent,
                                                                LogEvent::HaloSurfaceReason::joined));
 
     model->setHaloSurface(std::nullopt);
     const Uuid other = Uuid::random();
-    model->unplannedCalls().handle(CallEvent::BrowserMeetingJoined{"m-2", other});
+    model->flowMap().unplannedCalls().handle(CallEvent::BrowserMeetingJoined{"m-2", other});
     EXPECT_EQ(offeredCall(), other);
-    EXPECT_TRUE(model->meetingNudge().joined("m-2"));
+    EXPECT_TRUE(model->flowMap().meetingNudge().joined("m-2"));
 }
 
 TEST_F(UnplannedCallsTest, ADismissedCallIsNeverOfferedAgain) {
@@ -166,14 +168,14 @@ TEST_F(UnplannedCallsTest, ADismissedCallIsNeverOfferedAgain) {
     detect(callId);
     model->halo().dismissHaloCall();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_TRUE(model->unplannedCalls().answered(callId));
+    EXPECT_TRUE(model->flowMap().unplannedCalls().answered(callId));
     detect(callId);
     EXPECT_FALSE(model->haloSurface());
 }
 
 TEST_F(UnplannedCallsTest, UnderTheKillSwitchTheConsentCardStaysWithTheSentence) {
     buildHalo();
-    ASSERT_TRUE(model->unplannedCalls().recordNow(clockNow));
+    ASSERT_TRUE(model->flowMap().unplannedCalls().recordNow(clockNow));
     ASSERT_TRUE(shownAs<HaloCallConsent>());
     EXPECT_FALSE(shownAs<HaloCallConsent>()->fromOffer);
     model->setKillSwitchOn(true);
@@ -184,14 +186,14 @@ TEST_F(UnplannedCallsTest, UnderTheKillSwitchTheConsentCardStaysWithTheSentence)
     ASSERT_TRUE(card);
     EXPECT_EQ(card->refusal, callsPaused);
     EXPECT_EQ(model->lastError(), callsPaused);
-    EXPECT_FALSE(model->unplannedCalls().recordNow(clockNow));
+    EXPECT_FALSE(model->flowMap().unplannedCalls().recordNow(clockNow));
 }
 
 TEST_F(UnplannedCallsTest, TheDetectorsOfferReachesThePanelThroughTheMainThread) {
     auto source = std::make_shared<FakeAudioProcessActivity>();
     buildHalo();
     startCallDetection(source);
-    ASSERT_TRUE(model->unplannedCalls().detector());
+    ASSERT_TRUE(model->flowMap().unplannedCalls().detector());
     source->setInput({"zoom"});
     for (double t = 5; t <= 25; t += 5)
         callTickAt(t);
@@ -210,19 +212,19 @@ TEST_F(UnplannedCallsTest, AHeldOfferIsMadeWhenThePanelFreesButNotForAConsentCar
     const Uuid callId = Uuid::random();
     model->setHaloSurface(HaloSurface(HaloRecording{}));
     detect(callId);
-    EXPECT_EQ(model->unplannedCalls().deferredOffer(),
+    EXPECT_EQ(model->flowMap().unplannedCalls().deferredOffer(),
               (UnplannedCalls::DeferredOffer{callId, ConferencingPlatform::zoom}));
 
     model->setHaloSurface(HaloSurface(consent));
     settle();
     EXPECT_FALSE(offeredCall());
-    EXPECT_TRUE(model->unplannedCalls().deferredOffer());
+    EXPECT_TRUE(model->flowMap().unplannedCalls().deferredOffer());
 
     model->setHaloSurface(HaloSurface(HaloUpdatedNote{"2.4.0", {}}));
     EXPECT_FALSE(offeredCall()) << "never inside the assignment that freed the panel";
     settle();
     EXPECT_EQ(offeredCall(), callId);
-    EXPECT_FALSE(model->unplannedCalls().deferredOffer());
+    EXPECT_FALSE(model->flowMap().unplannedCalls().deferredOffer());
 
     const Uuid browserCall = Uuid::random();
     model->setHaloSurface(HaloSurface(HaloRecording{}));

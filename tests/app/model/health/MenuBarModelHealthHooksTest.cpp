@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
+#include "model/ModelFlowMap.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
@@ -102,14 +103,14 @@ TEST_F(MenuBarModelHealthHooks, MetersFollowOnlyARecordingPanelAndAPauseClearsTh
     auto& built = buildRecording();
     health->health()->goRecording(1, {});
     settle();
-    built.healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.flowMap().healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     ASSERT_TRUE(built.meters().has_value());
 
     health->health()->goPaused(2);
     settle();
     EXPECT_FALSE(built.meters().has_value()) << "a paused panel clears the meter";
     uptime += 1;
-    built.healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
+    built.flowMap().healthHooks().levelsDidArrive(ChannelLevelSnapshot{0.5f, 0.25f, true});
     EXPECT_FALSE(built.meters().has_value()) << "levels while paused change nothing";
 }
 
@@ -160,7 +161,7 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
     auto& built = buildRecording();
     std::vector<bool> noticed;
     for (const auto& c : cases) {
-        auto& store = *built.serverStack().recordingStore();
+        auto& store = *built.flowMap().serverStack().recordingStore();
         const auto id = store.begin("m-1", "Standup").id;
         const std::vector<std::uint8_t> audio(64, 1);
         store.appendChannel(RecordingChannel::me, id, audio);
@@ -169,10 +170,10 @@ TEST_F(MenuBarModelHealthHooks, ARunawayStopSaysWhetherTheAudioWasKept) {
         session->currentItemId = id;
         NotificationHooks hooks;
         hooks.placeRunawayStopNotice = [&](bool kept) { noticed.push_back(kept); };
-        built.desktopNotices().start(std::move(hooks));
+        built.flowMap().desktopNotices().start(std::move(hooks));
         flows->calls.clear();
 
-        built.healthHooks().autoStopRunaway();
+        built.flowMap().healthHooks().autoStopRunaway();
         settle();
         EXPECT_EQ(flows->calls, std::vector<std::string>{"stopRecording runaway"}) << c.name;
         EXPECT_EQ(built.lastError(), c.sentence) << c.name;
@@ -186,7 +187,7 @@ TEST_F(MenuBarModelHealthHooks, TheEndOfASessionWithdrawsItsBothSilentNotices) {
     std::vector<std::string> withdrawn;
     NotificationHooks hooks;
     hooks.withdrawBothSilentNotices = [&](const std::string& prefix) { withdrawn.push_back(prefix); };
-    model->desktopNotices().start(std::move(hooks));
+    model->flowMap().desktopNotices().start(std::move(hooks));
     health->sessionDidStart(std::nullopt, false);
     health->sessionDidEnd();
     settle();
@@ -198,7 +199,7 @@ TEST_F(MenuBarModelHealthHooks, TheKillSwitchAndAnExpiredSignInBecomeExternalRea
     built.setSessionExpired(true);
     built.setKillSwitchOn(true);
     health->sessionDidStart(std::nullopt, false);
-    built.healthHooks().syncExternalReasons();
+    built.flowMap().healthHooks().syncExternalReasons();
     EXPECT_EQ(
         health->health()->state().reasons(),
         (std::vector<HealthReason>{HealthReason::recordingDisabledByOrg, HealthReason::repairRequired}));

@@ -6,6 +6,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "capture/pulse/PulseProcessActivity.h"
 #include "common/PulseTestServer.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/UnplannedCalls.h"
 
 namespace ruzovired::testing {
@@ -40,7 +41,7 @@ TEST_F(MenuBarModelCallDetection, AProgramNamedZoomRecordingTwentySecondsIsOffer
     const auto* offer = shownAs<HaloCallOffer>();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->platform, ConferencingPlatform::zoom);
-    model->unplannedCalls().detector()->stop();
+    model->flowMap().unplannedCalls().detector()->stop();
 }
 
 }  // namespace

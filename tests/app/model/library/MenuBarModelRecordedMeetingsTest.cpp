@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/ConsentStore.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
@@ -12,7 +13,7 @@ using namespace std::chrono_literals;
 class MenuBarModelRecordedMeetings : public ModelTestFixture {
   protected:
     Uuid addRecording(MenuBarModel& built, const std::string& meetingId, bool finalize) {
-        auto& store = *built.serverStack().recordingStore();
+        auto& store = *built.flowMap().serverStack().recordingStore();
         const auto id = store.begin(meetingId, "Meeting").id;
         const std::vector<std::uint8_t> audio(64, 7);
         store.appendChannel(RecordingChannel::me, id, audio);
@@ -34,18 +35,18 @@ TEST_F(MenuBarModelRecordedMeetings,
     addRecording(built, "", true);
     addRecording(built, "m-3", false);
 
-    built.recordedMeetings().refresh();
-    EXPECT_EQ(built.recordedMeetings().ids(), std::set<std::string>{"m-1"});
+    built.flowMap().recordedMeetings().refresh();
+    EXPECT_EQ(built.flowMap().recordedMeetings().ids(), std::set<std::string>{"m-1"});
     EXPECT_EQ(built.pendingUploads().failed, 0);
     EXPECT_EQ(libraryReads, 0) << "the library's rows read every folder: only while something failed";
-    EXPECT_TRUE(built.recordedMeetings().stuckUploadRows().empty());
+    EXPECT_TRUE(built.flowMap().recordedMeetings().stuckUploadRows().empty());
     EXPECT_FALSE(built.unsendableNotice().has_value());
 }
 
 TEST_F(MenuBarModelRecordedMeetings, WithNothingReplacingThemTheLibrarysRowsAreReadFromTheStore) {
     auto& built = buildPairedAndSettled();
     const auto finalized = addRecording(built, "m-1", true);
-    const auto rows = built.recordedMeetings().librarySnapshotRows();
+    const auto rows = built.flowMap().recordedMeetings().librarySnapshotRows();
     ASSERT_TRUE(rows.has_value()) << "the stuck-upload and unsendable notices are built from these rows";
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ(rows->front().id, finalized);
@@ -54,7 +55,7 @@ TEST_F(MenuBarModelRecordedMeetings, WithNothingReplacingThemTheLibrarysRowsAreR
 TEST_F(MenuBarModelRecordedMeetings, CommittedMeetingsHaveAStoredRecordAndNoRecordingYet) {
     auto& built = buildPairedAndSettled();
     addRecording(built, "recorded", true);
-    built.recordedMeetings().refresh();
+    built.flowMap().recordedMeetings().refresh();
     std::vector<RuzoviredMeeting> polled;
     for (const auto& [id, outcome] : std::vector<std::pair<std::string, std::optional<ConsentOutcome>>>{
              {"record", ConsentOutcome::record},
@@ -65,11 +66,11 @@ TEST_F(MenuBarModelRecordedMeetings, CommittedMeetingsHaveAStoredRecordAndNoReco
         meeting.externalId = id;
         polled.push_back(meeting);
         if (outcome)
-            built.serverStack().consentStore()->save(
+            built.flowMap().serverStack().consentStore()->save(
                 ConsentDecision(id, *outcome, std::nullopt, clockNow, 3));
     }
     built.setLastPolledMeetings(polled);
-    EXPECT_EQ(built.armedStarts().committedRecordIds(), std::set<std::string>{"record"});
+    EXPECT_EQ(built.flowMap().armedStarts().committedRecordIds(), std::set<std::string>{"record"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "halo/HaloModel.h"
 #include "menubar/HaloMenuTarget.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/SignOutFlow.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/menu/StatusMenuFlow.h"
@@ -61,7 +62,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
     // A finalized recording of m-1 whose upload was given up; its authorization is kept in the ledger
     // when `authorized`.
     Uuid givenUpUpload(bool authorized = true) {
-        auto& recordings = *model->serverStack().recordingStore();
+        auto& recordings = *model->flowMap().serverStack().recordingStore();
         const Uuid id = storedRecording(*model, "m-1");
         recordings.finalize(id, 60);
         recordings.bindAuthorization(id, "auth-1", "srv-1", std::nullopt);
@@ -73,7 +74,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
         usable.meetingId = "srv-1";
         usable.assertedAt = clockNow;
         usable.expiresAt = at(3600);
-        model->serverStack().authorizations()->save(usable, "m-1");
+        model->flowMap().serverStack().authorizations()->save(usable, "m-1");
         return id;
     }
     // A recording of m-1 under way that an ended call paused for its undo window.
@@ -82,7 +83,7 @@ class MenuActionsOnTheModel : public HaloFlowsFixture {
         session().currentItemId = item;
         session().running = true;
         model->setRecordingMeetingId("m-1");
-        model->autoStop().callDidEnd();
+        model->flowMap().autoStop().callDidEnd();
     }
     void answerHide(LoopbackAnswer answer) {
         server.respond("POST", hidePath, [answer](const RecordedRequest&) { return answer; });
@@ -171,20 +172,21 @@ const MenuActionCase signInCases[] = {
     {"SignInOpensTheBrowserAndTheSignInCard", nothingToArrange, [](auto& a) { a.onSignIn(); },
      [](Model& m) {
          EXPECT_TRUE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
-         ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
-         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
-         EXPECT_TRUE(m.model->signInCard().attempted());
+         ASSERT_TRUE(m.model->flowMap().signIn().pendingAuthorizeURL());
+         EXPECT_EQ(m.openedURLs,
+                   std::vector<std::string>{*m.model->flowMap().signIn().pendingAuthorizeURL()});
+         EXPECT_TRUE(m.model->flowMap().signInCard().attempted());
      }},
     {"SignInAgainDoesTheSame", nothingToArrange, [](auto& a) { a.onSignInAgain(); },
      [](Model& m) {
          EXPECT_TRUE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
          EXPECT_EQ(m.openedURLs.size(), 1u);
      }},
-    {"FinishSigningInBringsTheClosedCardBack", [](Model& m) { m.model->signInCard().keepAway(); },
+    {"FinishSigningInBringsTheClosedCardBack", [](Model& m) { m.model->flowMap().signInCard().keepAway(); },
      [](auto& a) { a.onFinishSigningIn(); },
      [](Model& m) {
-         EXPECT_TRUE(m.model->signInCard().attempted());
-         EXPECT_FALSE(m.model->signInCard().closedByUser());
+         EXPECT_TRUE(m.model->flowMap().signInCard().attempted());
+         EXPECT_FALSE(m.model->flowMap().signInCard().closedByUser());
      }},
     {"ReopenSignInOpensTheSamePageAgain",
      [](Model& m) {
@@ -193,14 +195,15 @@ const MenuActionCase signInCases[] = {
      },
      [](auto& a) { a.onReopenSignIn(); },
      [](Model& m) {
-         ASSERT_TRUE(m.model->signIn().pendingAuthorizeURL());
-         EXPECT_EQ(m.openedURLs, std::vector<std::string>{*m.model->signIn().pendingAuthorizeURL()});
+         ASSERT_TRUE(m.model->flowMap().signIn().pendingAuthorizeURL());
+         EXPECT_EQ(m.openedURLs,
+                   std::vector<std::string>{*m.model->flowMap().signIn().pendingAuthorizeURL()});
      }},
     {"CancelSignInAbandonsIt", [](Model& m) { m.model->halo().beginSignInFromHalo(); },
      [](auto& a) { a.onCancelSignIn(); },
      [](Model& m) {
          EXPECT_FALSE(m.model->signInPhase().is<SignInPhase::WaitingForBrowser>());
-         EXPECT_FALSE(m.model->signIn().pendingAuthorizeURL());
+         EXPECT_FALSE(m.model->flowMap().signIn().pendingAuthorizeURL());
      }},
 };
 
@@ -235,13 +238,14 @@ const MenuActionCase meetingCases[] = {
      [](Model& m) {
          ASSERT_TRUE(m.shownConsent());
          EXPECT_TRUE(m.shownConsent()->answersConsentGate);
-         EXPECT_FALSE(m.model->consentGate().escapedId());
+         EXPECT_FALSE(m.model->flowMap().consentGate().escapedId());
      }},
     {"SkipMeetingStoresTheSkip", [](Model& m) { m.twoMeetings(); }, [](auto& a) { a.onSkipMeeting(); },
      [](Model& m) {
          m.settle();
-         ASSERT_TRUE(m.model->serverStack().consentStore()->decision("m-1"));
-         EXPECT_EQ(m.model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+         ASSERT_TRUE(m.model->flowMap().serverStack().consentStore()->decision("m-1"));
+         EXPECT_EQ(m.model->flowMap().serverStack().consentStore()->decision("m-1")->outcome,
+                   ConsentOutcome::skip);
      }},
     {"UnskipMeetingForgetsTheSkippedMeetingsDecision",
      [](Model& m) {
@@ -249,14 +253,14 @@ const MenuActionCase meetingCases[] = {
          m.decide("m-2", ConsentOutcome::skip);
      },
      [](auto& a) { a.onUnskipMeeting(); },
-     [](Model& m) { EXPECT_FALSE(m.model->serverStack().consentStore()->decision("m-2")); }},
+     [](Model& m) { EXPECT_FALSE(m.model->flowMap().serverStack().consentStore()->decision("m-2")); }},
     {"UnskipChosenMeetingForgetsThatDecision",
      [](Model& m) {
          m.twoMeetings();
          m.decide("m-2", ConsentOutcome::skip);
      },
      [](auto& a) { a.onUnskipChosenMeeting("m-2"); },
-     [](Model& m) { EXPECT_FALSE(m.model->serverStack().consentStore()->decision("m-2")); }},
+     [](Model& m) { EXPECT_FALSE(m.model->flowMap().serverStack().consentStore()->decision("m-2")); }},
     {"HideChosenMeetingHidesItOnTheServerAndPollsAtOnce",
      [](Model& m) { m.answerHide(LoopbackAnswer::json(200, R"({"meetingId":"srv-1"})")); },
      [](auto& a) { a.onHideChosenMeeting("m-1"); },
@@ -333,14 +337,14 @@ const MenuActionCase haloCases[] = {
     {"RetryUploadsRedrivesTheGivenUpUpload", [](Model& m) { m.givenUpUpload(); },
      [](auto& a) { a.onRetryUploads(); },
      [](Model& m) {
-         const auto items = m.model->serverStack().recordingStore()->list().items;
+         const auto items = m.model->flowMap().serverStack().recordingStore()->list().items;
          ASSERT_EQ(items.size(), 1u);
          EXPECT_EQ(items.front().upload->phase, UploadPhase::pending);
-         EXPECT_EQ(m.model->owedRequests().tasks().size(), 1u);
-         EXPECT_FALSE(m.model->uploadRetry().retryingEveryFailed());
+         EXPECT_EQ(m.model->flowMap().owedRequests().tasks().size(), 1u);
+         EXPECT_FALSE(m.model->flowMap().uploadRetry().retryingEveryFailed());
          EXPECT_EQ(m.settingsOpened, 0) << "nothing was refused";
          // The election itself is not this test's: it would wait for a server that never decides.
-         m.model->owedRequests().cancelTasks();
+         m.model->flowMap().owedRequests().cancelTasks();
      }},
 };
 
@@ -402,7 +406,7 @@ TEST_F(MenuActionsOnTheModel, TheTableFillsEveryClosure) {
 TEST_F(MenuActionsOnTheModel, RetryUploadsRefusedOpensTheMeetingsPaneOnTheFirstRefusal) {
     givenUpUpload();
     // A participant revoked consent after the authorization was asserted.
-    model->serverStack().authorizations()->markSuperseded("m-1", at(60));
+    model->flowMap().serverStack().authorizations()->markSuperseded("m-1", at(60));
 
     actions().onRetryUploads();
     settle();
@@ -411,7 +415,7 @@ TEST_F(MenuActionsOnTheModel, RetryUploadsRefusedOpensTheMeetingsPaneOnTheFirstR
     EXPECT_EQ(model->settingsPane(), SettingsPane::meetings);
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_TRUE(logs.contains("retry uploads: 1 refused"));
-    EXPECT_FALSE(model->uploadRetry().retryingEveryFailed());
+    EXPECT_FALSE(model->flowMap().uploadRetry().retryingEveryFailed());
 }
 
 TEST_F(MenuActionsOnTheModel, ARetryStartedWhileOneRunsDoesNothing) {
@@ -419,11 +423,11 @@ TEST_F(MenuActionsOnTheModel, ARetryStartedWhileOneRunsDoesNothing) {
     givenUpUpload(false);
 
     actions().onRetryUploads();
-    ASSERT_TRUE(model->uploadRetry().retryingEveryFailed());
+    ASSERT_TRUE(model->flowMap().uploadRetry().retryingEveryFailed());
     actions().onRetryUploads();
     settle();
 
-    EXPECT_FALSE(model->uploadRetry().retryingEveryFailed());
+    EXPECT_FALSE(model->flowMap().uploadRetry().retryingEveryFailed());
     EXPECT_EQ(logs.count("retry uploads: 1 refused"), 1) << "the second press started no retry of its own";
     EXPECT_EQ(settingsOpened, 1);
 }
@@ -432,7 +436,7 @@ TEST_F(MenuActionsOnTheModel, WithoutAStoreRetryUploadsOpensTheMeetingsPane) {
     // Without a configuration no stack, and so no store, is ever built.
     withEnvironment = false;
     wire(buildHalo(false));
-    ASSERT_FALSE(model->serverStack().recordingStore());
+    ASSERT_FALSE(model->flowMap().serverStack().recordingStore());
 
     actions().onRetryUploads();
 
@@ -442,7 +446,7 @@ TEST_F(MenuActionsOnTheModel, WithoutAStoreRetryUploadsOpensTheMeetingsPane) {
 }
 
 TEST_F(MenuActionsOnTheModel, WithoutAHideClientTheMenuSaysItCouldNotHide) {
-    model->signOut().confirm();
+    model->flowMap().signOut().confirm();
     settle();
 
     actions().onHideChosenMeeting("m-1");

@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "halo/HaloModel.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/recording/ConsentGate.h"
@@ -56,15 +57,15 @@ TEST_F(MenuBarModelMenuCards, SkippingFromTheMenuEndsTheMeetingsCountdown) {
     menuMeetings();
     model->halo().recordFromHaloNudge();
     model->halo().recordFromHaloConsent(clockNow);
-    ASSERT_TRUE(model->consentGate().preRollRunning());
+    ASSERT_TRUE(model->flowMap().consentGate().preRollRunning());
 
     EXPECT_TRUE(model->statusMenu().skipMeetingFromHaloMenu("m-1"));
     settle();
 
-    EXPECT_FALSE(model->consentGate().preRollRunning());
-    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
-    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
-    EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_FALSE(model->flowMap().consentGate().preRollRunning());
+    EXPECT_TRUE(model->flowMap().meetingNudge().answered("m-1"));
+    ASSERT_TRUE(model->flowMap().serverStack().consentStore()->decision("m-1"));
+    EXPECT_EQ(model->flowMap().serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_FALSE(model->statusMenu().skipMeetingFromHaloMenu("m-1")) << "the next meeting is another now";
 }
 
@@ -76,7 +77,7 @@ TEST_F(MenuBarModelMenuCards, ADismissedCardComesBackAndItsPrimaryJoins) {
     model->statusMenu().cardPrimaryFromHaloMenu();
 
     EXPECT_EQ(openedURLs, std::vector<std::string>{"https://meet.example/m-1"});
-    EXPECT_FALSE(model->meetingNudge().dismissed("m-1"));
+    EXPECT_FALSE(model->flowMap().meetingNudge().dismissed("m-1"));
     ASSERT_TRUE(shownAs<HaloConsent>()) << "joined, then asked to record";
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/ModelTestFixture.h"
 #include "menubar/doubles/RecordingMenuBar.h"
+#include "model/ModelFlowMap.h"
 #include "model/autostop/AutoStopFlow.h"
 #include "model/menu/StatusMenuFlow.h"
 
@@ -140,10 +141,10 @@ TEST_F(MenuBarModelMenuInputs, TheUnsendableNoticeIsMentionedOnceUnderSortedUppe
     const Uuid second = *Uuid::parse("0A0B0C0D-0000-4000-8000-000000000001");
     for (const Uuid& id : {first, second, first}) {
         built.setUnsendableNotice(LibraryRow{id});
-        built.recordedMeetings().markUnsendableNoticeShown();
+        built.flowMap().recordedMeetings().markUnsendableNoticeShown();
         EXPECT_FALSE(built.unsendableNotice());
     }
-    built.recordedMeetings().markUnsendableNoticeShown();
+    built.flowMap().recordedMeetings().markUnsendableNoticeShown();
 
     const auto stored = defaults->stringValue("unsendableMentionedIds");
     ASSERT_TRUE(stored);

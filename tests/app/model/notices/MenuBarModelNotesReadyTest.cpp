@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "notifications/notes/NotesReadyNotification.h"
@@ -13,7 +14,7 @@ class MenuBarModelNotesReady : public RecordingFlowsFixture {
   protected:
     // A finalized, uploaded recording of the server's meeting "srv-notes".
     Uuid deliveredRecording(MenuBarModel& built) {
-        auto& store = *built.serverStack().recordingStore();
+        auto& store = *built.flowMap().serverStack().recordingStore();
         const Uuid id = store.begin("ext-notes", "Design review").id;
         const std::vector<std::uint8_t> audio{1, 2, 3};
         store.appendChannel(RecordingChannel::me, id, audio);
@@ -59,13 +60,13 @@ TEST_F(MenuBarModelNotesReady, TheNotesOfADeliveredMeetingArePlacedThroughTheNot
                 placed.push_back(notification);
                 return NotesReadyPlacement::placed;
             };
-            built.desktopNotices().start(hooks);
+            built.flowMap().desktopNotices().start(hooks);
             settle();
         }
         const Uuid id = deliveredRecording(built);
         serverAnnouncesNotes();
 
-        built.serverStack().redriveUploadsAhead();
+        built.flowMap().serverStack().redriveUploadsAhead();
         settle();
 
         ASSERT_EQ(placed.size(), c.placedCount);
@@ -75,8 +76,9 @@ TEST_F(MenuBarModelNotesReady, TheNotesOfADeliveredMeetingArePlacedThroughTheNot
             EXPECT_NE(placed.front().body.find("Design review"), std::string::npos) << placed.front().body;
             EXPECT_EQ(placed.front().url, "/meetings/srv-notes");
         }
-        EXPECT_EQ(built.serverStack().recordingStore()->item(id).notesAnnouncedAt.has_value(), c.stamped);
-        built.serverStack().redriveUploadsAhead();
+        EXPECT_EQ(built.flowMap().serverStack().recordingStore()->item(id).notesAnnouncedAt.has_value(),
+                  c.stamped);
+        built.flowMap().serverStack().redriveUploadsAhead();
         settle();
         EXPECT_EQ(placed.size(), c.placedCount) << "a meeting's notes are announced once";
     }

@@ -7,6 +7,7 @@
 #include "health/RecordingHealthRuntime.h"
 #include "menubar/HaloMenuActions.h"
 #include "model/HaloMenuActionsTable.h"
+#include "model/ModelFlowMap.h"
 #include "model/health/RecordingHealthHooks.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/notices/DesktopNotices.h"
@@ -44,13 +45,13 @@ class MenuBarModelNotifications : public ModelTestFixture {
 TEST_F(MenuBarModelNotifications, WithoutAServerNoticesAreDeniedUntilOneStartsWithoutARestart) {
     auto& built = buildWithHealth();
     built.setNotificationsGranted(true);
-    built.desktopNotices().start({{}, server});
+    built.flowMap().desktopNotices().start({{}, server});
     settle();
     EXPECT_FALSE(built.notificationsGranted());
     EXPECT_TRUE(missingReasonShown());
 
     server->setState(NotificationAuthorizationState::granted);
-    built.desktopNotices().refreshAuthorization();
+    built.flowMap().desktopNotices().refreshAuthorization();
     settle();
     EXPECT_TRUE(built.notificationsGranted());
     EXPECT_FALSE(missingReasonShown());
@@ -62,12 +63,12 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
     notificationSettings = SettingsLauncher{"/usr/bin/touch", {marker.string()}};
     auto& built = buildWithHealth();
 
-    built.desktopNotices().grant();
+    built.flowMap().desktopNotices().grant();
     EXPECT_EQ(background->pending(), 0u) << "nothing before the notices started";
 
-    built.desktopNotices().start({{}, server});
+    built.flowMap().desktopNotices().start({{}, server});
     settle();
-    built.desktopNotices().grant();
+    built.flowMap().desktopNotices().grant();
     settle();
     const auto deadline = std::chrono::steady_clock::now() + ruzovired::testing::kPatience;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
@@ -78,13 +79,13 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
 
 TEST_F(MenuBarModelNotifications, AddingAReasonTwiceKeepsOneAndRemovingTheLastOneLeavesIdle) {
     auto& built = buildWithHealth();
-    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
+    built.flowMap().healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
     EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
-    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
-    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
+    built.flowMap().healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
+    built.flowMap().healthHooks().applyReason(HealthReason::notificationPermissionMissing, true);
     EXPECT_EQ(health->health()->state().reasons(),
               std::vector<HealthReason>{HealthReason::notificationPermissionMissing});
-    built.healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
+    built.flowMap().healthHooks().applyReason(HealthReason::notificationPermissionMissing, false);
     EXPECT_TRUE(health->health()->state().is<RecordingHealthState::Idle>());
 }
 

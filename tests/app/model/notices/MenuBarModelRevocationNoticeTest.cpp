@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/services/ServerStack.h"
 #include "storage/RecordingStore.h"
@@ -17,7 +18,7 @@ class MenuBarModelRevocationNotice : public RecordingFlowsFixture {
   protected:
     // A sealed recording of the meeting whose transcript was delivered.
     Uuid transcribed(const std::string& meetingId, std::optional<std::string> title) {
-        auto& recordings = *model->serverStack().recordingStore();
+        auto& recordings = *model->flowMap().serverStack().recordingStore();
         const Uuid id = recordings.begin(meetingId, std::move(title)).id;
         const std::string audio = "audio so far";
         recordings.appendChannel(RecordingChannel::me, id,
@@ -39,7 +40,7 @@ class MenuBarModelRevocationNotice : public RecordingFlowsFixture {
         hooks.placeRevocationNotice = [this](const RevocationSyncLoop::Notice& notice) {
             placed.push_back(notice);
         };
-        model->desktopNotices().start(hooks);
+        model->flowMap().desktopNotices().start(hooks);
         settle();
     }
     std::vector<RevocationSyncLoop::Notice> placed;
@@ -52,10 +53,10 @@ TEST_F(MenuBarModelRevocationNotice, ATranscriptTheFeedDeletesIsAnnouncedWithIts
     transcribed("m-2", "Standup");
     revoke("m-1");
 
-    model->serverStack().revocationSyncLoop()->drain();
+    model->flowMap().serverStack().revocationSyncLoop()->drain();
     settle();
 
-    EXPECT_EQ(model->serverStack().recordingStore()->item(id).transcriptEncryptedBytes, 0);
+    EXPECT_EQ(model->flowMap().serverStack().recordingStore()->item(id).transcriptEncryptedBytes, 0);
     EXPECT_EQ(placed, (std::vector<RevocationSyncLoop::Notice>{{"m-1", "Board review"}}));
 }
 
@@ -64,7 +65,7 @@ TEST_F(MenuBarModelRevocationNotice, ADeletionBeforeTheNoticesStartIsOnlyLogged)
     transcribed("m-1", "Board review");
     revoke("m-1");
 
-    model->serverStack().revocationSyncLoop()->drain();
+    model->flowMap().serverStack().revocationSyncLoop()->drain();
     settle();
 
     EXPECT_TRUE(logs.contains("revocation: a transcript was deleted before the notices started"));

@@ -1,6 +1,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "consent/FirstRunState.h"
 #include "consent/UpdateNoteState.h"
+#include "model/ModelFlowMap.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "storage/RecordingStore.h"
 
@@ -21,7 +22,7 @@ class MenuBarModelFirstRun : public ModelTestFixture {
             if (surface && surface->get<HaloOnboarding>())
                 ++onboardingSyncs;
         });
-        built.firstRunOnboarding().presentIfNeeded();
+        built.flowMap().firstRunOnboarding().presentIfNeeded();
         main->drain();
     }
     int onboardingSyncs = 0;
@@ -30,7 +31,7 @@ class MenuBarModelFirstRun : public ModelTestFixture {
 TEST_F(MenuBarModelFirstRun, AnUnpairedComputerWithoutRecordingsIsWelcomedAndItsUpdateNoteSeen) {
     auto& built = buildWithNote();
     runFirstRun(built);
-    EXPECT_EQ(built.firstRunOnboarding().onboarding().stage, HaloOnboardingFlow::Stage::welcome());
+    EXPECT_EQ(built.flowMap().firstRunOnboarding().onboarding().stage, HaloOnboardingFlow::Stage::welcome());
     EXPECT_EQ(onboardingSyncs, 1);
     EXPECT_EQ(UpdateNoteState(*defaults).lastSeenVersion(), "2.4.0");
     EXPECT_FALSE(FirstRunState(*defaults).isComplete());
@@ -53,7 +54,7 @@ TEST_F(MenuBarModelFirstRun, APairedComputerOrARecordingFolderInTheDefaultRootCo
         auto& built = buildWithNote();
         runFirstRun(built);
         EXPECT_TRUE(FirstRunState(*defaults).isComplete());
-        EXPECT_FALSE(built.firstRunOnboarding().onboarding().stage);
+        EXPECT_FALSE(built.flowMap().firstRunOnboarding().onboarding().stage);
         EXPECT_FALSE(UpdateNoteState(*defaults).lastSeenVersion());
         model.reset();
         std::filesystem::remove_all(RecordingStore::defaultRoot());
@@ -62,11 +63,12 @@ TEST_F(MenuBarModelFirstRun, APairedComputerOrARecordingFolderInTheDefaultRootCo
 
 TEST_F(MenuBarModelFirstRun, APairingMomentNeverChangesAnythingAndAStageAlreadyShownStays) {
     auto& built = buildWithNote();
-    built.firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
-    EXPECT_FALSE(built.firstRunOnboarding().onboarding().stage);
-    built.firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::permissions();
-    built.firstRunOnboarding().applyDecision(FirstRunDecision::Moment::launch);
-    EXPECT_EQ(built.firstRunOnboarding().onboarding().stage, HaloOnboardingFlow::Stage::permissions());
+    built.flowMap().firstRunOnboarding().applyDecision(FirstRunDecision::Moment::pairing);
+    EXPECT_FALSE(built.flowMap().firstRunOnboarding().onboarding().stage);
+    built.flowMap().firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::permissions();
+    built.flowMap().firstRunOnboarding().applyDecision(FirstRunDecision::Moment::launch);
+    EXPECT_EQ(built.flowMap().firstRunOnboarding().onboarding().stage,
+              HaloOnboardingFlow::Stage::permissions());
 }
 
 }  // namespace

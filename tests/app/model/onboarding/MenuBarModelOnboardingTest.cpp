@@ -2,6 +2,7 @@
 #include "consent/FirstRunState.h"
 #include "halo/HaloModel.h"
 #include "halo/timing/doubles/ManualHaloDelayScheduler.h"
+#include "model/ModelFlowMap.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/menu/StatusMenuFlow.h"
 #include "model/onboarding/FirstRunOnboarding.h"
@@ -17,18 +18,18 @@ class MenuBarModelOnboarding : public HaloFlowsFixture {
   protected:
     MenuBarModel& buildOnboarding(bool paired = false) {
         auto& built = buildHalo(paired);
-        built.firstRunOnboarding().onboarding().doneDwell = doneDwell;
-        built.firstRunOnboarding().onboarding().openMenu = [this] { ++menuOpenings; };
+        built.flowMap().firstRunOnboarding().onboarding().doneDwell = doneDwell;
+        built.flowMap().firstRunOnboarding().onboarding().openMenu = [this] { ++menuOpenings; };
         return built;
     }
     void movePhase(SignInPhase next) {
         const SignInPhase previous = model->signInPhase();
         model->setSignInPhase(std::move(next));
-        model->signInCard().phaseDidChange(previous);
+        model->flowMap().signInCard().phaseDidChange(previous);
     }
     void startAt(OnboardingFlowStage stage) {
-        model->firstRunOnboarding().onboarding().stage = std::move(stage);
-        model->firstRunOnboarding().sync();
+        model->flowMap().firstRunOnboarding().onboarding().stage = std::move(stage);
+        model->flowMap().firstRunOnboarding().sync();
     }
     std::optional<OnboardingStepKind> shownStep() const {
         const auto* onboarding = shownAs<HaloOnboarding>();
@@ -50,9 +51,9 @@ class MenuBarModelOnboarding : public HaloFlowsFixture {
 
 TEST_F(MenuBarModelOnboarding, ALaunchWithoutPairingOrRecordingsWelcomesTheUser) {
     buildOnboarding();
-    model->firstRunOnboarding().presentIfNeeded();
+    model->flowMap().firstRunOnboarding().presentIfNeeded();
     settle();
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome);
 }
 
@@ -92,7 +93,7 @@ TEST_F(MenuBarModelOnboarding, GetStartedLeadsToTheSignInStepOnceAndASecondPress
     EXPECT_EQ(step->step.signIn()->phase.kind(), SignInView::Phase::Kind::signedOut);
     const auto publishes = onboardingPublishes();
     model->halo().onboardingGetStarted();
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::signIn());
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage, OnboardingFlowStage::signIn());
     EXPECT_EQ(onboardingPublishes(), publishes);
 }
 
@@ -102,7 +103,7 @@ TEST_F(MenuBarModelOnboarding, AnAlreadyPairedComputerGoesFromWelcomeToPermissio
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome) << "the welcome card stays until the user moves on";
     model->halo().onboardingGetStarted();
     EXPECT_EQ(shownStep(), OnboardingStepKind::permissions);
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::permissions());
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage, OnboardingFlowStage::permissions());
 }
 
 TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSignInStep) {
@@ -118,10 +119,10 @@ TEST_F(MenuBarModelOnboarding, ASignInBegunFromTheMenuTurnsTheWelcomeIntoTheSign
 TEST_F(MenuBarModelOnboarding, TheOnboardingsSignInButtonMarksTheAttemptAsTheUsers) {
     buildOnboarding();
     startAt(OnboardingFlowStage::signIn());
-    model->signInCard().keepAway();
+    model->flowMap().signInCard().keepAway();
     model->halo().beginSignInFromOnboarding();
-    EXPECT_TRUE(model->signInCard().attempted());
-    EXPECT_FALSE(model->signInCard().closedByUser());
+    EXPECT_TRUE(model->flowMap().signInCard().attempted());
+    EXPECT_FALSE(model->flowMap().signInCard().closedByUser());
     EXPECT_EQ(shownAs<HaloOnboarding>()->step.signIn()->phase.kind(),
               SignInView::Phase::Kind::waitingForBrowser);
 }
@@ -177,13 +178,13 @@ TEST_F(MenuBarModelOnboarding, ContinueShowsOneDoneStepThenCompletesTheFirstRunA
     const auto expected =
         "Next: Design review \u00b7 " + model->statusMenu().inputs(clockNow).nextMeeting->time;
     EXPECT_EQ(*done->step.nextLine(), expected);
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::done(expected));
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage, OnboardingFlowStage::done(expected));
     EXPECT_EQ(doneDwell->pendingDelay(), 4.0);
     EXPECT_FALSE(firstRunCompleteInPreferences());
     doneDwell->fire();
     EXPECT_TRUE(firstRunCompleteInPreferences());
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_FALSE(model->firstRunOnboarding().onboarding().stage);
+    EXPECT_FALSE(model->flowMap().firstRunOnboarding().onboarding().stage);
     EXPECT_EQ(menuOpenings, 1);
 }
 
@@ -199,7 +200,7 @@ TEST_F(MenuBarModelOnboarding, ContinueOutsideThePermissionsStepDoesNothing) {
     buildOnboarding();
     startAt(OnboardingFlowStage::welcome());
     model->halo().onboardingContinue();
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage, OnboardingFlowStage::welcome());
     EXPECT_FALSE(doneDwell->hasPending());
 }
 
@@ -232,7 +233,7 @@ TEST_F(MenuBarModelOnboarding,
     model->halo().beginSignInFromOnboarding();
     model->halo().finishOnboarding();
     EXPECT_TRUE(firstRunCompleteInPreferences());
-    EXPECT_TRUE(model->signInCard().closedByUser());
+    EXPECT_TRUE(model->flowMap().signInCard().closedByUser());
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(menuOpenings, 1);
     movePhase(SignInPhase{SignInPhase::PickOrg{{RuzoviredOrg{"a", "A", "member", true}}}});
@@ -255,13 +256,14 @@ TEST_F(MenuBarModelOnboarding, SetUpLaterIsFinalUntilASignOutResetsTheFirstRun) 
     EXPECT_EQ(menuOpenings, 1);
     model.reset();
     buildOnboarding();
-    model->firstRunOnboarding().presentIfNeeded();
+    model->flowMap().firstRunOnboarding().presentIfNeeded();
     settle();
-    EXPECT_FALSE(model->firstRunOnboarding().onboarding().stage) << "no onboarding at the next launch";
+    EXPECT_FALSE(model->flowMap().firstRunOnboarding().onboarding().stage)
+        << "no onboarding at the next launch";
     model.reset();
     FirstRunState(*defaults).reset();
     buildOnboarding();
-    model->firstRunOnboarding().presentIfNeeded();
+    model->flowMap().firstRunOnboarding().presentIfNeeded();
     settle();
     EXPECT_EQ(shownStep(), OnboardingStepKind::welcome)
         << "offered again once a sign-out reset the first run";

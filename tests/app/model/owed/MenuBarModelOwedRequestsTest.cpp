@@ -4,6 +4,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AdhocOwedStore.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/owed/OwedRequests.h"
 #include "model/services/ServerStack.h"
@@ -53,31 +54,31 @@ TEST_F(MenuBarModelOwedRequests, AnOwedRecordThatCannotBeWrittenIsLoggedAndTheRe
     auto& built = buildFlows();
     {
         OwedFilesCannotGrow refused;
-        built.owedRequests().retire(owedAdhocId, AdhocOwedAction::close, collect());
+        built.flowMap().owedRequests().retire(owedAdhocId, AdhocOwedAction::close, collect());
     }
-    EXPECT_FALSE(
-        AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").record(owedAdhocId));
+    EXPECT_FALSE(AdhocOwedStore(built.flowMap().recordingsFolderFlow().stateRoot() / "adhoc-owed.json")
+                     .record(owedAdhocId));
     settle();
 
     EXPECT_EQ(logs.countContaining("adhoc-owed: could not record \u2014 "), 1);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_FALSE(attempts.front().error);
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 TEST_F(MenuBarModelOwedRequests, AOneShotRetirementCancelledBeforeItRunsSendsNothingNotEvenTheRevoke) {
     auto& built = buildFlows();
     const auto before = server.requests().size();
 
-    built.owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::cancel, true, collect());
-    ASSERT_EQ(built.owedRequests().tasks().size(), 1u);
-    built.serverStack().stopCapturePipeline();
+    built.flowMap().owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::cancel, true, collect());
+    ASSERT_EQ(built.flowMap().owedRequests().tasks().size(), 1u);
+    built.flowMap().serverStack().stopCapturePipeline();
     settle();
 
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_FALSE(called);
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 TEST_F(MenuBarModelOwedRequests, AFailingRevokeDoesNotStopTheOneShotRetirement) {
@@ -85,7 +86,7 @@ TEST_F(MenuBarModelOwedRequests, AFailingRevokeDoesNotStopTheOneShotRetirement) 
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     auto& built = buildFlows();
 
-    built.owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::close, true, collect());
+    built.flowMap().owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::close, true, collect());
     settle();
 
     EXPECT_EQ(requests("POST", owedRevokePath), 1u);
@@ -100,40 +101,42 @@ TEST_F(MenuBarModelOwedRequests, AFailedOneShotRetirementIsLoggedAndReportedButN
     server.script("PATCH", adhocPath, LoopbackAnswer::json(500, "{}"));
     auto& built = buildFlows();
 
-    built.owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::cancel, false, collect());
+    built.flowMap().owedRequests().sendOnce(owedAdhocId, AdhocOwedAction::cancel, false, collect());
     settle();
 
     EXPECT_EQ(logs.countContaining("adhoc: cancel failed with no owed drain \u2014 "), 1);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_TRUE(attempts.front().error);
-    EXPECT_FALSE(
-        AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").record(owedAdhocId));
+    EXPECT_FALSE(AdhocOwedStore(built.flowMap().recordingsFolderFlow().stateRoot() / "adhoc-owed.json")
+                     .record(owedAdhocId));
 }
 
 TEST_F(MenuBarModelOwedRequests, ATrackedPassStoppedByTheTeardownSendsNothingMore) {
     server.script("PATCH", adhocPath, LoopbackAnswer::json(200, "{}"));
     auto& built = buildFlows();
-    built.owedRequests().owe(owedAdhocId, AdhocOwedAction::close);
-    built.owedRequests().owe("adhoc-1e4b6a1c-1111-4222-8333-444455556666", AdhocOwedAction::cancel);
+    built.flowMap().owedRequests().owe(owedAdhocId, AdhocOwedAction::close);
+    built.flowMap().owedRequests().owe("adhoc-1e4b6a1c-1111-4222-8333-444455556666", AdhocOwedAction::cancel);
 
-    built.owedRequests().kickDrain(AdhocOwedDrain::Scope::launch(), collect());
-    built.serverStack().stopCapturePipeline();
+    built.flowMap().owedRequests().kickDrain(AdhocOwedDrain::Scope::launch(), collect());
+    built.flowMap().serverStack().stopCapturePipeline();
     settle();
 
     EXPECT_EQ(requests("PATCH", adhocPath), 0u);
-    EXPECT_EQ(AdhocOwedStore(built.recordingsFolderFlow().stateRoot() / "adhoc-owed.json").all().size(), 2u)
+    EXPECT_EQ(
+        AdhocOwedStore(built.flowMap().recordingsFolderFlow().stateRoot() / "adhoc-owed.json").all().size(),
+        2u)
         << "still owed";
 }
 
 TEST_F(MenuBarModelOwedRequests, ATrackedPassHandsOverItsRetirementsEvenWhenThereAreNone) {
     auto& built = buildFlows();
-    const auto key = built.owedRequests().kickDrain(AdhocOwedDrain::Scope::poll(), collect());
+    const auto key = built.flowMap().owedRequests().kickDrain(AdhocOwedDrain::Scope::poll(), collect());
     ASSERT_TRUE(key);
-    EXPECT_TRUE(built.owedRequests().tasks().contains(*key));
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().contains(*key));
     settle();
     EXPECT_TRUE(called);
     EXPECT_TRUE(attempts.empty());
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 }  // namespace

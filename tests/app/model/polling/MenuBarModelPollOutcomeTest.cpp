@@ -1,5 +1,6 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "auth/CredentialItem.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/ArmedStarts.h"
 #include "model/owed/OwedRequests.h"
 #include "model/polling/PollOutcomes.h"
@@ -58,7 +59,7 @@ TEST_F(MenuBarModelPollOutcome, RecordingDisabledStopsTheRecordingOnceAndWithdra
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.pendingConsent());
     EXPECT_TRUE(built.killSwitchOn());
-    EXPECT_TRUE(built.pollOutcomes().killSwitchMirror().isDisabled());
+    EXPECT_TRUE(built.flowMap().pollOutcomes().killSwitchMirror().isDisabled());
 }
 
 TEST_F(MenuBarModelPollOutcome, TheFirstPolledOutcomeAfterTheSwitchClearsOnlyThePausedSentence) {
@@ -95,7 +96,7 @@ TEST_F(MenuBarModelPollOutcome, AFailureUnderTheSwitchReappliesTheMeetingsUnarme
     settle();
 
     EXPECT_TRUE(built.killSwitchOn());
-    EXPECT_TRUE(built.armedStarts().tasks().empty());
+    EXPECT_TRUE(built.flowMap().armedStarts().tasks().empty());
     ASSERT_EQ(built.meetings().rows().size(), 1u);
     EXPECT_FALSE(built.meetings().rows().front().willRecord);
     EXPECT_EQ(server.requests().size(), before) << "no feed drain, no owed pass, no sweep";
@@ -115,17 +116,18 @@ TEST_F(MenuBarModelPollOutcome, APolledPassDrainsRevocationsThenTranscripts) {
     const std::vector<std::string> expected{"GET /api/ruzovired/revocations",
                                             "GET /api/ruzovired/transcripts"};
     EXPECT_EQ(paths, expected);
-    EXPECT_TRUE(built.owedRequests().tasks().empty()) << "the owed pass removed itself; no replay was due";
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty())
+        << "the owed pass removed itself; no replay was due";
 }
 
 TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser) {
     store->save(CredentialItem::identityEmail, "me@example.com");
     auto& built = buildFlows();
-    const Uuid item = built.serverStack().recordingStore()->begin("m-1", "Planning").id;
+    const Uuid item = built.flowMap().serverStack().recordingStore()->begin("m-1", "Planning").id;
     const std::string audio = "audio of the planning meeting";
-    built.serverStack().recordingStore()->appendChannel(
+    built.flowMap().serverStack().recordingStore()->appendChannel(
         RecordingChannel::me, item, std::vector<std::uint8_t>(audio.begin(), audio.end()));
-    built.serverStack().recordingStore()->finalize(item, 60);
+    built.flowMap().serverStack().recordingStore()->finalize(item, 60);
     auto planned = meeting("m-1", -3000);
     planned.attendees =
         std::vector<RuzoviredMeeting::Attendee>{{"me@example.com", "Me"}, {"ana@example.com", "Ana"}};
@@ -133,7 +135,7 @@ TEST_F(MenuBarModelPollOutcome, EnrichmentNamesTheOtherAttendeesButNeverTheUser)
     poll({planned}, pollOutcomePolled);
     settle();
 
-    const auto people = built.serverStack().recordingStore()->readPeople({item});
+    const auto people = built.flowMap().serverStack().recordingStore()->readPeople({item});
     ASSERT_TRUE(people.contains(item));
     EXPECT_EQ(people.at(item), std::vector<std::string>{"Ana"});
 }

@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "library/model/MeetingsFeedMonitor.h"
+#include "model/ModelFlowMap.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/polling/PollOutcomes.h"
@@ -23,7 +24,7 @@ TEST_F(MenuBarModelPolling, PingsWithinThirtySecondsOfAnImmediatePollShareIt) {
     advanceClock(10);
     ping();
     EXPECT_EQ(background->pending(), 1u) << "the second ping is covered by the first poll";
-    EXPECT_TRUE(built.polling().wakePollInFlight());
+    EXPECT_TRUE(built.flowMap().polling().wakePollInFlight());
 
     advanceClock(21);
     ping();
@@ -33,7 +34,7 @@ TEST_F(MenuBarModelPolling, PingsWithinThirtySecondsOfAnImmediatePollShareIt) {
     EXPECT_EQ(pollers->front()->wakes, 2);
     main->drain();
     EXPECT_EQ(flows->count("applyPollOutcome polled"), 1u) << "only the latest attempt is applied";
-    EXPECT_FALSE(built.polling().wakePollInFlight());
+    EXPECT_FALSE(built.flowMap().polling().wakePollInFlight());
 }
 
 TEST_F(MenuBarModelPolling, AJoinedChannelAsksForOneImmediatePoll) {
@@ -50,8 +51,9 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
     auto& built = buildPaired();
     const auto oldPoller = pollers->front();
     const auto oldSignal = wakeSignals->front();
-    built.polling().start(nullptr, built.recordingsFolderFlow().stateRoot(),
-                          RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
+    built.flowMap().polling().start(
+        nullptr, built.flowMap().recordingsFolderFlow().stateRoot(),
+        RealtimeWiring{*Url::parse("wss://127.0.0.1:9/realtime/v1/websocket"), {}, {}});
 
     oldPoller->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
     oldPoller->onEvent(MeetingDetectionEvent::meetingEnded("m-1"));
@@ -63,7 +65,7 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
     EXPECT_EQ(oldPoller->stops, 1);
     EXPECT_EQ(oldSignal->stops, 1);
     EXPECT_EQ(pollers->size(), 2u);
-    EXPECT_EQ(built.polling().generation(), 2);
+    EXPECT_EQ(built.flowMap().polling().generation(), 2);
 
     pollers->back()->onOutcome(MeetingPoller::PollOutcome{MeetingPoller::PollOutcome::Polled{3}});
     main->drain();
@@ -72,8 +74,9 @@ TEST_F(MenuBarModelPolling, AfterPollingStartsAgainTheOldPollerAndSignalChangeNo
 
 TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
     auto& built = buildPaired();
-    built.polling().requestImmediatePoll();
-    built.polling().start(nullptr, built.recordingsFolderFlow().stateRoot(), std::nullopt);
+    built.flowMap().polling().requestImmediatePoll();
+    built.flowMap().polling().start(nullptr, built.flowMap().recordingsFolderFlow().stateRoot(),
+                                    std::nullopt);
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("applyPollOutcome polled"), 0u);
@@ -81,12 +84,12 @@ TEST_F(MenuBarModelPolling, AnImmediatePollWhosePollerWasReplacedIsDropped) {
 
 TEST_F(MenuBarModelPolling, TheSystemWakeRedialsAndPollsAndSleepSettlesAPendingAutoStop) {
     auto& built = buildPaired();
-    built.polling().systemDidWake();
+    built.flowMap().polling().systemDidWake();
     background->drain();
     EXPECT_EQ(wakeSignals->front()->reconnects, 1);
     EXPECT_EQ(pollers->front()->wakes, 1);
 
-    built.polling().systemWillSleep();
+    built.flowMap().polling().systemWillSleep();
     EXPECT_EQ(flows->count("finishPendingAutoStop"), 1u);
 }
 
@@ -109,17 +112,17 @@ TEST_F(MenuBarModelPolling, AMeetingThatEndsInSilenceStopsItsRecordingOtherwiseT
         SCOPED_TRACE(ending.name);
         flows->calls.clear();
         silence = ending.silence;
-        built.polling().meetingDidEnd("m-1");
+        built.flowMap().polling().meetingDidEnd("m-1");
         EXPECT_EQ(flows->calls, std::vector<std::string>{ending.expected});
     }
     flows->calls.clear();
-    built.polling().meetingDidEnd("m-2");
+    built.flowMap().polling().meetingDidEnd("m-2");
     built.settingsDidChange([] {
         RuzoviredSettings settings;
         settings.stopAtMeetingEnd = false;
         return settings;
     }());
-    built.polling().meetingDidEnd("m-1");
+    built.flowMap().polling().meetingDidEnd("m-1");
     EXPECT_TRUE(flows->calls.empty()) << "another meeting, or stopping at the end turned off";
 }
 
@@ -137,30 +140,30 @@ TEST_F(MenuBarModelPolling, AStartedMeetingIsAskedAboutUnlessItIsAlreadyUnderWay
         settings.meetingStartPolicy = MeetingStartPolicy::never;
         return settings;
     }());
-    built.polling().meetingDidStart(meeting);
+    built.flowMap().polling().meetingDidStart(meeting);
     EXPECT_EQ(flows->calls, std::vector<std::string>{"skipMeeting m-1"});
 
     flows->calls.clear();
     built.setRecordingMeetingId("m-1");
-    built.polling().meetingDidStart(meeting);
+    built.flowMap().polling().meetingDidStart(meeting);
     built.setRecordingMeetingId(std::nullopt);
     built.setStartingMeetingId("m-1");
-    built.polling().meetingDidStart(meeting);
+    built.flowMap().polling().meetingDidStart(meeting);
     EXPECT_TRUE(flows->calls.empty());
 }
 
 // The meetings list reads the feed's answering state from the model's one monitor.
 TEST_F(MenuBarModelPolling, EveryPollOutcomeFoldsIntoTheMeetingsFeedMonitor) {
     auto& built = buildPaired();
-    MeetingsFeedMonitor& feed = built.meetingsFeed();
-    EXPECT_EQ(&feed, &built.meetingsFeed()) << "one monitor for the life of the model";
+    MeetingsFeedMonitor& feed = built.flowMap().meetingsFeed();
+    EXPECT_EQ(&feed, &built.flowMap().meetingsFeed()) << "one monitor for the life of the model";
     ASSERT_EQ(feed.state(), MeetingsFeedState{}) << "made with both flags false";
     int changes = 0;
     QObject::connect(&feed, &MeetingsFeedMonitor::changed, [&changes] { ++changes; });
 
-    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Failed{"down"}}, pollers->back());
+    built.flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Failed{"down"}}, pollers->back());
     EXPECT_TRUE(feed.state().isOffline);
-    built.pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{2}}, pollers->back());
+    built.flowMap().pollOutcomes().apply({MeetingPoller::PollOutcome::Polled{2}}, pollers->back());
 
     EXPECT_EQ(feed.state(), (MeetingsFeedState{.everPolled = true, .isOffline = false}));
     EXPECT_EQ(changes, 2);

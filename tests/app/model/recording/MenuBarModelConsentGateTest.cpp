@@ -1,5 +1,6 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/arming/MeetingNudge.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/recording/ConsentGate.h"
@@ -36,7 +37,7 @@ class MenuBarModelConsentGate : public HaloFlowsFixture {
         return planned;
     }
     void expectRecordDecidedAt(const std::string& id, Instant decidedAt) const {
-        const auto stored = model->serverStack().consentStore()->decision(id);
+        const auto stored = model->flowMap().serverStack().consentStore()->decision(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->outcome, ConsentOutcome::record);
         EXPECT_EQ(stored->decidedAt, decidedAt);
@@ -63,8 +64,8 @@ TEST_F(MenuBarModelConsentGate, ARowCardCountsThreeTwoOneAndCommitsWithTheAnswer
     tickPreRoll();
 
     EXPECT_EQ(requests("POST", mintPath), 1u);
-    EXPECT_FALSE(model->consentGate().preRollRunning());
-    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
+    EXPECT_FALSE(model->flowMap().consentGate().preRollRunning());
+    EXPECT_TRUE(model->flowMap().meetingNudge().answered("m-1"));
     expectRecordDecidedAt("m-1", answeredAt);
 }
 
@@ -74,7 +75,7 @@ TEST_F(MenuBarModelConsentGate, ACountdownReplacedByAnotherSurfaceEndsItsTimerAt
     model->halo().recordFromHaloConsent(clockNow);
     model->setHaloSurface(HaloSurface(HaloRecording{"m-1"}));
     tickPreRoll();
-    EXPECT_FALSE(model->consentGate().preRollRunning());
+    EXPECT_FALSE(model->flowMap().consentGate().preRollRunning());
     EXPECT_EQ(repeatingTimers.running(), 0u);
     EXPECT_FALSE(shownAs<HaloCountdown>());
     EXPECT_EQ(requests("POST", mintPath), 0u);
@@ -146,8 +147,8 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
 
     EXPECT_FALSE(model->haloSurface());
     EXPECT_EQ(model->pendingConsent(), first);
-    EXPECT_EQ(model->consentGate().escapedId(), "m-1");
-    model->haloSurfaceChoice().update(clockNow, std::nullopt);
+    EXPECT_EQ(model->flowMap().consentGate().escapedId(), "m-1");
+    model->flowMap().haloSurfaceChoice().update(clockNow, std::nullopt);
     EXPECT_FALSE(shownAs<HaloConsent>()) << "an escaped gate waits for the nudge or the menu";
 
     model->setPendingConsent(second);
@@ -155,9 +156,9 @@ TEST_F(MenuBarModelConsentGate, EscapeKeepsTheQuestionAndANewPendingMeetingAsksA
     const auto* gate = shownAs<HaloConsent>();
     ASSERT_TRUE(gate);
     EXPECT_EQ(gate->meetingExternalId, "m-2");
-    EXPECT_FALSE(model->consentGate().escapedId());
-    EXPECT_TRUE(model->consentGate().reopen("m-2"));
-    EXPECT_FALSE(model->consentGate().reopen("m-1"));
+    EXPECT_FALSE(model->flowMap().consentGate().escapedId());
+    EXPECT_TRUE(model->flowMap().consentGate().reopen("m-2"));
+    EXPECT_FALSE(model->flowMap().consentGate().reopen("m-1"));
 }
 
 TEST_F(MenuBarModelConsentGate, EveryAssignmentOfThePendingMeetingShowsTheGateAgain) {
@@ -194,7 +195,7 @@ TEST_F(MenuBarModelConsentGate, AGateWithdrawnElsewhereClosesAndARecordOnItOnlyC
     model->setPendingConsent(std::nullopt);
     EXPECT_FALSE(model->haloSurface());
 
-    HaloConsent stale = model->consentGate().gateCard(planned);
+    HaloConsent stale = model->flowMap().consentGate().gateCard(planned);
     model->setHaloSurface(HaloSurface(stale));
     model->halo().recordFromHaloConsent(clockNow);
     settle();
@@ -206,7 +207,7 @@ TEST_F(MenuBarModelConsentGate, ASkippedChosenMeetingIsUnskippedBeforeItsCommit)
     buildGate();
     poll({meeting("m-1", 600), meeting("m-2", 1200)});
     decide("m-2", ConsentOutcome::skip);
-    HaloConsent chosen = *model->consentGate().offerCard(UpcomingMeetingRow{"m-2", "", "Planning"});
+    HaloConsent chosen = *model->flowMap().consentGate().offerCard(UpcomingMeetingRow{"m-2", "", "Planning"});
     chosen.chosenFromMenu = true;
     model->setHaloSurface(HaloSurface(chosen));
     const Instant answeredAt = clockNow;
@@ -225,9 +226,9 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     openRowCard();
     model->halo().skipFromHaloConsent();
     settle();
-    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-1"));
-    EXPECT_EQ(model->serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
-    EXPECT_TRUE(model->meetingNudge().answered("m-1"));
+    ASSERT_TRUE(model->flowMap().serverStack().consentStore()->decision("m-1"));
+    EXPECT_EQ(model->flowMap().serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_TRUE(model->flowMap().meetingNudge().answered("m-1"));
 
     const auto other = meeting("m-2", -60);
     poll({other});
@@ -236,8 +237,8 @@ TEST_F(MenuBarModelConsentGate, SkipOnACardAnswersItsOwnQuestion) {
     model->halo().skipFromHaloConsent();
     EXPECT_FALSE(model->pendingConsent());
     EXPECT_FALSE(model->haloSurface());
-    ASSERT_TRUE(model->serverStack().consentStore()->decision("m-2"));
-    EXPECT_EQ(model->serverStack().consentStore()->decision("m-2")->outcome, ConsentOutcome::skip);
+    ASSERT_TRUE(model->flowMap().serverStack().consentStore()->decision("m-2"));
+    EXPECT_EQ(model->flowMap().serverStack().consentStore()->decision("m-2")->outcome, ConsentOutcome::skip);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
 #include "capture/permissions/SystemPermissionInspector.h"
+#include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/recording/PermissionGrantsFlow.h"
@@ -21,8 +22,8 @@ class MenuBarModelGrantReads : public HaloFlowsFixture {
         return buildHalo(true);
     }
     void showPermissionsStep() {
-        model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::permissions();
-        model->firstRunOnboarding().sync();
+        model->flowMap().firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::permissions();
+        model->flowMap().firstRunOnboarding().sync();
     }
     // The grants of every permissions step published so far, oldest first.
     std::vector<OnboardingGrants> publishedGrants() const {
@@ -75,7 +76,7 @@ TEST_F(MenuBarModelGrantReads, AllowOnARefusedMicrophoneShowsItGrantedOnceTheSou
     EXPECT_EQ(model->systemAudioAuthorization(), AudioCaptureAuthorization::denied);
 
     soundServer->setReachable(true);
-    model->permissionGrants().grantMicrophone();
+    model->flowMap().permissionGrants().grantMicrophone();
     settle();
 
     EXPECT_TRUE(model->microphoneGranted());
@@ -88,13 +89,14 @@ TEST_F(MenuBarModelGrantReads, GrantsReadUnchangedStillMoveAPairedSignInStepOnTo
     permissions = std::make_shared<FixedPermissionInspector>(false, AudioCaptureAuthorization::unknown);
     buildHalo(true);
     // The stage is set without a sync: only the read's own syncs can show it.
-    model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
+    model->flowMap().firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
     ASSERT_TRUE(publishedGrants().empty());
 
     model->refreshPermissionGrants();
     settle();
 
-    EXPECT_EQ(model->firstRunOnboarding().onboarding().stage, HaloOnboardingFlow::Stage::permissions());
+    EXPECT_EQ(model->flowMap().firstRunOnboarding().onboarding().stage,
+              HaloOnboardingFlow::Stage::permissions());
     EXPECT_EQ(publishedGrants().size(), 1u);
 }
 
@@ -123,7 +125,7 @@ TEST_F(MenuBarModelGrantReads, TheNotificationGrantIsReadOnlyOnceNoticesCanBePla
             hooks.placer = std::make_shared<InMemoryNotificationCentre>();
             hooks.routeAnswers = [](NoticeAnswerHandler) {};
         }
-        model->desktopNotices().start(hooks);
+        model->flowMap().desktopNotices().start(hooks);
         settle();
         ASSERT_EQ(model->flows().hasNotificationCoordinator(), c.noticesPlaceable);
         ASSERT_EQ(model->notificationsGranted(), c.atStart == State::granted);

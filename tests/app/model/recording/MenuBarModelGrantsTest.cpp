@@ -8,6 +8,7 @@
 #include "common/Patience.h"
 #include "common/PulseTestServer.h"
 #include "common/TempDir.h"
+#include "model/ModelFlowMap.h"
 #include "model/recording/PermissionGrantsFlow.h"
 
 namespace ruzovired::testing {
@@ -35,11 +36,11 @@ TEST_F(MenuBarModelGrants, EachReasonOpensItsSettingsOrIsLoggedAsHavingNone) {
     deps.notificationSettings = touching("notifications");
     auto& built = build(std::move(deps));
 
-    built.permissionGrants().openSettings(HealthReason::micPermissionMissing);
+    built.flowMap().permissionGrants().openSettings(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-mic"));
-    built.permissionGrants().openSettings(HealthReason::notificationPermissionMissing);
+    built.flowMap().permissionGrants().openSettings(HealthReason::notificationPermissionMissing);
     EXPECT_TRUE(eventuallyExists("notifications"));
-    built.permissionGrants().openSettings(HealthReason::diskLow);
+    built.flowMap().permissionGrants().openSettings(HealthReason::diskLow);
     EXPECT_EQ(logs.count("halo: diskLow has no settings pane"), 1);
 }
 
@@ -47,7 +48,7 @@ TEST_F(MenuBarModelGrants, AMicrophoneTheSoundServerRefusesOpensTheSoundSettings
     auto deps = dependencies();
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), touching("sound"), latch);
     auto& built = build(std::move(deps));
-    built.permissionGrants().grantMicrophone();
+    built.flowMap().permissionGrants().grantMicrophone();
     background->drain();
     main->drain();
     EXPECT_TRUE(eventuallyExists("sound"));
@@ -58,7 +59,7 @@ TEST_F(MenuBarModelGrants, RefusedCallAudioWithoutSettingsOpensNothingButStillRe
     auto deps = dependencies();
     deps.permissionGrants.emplace(std::make_shared<FixedSoundServerProbe>(false), std::nullopt, latch);
     auto& built = build(std::move(deps));
-    built.permissionGrants().grantSystemAudio(true);
+    built.flowMap().permissionGrants().grantSystemAudio(true);
     background->drain();
     main->drain();
     EXPECT_EQ(flows->count("refreshPermissionGrants"), 1u);
@@ -70,7 +71,7 @@ TEST_F(MenuBarModelGrants, TheGrantsTheModelIsBuiltWithOpenTheirSoundSettings) {
                                   latch);
     model = std::make_unique<MenuBarModel>(std::move(deps));
     model->start();
-    model->permissionGrants().openSettings(HealthReason::micPermissionMissing);
+    model->flowMap().permissionGrants().openSettings(HealthReason::micPermissionMissing);
     EXPECT_TRUE(eventuallyExists("sound-given"));
 }
 

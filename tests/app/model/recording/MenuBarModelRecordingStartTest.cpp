@@ -2,6 +2,7 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
+#include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
@@ -22,14 +23,14 @@ class MenuBarModelRecordingStart : public RecordingFlowsFixture {
         return made;
     }
     void startNow(MenuBarModel& built, const RuzoviredMeeting& meeting) {
-        built.recordingStart().mintAndStart(meeting, 3, clockNow, true);
+        built.flowMap().recordingStart().mintAndStart(meeting, 3, clockNow, true);
         settle();
     }
 };
 
 TEST_F(MenuBarModelRecordingStart, AnOutOfDateCopyIsRefusedBeforeTheKillSwitchWithoutANotice) {
     auto& built = buildFlows();
-    built.recordingStart().setClientTooOldLatched(true);
+    built.flowMap().recordingStart().setClientTooOldLatched(true);
     built.setKillSwitchOn(true);
     const auto before = healthState();
 
@@ -111,7 +112,7 @@ TEST_F(MenuBarModelRecordingStart, TheRefusedNoticeIsPlacedByTheNoticesOnceTheyS
     hooks.placeRecordingRefusedNotice = [this](const std::string& sentence) {
         refusalNotices.push_back(sentence);
     };
-    built.desktopNotices().start(hooks);
+    built.flowMap().desktopNotices().start(hooks);
     startNow(built, meeting("m-2", 0));
     EXPECT_EQ(refusalNotices, std::vector<std::string>{"Not paired \u2014 sign in before recording."});
 }
@@ -119,11 +120,11 @@ TEST_F(MenuBarModelRecordingStart, TheRefusedNoticeIsPlacedByTheNoticesOnceTheyS
 TEST_F(MenuBarModelRecordingStart, AStartForAnotherMeetingWhileAMintIsOutstandingDoesNothingAtAll) {
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer()));
     auto& built = buildFlows();
-    built.recordingStart().mintAndStart(meeting("a-1", 0), 3, clockNow, true);
+    built.flowMap().recordingStart().mintAndStart(meeting("a-1", 0), 3, clockNow, true);
     ASSERT_EQ(built.startingMeetingId(), "a-1") << "A's mint waits on the worker";
     built.setLastError("earlier sentence");
 
-    built.recordingStart().mintAndStart(meeting("b-1", 0), 3, clockNow, true);
+    built.flowMap().recordingStart().mintAndStart(meeting("b-1", 0), 3, clockNow, true);
 
     EXPECT_EQ(built.startingMeetingId(), "a-1");
     EXPECT_EQ(built.lastError(), "earlier sentence");
@@ -136,15 +137,16 @@ TEST_F(MenuBarModelRecordingStart, AStartForAnotherMeetingWhileAMintIsOutstandin
 TEST_F(MenuBarModelRecordingStart, AGoodStartRecordsBindsAndStoresTheRecordAnswer) {
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer("auth-7")));
     auto& built = buildFlows();
-    session().nextItemId = built.serverStack().recordingStore()->begin("m-1", "Planning").id;
+    session().nextItemId = built.flowMap().serverStack().recordingStore()->begin("m-1", "Planning").id;
     built.setLastError("an older failure");
 
     startNow(built, meeting("m-1", 0));
 
     EXPECT_EQ(built.recordingMeetingId(), "m-1");
     EXPECT_FALSE(built.lastError());
-    EXPECT_EQ(built.serverStack().recordingStore()->item(*session().nextItemId).authorizationId, "auth-7");
-    const auto stored = built.serverStack().consentStore()->decision("m-1");
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore()->item(*session().nextItemId).authorizationId,
+              "auth-7");
+    const auto stored = built.flowMap().serverStack().consentStore()->decision("m-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->outcome, ConsentOutcome::record);
 }
@@ -158,7 +160,7 @@ TEST_F(MenuBarModelAdhocStart, TheServerMeetingIsCreatedWithTheCaptureTokenAndAD
     server.script("POST", mintPath, LoopbackAnswer::json(200, mintAnswer()));
     auto& built = buildFlows();
 
-    built.recordingStart().mintAdhocAndStart(adhocMeeting());
+    built.flowMap().recordingStart().mintAdhocAndStart(adhocMeeting());
     settle();
 
     const auto sent = server.requests();
@@ -170,7 +172,7 @@ TEST_F(MenuBarModelAdhocStart, TheServerMeetingIsCreatedWithTheCaptureTokenAndAD
     EXPECT_EQ(body.at("captureToken"), "0e4b6a1c-1111-4222-8333-444455556666");
     EXPECT_EQ(body.at("title").get<std::string>().rfind("Call \u00B7 ", 0), 0u);
     EXPECT_EQ(built.recordingMeetingId(), startAdhocId);
-    EXPECT_FALSE(built.serverStack().consentStore()->decision(startAdhocId))
+    EXPECT_FALSE(built.flowMap().serverStack().consentStore()->decision(startAdhocId))
         << "an ad-hoc meeting never gets an answer";
     EXPECT_FALSE(built.startingMeetingId());
 }
@@ -196,7 +198,7 @@ TEST_F(MenuBarModelAdhocStart, AFailedCreationIsAbortedOnlyWhenItMayHaveReachedT
         *creation = c.answer;
         const auto abortsBefore = requests("DELETE", adhocPath);
 
-        built.recordingStart().mintAdhocAndStart(adhocMeeting());
+        built.flowMap().recordingStart().mintAdhocAndStart(adhocMeeting());
         settle();
 
         EXPECT_EQ(built.lastError(), c.sentence);
@@ -225,17 +227,17 @@ TEST_F(MenuBarModelAdhocStart, AStartRefusedAfterTheCreationAbortsOrElseEndsTheM
         *abort = LoopbackAnswer::json(c.abortStatus, "{}");
         const auto abortsBefore = requests("DELETE", adhocPath);
         const auto closesBefore = requests("PATCH", adhocPath);
-        built.recordingStart().rememberCallPlatform(
+        built.flowMap().recordingStart().rememberCallPlatform(
             RecordingStart::CallPlatform{startAdhocId, ConferencingPlatform::zoom});
 
-        built.recordingStart().mintAdhocAndStart(adhocMeeting());
+        built.flowMap().recordingStart().mintAdhocAndStart(adhocMeeting());
         settle();
 
         EXPECT_EQ(built.lastError(),
                   "Microphone access is off \u2014 open the sound settings to allow Orvik.");
         EXPECT_EQ(requests("DELETE", adhocPath) - abortsBefore, 1u);
         EXPECT_EQ(requests("PATCH", adhocPath) - closesBefore, c.closes);
-        EXPECT_FALSE(built.recordingStart().callPlatform()) << "the call's platform is forgotten";
+        EXPECT_FALSE(built.flowMap().recordingStart().callPlatform()) << "the call's platform is forgotten";
         EXPECT_FALSE(built.recordingMeetingId());
     }
     const auto sent = server.requests();
@@ -251,7 +253,7 @@ TEST_F(MenuBarModelAdhocStart, ACalendarStartReservedDuringTheAbortKeepsItsReser
     server.script("POST", adhocPath, LoopbackAnswer::json(200, R"({"meetingId":"mt-1","externalId":"x"})"));
     server.script("DELETE", adhocPath, LoopbackAnswer::json(200, "{}"));
 
-    built.recordingStart().mintAdhocAndStart(adhocMeeting());
+    built.flowMap().recordingStart().mintAdhocAndStart(adhocMeeting());
     background->drain();  // the creation
     main->drain();        // the refused start; the abort is queued
     ASSERT_EQ(requests("DELETE", adhocPath), 0u);

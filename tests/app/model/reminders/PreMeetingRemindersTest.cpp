@@ -2,6 +2,7 @@
 
 #include "app/model/HaloFlowsFixture.h"
 #include "health/HealthReason.h"
+#include "model/ModelFlowMap.h"
 #include "model/reminders/PreMeetingReminders.h"
 #include "support/Base64.h"
 
@@ -39,8 +40,8 @@ class PreMeetingReminderFlow : public HaloFlowsFixture {
         return "eyJhbGciOiJub25lIn0." + base64UrlEncode(bytes) + ".c2ln";
     }
     void pass(const std::string& id, double startsIn, std::vector<HealthReason> reasons) {
-        model->preMeetingReminders().remindAhead(reminderRow(id, startsIn), clockNow,
-                                                 reminderCheck(std::move(reasons)));
+        model->flowMap().preMeetingReminders().remindAhead(reminderRow(id, startsIn), clockNow,
+                                                           reminderCheck(std::move(reasons)));
         settle();
     }
 };
@@ -111,15 +112,15 @@ TEST_F(PreMeetingReminderFlow, ATokenLapsingDuringTheMeetingIsRenewedOnceByTheBu
         if (!c.refreshTokenStored)
             store->deleteItem(CredentialItem::refreshToken);
         model->setPromotedMeetingId("m1");
-        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
-                                                 reminderCheck({HealthReason::micPermissionMissing}));
+        model->flowMap().preMeetingReminders().remindAhead(
+            reminderRow("m1", 300), clockNow, reminderCheck({HealthReason::micPermissionMissing}));
         main->drain();
         EXPECT_TRUE(reminderCalls.empty()) << "held back while the renewal runs";
 
         settle();
         const int requests = refreshRequests;
-        model->preMeetingReminders().remindAhead(reminderRow("m1", 300), clockNow,
-                                                 reminderCheck({HealthReason::micPermissionMissing}));
+        model->flowMap().preMeetingReminders().remindAhead(
+            reminderRow("m1", 300), clockNow, reminderCheck({HealthReason::micPermissionMissing}));
         settle();
 
         EXPECT_EQ(requests > 0, c.reachesServer);
@@ -142,7 +143,7 @@ TEST_F(PreMeetingReminderFlow, TheRecordedMeetingsReminderIsWithdrawn) {
     poll({meeting("m1", 300)});
     settle();
     EXPECT_EQ(reminderCalls.back(), "remove orvik.pre-meeting-reminder.m1");
-    EXPECT_TRUE(model->preMeetingReminders().postedLines().empty());
+    EXPECT_TRUE(model->flowMap().preMeetingReminders().postedLines().empty());
 }
 
 TEST_F(PreMeetingReminderFlow, TheIdentifierIsThePrefixAndTheWholeId) {

@@ -1,5 +1,6 @@
 #include "app/model/ModelTestFixture.h"
 #include "model/HaloCallDetectionSnapshot.h"
+#include "model/ModelFlowMap.h"
 #include "model/account/PairingCredentials.h"
 #include "model/account/SignOutFlow.h"
 #include "model/owed/OwedRequests.h"
@@ -13,18 +14,18 @@ class MenuBarModelWiring : public ModelTestFixture {
   protected:
     // Whether the model holds each client of a paired build, the owed-request drain and the re-mint.
     static std::vector<bool> serverClientsHeld(const MenuBarModel& built) {
-        return {built.serverStack().adhocClient() != nullptr,
-                built.serverStack().dealsClient() != nullptr,
-                built.serverStack().itemActionClient() != nullptr,
-                built.serverStack().calendarSelectionsClient() != nullptr,
-                built.serverStack().meetingHideClient() != nullptr,
-                built.owedRequests().drain() != nullptr,
-                static_cast<bool>(built.serverStack().remintAuthorization())};
+        return {built.flowMap().serverStack().adhocClient() != nullptr,
+                built.flowMap().serverStack().dealsClient() != nullptr,
+                built.flowMap().serverStack().itemActionClient() != nullptr,
+                built.flowMap().serverStack().calendarSelectionsClient() != nullptr,
+                built.flowMap().serverStack().meetingHideClient() != nullptr,
+                built.flowMap().owedRequests().drain() != nullptr,
+                static_cast<bool>(built.flowMap().serverStack().remintAuthorization())};
     }
 
     void rebuild(MenuBarModel& built) {
-        built.serverStack().stopCapturePipeline();
-        built.serverStack().startConsentAndCapture(testEnvironment());
+        built.flowMap().serverStack().stopCapturePipeline();
+        built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
     }
 };
 
@@ -33,17 +34,17 @@ TEST_F(MenuBarModelWiring, ARebuildWhileRecordingKeepsTheRunningSessionAndReplac
     auto& built = build();
     ASSERT_EQ(sessions.size(), 1u);
     sessions.front()->running = true;
-    const auto firstStore = built.serverStack().recordingStore();
-    const auto firstGate = built.serverStack().notesReadyGate();
+    const auto firstStore = built.flowMap().serverStack().recordingStore();
+    const auto firstGate = built.flowMap().serverStack().notesReadyGate();
 
     rebuild(built);
 
     EXPECT_EQ(logs.count("rebuild: a recording is running; its session is kept"), 1);
     EXPECT_EQ(built.recordingSession(), sessions.front());
     EXPECT_EQ(sessions.size(), 1u);
-    EXPECT_NE(built.serverStack().recordingStore(), firstStore);
+    EXPECT_NE(built.flowMap().serverStack().recordingStore(), firstStore);
     EXPECT_FALSE(firstGate->isOpen()) << "the old notes gate closed with the pipeline";
-    EXPECT_TRUE(built.serverStack().notesReadyGate()->isOpen());
+    EXPECT_TRUE(built.flowMap().serverStack().notesReadyGate()->isOpen());
     EXPECT_EQ(pollers->size(), 2u);
     EXPECT_EQ(logs.countContaining("recovery: recovered="), 1) << "launch recovery runs once per process";
 }
@@ -65,7 +66,7 @@ TEST_F(MenuBarModelWiring, ServerClientsThatCannotBeBuiltLeaveCaptureWithoutPoll
     EXPECT_FALSE(logs.contains("client refused for the test")) << "the description is private";
     EXPECT_TRUE(pollers->empty());
     EXPECT_FALSE(built.haloCallSnapshot().paired());
-    EXPECT_NE(built.serverStack().recordingStore(), nullptr);
+    EXPECT_NE(built.flowMap().serverStack().recordingStore(), nullptr);
     EXPECT_EQ(sessions.size(), 1u);
 }
 
@@ -77,7 +78,7 @@ TEST_F(MenuBarModelWiring, APairedBuildHoldsEveryServerClientAndSignOutDropsThem
     EXPECT_TRUE(built.haloCallSnapshot().paired());
     EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 1u) << "what the last run owed is sent once";
 
-    built.signOut().confirm();
+    built.flowMap().signOut().confirm();
 
     EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
     EXPECT_FALSE(built.haloCallSnapshot().paired());
@@ -90,8 +91,8 @@ TEST_F(MenuBarModelWiring, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsS
     auto& built = build();
 
     EXPECT_EQ(refreshersMade, 1) << "one refresher per build, for both clients and the refresh ahead";
-    ASSERT_TRUE(built.pairingCredentials().refreshAhead());
-    EXPECT_ANY_THROW(built.pairingCredentials().refreshAhead()())
+    ASSERT_TRUE(built.flowMap().pairingCredentials().refreshAhead());
+    EXPECT_ANY_THROW(built.flowMap().pairingCredentials().refreshAhead()())
         << "the refresher's failure reaches the caller";
     EXPECT_EQ(serverClientsHeld(built), std::vector<bool>(7, false));
     EXPECT_EQ(flows->count("kickAdhocOwedDrain"), 0u);
@@ -100,13 +101,13 @@ TEST_F(MenuBarModelWiring, TheRefreshAheadOutlivesClientsThatCannotBeBuiltAndIsS
 TEST_F(MenuBarModelWiring, UploadsAreRedrivenAheadOnlyWhereAnOutcomeSweepExists) {
     auto& unpaired = build();
     const auto before = background->pending();
-    unpaired.serverStack().redriveUploadsAhead();
+    unpaired.flowMap().serverStack().redriveUploadsAhead();
     EXPECT_EQ(background->pending(), before) << "no sweep: nothing to run";
 
     pairKeyring();
-    unpaired.serverStack().startConsentAndCapture(testEnvironment());
+    unpaired.flowMap().serverStack().startConsentAndCapture(testEnvironment());
     const auto paired = background->pending();
-    unpaired.serverStack().redriveUploadsAhead();
+    unpaired.flowMap().serverStack().redriveUploadsAhead();
     EXPECT_EQ(background->pending(), paired + 1) << "one pass of the sweep, off the main thread";
 }
 

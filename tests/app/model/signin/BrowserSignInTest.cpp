@@ -4,6 +4,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "auth/PairingCopy.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/signin/BrowserSignIn.h"
 #include "model/signin/SignInCard.h"
 
@@ -48,11 +49,11 @@ TEST_F(MenuBarModelSignIn, ABegunSignInOpensItsPageWhichReopensUntilTheUserCance
     built.halo().reopenSignInFromHalo();
     EXPECT_EQ(opened, (std::vector<std::string>{opened[0], opened[0]}));
 
-    const int generation = built.signIn().generation();
+    const int generation = built.flowMap().signIn().generation();
     built.halo().cancelSignInFromHalo();
     EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
-    EXPECT_EQ(built.signIn().generation(), generation + 1);
-    EXPECT_FALSE(built.signIn().pendingAuthorizeURL().has_value());
+    EXPECT_EQ(built.flowMap().signIn().generation(), generation + 1);
+    EXPECT_FALSE(built.flowMap().signIn().pendingAuthorizeURL().has_value());
     built.halo().reopenSignInFromHalo();
     EXPECT_EQ(opened.size(), 2u) << "nothing to reopen once cancelled";
     timers.advance(BrowserSignIn::timeoutSeconds);
@@ -99,26 +100,27 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         failures.clear();
         auto& built = buildWithoutABrowser();
         built.halo().beginSignInFromHalo();
-        built.signInCard().keepAway();
+        built.flowMap().signInCard().keepAway();
         ASSERT_EQ(failures.size(), 1u);
-        EXPECT_FALSE(built.signIn().offeredLink()) << "nothing is offered before the opener answers";
+        EXPECT_FALSE(built.flowMap().signIn().offeredLink())
+            << "nothing is offered before the opener answers";
         flows->calls.clear();
 
         failures[0]();
 
         EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>()) << "the attempt goes on";
         EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
-        EXPECT_EQ(built.signIn().offeredLink(), built.signIn().pendingAuthorizeURL());
-        const auto card = built.signInCard().candidate();
+        EXPECT_EQ(built.flowMap().signIn().offeredLink(), built.flowMap().signIn().pendingAuthorizeURL());
+        const auto card = built.flowMap().signInCard().candidate();
         ASSERT_TRUE(card) << "a card the user closed comes back: it is the only way on";
-        EXPECT_EQ(card->signInLink, built.signIn().pendingAuthorizeURL());
+        EXPECT_EQ(card->signInLink, built.flowMap().signIn().pendingAuthorizeURL());
         EXPECT_EQ(flows->count("syncHaloSignIn"), 1u);
 
         c.end(built, timers);
 
-        EXPECT_FALSE(built.signIn().offeredLink());
+        EXPECT_FALSE(built.flowMap().signIn().offeredLink());
         EXPECT_EQ(built.lastError(), c.lastError);
-        const auto after = built.signInCard().candidate();
+        const auto after = built.flowMap().signInCard().candidate();
         EXPECT_FALSE(after && after->signInLink);
     }
 }
@@ -129,11 +131,12 @@ TEST_F(MenuBarModelSignIn, ABrowserFailureOfAnOvertakenAttemptChangesNothing) {
     built.halo().beginSignInFromHalo();
     ASSERT_EQ(failures.size(), 2u);
     failures[0]();
-    EXPECT_FALSE(built.signIn().offeredLink());
+    EXPECT_FALSE(built.flowMap().signIn().offeredLink());
     EXPECT_FALSE(built.lastError());
     built.halo().cancelSignInFromHalo();
     failures[1]();
-    EXPECT_FALSE(built.signIn().offeredLink()) << "the attempt was cancelled before its opener answered";
+    EXPECT_FALSE(built.flowMap().signIn().offeredLink())
+        << "the attempt was cancelled before its opener answered";
     EXPECT_FALSE(built.lastError());
 }
 
@@ -168,7 +171,7 @@ TEST_F(MenuBarModelSignIn, APastedLinkIsHandedOnOnlyWhenItIsAnOrvikLink) {
                 return call.rfind("completePairing", 0) == 0;
             }));
             EXPECT_EQ(built.lastError(), std::string(PairingCopy::notASignInLink));
-            EXPECT_TRUE(built.signIn().offeredLink()) << "the link stays offered for another try";
+            EXPECT_TRUE(built.flowMap().signIn().offeredLink()) << "the link stays offered for another try";
         }
     }
 }

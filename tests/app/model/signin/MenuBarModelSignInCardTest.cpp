@@ -1,6 +1,7 @@
 #include "app/model/HaloFlowsFixture.h"
 #include "auth/PairingCopy.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/halo/SurfaceChoice.h"
 #include "model/onboarding/FirstRunOnboarding.h"
 #include "model/signin/BrowserSignIn.h"
@@ -14,7 +15,7 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
     void movePhase(SignInPhase next) {
         const SignInPhase previous = model->signInPhase();
         model->setSignInPhase(std::move(next));
-        model->signInCard().phaseDidChange(previous);
+        model->flowMap().signInCard().phaseDidChange(previous);
     }
     std::optional<SignInView::Phase::Kind> cardPhase() const {
         const auto* card = shownAs<HaloSignIn>();
@@ -25,12 +26,12 @@ class MenuBarModelSignInCard : public HaloFlowsFixture {
 TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExpires) {
     buildHalo(false);
     model->halo().beginSignInFromHalo();
-    model->signInCard().reopen();
+    model->flowMap().signInCard().reopen();
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::waitingForBrowser);
 
     model->halo().closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
-    model->haloSurfaceChoice().update(clockNow, std::nullopt);
+    model->flowMap().haloSurfaceChoice().update(clockNow, std::nullopt);
     EXPECT_FALSE(model->haloSurface()) << "closed for the rest of the attempt";
 
     timers.advance(BrowserSignIn::timeoutSeconds);
@@ -44,14 +45,14 @@ TEST_F(MenuBarModelSignInCard, ACardClosedWhileWaitingComesBackWhenTheAttemptExp
 
     model->halo().closeHaloSignIn();
     EXPECT_FALSE(model->haloSurface());
-    EXPECT_FALSE(model->signInCard().attempted()) << "a closed failure is forgotten";
+    EXPECT_FALSE(model->flowMap().signInCard().attempted()) << "a closed failure is forgotten";
 }
 
 TEST_F(MenuBarModelSignInCard, ATimeOutAfterTheCallbackOnlyDropsItsHandle) {
     buildHalo(false);
     model->halo().beginSignInFromHalo();
     movePhase(SignInPhase{SignInPhase::Registering{}});
-    model->signIn().timedOut();
+    model->flowMap().signIn().timedOut();
     EXPECT_TRUE(model->signInPhase().is<SignInPhase::Registering>());
     EXPECT_FALSE(model->lastError());
     EXPECT_EQ(cardPhase(), SignInView::Phase::Kind::registering);
@@ -81,15 +82,15 @@ TEST_F(MenuBarModelSignInCard, OnlyAPairingThatWasRegisteringConfirmsForTwoSecon
         EXPECT_EQ(signInDwell->pendingDelay(), 2.0);
         signInDwell->fire();
         EXPECT_FALSE(model->haloSurface());
-        EXPECT_FALSE(model->signInCard().showsPaired());
+        EXPECT_FALSE(model->flowMap().signInCard().showsPaired());
     }
 }
 
 TEST_F(MenuBarModelSignInCard, DuringOnboardingTheOnboardingSurfaceSyncsInstead) {
     buildHalo(false);
-    model->firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
+    model->flowMap().firstRunOnboarding().onboarding().stage = HaloOnboardingFlow::Stage::signIn();
     movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
-    EXPECT_FALSE(model->signInCard().candidate());
+    EXPECT_FALSE(model->flowMap().signInCard().candidate());
     const auto* onboarding = shownAs<HaloOnboarding>();
     ASSERT_TRUE(onboarding) << "the onboarding's sign-in step shows in place of the card";
     ASSERT_TRUE(onboarding->step.signIn());
@@ -119,10 +120,10 @@ TEST_F(MenuBarModelSignInCard, TheCardTakesThePanelFromPromptsButNeverFromAQuest
     buildHalo(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model->signInCard().keepAway();
+        model->flowMap().signInCard().keepAway();
         movePhase(SignInPhase{SignInPhase::SignedOut{}});
         model->setHaloSurface(c.shown);
-        model->signInCard().reopen();
+        model->flowMap().signInCard().reopen();
         movePhase(SignInPhase{SignInPhase::WaitingForBrowser{}});
         EXPECT_EQ(shownAs<HaloSignIn>() != nullptr, c.replaced);
     }

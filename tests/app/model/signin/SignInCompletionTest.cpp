@@ -11,6 +11,7 @@
 #include "auth/doubles/FakeSecretServiceCalls.h"
 #include "common/KeyringSession.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/BrowserSignIn.h"
 
@@ -118,16 +119,16 @@ TEST_F(MenuBarModelPairing, OneWorkspaceRegistersAtOnceAndPairsTheComputer) {
 
     EXPECT_EQ(built.signInPhase(), SignInPhase{SignInPhase::Paired{"device-new"}});
     EXPECT_TRUE(built.isPaired());
-    EXPECT_EQ(built.signIn().workspaceName(), "Acme");
+    EXPECT_EQ(built.flowMap().signIn().workspaceName(), "Acme");
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u);
     EXPECT_EQ(registrationBody()["deviceName"], "Ada's laptop");
     EXPECT_EQ(registrationBody()["appVersion"], "1.4.2");
     EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
     EXPECT_EQ(stored(CredentialItem::refreshToken), "refresh-new");
     EXPECT_EQ(stored(CredentialItem::identityEmail), "ada@example.com");
-    EXPECT_TRUE(built.serverStack().recordingStore()) << "the stack started";
+    EXPECT_TRUE(built.flowMap().serverStack().recordingStore()) << "the stack started";
     EXPECT_EQ(completions, 1);
-    EXPECT_FALSE(built.signIn().pendingAuthorizeURL());
+    EXPECT_FALSE(built.flowMap().signIn().pendingAuthorizeURL());
     EXPECT_EQ(logs.countContaining("registerDevice: outcome paired(device-new)"), 1);
     EXPECT_FALSE(logs.contains("access-new")) << "no token reaches a log line";
     EXPECT_FALSE(logs.contains("secret-new"));
@@ -153,7 +154,7 @@ TEST_F(MenuBarModelPairing, TwoWorkspacesWaitForThePickInTheServersOrder) {
 
     built.halo().selectOrgFromHalo(pick->orgs[1]);
     built.halo().selectOrgFromHalo(pick->orgs[0]);
-    EXPECT_EQ(built.signIn().workspaceName(), "Acme");
+    EXPECT_EQ(built.flowMap().signIn().workspaceName(), "Acme");
     settle();
     EXPECT_EQ(requests("POST", pairingDevicesPath), 1u) << "two picks in one turn register once";
     EXPECT_TRUE(built.isPaired());
@@ -248,7 +249,7 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
         auto& built = buildSigningIn();
         settle();
         ASSERT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
-        ASSERT_TRUE(built.signIn().offeredLink());
+        ASSERT_TRUE(built.flowMap().signIn().offeredLink());
         const std::string pasted =
             c.ownState ? callback() : "orvik://auth-callback?code=code-1&state=another-attempt";
 
@@ -257,7 +258,7 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
 
         EXPECT_EQ(built.isPaired(), c.paired);
         EXPECT_EQ(built.lastError(), c.sentence);
-        EXPECT_FALSE(built.signIn().offeredLink());
+        EXPECT_FALSE(built.flowMap().signIn().offeredLink());
     }
     EXPECT_EQ(requests("POST", pairingTokenPath), 1u) << "only the waiting attempt's code is exchanged";
 }

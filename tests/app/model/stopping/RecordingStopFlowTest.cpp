@@ -7,6 +7,7 @@
 #include "consent/DiscardMarkOwedStore.h"
 #include "consent/RevocationOwedStore.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/ModelRecordingStop.h"
 #include "model/folder/RecordingsFolderFlow.h"
 #include "model/health/RecordingHealthHooks.h"
@@ -35,7 +36,7 @@ class RecordingStopFlowTest : public RecordingFlowsFixture {
         return item;
     }
     std::filesystem::path stateFile(MenuBarModel& built, const char* name) {
-        return built.recordingsFolderFlow().stateRoot() / name;
+        return built.flowMap().recordingsFolderFlow().stateRoot() / name;
     }
     // The session's stop on its worker, then the model's resumption on the main thread.
     void sealOnWorker() {
@@ -50,17 +51,17 @@ TEST_F(RecordingStopFlowTest, AStopClearsTheMeetingAndHandsTheRecordingToOneElec
     built.setLastError("an earlier sentence");
 
     built.stopRecording(CaptureStopReason::requested);
-    EXPECT_TRUE(built.recordingStop().underWay());
+    EXPECT_TRUE(built.flowMap().recordingStop().underWay());
     EXPECT_EQ(built.recordingMeetingId(), "m-1") << "nothing changes before the recording is sealed";
     sealOnWorker();
 
-    EXPECT_FALSE(built.recordingStop().underWay());
+    EXPECT_FALSE(built.flowMap().recordingStop().underWay());
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_FALSE(built.recordingMeetingId());
     EXPECT_FALSE(built.lastError());
-    EXPECT_EQ(built.owedRequests().tasks().size(), 1u);
+    EXPECT_EQ(built.flowMap().owedRequests().tasks().size(), 1u);
     settle();
-    EXPECT_TRUE(built.owedRequests().tasks().empty()) << "the election's entry removes itself";
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty()) << "the election's entry removes itself";
 }
 
 TEST_F(RecordingStopFlowTest, AFlowWithoutItsExecutorsOrItsClockIsNeverBuilt) {
@@ -88,7 +89,7 @@ TEST_F(RecordingStopFlowTest, AFlowWithoutItsExecutorsOrItsClockIsNeverBuilt) {
 TEST_F(RecordingStopFlowTest, ASealThatEndsAfterTheModelIsGoneStillLetsTheQuitGoOn) {
     auto& built = buildFlows();
     recording(built, "m-1");
-    const auto stops = built.recordingStop().stopsUnderWay();
+    const auto stops = built.flowMap().recordingStop().stopsUnderWay();
     built.stopRecording(CaptureStopReason::requested);
 
     model.reset();
@@ -135,9 +136,9 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
     built.stopRecording(CaptureStopReason::requested);
     built.stopRecording(CaptureStopReason::killSwitch);
     built.halo().stopAndDiscardRecording();
-    EXPECT_FALSE(built.recordingStart().busyRecordingRefusal(meeting("m-2", 0)))
+    EXPECT_FALSE(built.flowMap().recordingStart().busyRecordingRefusal(meeting("m-2", 0)))
         << "the stopping recording is over";
-    built.recordingStart().startRecording(meeting("m-2", 0));
+    built.flowMap().recordingStart().startRecording(meeting("m-2", 0));
     EXPECT_TRUE(session().started.empty()) << "the session takes no start before the seal";
     settle();
 
@@ -145,7 +146,7 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop requested"), 1);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop killSwitch"), 0);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 0);
-    EXPECT_NO_THROW(built.serverStack().recordingStore()->item(item))
+    EXPECT_NO_THROW(built.flowMap().serverStack().recordingStore()->item(item))
         << "the kept recording was not discarded";
     EXPECT_EQ(built.recordingMeetingId(), "m-2");
 }
@@ -153,9 +154,9 @@ TEST_F(RecordingStopFlowTest, WhileTheRecordingSealsAnotherStopIsIgnoredAndANewS
 TEST_F(RecordingStopFlowTest, TheRunawayStopJudgesTheAudioOnlyOnceTheSessionHasSealedIt) {
     auto& built = buildFlows();
     const Uuid item = recording(built, "m-1");
-    session().onStop = [&] { built.serverStack().recordingStore()->finalize(item, 28'800); };
+    session().onStop = [&] { built.flowMap().serverStack().recordingStore()->finalize(item, 28'800); };
 
-    built.healthHooks().autoStopRunaway();
+    built.flowMap().healthHooks().autoStopRunaway();
     EXPECT_FALSE(built.lastError());
     sealOnWorker();
 
@@ -177,11 +178,11 @@ TEST_F(RecordingStopFlowTest, ACalendarDiscardOwesTheMarkBeforeCaptureEndsThenSk
 
     EXPECT_TRUE(markOwedAtStop);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "session stop discarded"), 1);
-    EXPECT_EQ(built.serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_EQ(built.flowMap().serverStack().consentStore()->decision("m-1")->outcome, ConsentOutcome::skip);
     EXPECT_EQ(MeetingDecisionStore(built.meetingDecisionsURL()).skipped(clockNow),
               std::set<std::string>{"m-1"})
         << "the meeting's notifications are settled as skipped";
-    EXPECT_ANY_THROW(built.serverStack().recordingStore()->item(item)) << "the audio is gone";
+    EXPECT_ANY_THROW(built.flowMap().serverStack().recordingStore()->item(item)) << "the audio is gone";
     EXPECT_EQ(requests("POST", stopDiscardPath), 1u);
     EXPECT_FALSE(built.recordingMeetingId());
 }
@@ -202,8 +203,8 @@ TEST_F(RecordingStopFlowTest, AnAdhocDiscardOwesTheRevocationBeforeCaptureEnds) 
     settle();
 
     EXPECT_TRUE(revocationOwedAtStop);
-    EXPECT_FALSE(built.serverStack().consentStore()->decision(stopAdhocId) &&
-                 built.serverStack().consentStore()->decision(stopAdhocId)->outcome ==
+    EXPECT_FALSE(built.flowMap().serverStack().consentStore()->decision(stopAdhocId) &&
+                 built.flowMap().serverStack().consentStore()->decision(stopAdhocId)->outcome ==
                      ConsentOutcome::record);
     EXPECT_EQ(requests("PATCH", adhocPath), 1u) << "the meeting is cancelled";
 }
@@ -242,7 +243,7 @@ TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillD
          "only"},
     };
     auto& built = buildFlows();
-    built.serverStack().setAdhocClient(nullptr);
+    built.flowMap().serverStack().setAdhocClient(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Uuid item = recording(built, c.meetingId);
@@ -251,7 +252,7 @@ TEST_F(RecordingStopFlowTest, WithoutADrainADiscardLogsWhatCannotBeOwedAndStillD
         settle();
 
         EXPECT_EQ(logs.countContaining(c.line), 1);
-        EXPECT_ANY_THROW(built.serverStack().recordingStore()->item(item));
+        EXPECT_ANY_THROW(built.flowMap().serverStack().recordingStore()->item(item));
     }
     EXPECT_EQ(requests("POST", stopDiscardPath), 0u);
 }

@@ -3,6 +3,7 @@
 #include "app/model/RecordingFlowsFixture.h"
 #include "consent/AuthorizationStore.h"
 #include "halo/HaloModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/ModelUploadServices.h"
 #include "model/arming/ArmingPass.h"
 #include "model/notices/DesktopNotices.h"
@@ -24,7 +25,7 @@ class StuckUploads : public RecordingFlowsFixture {
     // A finalized recording whose upload was given up; linked to its meeting and authorization when
     // `linked`.
     Uuid givenUp(MenuBarModel& built, bool linked = true, UploadPhase phase = UploadPhase::terminal) {
-        auto& recordings = *built.serverStack().recordingStore();
+        auto& recordings = *built.flowMap().serverStack().recordingStore();
         const Uuid id = storedRecording(built, "m-1");
         recordings.finalize(id, 60);
         if (linked)
@@ -47,19 +48,19 @@ class StuckUploads : public RecordingFlowsFixture {
             (void)id;
         };
         hooks.withdrawStuckUploadNotice = [this] { ++withdrawn; };
-        built.desktopNotices().start(hooks);
+        built.flowMap().desktopNotices().start(hooks);
         settle();
         withdrawn = 0;
     }
     void armingUpdate(MenuBarModel& built) {
-        built.recordedMeetings().refresh();
-        built.armingPass().update(clockNow);
+        built.flowMap().recordedMeetings().refresh();
+        built.flowMap().armingPass().update(clockNow);
         settle();
     }
     // The answer once it came; a re-mint's comes only after the server answered.
     std::optional<std::string> retry(MenuBarModel& built, const Uuid& id, bool waitForServer = false) {
         retryAnswer = "no answer";
-        built.uploadRetry().retry(
+        built.flowMap().uploadRetry().retry(
             id, [this](std::optional<std::string> sentence) { retryAnswer = std::move(sentence); });
         if (waitForServer)
             settle();
@@ -119,7 +120,7 @@ TEST_F(StuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     givenUp(built);
     watchNotices(built);
     rows = {stuckRow("first", 10), stuckRow("second", 20)};
-    built.recordedMeetings().refresh();
+    built.flowMap().recordedMeetings().refresh();
     built.setHaloSurface(HaloSurface(HaloStuckRecording{rows[0], 2}));
 
     armingUpdate(built);
@@ -128,7 +129,7 @@ TEST_F(StuckUploads, RowsTheStuckCardShowedCountAsAnnounced) {
     armingUpdate(built);
 
     EXPECT_TRUE(placed.empty());
-    EXPECT_EQ(built.stuckUploadNotices().announcedIds().size(), 2u);
+    EXPECT_EQ(built.flowMap().stuckUploadNotices().announcedIds().size(), 2u);
 }
 
 TEST_F(StuckUploads, RetriesThatRefuseWithASentence) {
@@ -136,7 +137,7 @@ TEST_F(StuckUploads, RetriesThatRefuseWithASentence) {
     const Uuid unlinked = givenUp(built, false);
     EXPECT_EQ(retry(built, unlinked), std::string(UploadRetryGate::noMeetingRefusal));
     EXPECT_EQ(retry(built, Uuid::random()).value_or("").rfind("Could not retry that upload: ", 0), 0u);
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 TEST_F(StuckUploads, ARetryWhileSignedOutSaysSoWithoutTouchingTheStore) {
@@ -152,21 +153,21 @@ TEST_F(StuckUploads, AGivenUpRecordingWithAUsableAuthorizationIsRearmedAndElecte
     usable.meetingId = "srv-1";
     usable.assertedAt = clockNow;
     usable.expiresAt = at(3600);
-    built.serverStack().authorizations()->save(usable, "m-1");
+    built.flowMap().serverStack().authorizations()->save(usable, "m-1");
 
     EXPECT_EQ(retry(built, id), std::nullopt);
 
-    EXPECT_EQ(built.serverStack().recordingStore()->item(id).upload->phase, UploadPhase::pending);
-    EXPECT_EQ(built.owedRequests().tasks().size(), 1u);
+    EXPECT_EQ(built.flowMap().serverStack().recordingStore()->item(id).upload->phase, UploadPhase::pending);
+    EXPECT_EQ(built.flowMap().owedRequests().tasks().size(), 1u);
     // The election itself is not this test's: it would wait for a server that never decides.
-    built.owedRequests().cancelTasks();
+    built.flowMap().owedRequests().cancelTasks();
 }
 
 TEST_F(StuckUploads, ARetryWithNothingToChangeStartsNothing) {
     auto& built = buildFlows();
     const Uuid id = givenUp(built, true, UploadPhase::uploaded);
     EXPECT_EQ(retry(built, id), std::nullopt);
-    EXPECT_TRUE(built.owedRequests().tasks().empty());
+    EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
 }
 
 TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeepsItStuck) {
@@ -195,8 +196,9 @@ TEST_F(StuckUploads, ARemintTheServerRefusesMarksTheRecordingAndOneThatFailsKeep
         const auto sentence = retry(built, id, true);
 
         EXPECT_EQ(sentence, c.sentence);
-        EXPECT_EQ(built.serverStack().recordingStore()->item(id).remintRefusedAt.has_value(), c.marked);
-        EXPECT_TRUE(built.owedRequests().tasks().empty());
+        EXPECT_EQ(built.flowMap().serverStack().recordingStore()->item(id).remintRefusedAt.has_value(),
+                  c.marked);
+        EXPECT_TRUE(built.flowMap().owedRequests().tasks().empty());
     }
 }
 
@@ -216,7 +218,7 @@ TEST_F(StuckUploads, ARemintAnsweredOnceTheRetryIsGoneMarksNothingAndAnswersNoOn
     settle();
 
     EXPECT_FALSE(answered);
-    EXPECT_FALSE(built.serverStack().recordingStore()->item(id).remintRefusedAt.has_value());
+    EXPECT_FALSE(built.flowMap().serverStack().recordingStore()->item(id).remintRefusedAt.has_value());
 }
 
 TEST_F(StuckUploads, TheRetryIsNotBuiltWithoutItsExecutorsOrClock) {
