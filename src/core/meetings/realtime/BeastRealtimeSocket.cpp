@@ -106,6 +106,8 @@ struct BeastRealtimeSocket::Impl {
     // On the strand: queues a text; the stream takes one write at a time, so they go out in turn.
     void write(std::string text, std::function<void(ErrorCode)> done);
     void writeFront();
+    // On the strand: waits out the interval, then sends the beat's text or closes.
+    void scheduleBeat();
     // Fails every receive at once and ends the connection with a closing handshake.
     void close();
 
@@ -130,6 +132,10 @@ struct BeastRealtimeSocket::Impl {
         std::function<void(ErrorCode)> done;
     };
     std::deque<Outgoing> outgoing;
+    // The keep-alive's timer and what it sends (the strand's alone).
+    net::steady_timer beatTimer{strand};
+    std::chrono::steady_clock::duration beatInterval{};
+    Beat beat;
     std::thread thread;
 };
 
@@ -271,6 +277,39 @@ void BeastRealtimeSocket::sendWithoutWaiting(const std::string& text) {
     });
 }
 
+void BeastRealtimeSocket::beatEvery(std::chrono::duration<double> interval, Beat beat) {
+    Impl* impl = impl_.get();
+    net::post(impl->strand, [impl, interval, beat = std::move(beat)]() mutable {
+        impl->beat = std::move(beat);
+        impl->beatInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+        impl->scheduleBeat();
+    });
+}
+
+void BeastRealtimeSocket::Impl::scheduleBeat() {
+    beatTimer.expires_after(beatInterval);
+    beatTimer.async_wait([this](ErrorCode error) {
+        {
+            // A close that came first cancels the timer, but may find its handler queued already.
+            std::lock_guard lock(closeMutex);
+            if (error || closed) {
+                return;
+            }
+        }
+        auto text = beat();
+        if (!text) {
+            close();
+            return;
+        }
+        write(std::move(*text), [this](ErrorCode failed) {
+            if (failed) {
+                close();
+            }
+        });
+        scheduleBeat();
+    });
+}
+
 void BeastRealtimeSocket::Impl::write(std::string text, std::function<void(ErrorCode)> done) {
     outgoing.push_back({std::move(text), std::move(done)});
     if (outgoing.size() == 1) {
@@ -363,6 +402,7 @@ void BeastRealtimeSocket::Impl::close() {
     closeChanged.notify_all();
     // Holds the state, not the socket object: the state outlives the I/O thread that runs this.
     net::post(strand, [this] {
+        beatTimer.cancel();
         ws->async_close(websocket::close_code::going_away, [this](ErrorCode) {
             beast::get_lowest_layer(*ws).close();
             {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -17,9 +18,11 @@ namespace ruzovired {
 // or only the one given, with host-name checking). One I/O thread per socket runs every operation
 // on a strand; `send` posts there and waits, so one thread may send while another receives. The I/O
 // thread reads ahead of `receive` (a few texts at most), which waits for the next one without
-// waking that thread. A binary frame that is valid UTF-8 is returned as text, any other is skipped; Beast
-// answers control frames. A message longer than longestMessageBytes fails the receive and ends the
-// connection. Errors are RealtimeSocketError and never quote a frame or the URL.
+// waking that thread, and runs the beats on a timer of its own, so that a beat costs it one wake
+// for the timer and the write together. A binary frame that is valid UTF-8 is returned as text, any
+// other is skipped; Beast answers control frames. A message longer than longestMessageBytes fails
+// the receive and ends the connection. Errors are RealtimeSocketError and never quote a frame or
+// the URL.
 class BeastRealtimeSocket final : public RealtimeSocket {
   public:
     // How long the connect and the opening handshakes may take in all.
@@ -44,6 +47,7 @@ class BeastRealtimeSocket final : public RealtimeSocket {
 
     void send(const std::string& text) override;
     void sendWithoutWaiting(const std::string& text) override;
+    void beatEvery(std::chrono::duration<double> interval, Beat beat) override;
     std::string receive() override;
     // Closes with code 1001 (going away); a pending `receive` fails.
     void close() override;

@@ -1,6 +1,7 @@
 #include "meetings/realtime/RealtimeWakeSignal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -17,7 +18,8 @@ namespace ruzovired {
 
 namespace {
 
-// Heartbeats sent since the last heartbeat reply, shared by the two workers of one connection.
+// Heartbeats sent since the last heartbeat reply, shared by the socket's thread that sends them and
+// the loop that reads the replies.
 class OutstandingBeats {
   public:
     // The count after adding one.
@@ -264,19 +266,15 @@ void RealtimeWakeSignal::session(const std::shared_ptr<RealtimeSocket>& socket,
     }
     socket->send(joinFrame(credentials.accessToken, credentials.orgId));
     auto beats = std::make_shared<OutstandingBeats>();
-    // Ends the connection by closing the socket when the server stops answering heartbeats.
-    std::jthread heartbeat([this, socket, beats](std::stop_token stop) {
-        try {
-            while (sleeper_->sleep(configuration_.heartbeatInterval, stop) &&
-                   beats->add() <= heartbeatLimit) {
-                // Nothing waits for the write: a failed one closes the socket and ends the receive.
-                socket->sendWithoutWaiting(heartbeatFrame());
-            }
-        } catch (const std::exception&) {
-            // A failed send ends the connection like a stalled one.
-        }
-        socket->close();
-    });
+    // The socket's own thread keeps the time, so that a beat wakes it once for the timer and the
+    // write together; the connection ends once the server leaves too many beats unanswered.
+    socket->beatEvery(std::chrono::duration<double>(configuration_.heartbeatInterval),
+                      [beats]() -> std::optional<std::string> {
+                          if (beats->add() > heartbeatLimit) {
+                              return std::nullopt;
+                          }
+                          return heartbeatFrame();
+                      });
     try {
         for (;;) {
             const auto kind = classify(socket->receive());
@@ -296,7 +294,6 @@ void RealtimeWakeSignal::session(const std::shared_ptr<RealtimeSocket>& socket,
         // A failed receive (a closed socket included) ends the connection.
     }
     socket->close();
-    heartbeat.request_stop();
 }
 
 void RealtimeWakeSignal::onJoined() {

@@ -22,9 +22,9 @@ class Sleeper;
 // meetings channel and says when fresh meeting data is worth fetching: once after each connection
 // has joined (`onSubscribed`) and for each meetings broadcast, at most once per 5 s (`onPing`).
 // Reconnects after any end with a randomised back-off from 1 s up to 60 s. The loop runs on its own
-// thread, each connection's heartbeat on a second one; state is under one mutex and the callbacks
-// are called with no lock held. Nothing is logged: frames carry the access token. Failures are
-// never reported; they only lead to a reconnect.
+// thread, each connection's heartbeat on the socket's (RealtimeSocket::beatEvery); state is under
+// one mutex and the callbacks are called with no lock held. Nothing is logged: frames carry the
+// access token. Failures are never reported; they only lead to a reconnect.
 class RealtimeWakeSignal {
   public:
     // The kind of one incoming frame.

@@ -1,12 +1,18 @@
 // The Beast socket against a loopback realtime server: what its I/O thread reads ahead of the
-// receiver reaches the receiver whole and in order, and sends that nobody waits for go out in turn.
+// receiver reaches the receiver whole and in order, sends that nobody waits for go out in turn, and
+// the keep-alive's beats run on the socket's own thread.
 #include "meetings/realtime/BeastRealtimeSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TempDir.h"
@@ -78,6 +84,28 @@ TEST_F(BeastRealtimeSocketTest, SendsNobodyWaitsForGoOutInTheOrderTheyWereHanded
 
     socket->close();
     EXPECT_THROW(socket->sendWithoutWaiting("after the close"), RealtimeSocketError);
+}
+
+TEST_F(BeastRealtimeSocketTest, BeatsGoOutFromTheSocketsOwnThreadUntilOneSaysNothingWhichClosesIt) {
+    const auto socket = connect();
+    const std::vector<std::string> texts{"beat 1", "beat 2", "beat 3"};
+    std::mutex mutex;
+    std::set<std::thread::id> beatThreads;
+    std::size_t beats = 0;
+    // A millisecond apart: the count of beats, not their timing, ends the connection.
+    socket->beatEvery(std::chrono::milliseconds(1), [&]() -> std::optional<std::string> {
+        std::lock_guard lock(mutex);
+        beatThreads.insert(std::this_thread::get_id());
+        return beats < texts.size() ? std::optional(texts[beats++]) : std::nullopt;
+    });
+    ASSERT_TRUE(server.waitUntil([](const Connections& all) { return all.at(0).ended; }));
+    EXPECT_EQ(server.connections().at(0).frames, texts);
+    EXPECT_EQ(server.connections().at(0).closeCode, 1001);
+    EXPECT_THROW(socket->receive(), RealtimeSocketError);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(beats, texts.size());
+    ASSERT_EQ(beatThreads.size(), 1U);
+    EXPECT_NE(*beatThreads.begin(), std::this_thread::get_id());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "common/Patience.h"
 #include "common/TempDir.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
+#include "meetings/realtime/doubles/HeldBeatRealtimeSocket.h"
 #include "meetings/realtime/doubles/WriteCountingRealtimeSocket.h"
 #include "servers/LoopbackWebSocketServer.h"
 #include "support/doubles/HeldSleeper.h"
@@ -92,9 +93,13 @@ class RealtimeWakeSignalTest : public ::testing::Test {
             configuration,
             [this](const Url& url, std::stop_token stop) -> std::shared_ptr<RealtimeSocket> {
                 ++connects;
-                auto socket = std::make_shared<WriteCountingRealtimeSocket>(
+                auto beats = std::make_shared<HeldBeatRealtimeSocket>(
                     BeastRealtimeSocket::connect(url, stop, authorityFile));
-                note([&] { newestSocket = socket; });
+                auto socket = std::make_shared<WriteCountingRealtimeSocket>(beats);
+                note([&] {
+                    newestSocket = socket;
+                    heldBeats.push_back(beats);
+                });
                 return socket;
             },
             [this]() -> std::optional<RealtimeWakeSignal::Credentials> {
@@ -152,6 +157,13 @@ class RealtimeWakeSignalTest : public ::testing::Test {
         makeSignal().start();
         ASSERT_TRUE(eventually([&] { return subscribed == 1; }));
     }
+    // Runs one heartbeat of that connection once it has handed its beats to its socket.
+    bool beat(std::size_t connection) {
+        if (!eventually([&] { return heldBeats.size() > connection; })) {
+            return false;
+        }
+        return read(heldBeats)[connection]->beat(ruzovired::testing::kPatience);
+    }
     std::size_t heartbeatsOf(std::size_t connection) {
         const auto all = server.connections();
         return static_cast<std::size_t>(std::count_if(
@@ -176,6 +188,7 @@ class RealtimeWakeSignalTest : public ::testing::Test {
     std::vector<double> pingTimes;
     std::vector<RealtimeWakeSignal::Range> draws;
     std::shared_ptr<WriteCountingRealtimeSocket> newestSocket;
+    std::vector<std::shared_ptr<HeldBeatRealtimeSocket>> heldBeats;
 
     std::unique_ptr<RealtimeWakeSignal> signal;
 };
@@ -254,11 +267,11 @@ TEST_F(RealtimeWakeSignalTest, UnansweredHeartbeatsCloseTheConnectionAfterTwoBea
     server.setHeartbeatReplies(false);
     startSubscribed();
     for (std::size_t connection = 0; connection < 2; ++connection) {
-        for (std::size_t beat = 1; beat <= 2; ++beat) {
-            ASSERT_TRUE(sleeper->release(kHeartbeat));
-            ASSERT_TRUE(waitForFrames(connection, 1 + beat));
+        for (std::size_t sent = 1; sent <= 2; ++sent) {
+            ASSERT_TRUE(beat(connection));
+            ASSERT_TRUE(waitForFrames(connection, 1 + sent));
         }
-        ASSERT_TRUE(sleeper->release(kHeartbeat));
+        ASSERT_TRUE(beat(connection));
         ASSERT_TRUE(waitForEnd(connection));
         EXPECT_EQ(heartbeatsOf(connection), 2U) << "no third beat is sent";
         EXPECT_EQ(server.connections()[connection].closeCode, 1001);
@@ -270,18 +283,20 @@ TEST_F(RealtimeWakeSignalTest, UnansweredHeartbeatsCloseTheConnectionAfterTwoBea
 TEST_F(RealtimeWakeSignalTest, AHeartbeatReplyInBetweenKeepsTheConnectionAlive) {
     server.setHeartbeatReplies(true);
     startSubscribed();
-    for (std::size_t beat = 1; beat <= 4; ++beat) {
-        ASSERT_TRUE(sleeper->release(kHeartbeat));
-        ASSERT_TRUE(waitForFrames(0, 1 + beat));
+    for (std::size_t sent = 1; sent <= 4; ++sent) {
+        ASSERT_TRUE(beat(0));
+        ASSERT_TRUE(waitForFrames(0, 1 + sent));
         settle();
     }
-    ASSERT_TRUE(sleeper->waitForHeld(kHeartbeat));
     EXPECT_EQ(heartbeatsOf(0), 4U);
     EXPECT_FALSE(server.connections()[0].ended);
-    // A beat wakes its thread for the timer alone: a write it waited for would wake it once more.
+    // The socket keeps the heartbeat's time and writes its beats on its own thread, one wake for
+    // both; a thread of the signal's that slept and handed each beat over would wake once more.
+    EXPECT_EQ(read(heldBeats)[0]->beatIntervals(), std::vector<double>{kHeartbeat});
     const auto socket = read(newestSocket);
-    EXPECT_EQ(socket->waitedWrites(), 1) << "the join alone is waited for";
-    EXPECT_EQ(socket->unwaitedWrites(), 4);
+    EXPECT_EQ(socket->waitedWrites(), 1) << "the join alone is the signal's write";
+    EXPECT_EQ(socket->unwaitedWrites(), 0);
+    EXPECT_EQ(sleeper->requests(), std::vector<double>{}) << "nothing of the signal's sleeps while connected";
 }
 
 TEST_F(RealtimeWakeSignalTest, FailedConnectsBackOffUpToAMinuteAndAHeartbeatReplyResetsTheCount) {
@@ -296,7 +311,7 @@ TEST_F(RealtimeWakeSignalTest, FailedConnectsBackOffUpToAMinuteAndAHeartbeatRepl
     EXPECT_EQ(connects, 7);
     EXPECT_EQ(server.connections().size(), 1U);
     EXPECT_EQ(signal->consecutiveFailures(), 6);
-    ASSERT_TRUE(sleeper->release(kHeartbeat));
+    ASSERT_TRUE(beat(0));
     ASSERT_TRUE(waitForFrames(0, 2));
     settle();
     EXPECT_EQ(signal->consecutiveFailures(), 0);
