@@ -1,8 +1,13 @@
 #include "auth/LibsecretCalls.h"
 
+// The item-path calls read a secret in three requests to the keyring where the item objects take ten.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "auth/CredentialStoreError.h"
 #include "support/secretservice/SecretServiceFailure.h"
@@ -49,16 +54,54 @@ AttributesPtr attributesFor(const std::string& service, const std::string& accou
     return table;
 }
 
-SecretServiceCalls::FoundItem found(SecretItem* item) {
-    SecretServiceCalls::FoundItem result;
-    result.locked = secret_item_get_locked(item) != FALSE;
-    ValuePtr value(secret_item_get_secret(item));
-    if (value) {
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value.get(), &length);
-        result.secret = std::string(bytes, length);
+struct StrvFree {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+using StrvPtr = std::unique_ptr<gchar*, StrvFree>;
+
+std::vector<std::string> strings(StrvPtr list) {
+    std::vector<std::string> result;
+    for (gchar** each = list.get(); each != nullptr && *each != nullptr; ++each) {
+        result.emplace_back(*each);
     }
     return result;
+}
+
+std::vector<const gchar*> nullTerminated(const std::vector<std::string>& paths) {
+    std::vector<const gchar*> result;
+    for (const auto& path : paths) {
+        result.push_back(path.c_str());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// Asks the keyring to open the locked items (it may prompt); those it opens join `unlocked`.
+void unlock(SecretService* connection, std::vector<std::string>& unlocked, std::vector<std::string>& locked) {
+    gchar** opened = nullptr;
+    GError* raw = nullptr;
+    const auto asked = nullTerminated(locked);
+    if (secret_service_unlock_dbus_paths_sync(connection, const_cast<const gchar**>(asked.data()), nullptr,
+                                              &opened, &raw) < 0) {
+        fail(ErrorPtr(raw));
+    }
+    for (auto& path : strings(StrvPtr(opened))) {
+        std::erase(locked, path);
+        unlocked.push_back(std::move(path));
+    }
+}
+
+// Item path to secret value; both freed with the table.
+using SecretsPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+std::optional<std::string> secretOf(GHashTable* secrets, const std::string& path) {
+    auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets, path.c_str()));
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    return std::string(bytes, length);
 }
 
 }  // namespace
@@ -75,24 +118,40 @@ void LibsecretCalls::store(const std::string& service, const std::string& accoun
     }
 }
 
+// The unlocked items first, with their secrets, then those that stay locked.
 std::vector<SecretServiceCalls::FoundItem> LibsecretCalls::search(const std::string& service,
                                                                   const std::string& account) {
     ServicePtr connection = connect();
     AttributesPtr attributes = attributesFor(service, account);
-    auto flags =
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    gchar** unlockedRaw = nullptr;
+    gchar** lockedRaw = nullptr;
     GError* raw = nullptr;
-    GList* items =
-        secret_service_search_sync(connection.get(), schema(), attributes.get(), flags, nullptr, &raw);
-    if (raw != nullptr) {
-        g_list_free_full(items, g_object_unref);
+    const bool searched =
+        secret_service_search_for_dbus_paths_sync(connection.get(), schema(), attributes.get(), nullptr,
+                                                  &unlockedRaw, &lockedRaw, &raw) != FALSE;
+    std::vector<std::string> unlocked = strings(StrvPtr(unlockedRaw));
+    std::vector<std::string> locked = strings(StrvPtr(lockedRaw));
+    if (!searched) {
         fail(ErrorPtr(raw));
     }
-    std::vector<FoundItem> result;
-    for (GList* node = items; node != nullptr; node = node->next) {
-        result.push_back(found(SECRET_ITEM(node->data)));
+    if (!locked.empty()) {
+        unlock(connection.get(), unlocked, locked);
     }
-    g_list_free_full(items, g_object_unref);
+    std::vector<FoundItem> result;
+    if (!unlocked.empty()) {
+        const auto paths = nullTerminated(unlocked);
+        SecretsPtr secrets(secret_service_get_secrets_for_dbus_paths_sync(
+            connection.get(), const_cast<const gchar**>(paths.data()), nullptr, &raw));
+        if (!secrets) {
+            fail(ErrorPtr(raw));
+        }
+        for (const auto& path : unlocked) {
+            result.push_back(FoundItem{.locked = false, .secret = secretOf(secrets.get(), path)});
+        }
+    }
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+        result.push_back(FoundItem{.locked = true, .secret = std::nullopt});
+    }
     return result;
 }
 

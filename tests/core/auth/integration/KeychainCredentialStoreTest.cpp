@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +69,52 @@ class KeychainIntegrationTest : public ::testing::Test {
     std::shared_ptr<KeychainCredentialStore> store =
         std::make_shared<KeychainCredentialStore>(service, true, calls);
 };
+
+// Counts the method calls this process sends on the shared session bus connection, the one libsecret
+// uses, the bus daemon's own included, while it lives.
+class SessionBusCalls {
+  public:
+    SessionBusCalls() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        if (bus_ != nullptr) {
+            filter_ = g_dbus_connection_add_filter(bus_, &SessionBusCalls::seen, &count_, nullptr);
+        }
+    }
+    ~SessionBusCalls() {
+        if (bus_ != nullptr) {
+            g_dbus_connection_remove_filter(bus_, filter_);
+            g_object_unref(bus_);
+        }
+    }
+    SessionBusCalls(const SessionBusCalls&) = delete;
+    SessionBusCalls& operator=(const SessionBusCalls&) = delete;
+
+    bool connected() const { return bus_ != nullptr; }
+    int count() const { return count_.load(); }
+
+  private:
+    static GDBusMessage* seen(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer count) {
+        if (incoming == FALSE &&
+            g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+            ++*static_cast<std::atomic<int>*>(count);
+        }
+        return message;
+    }
+
+    GDBusConnection* bus_;
+    guint filter_ = 0;
+    std::atomic<int> count_{0};
+};
+
+// Every request to the server reads its token, and each call wakes the bus's thread and the caller.
+TEST_F(KeychainIntegrationTest, ReadingAStoredItemAsksTheKeyringNoMoreThanThreeTimes) {
+    store->save(CredentialItem::accessToken, "token");
+    // The first read opens the session with the keyring, which later reads share.
+    ASSERT_EQ(store->load(CredentialItem::accessToken), "token");
+    SessionBusCalls calls;
+    ASSERT_TRUE(calls.connected());
+    EXPECT_EQ(store->load(CredentialItem::accessToken), "token");
+    EXPECT_LE(calls.count(), 3);
+}
 
 TEST_F(KeychainIntegrationTest, SavingTwiceLeavesOneItemWithTheSecondValue) {
     store->save(CredentialItem::refreshToken, "first");
