@@ -8,11 +8,8 @@
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusServiceWatcher>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QIcon>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QSystemTrayIcon>
 
-#include "menubar/NamedImageIconEngine.h"
 #include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
@@ -107,8 +104,7 @@ void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<
     symbolicName_ = symbolicName;
     if (!tray_)
         return;
-    tray_->setIcon(symbolicName ? QIcon(new NamedImageIconEngine(*symbolicName, image))
-                                : QIcon(QPixmap::fromImage(image)));
+    tray_->setIcon(icons_.icon(image, symbolicName));
     if (tray_->isVisible())
         return;
     tray_->show();

@@ -9,6 +9,7 @@
 #include <QtGui/QImage>
 
 #include "menubar/StatusItemHost.h"
+#include "menubar/TrayIconCache.h"
 
 class QSystemTrayIcon;
 class QDBusServiceWatcher;
@@ -49,6 +50,7 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     std::unique_ptr<QSystemTrayIcon> tray_;
     QDBusServiceWatcher* watcher_ = nullptr;
     QTimer fallback_;
+    TrayIconCache icons_;
     QImage icon_;
     std::optional<QString> symbolicName_;
     QString toolTip_;

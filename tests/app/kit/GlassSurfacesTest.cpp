@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,61 @@ TEST_F(GlassSurfaces, APlatterFollowsLookChangesButNotOtherPreferences) {
     HaloMaterial::setReduceTransparencyOverride(true);
     HaloMaterial::displayOptionsChanged();
     EXPECT_EQ(shown->inputs().changeCount(), 2);
+}
+
+// On screen a platter keeps its drawing between repaints: every change of what it looks like must
+// draw it afresh, and a repaint of one corner must show there what a whole repaint shows.
+TEST_F(GlassSurfaces, ALivePlatterDrawsAfreshOnEachChangeOfItsLookAndACornerRepaintMatchesTheWhole) {
+    storeLook(false, 0.5);
+    auto shown = platter();
+    QImage previous = liveImage(*shown, QSize(120, 80));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QSize size;
+    };
+    const std::vector<Case> cases = {
+        {"a tint", [&] { shown->setTint(LibraryPalette::statusRisk()); }, QSize(120, 80)},
+        {"the dark appearance",
+         [] { AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::dark); },
+         QSize(120, 80)},
+        {"the solid look",
+         [&] {
+             defaults->setDouble(std::string(rawValue(RuzoviredSettings::Key::glassLevel)), 0.97);
+             drainPostedEvents();
+         },
+         QSize(120, 80)},
+        {"no tint", [&] { shown->setTint(std::nullopt); }, QSize(120, 80)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QImage image = liveImage(*shown, c.size);
+        EXPECT_NE(image.pixelColor(60, 40), previous.pixelColor(60, 40));
+        previous = image;
+    }
+    const QImage wider = liveImage(*shown, QSize(200, 80));
+    EXPECT_EQ(wider.pixelColor(160, 40), wider.pixelColor(60, 40)) << "a wider card is drawn to its new edge";
+    EXPECT_EQ(wider.pixelColor(199, 40), previous.pixelColor(119, 40)) << "the outline moved with the edge";
+
+    for (const QRect& part : {QRect(0, 0, 30, 30), QRect(170, 50, 30, 30), QRect(60, 20, 40, 40)}) {
+        SCOPED_TRACE(part.x());
+        shown->show();
+        QImage repainted(wider.size(), QImage::Format_ARGB32);
+        repainted.fill(Qt::transparent);
+        {
+            QPainter painter(&repainted);
+            shown->render(&painter, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+        }
+        shown->hide();
+        int differing = 0;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                differing += repainted.pixel(x, y) != wider.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(GlassSurfaces, TheBackdropWeighsItsSurfaceByLookAndReduce) {

@@ -61,6 +61,10 @@ double HaloPlatter::surfaceOpacity() const {
     return 1;
 }
 
+HaloPlatter::Look HaloPlatter::look() const {
+    return {size(), devicePixelRatioF(), AppearanceService::scheme(this), kind(), surfaceOpacity(), tint_};
+}
+
 void HaloPlatter::paintEvent(QPaintEvent* event) {
     namespace P = LibraryPalette;
     QPainter painter(this);
@@ -74,19 +78,41 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
         }
         return;
     }
+    const Look current = look();
+    if (AppearanceService::isSnapshotRendering(this)) {
+        draw(painter, current);
+        return;
+    }
+    // The pulse beside the pill's marker repaints a corner 30 times a second: the platter is drawn
+    // once per look and size, and each of those repaints copies its part.
+    if (current != drawnLook_) {
+        const QSize pixels = (QSizeF(current.size) * current.ratio).toSize();
+        drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(current.ratio);
+        drawn_.fill(Qt::transparent);
+        QPainter offscreen(&drawn_);
+        draw(offscreen, current);
+        drawnLook_ = current;
+    }
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+void HaloPlatter::draw(QPainter& painter, const Look& look) const {
+    namespace P = LibraryPalette;
+    const QRectF area(QPointF(0, 0), QSizeF(look.size));
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = KitShapes::roundedRect(area, cornerRadius_);
     painter.setClipPath(shape);
 
-    painter.fillPath(shape, P::panelSurface().withOpacity(surfaceOpacity()).resolved(this));
-    if (tint_) {
-        painter.fillPath(shape, tint_->withOpacity(0.16).resolved(this));
+    painter.fillPath(shape, P::panelSurface().withOpacity(look.opacity).resolved(look.scheme));
+    if (look.tint) {
+        painter.fillPath(shape, look.tint->withOpacity(0.16).resolved(look.scheme));
     }
-    const AdaptiveColor& outline = kind() == Kind::solid ? P::borderStrong() : P::hairline();
-    painter.strokePath(shape, QPen(outline.resolved(this), 1));
-    if (tint_) {
+    const AdaptiveColor& outline = look.kind == Kind::solid ? P::borderStrong() : P::hairline();
+    painter.strokePath(shape, QPen(outline.resolved(look.scheme), 1));
+    if (look.tint) {
         painter.fillPath(KitShapes::innerBorder(area, cornerRadius_, 1),
-                         tint_->withOpacity(0.6).resolved(this));
+                         look.tint->withOpacity(0.6).resolved(look.scheme));
     }
 }
 

@@ -3,17 +3,22 @@
 #include <memory>
 #include <optional>
 
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include "appearance/ColorScheme.h"
 #include "halo/glass/GlassInputs.h"
 #include "library/AdaptiveColor.h"
+
+class QPainter;
 
 namespace ruzovired {
 
 // The background of every Halo card around its content: a solid platter (the opaque panel colour
 // with a strong outline) when transparency is reduced or the look is solid, else the vibrancy
 // platter (the panel colour, translucent by look, opaque in snapshots, with a hairline). An optional
-// tint washes the card at 0.16 and borders it at 0.6. Follows its inputs while it exists; main thread.
+// tint washes the card at 0.16 and borders it at 0.6. Follows its inputs while it exists; on screen it
+// keeps its drawing until its look or size changes. Main thread only.
 class HaloPlatter : public QWidget {
     Q_OBJECT
 
@@ -40,12 +45,29 @@ class HaloPlatter : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Everything the drawn platter depends on.
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        ColorScheme scheme = ColorScheme::light;
+        Kind kind = Kind::vibrancy;
+        double opacity = 1;
+        std::optional<AdaptiveColor> tint;
+
+        bool operator==(const Look&) const = default;
+    };
+
     GlassRendering glass() const;
+    Look look() const;
+    void draw(QPainter& painter, const Look& look) const;
 
     double cornerRadius_;
     std::optional<AdaptiveColor> tint_;
     std::optional<bool> reduceTransparency_;
     GlassInputs inputs_;
+    // The platter as last drawn, and for which look.
+    QImage drawn_;
+    std::optional<Look> drawnLook_;
 };
 
 }  // namespace ruzovired
