@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include <QtCore/QString>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
-#include <QtCore/QString>
 
 namespace ruzovired {
 
