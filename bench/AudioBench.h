@@ -146,14 +146,16 @@ class BareEncoder {
     std::int64_t pts_ = 0;
 };
 
-// Both channels of `seconds` of audio through two bare encoders on the calling thread.
-inline void encodeBare(double seconds) {
+// Both channels of `seconds` of audio through two bare encoders on the calling thread, from the
+// generated pools or from pools of the caller's (each at least one chunk long, played round).
+inline void encodeBare(double seconds, const std::vector<float>& mePool = pools().me,
+                       const std::vector<float>& themPool = pools().them) {
     BareEncoder me;
     BareEncoder them;
     const std::size_t chunks = chunksIn(seconds);
     for (std::size_t index = 0; index < chunks; ++index) {
-        me.feed(chunkSamples(pools().me, index), kChunkFrames);
-        them.feed(chunkSamples(pools().them, index), kChunkFrames);
+        me.feed(chunkSamples(mePool, index), kChunkFrames);
+        them.feed(chunkSamples(themPool, index), kChunkFrames);
     }
     me.finish();
     them.finish();

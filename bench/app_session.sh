@@ -15,8 +15,9 @@
 #                              idle (signed in, onboarded, no meeting yet); goal at most 1.2 times
 #   cpu-recording              processor time of the whole application from the recording's start to
 #                              the call's end (two channels from the sound server at real time),
-#                              against two bare "aac" encoders (bare_encode) taking the same length of
-#                              audio; goal at most 1.5 times
+#                              against two bare "aac" encoders (bare_encode) taking as much of the
+#                              audio it recorded (its uploads, decoded; generated tones when the run
+#                              kept none); goal at most 1.5 times
 #   cpu-recording-ffmpeg       ffmpeg recording the same two sources to AAC over the same window, beside
 #                              the application, against the same bare encode; goal: at least twice the
 #                              application's figure
@@ -120,7 +121,12 @@ for name in app_started_at tray_shown_at idle_rss_kib recording_cpu_ticks record
   fi
 done
 
-bare=$("$build/bench/bare_encode" "$recording_seconds")
+# The reference encodes the audio the application recorded (its uploads, decoded): the encoder's
+# cost depends on the sound it is given.
+recorded=()
+[ -s "$output/uploads/me.aac" ] && [ -s "$output/uploads/them.aac" ] &&
+  recorded=("$output/uploads/me.aac" "$output/uploads/them.aac")
+bare=$("$build/bench/bare_encode" "$recording_seconds" "${recorded[@]}")
 bare_cpu=$(sed -n 's/^bare-encode: \([0-9.]*\) s .*/\1/p' <<<"$bare")
 [ -n "$bare_cpu" ] || {
   echo "app_session: bare_encode printed no time: $bare" >&2
@@ -171,7 +177,8 @@ ffmpeg_cpu=$(calc 'a / b' "$ffmpeg_cpu_ticks" "$ticks_per_second")
 echo "recording: the application took $recording_cpu s of processor time over $recording_seconds s of" \
   "recording (every thread: capture, both encoders, storage, health ticks, the Halo and the tray);"
 echo "  ffmpeg recording the same two sources to AAC beside it took $ffmpeg_cpu s;"
-echo "  two bare aac encoders took $bare_cpu s for the same $recording_seconds s of audio per channel"
+echo "  two bare aac encoders took $bare_cpu s for $recording_seconds s per channel of" \
+  "$([ ${#recorded[@]} -gt 0 ] && echo "the audio it recorded" || echo "generated tones (no uploads kept)")"
 echo "processor time while recording, per thread (seconds; threads that ended are left out):"
 join -a 2 -e 0 -o '2.1,2.2,1.3,2.3' <(sort -k1,1 "$output/threads-recording-before.txt") \
   <(sort -k1,1 "$output/threads-recording-after.txt") |

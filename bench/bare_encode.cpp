@@ -1,20 +1,28 @@
 // The reference of bench/app_session.sh: the processor time two bare libavcodec "aac" encoders, with
 // the settings the application's encoder uses, take for SECONDS of audio per channel, fed in the
-// 100 ms chunks the capture delivers. Prints the least of three runs; the generation of the audio
-// is not counted.
+// 100 ms chunks the capture delivers. Prints the least of three runs; the generation or the decoding
+// of the audio is not counted. Given the recording's two channels as ADTS AAC files (the uploads of
+// the session's recording), it encodes that audio, decoded, instead of the generated tones: the
+// encoder's cost depends on what it is given.
 //
-//   bare_encode SECONDS
+//   bare_encode SECONDS [ME.aac THEM.aac]
 
 #include <time.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "AudioBench.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
 
@@ -26,27 +34,106 @@ double processSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Decoded frames of one packet (or of the decoder's tail, for none) appended to `samples`.
+void receiveFrames(AVCodecContext* decoder, AVFrame* frame, std::vector<float>& samples) {
+    while (avcodec_receive_frame(decoder, frame) == 0) {
+        if (frame->format != AV_SAMPLE_FMT_FLTP || frame->sample_rate != ruzovired::bench::kRate) {
+            throw std::runtime_error("the recording is not 48 kHz float audio");
+        }
+        const auto* first = reinterpret_cast<const float*>(frame->data[0]);
+        samples.insert(samples.end(), first, first + frame->nb_samples);
+        av_frame_unref(frame);
+    }
+}
+
+// The first channel of an ADTS AAC file, decoded to 48 kHz float samples.
+std::vector<float> decodedChannel(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = fileBytes(path);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_AAC);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<float> samples;
+    try {
+        if (parser == nullptr || decoder == nullptr || avcodec_open2(decoder, codec, nullptr) < 0) {
+            throw std::runtime_error("no aac decoder");
+        }
+        const std::uint8_t* data = bytes.data();
+        std::size_t left = bytes.size();
+        // A last call with no input hands over the parser's last packet.
+        for (bool last = false; !last;) {
+            last = left == 0;
+            const int used =
+                av_parser_parse2(parser, decoder, &packet->data, &packet->size, last ? nullptr : data,
+                                 static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            data += used;
+            left -= static_cast<std::size_t>(used);
+            if (packet->size > 0 && avcodec_send_packet(decoder, packet) == 0) {
+                receiveFrames(decoder, frame, samples);
+            }
+        }
+        avcodec_send_packet(decoder, nullptr);
+        receiveFrames(decoder, frame, samples);
+    } catch (...) {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        av_parser_close(parser);
+        throw;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    av_parser_close(parser);
+    if (samples.size() < ruzovired::bench::kChunkFrames) {
+        throw std::runtime_error(path + " holds less than one chunk of audio");
+    }
+    return samples;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 0;
-    const std::string_view given = argc == 2 ? argv[1] : "";
+    const std::string_view given = argc == 2 || argc == 4 ? argv[1] : "";
     const auto parsed = std::from_chars(given.data(), given.data() + given.size(), seconds);
     if (given.empty() || parsed.ec != std::errc() || parsed.ptr != given.data() + given.size() ||
         seconds <= 0 || seconds > 3600) {
-        std::fprintf(stderr, "usage: bare_encode SECONDS (of audio per channel, above 0, at most 3600)\n");
+        std::fprintf(stderr,
+                     "usage: bare_encode SECONDS [ME.aac THEM.aac] (SECONDS of audio per channel, above 0, "
+                     "at most 3600)\n");
         return 2;
     }
     // The encoder's closing statistics would only clutter the one line the script reads.
     av_log_set_level(AV_LOG_ERROR);
-    ruzovired::bench::pools();
+    std::vector<float> me = ruzovired::bench::pools().me;
+    std::vector<float> them = ruzovired::bench::pools().them;
+    if (argc == 4) {
+        try {
+            me = decodedChannel(argv[2]);
+            them = decodedChannel(argv[3]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "bare_encode: %s\n", error.what());
+            return 1;
+        }
+    }
     double least = 0;
     for (int run = 0; run < 3; ++run) {
         const double started = processSeconds();
-        ruzovired::bench::encodeBare(seconds);
+        ruzovired::bench::encodeBare(seconds, me, them);
         const double taken = processSeconds() - started;
         least = run == 0 ? taken : std::min(least, taken);
     }
-    std::printf("bare-encode: %.3f s of processor time for %.2f s of audio, two channels\n", least, seconds);
+    std::printf("bare-encode: %.3f s of processor time for %.2f s of audio, two channels%s\n", least, seconds,
+                argc == 4 ? ", of the recording" : "");
     return 0;
 }
