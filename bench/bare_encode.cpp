@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,46 +55,48 @@ void receiveFrames(AVCodecContext* decoder, AVFrame* frame, std::vector<float>& 
     }
 }
 
+// The decoder's pieces, each freed with its own call.
+struct ParserClose {
+    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
+};
+struct ContextFree {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
 // The first channel of an ADTS AAC file, decoded to 48 kHz float samples.
 std::vector<float> decodedChannel(const std::string& path) {
     const std::vector<std::uint8_t> bytes = fileBytes(path);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_AAC);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::vector<float> samples;
-    try {
-        if (parser == nullptr || decoder == nullptr || avcodec_open2(decoder, codec, nullptr) < 0) {
-            throw std::runtime_error("no aac decoder");
-        }
-        const std::uint8_t* data = bytes.data();
-        std::size_t left = bytes.size();
-        // A last call with no input hands over the parser's last packet.
-        for (bool last = false; !last;) {
-            last = left == 0;
-            const int used =
-                av_parser_parse2(parser, decoder, &packet->data, &packet->size, last ? nullptr : data,
-                                 static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            data += used;
-            left -= static_cast<std::size_t>(used);
-            if (packet->size > 0 && avcodec_send_packet(decoder, packet) == 0) {
-                receiveFrames(decoder, frame, samples);
-            }
-        }
-        avcodec_send_packet(decoder, nullptr);
-        receiveFrames(decoder, frame, samples);
-    } catch (...) {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        av_parser_close(parser);
-        throw;
+    const std::unique_ptr<AVCodecParserContext, ParserClose> parser(av_parser_init(AV_CODEC_ID_AAC));
+    const std::unique_ptr<AVCodecContext, ContextFree> decoder(avcodec_alloc_context3(codec));
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    if (!parser || !decoder || !packet || !frame || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        throw std::runtime_error("no aac decoder");
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    av_parser_close(parser);
+    std::vector<float> samples;
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    // A last call with no input hands over the parser's last packet.
+    for (bool last = false; !last;) {
+        last = left == 0;
+        const int used =
+            av_parser_parse2(parser.get(), decoder.get(), &packet->data, &packet->size, last ? nullptr : data,
+                             static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        data += used;
+        left -= static_cast<std::size_t>(used);
+        if (packet->size > 0 && avcodec_send_packet(decoder.get(), packet.get()) == 0) {
+            receiveFrames(decoder.get(), frame.get(), samples);
+        }
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    receiveFrames(decoder.get(), frame.get(), samples);
     if (samples.size() < ruzovired::bench::kChunkFrames) {
         throw std::runtime_error(path + " holds less than one chunk of audio");
     }
