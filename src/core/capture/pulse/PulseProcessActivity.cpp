@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "capture/CaptureCoreError.h"
 #include "capture/pulse/PulseQueries.h"
@@ -10,10 +13,9 @@
 namespace ruzovired {
 namespace {
 
-void addRunning(std::set<std::string>& ids, const pulse::ClientStreamEntry& stream) {
-    if (!stream.corked && !stream.identity.empty()) {
-        ids.insert(stream.identity);
-    }
+// A stream its application runs, and that names the application.
+bool isRunning(const pulse::ClientStreamEntry& stream) {
+    return !stream.corked && !stream.identity.empty();
 }
 
 }  // namespace
@@ -35,7 +37,9 @@ std::set<std::string> PulseProcessActivity::activeOutputBundleIDs() {
     std::set<std::string> ids;
     try {
         for (const auto& stream : pulse::sinkInputs(connection_)) {
-            addRunning(ids, stream);
+            if (isRunning(stream)) {
+                ids.insert(stream.identity);
+            }
         }
     } catch (const CaptureCoreError& error) {
         logFailureOnce("sink inputs", error.status());
@@ -48,35 +52,41 @@ std::set<std::string> PulseProcessActivity::activeInputBundleIDs() {
     return readActiveInputBundleIDs().value_or(std::set<std::string>{});
 }
 
-// Both lists come in one round trip: the detector asks every few seconds, while the application
-// otherwise sleeps.
+// The detector asks every few seconds while the application otherwise sleeps, and most of the time
+// nothing records: the sources (to tell a monitor from a microphone) are asked for only when a
+// running stream needs them, so an idle check is one round trip. They are asked each time, not
+// kept: a server may give a removed source's index to a new one.
 std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundleIDs() {
-    pulse::RecordStreamsAndSources answer;
+    std::vector<pulse::ClientStreamEntry> running;
     try {
-        answer = pulse::recordStreamsAndSources(connection_);
+        for (auto& stream : pulse::sourceOutputs(connection_)) {
+            if (isRunning(stream)) {
+                running.push_back(std::move(stream));
+            }
+        }
     } catch (const CaptureCoreError& error) {
         logFailureOnce("source outputs", error.status());
         return std::nullopt;
     }
-    if (answer.recordStreamsError != 0) {
-        logFailureOnce("source outputs", answer.recordStreamsError);
-        return std::nullopt;
-    }
-    if (answer.sourcesError != 0) {
-        logFailureOnce("sources", answer.sourcesError);
-        return std::nullopt;
+    std::set<std::string> ids;
+    if (running.empty()) {
+        return ids;
     }
     std::set<std::uint32_t> monitors;
-    for (const auto& source : answer.sources) {
-        if (source.isMonitor()) {
-            monitors.insert(source.index);
+    try {
+        for (const auto& source : pulse::sources(connection_)) {
+            if (source.isMonitor()) {
+                monitors.insert(source.index);
+            }
         }
+    } catch (const CaptureCoreError& error) {
+        logFailureOnce("sources", error.status());
+        return std::nullopt;
     }
-    std::set<std::string> ids;
-    for (const auto& stream : answer.recordStreams) {
+    for (const auto& stream : running) {
         // Recording an output's monitor captures what plays, not what a microphone hears.
         if (monitors.count(stream.deviceIndex) == 0) {
-            addRunning(ids, stream);
+            ids.insert(stream.identity);
         }
     }
     return ids;

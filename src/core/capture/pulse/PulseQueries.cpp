@@ -6,7 +6,6 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
-#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -195,28 +194,6 @@ std::vector<ClientStreamEntry> sinkInputs(PulseConnection& connection) {
             context, collect<pa_sink_input_info, ClientStreamEntry, streamEntry>, userdata);
     });
     return everyEntry(reply, call);
-}
-
-RecordStreamsAndSources recordStreamsAndSources(PulseConnection& connection) {
-    ListReply<ClientStreamEntry> streams(connection);
-    ListReply<SourceEntry> sources(connection);
-    const std::array requests{
-        PulseConnection::Request{
-            streams,
-            [&](pa_context* context) {
-                return pa_context_get_source_output_info_list(
-                    context, collect<pa_source_output_info, ClientStreamEntry, streamEntry>, &streams);
-            }},
-        PulseConnection::Request{sources,
-                                 [&](pa_context* context) {
-                                     return pa_context_get_source_info_list(
-                                         context, collect<pa_source_info, SourceEntry, sourceEntry>,
-                                         &sources);
-                                 }},
-    };
-    connection.awaitAll("pa_context_get_source_output_info_list", requests);
-    return RecordStreamsAndSources{std::move(streams.values), streams.error, std::move(sources.values),
-                                   sources.error};
 }
 
 std::optional<ClientStreamEntry> sourceOutputByIndex(PulseConnection& connection, std::uint32_t index) {

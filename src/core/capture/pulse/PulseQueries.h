@@ -53,23 +53,12 @@ struct ClientStreamEntry {
     std::string identity;
 };
 
-// The record streams and the sources, each with the server's error for its list (0: none).
-struct RecordStreamsAndSources {
-    std::vector<ClientStreamEntry> recordStreams;
-    int recordStreamsError = 0;
-    std::vector<SourceEntry> sources;
-    int sourcesError = 0;
-};
-
 ServerDefaults serverDefaults(PulseConnection& connection);
 SinkEntry sinkByName(PulseConnection& connection, const std::string& name);
 std::vector<SourceEntry> sources(PulseConnection& connection);
 std::optional<SourceEntry> sourceByIndex(PulseConnection& connection, std::uint32_t index);
 std::vector<ClientStreamEntry> sourceOutputs(PulseConnection& connection);
 std::vector<ClientStreamEntry> sinkInputs(PulseConnection& connection);
-// Both lists, asked for together: one round trip. Throws only when the connection fails or the
-// answers do not come in time (with the record streams' call name).
-RecordStreamsAndSources recordStreamsAndSources(PulseConnection& connection);
 // The record stream of that index; nothing when the server has no such stream.
 std::optional<ClientStreamEntry> sourceOutputByIndex(PulseConnection& connection, std::uint32_t index);
 

@@ -41,5 +41,16 @@ TEST(PulseProcessActivityTest, RunningStreamsAreSeenByTheirApplication) {
     EXPECT_EQ(output.count("org.example.caller"), 0U) << "a recorder is no output";
 }
 
+TEST(PulseProcessActivityTest, NothingRecordingIsAnEmptyAnswerNotAFailedRead) {
+    ORVIK_REQUIRE_PULSE_SERVER(server);
+    testing::PulseServerLock lock(server);
+
+    PulseProcessActivity activity;
+    const auto input = activity.readActiveInputBundleIDs();
+
+    ASSERT_TRUE(input.has_value());
+    EXPECT_TRUE(input->empty()) << input->size() << " inputs, first " << *input->begin();
+}
+
 }  // namespace
 }  // namespace ruzovired
