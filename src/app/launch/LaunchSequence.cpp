@@ -140,6 +140,13 @@ void LaunchSequence::chooseDisplayPlatform() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // While recording, the tray's breathing and the Halo's pulse repaint a few pixels 30 times a
+    // second each. Through shared memory every repaint first waits for the X server to have read the
+    // last one (a round trip, and a completion event on the X thread); a few kilobytes copied
+    // through the connection cost less. A choice the user made stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
 }
 
 }  // namespace ruzovired

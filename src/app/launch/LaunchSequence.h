@@ -47,8 +47,9 @@ struct LaunchSequence {
     // The steps of this process: the executable's folder for the Info.plist, the snapshot entry given.
     static LaunchSequence production(std::function<bool(const std::vector<std::string>&)> runSnapshot);
 
-    // The desktop's platform: X11 (XWayland under Wayland) unless the user chose one. Call before
-    // the application object exists.
+    // The desktop's platform: X11 (XWayland under Wayland) unless the user chose one, its windows'
+    // pixels copied through the X connection rather than shared memory unless the user chose
+    // otherwise (QT_XCB_NO_MITSHM). Call before the application object exists.
     static void chooseDisplayPlatform();
 };
 

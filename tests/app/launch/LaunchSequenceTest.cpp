@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
 
 #include "LaunchTestPlist.h"
 #include "common/LogCapture.h"
@@ -125,6 +131,55 @@ INSTANTIATE_TEST_SUITE_P(Answers, LaunchSequenceLaterLaunch,
                          ::testing::Values(LaterLaunchCase{"answered", true, 0},
                                            LaterLaunchCase{"notAnswered", false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The two variables the display platform reads, as they were before the case, put back after it.
+class DisplayPlatformEnvironment : public ::testing::Test {
+  protected:
+    DisplayPlatformEnvironment() {
+        for (const char* name : kNames) {
+            saved.emplace_back(name,
+                               qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        }
+    }
+    ~DisplayPlatformEnvironment() override {
+        for (const auto& [name, value] : saved) {
+            value ? qputenv(name, *value) : qunsetenv(name);
+        }
+    }
+    static void set(const char* name, std::optional<QByteArray> value) {
+        value ? qputenv(name, *value) : qunsetenv(name);
+    }
+
+    static constexpr std::array kNames{"QT_QPA_PLATFORM", "QT_XCB_NO_MITSHM"};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+};
+
+struct DisplayPlatformCase {
+    const char* name;
+    std::optional<QByteArray> platform;
+    std::optional<QByteArray> noSharedMemory;
+    QByteArray expectedPlatform;
+    QByteArray expectedNoSharedMemory;
+};
+
+TEST_F(DisplayPlatformEnvironment, theUsersChoicesStandAndX11WithoutSharedMemoryIsTheDefault) {
+    const std::vector<DisplayPlatformCase> cases{
+        {"nothingChosen", std::nullopt, std::nullopt, "xcb", "1"},
+        {"emptyPlatform", QByteArray(), std::nullopt, "xcb", "1"},
+        {"userPlatform", QByteArray("wayland"), std::nullopt, "wayland", "1"},
+        {"userKeepsSharedMemory", std::nullopt, QByteArray("0"), "xcb", "0"},
+        {"userSetsItEmpty", std::nullopt, QByteArray(), "xcb", ""},
+    };
+    for (const auto& example : cases) {
+        set("QT_QPA_PLATFORM", example.platform);
+        set("QT_XCB_NO_MITSHM", example.noSharedMemory);
+
+        LaunchSequence::chooseDisplayPlatform();
+
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), example.expectedPlatform) << example.name;
+        EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), example.expectedNoSharedMemory) << example.name;
+    }
+}
 
 }  // namespace
 }  // namespace ruzovired
