@@ -7,10 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -146,14 +148,26 @@ class BareEncoder {
     std::int64_t pts_ = 0;
 };
 
+// How the bare encoders get their chunks: one after the other, or each when a capture would have it
+// (a chunk's length after the one before), so that the encoders work in the same short bursts,
+// between sleeps, as the application's.
+enum class Pace { asFastAsTheyGo, realTime };
+
 // Both channels of `seconds` of audio through two bare encoders on the calling thread, from the
 // generated pools or from pools of the caller's (each at least one chunk long, played round).
 inline void encodeBare(double seconds, const std::vector<float>& mePool = pools().me,
-                       const std::vector<float>& themPool = pools().them) {
+                       const std::vector<float>& themPool = pools().them, Pace pace = Pace::asFastAsTheyGo) {
     BareEncoder me;
     BareEncoder them;
     const std::size_t chunks = chunksIn(seconds);
+    const auto started = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> chunkLength(static_cast<double>(kChunkFrames) / kRate);
     for (std::size_t index = 0; index < chunks; ++index) {
+        if (pace == Pace::realTime) {
+            std::this_thread::sleep_until(started +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              chunkLength * static_cast<double>(index + 1)));
+        }
         me.feed(chunkSamples(mePool, index), kChunkFrames);
         them.feed(chunkSamples(themPool, index), kChunkFrames);
     }

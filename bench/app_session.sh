@@ -17,7 +17,9 @@
 #                              the call's end (two channels from the sound server at real time),
 #                              against two bare "aac" encoders (bare_encode) taking as much of the
 #                              audio it recorded (its uploads, decoded; generated tones when the run
-#                              kept none); goal at most 1.5 times
+#                              kept none); goal at most 1.5 times. Printed beside it, not a
+#                              goal: the same encoders given a chunk every 100 ms, as the capture
+#                              gives them, which costs them more than encoding in one go
 #   cpu-recording-ffmpeg       ffmpeg recording the same two sources to AAC over the same window, beside
 #                              the application, against the same bare encode; goal: at least twice the
 #                              application's figure
@@ -132,6 +134,14 @@ bare_cpu=$(sed -n 's/^bare-encode: \([0-9.]*\) s .*/\1/p' <<<"$bare")
   echo "app_session: bare_encode printed no time: $bare" >&2
   exit 1
 }
+# Beside it, not a goal: the same encoders given a chunk every 100 ms, as the capture gives them, work
+# in short bursts between sleeps as the application's encoders do, which costs them more.
+paced=$("$build/bench/bare_encode" --real-time "$recording_seconds" "${recorded[@]}")
+paced_cpu=$(sed -n 's/^bare-encode: \([0-9.]*\) s .*/\1/p' <<<"$paced")
+[ -n "$paced_cpu" ] || {
+  echo "app_session: bare_encode --real-time printed no time: $paced" >&2
+  exit 1
+}
 
 missed=0
 # figure NAME VALUE UNIT GOAL-TEXT MET(0|1)
@@ -179,6 +189,8 @@ echo "recording: the application took $recording_cpu s of processor time over $r
 echo "  ffmpeg recording the same two sources to AAC beside it took $ffmpeg_cpu s;"
 echo "  two bare aac encoders took $bare_cpu s for $recording_seconds s per channel of" \
   "$([ ${#recorded[@]} -gt 0 ] && echo "the audio it recorded" || echo "generated tones (no uploads kept)")"
+echo "  the same two encoders given a chunk every 100 ms, as the capture gives them, took $paced_cpu s" \
+  "(the application took $(calc 'a / b' "$recording_cpu" "$paced_cpu") times that)"
 echo "processor time while recording, per thread (seconds; threads that ended are left out):"
 join -a 2 -e 0 -o '2.1,2.2,1.3,2.3' <(sort -k1,1 "$output/threads-recording-before.txt") \
   <(sort -k1,1 "$output/threads-recording-after.txt") |
@@ -202,9 +214,9 @@ figure cpu-idle "$idle_percent" "%-of-a-processor" "<=1.00" "$(holds 'a <= 1' "$
 # The timers that run while signed in and recording nothing, as "PERIOD WAKE-UPS NAME": a firing
 # may wake each thread its work passes through, once for the firing or hand-over and once for each
 # answer it waits on. The unplanned-call check (every 5 s) wakes its ticker's thread for the tick and
-# for the answer to its one request to the sound server (which sources record and which sources are
-# monitors, asked together), and the sound server connection's thread to send it and for the
-# answer: 4.
+# for the answer to its one request to the sound server (which streams record; which sources are
+# monitors is asked only when one runs), and the sound server connection's thread to send it and
+# for the answer: 4.
 # The status item's label (every 30 s) wakes the main thread alone. The meeting poll (every 60 s
 # within 15 minutes of a meeting, else every 300 s; the faster one is counted) wakes the main thread
 # to start it and for its result, and the request's worker to send it and for the answer: 4. The

@@ -5,7 +5,11 @@
 // the session's recording), it encodes that audio, decoded, instead of the generated tones: the
 // encoder's cost depends on what it is given.
 //
-//   bare_encode SECONDS [ME.aac THEM.aac]
+// With --real-time each chunk goes in when a capture would hand it over, 100 ms after the one
+// before, and the least of two runs is printed: the encoders then work in short bursts between
+// sleeps, as the application's do, which costs more processor time than encoding in one go.
+//
+//   bare_encode [--real-time] SECONDS [ME.aac THEM.aac]
 
 #include <time.h>
 
@@ -106,37 +110,45 @@ std::vector<float> decodedChannel(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const bool realTime = !arguments.empty() && arguments.front() == "--real-time";
+    if (realTime) {
+        arguments.erase(arguments.begin());
+    }
     double seconds = 0;
-    const std::string_view given = argc == 2 || argc == 4 ? argv[1] : "";
+    const std::string_view given = arguments.size() == 1 || arguments.size() == 3 ? arguments.front() : "";
     const auto parsed = std::from_chars(given.data(), given.data() + given.size(), seconds);
     if (given.empty() || parsed.ec != std::errc() || parsed.ptr != given.data() + given.size() ||
         seconds <= 0 || seconds > 3600) {
-        std::fprintf(stderr,
-                     "usage: bare_encode SECONDS [ME.aac THEM.aac] (SECONDS of audio per channel, above 0, "
-                     "at most 3600)\n");
+        std::fprintf(
+            stderr,
+            "usage: bare_encode [--real-time] SECONDS [ME.aac THEM.aac] (SECONDS of audio per channel, "
+            "above 0, at most 3600)\n");
         return 2;
     }
     // The encoder's closing statistics would only clutter the one line the script reads.
     av_log_set_level(AV_LOG_ERROR);
     std::vector<float> me = ruzovired::bench::pools().me;
     std::vector<float> them = ruzovired::bench::pools().them;
-    if (argc == 4) {
+    const bool recorded = arguments.size() == 3;
+    if (recorded) {
         try {
-            me = decodedChannel(argv[2]);
-            them = decodedChannel(argv[3]);
+            me = decodedChannel(std::string(arguments[1]));
+            them = decodedChannel(std::string(arguments[2]));
         } catch (const std::exception& error) {
             std::fprintf(stderr, "bare_encode: %s\n", error.what());
             return 1;
         }
     }
+    const auto pace = realTime ? ruzovired::bench::Pace::realTime : ruzovired::bench::Pace::asFastAsTheyGo;
     double least = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (realTime ? 2 : 3); ++run) {
         const double started = processSeconds();
-        ruzovired::bench::encodeBare(seconds, me, them);
+        ruzovired::bench::encodeBare(seconds, me, them, pace);
         const double taken = processSeconds() - started;
         least = run == 0 ? taken : std::min(least, taken);
     }
-    std::printf("bare-encode: %.3f s of processor time for %.2f s of audio, two channels%s\n", least, seconds,
-                argc == 4 ? ", of the recording" : "");
+    std::printf("bare-encode: %.3f s of processor time for %.2f s of audio, two channels%s%s\n", least,
+                seconds, recorded ? ", of the recording" : "", realTime ? ", at real time" : "");
     return 0;
 }
