@@ -59,6 +59,13 @@ IconFrames& iconFrameCache() {
     return cache;
 }
 
+// The panel's still icon per scheme, state, height and scale. The tray keeps an icon per image it
+// is handed; a fresh image for every change of state would add one each time.
+std::map<std::pair<ColorScheme, std::string>, QImage>& iconPanelCache() {
+    static std::map<std::pair<ColorScheme, std::string>, QImage> cache;
+    return cache;
+}
+
 // The disc of `diameter` whose frame shares the mark frame's bottom trailing corner, moved out by
 // the overhang.
 QRectF iconDisc(const QRectF& mark, double diameter, double height) {
@@ -77,8 +84,12 @@ QImage MenuBarIcon::render(MenuBarState state, double height, double scale, Colo
 }
 
 QImage MenuBarIcon::panelImage(MenuBarState state, double height, ColorScheme scheme) {
-    return iconRender(state, height, screenScale(), scheme, std::nullopt,
-                      MenuBarStateLook::ink(state) == MarkInk::adaptiveLabel);
+    const double scale = screenScale();
+    auto& image = iconPanelCache()[std::pair(scheme, cacheKey(state, height, scale))];
+    if (image.isNull())
+        image = iconRender(state, height, scale, scheme, std::nullopt,
+                           MenuBarStateLook::ink(state) == MarkInk::adaptiveLabel);
+    return image;
 }
 
 std::optional<std::string> MenuBarIcon::symbolicName(MenuBarState state) {
@@ -126,7 +137,11 @@ QImage iconRender(MenuBarState state, double height, double scale, ColorScheme s
         painter.setBrush(ink);
         painter.drawEllipse(iconDisc(mark, iconPipFraction * height, height));
     }
-    return image;
+    painter.end();
+    // An image painted on keeps its paint engine, with the stroker's and rasteriser's buffers (tens
+    // to hundreds of kilobytes), for as long as it lives; the icons are kept, so they are copies
+    // that were never painted on.
+    return image.copy();
 }
 
 }  // namespace

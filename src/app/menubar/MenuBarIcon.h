@@ -30,7 +30,8 @@ QImage render(MenuBarState state, double height, double scale, ColorScheme schem
 // The still icon at the primary screen's pixel ratio (2 without a screen).
 QImage statusImage(MenuBarState state, double height, ColorScheme scheme);
 // The still icon for a tray whose panel colour is not known: a mark in the scheme's text colour
-// is edged in the opposite colour, so it reads on a light and on a dark panel alike.
+// is edged in the opposite colour, so it reads on a light and on a dark panel alike. Rendered once
+// per state, height, scale and scheme and kept for the process: the same image each time.
 QImage panelImage(MenuBarState state, double height, ColorScheme scheme);
 // The icon theme's symbolic icon a tray may draw for the state in its panel's own colour: only
 // for the states drawn in the text colour; the others keep their colours.

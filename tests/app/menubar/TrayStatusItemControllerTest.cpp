@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "diagnostics/PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/TrayStatusItemController.h"
+#include "menubar/doubles/RecordingStatusItemHost.h"
 
 namespace ruzovired {
 namespace {
@@ -82,6 +84,27 @@ TEST(TrayStatusItemController, AnOpenMenuGoesWithTheItem) {
     controller.reset();
 
     EXPECT_TRUE(menu.isNull()) << "no row of it can reach the model the item was built over";
+}
+
+// The tray keeps an icon for each image it is handed: a meeting a day must not add to them.
+TEST(TrayStatusItemController, EveryReturnToAStateShowsTheImageItShowedBefore) {
+    auto host = std::make_shared<RecordingStatusItemHost>();
+    TrayStatusItemController controller(
+        [] { return MenuBarState::idle; },
+        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+        {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
+         [] { return ColorScheme::light; }});
+
+    for (int meeting = 0; meeting < 5; ++meeting) {
+        controller.applyLabel(StatusItemLabel{MenuBarState::problem, {}});
+        controller.applyLabel(StatusItemLabel{MenuBarState::idle, {}});
+    }
+
+    ASSERT_EQ(host->icons.size(), 11U) << "the first icon and one for each change";
+    std::set<qint64> images;
+    for (const auto& icon : host->icons)
+        images.insert(icon.cacheKey());
+    EXPECT_EQ(images.size(), 2U) << "one image for idle, one for a problem";
 }
 
 }  // namespace

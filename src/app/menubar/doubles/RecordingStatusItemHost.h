@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QtGui/QImage>
+
+#include "menubar/StatusItemHost.h"
+
+namespace ruzovired {
+
+// Test double of the desktop's tray item: keeps every icon and tooltip it is handed, in order, and
+// tells no place on screen. Main thread only.
+class RecordingStatusItemHost final : public StatusItemHost {
+  public:
+    void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
+    void setToolTip(const std::string& text) override;
+    std::optional<QRect> anchorGeometry() const override;
+
+    std::vector<QImage> icons;
+    std::vector<std::string> toolTips;
+};
+
+}  // namespace ruzovired
