@@ -18,16 +18,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "AudioBench.h"
+#include "library/AdtsPcmDecoder.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
 
@@ -47,60 +46,10 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Decoded frames of one packet (or of the decoder's tail, for none) appended to `samples`.
-void receiveFrames(AVCodecContext* decoder, AVFrame* frame, std::vector<float>& samples) {
-    while (avcodec_receive_frame(decoder, frame) == 0) {
-        if (frame->format != AV_SAMPLE_FMT_FLTP || frame->sample_rate != ruzovired::bench::kRate) {
-            throw std::runtime_error("the recording is not 48 kHz float audio");
-        }
-        const auto* first = reinterpret_cast<const float*>(frame->data[0]);
-        samples.insert(samples.end(), first, first + frame->nb_samples);
-        av_frame_unref(frame);
-    }
-}
-
-// The decoder's pieces, each freed with its own call.
-struct ParserClose {
-    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
-};
-struct ContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-// The first channel of an ADTS AAC file, decoded to 48 kHz float samples.
+// The recording's channel, decoded to 48 kHz float samples.
 std::vector<float> decodedChannel(const std::string& path) {
     const std::vector<std::uint8_t> bytes = fileBytes(path);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-    const std::unique_ptr<AVCodecParserContext, ParserClose> parser(av_parser_init(AV_CODEC_ID_AAC));
-    const std::unique_ptr<AVCodecContext, ContextFree> decoder(avcodec_alloc_context3(codec));
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    if (!parser || !decoder || !packet || !frame || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        throw std::runtime_error("no aac decoder");
-    }
-    std::vector<float> samples;
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    // A last call with no input hands over the parser's last packet.
-    for (bool last = false; !last;) {
-        last = left == 0;
-        const int used =
-            av_parser_parse2(parser.get(), decoder.get(), &packet->data, &packet->size, last ? nullptr : data,
-                             static_cast<int>(left), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        data += used;
-        left -= static_cast<std::size_t>(used);
-        if (packet->size > 0 && avcodec_send_packet(decoder.get(), packet.get()) == 0) {
-            receiveFrames(decoder.get(), frame.get(), samples);
-        }
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    receiveFrames(decoder.get(), frame.get(), samples);
+    std::vector<float> samples = ruzovired::AdtsPcmDecoder::decode(bytes, ruzovired::bench::kRate);
     if (samples.size() < ruzovired::bench::kChunkFrames) {
         throw std::runtime_error(path + " holds less than one chunk of audio");
     }
