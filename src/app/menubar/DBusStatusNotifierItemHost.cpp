@@ -4,7 +4,6 @@
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
-#include <QtDBus/QDBusPendingReply>
 
 #include "menubar/StatusNotifierItemAdaptor.h"
 #include "support/SkippedHookLog.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QtCore/QPoint>
 #include <QtDBus/QDBusAbstractAdaptor>

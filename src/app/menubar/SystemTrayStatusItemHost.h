@@ -40,8 +40,6 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
     bool hasTray() const { return tray_ != nullptr || item_ != nullptr; }
-    // The item served over D-Bus, when the desktop's tray is a StatusNotifierItem host.
-    const DBusStatusNotifierItemHost* statusNotifierItem() const { return item_.get(); }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();
 
