@@ -656,15 +656,33 @@ click_tray_icon() {
     xembed)
       wait_for "the application's icon in the tray" 30 xembed_icon_embedded "$app_pid"
       read -r x y width height < <(window_geometry "$tray_icon")
-      xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+      x=$((x + width / 2)) y=$((y + height / 2))
+      xdotool mousemove "$x" "$y" click 1
       ;;
     sni)
       wait_for "the application's item with the watcher" 30 sni_item_registered "$app_pid"
-      xdotool mousemove 1420 12
+      # As a panel does: it reports the click's point, and the X pointer stays wherever it was (a
+      # Wayland panel's pointer never reaches X clients).
+      x=1420 y=12
+      xdotool mousemove 200 600
       gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
-        --method org.kde.StatusNotifierItem.Activate 1420 12 >/dev/null
+        --method org.kde.StatusNotifierItem.Activate "$x" "$y" >/dev/null
       ;;
   esac
+  wait_for "the status menu by the tray icon" 30 status_menu_near "$app_pid" "$x" "$y"
+}
+
+# status_menu_near PID X Y: the status menu is shown within 48 px of the point.
+status_menu_near() {
+  local menu left top width height dx=0 dy=0
+  menu=$(status_menu_of "$1")
+  [ -n "$menu" ] || return 1
+  read -r left top width height < <(window_geometry "$menu")
+  if [ "$2" -lt "$left" ]; then dx=$((left - $2)); fi
+  if [ "$2" -ge $((left + width)) ]; then dx=$(($2 - left - width + 1)); fi
+  if [ "$3" -lt "$top" ]; then dy=$((top - $3)); fi
+  if [ "$3" -ge $((top + height)) ]; then dy=$(($3 - top - height + 1)); fi
+  [ "$dx" -le 48 ] && [ "$dy" -le 48 ]
 }
 
 # Reads a window's text: its picture four times as large, in grey and at full contrast, read as

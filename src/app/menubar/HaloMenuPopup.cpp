@@ -10,6 +10,7 @@
 
 #include "halo/avatar/AvatarImageCache.h"
 #include "library/LibraryPalette.h"
+#include "menubar/StatusMenuPlacement.h"
 #include "support/Overloaded.h"
 
 namespace ruzovired {
@@ -239,11 +240,14 @@ void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor) {
     const QScreen* screen = QGuiApplication::screenAt(anchor ? anchor->center() : at);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    QPoint origin = anchor ? anchor->bottomLeft() + QPoint(0, 1) : at;
-    if (screen) {
+    QPoint origin = at;
+    if (screen && anchor) {
+        origin = StatusMenuPlacement::place(*anchor, screen->geometry(), screen->availableGeometry(), size())
+                     .topLeft();
+    } else if (screen) {
         const QRect area = screen->availableGeometry();
         if (origin.y() + height() > area.bottom())
-            origin.setY((anchor ? anchor->top() : at.y()) - height());
+            origin.setY(at.y() - height());
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));
         origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     }

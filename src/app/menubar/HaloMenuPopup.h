@@ -41,7 +41,8 @@ class HaloMenuPopup : public QWidget {
     HaloMenuPopup(const std::vector<HaloMenuItem>& items, std::shared_ptr<const HaloMenuTarget> target,
                   HaloMenuPopup* parentMenu);
 
-    // Shows the popup below (or above) the anchor, else at the point, kept on that screen.
+    // Shows the popup beside the anchor, away from the panel it sits in, else at the point; kept
+    // on that screen's available area.
     void popUp(QPoint at, std::optional<QRect> anchor);
     // Chooses an entry as a click does: closes every level, then fires its key.
     void activate(const HaloMenuItem& item);

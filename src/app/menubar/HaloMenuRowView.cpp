@@ -1,5 +1,8 @@
 #include "menubar/HaloMenuRowView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
@@ -12,6 +15,14 @@ namespace ruzovired {
 namespace {
 
 constexpr double haloRowLineHeight = 22;
+// The menu is 300 px wide and a row keeps 14 px each side.
+constexpr double haloRowContentWidth = 300 - 2 * 14;
+constexpr double haloRowSubtitleTop = 18;
+constexpr double haloRowSubtitleLine = 16;
+
+QFont haloRowSubtitleFont() {
+    return KitFonts::monospacedDigits(11);
+}
 
 void haloRowSectionHeader(QPainter& painter, const QRectF& content, const HaloMenuItem& item,
                           const QWidget* scheme) {
@@ -47,12 +58,17 @@ QColor haloRowInk(const HaloMenuItem& item, bool highlighted, const QWidget* sch
 
 }  // namespace
 
+HaloMenuRowView::HaloMenuRowView(const HaloMenuItem& item) : item_(&item) {
+    if (item.subtitle && !item.isSeparator && item.styling != HaloMenuItem::Styling::sectionHeader)
+        subtitle_.emplace(QString::fromStdString(*item.subtitle), haloRowSubtitleFont(), haloRowContentWidth);
+}
+
 int HaloMenuRowView::height() const {
     if (item_->isSeparator)
         return 9;
-    if (item_->styling == HaloMenuItem::Styling::sectionHeader)
+    if (!subtitle_)
         return int(haloRowLineHeight);
-    return item_->subtitle ? 36 : int(haloRowLineHeight);
+    return int(std::ceil(haloRowSubtitleTop + std::max(haloRowSubtitleLine, subtitle_->height()) + 2));
 }
 
 bool HaloMenuRowView::acts() const {
@@ -109,13 +125,11 @@ void HaloMenuRowView::paint(QPainter& painter, const QRectF& rect, const QWidget
         painter.drawText(
             QRectF(content.left(), 0, titleWidth, haloRowLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetricsF(font).elidedText(QString::fromStdString(item.title), Qt::ElideRight, titleWidth));
-        if (item.subtitle) {
-            const QFont small = KitFonts::monospacedDigits(11);
-            painter.setFont(small);
-            painter.setPen(highlighted ? ink : LibraryPalette::contentMuted().resolved(scheme));
-            painter.drawText(QRectF(content.left(), 18, titleWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(small).elidedText(QString::fromStdString(*item.subtitle),
-                                                             Qt::ElideRight, titleWidth));
+        if (subtitle_) {
+            const double top =
+                haloRowSubtitleTop + std::max(0.0, (haloRowSubtitleLine - subtitle_->height()) / 2);
+            subtitle_->draw(painter, QPointF(content.left(), top),
+                            highlighted ? ink : LibraryPalette::contentMuted().resolved(scheme));
         }
     }
     painter.restore();

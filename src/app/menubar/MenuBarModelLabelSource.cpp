@@ -7,7 +7,7 @@ namespace ruzovired {
 MenuBarModelLabelSource::MenuBarModelLabelSource(MenuBarModel& model) : model_(&model) {
     for (const auto signal :
          {&MenuBarModel::stateChanged, &MenuBarModel::meetingsChanged, &MenuBarModel::haloSurfaceChanged,
-          &MenuBarModel::pendingAutoStopDeadlineChanged})
+          &MenuBarModel::pendingAutoStopDeadlineChanged, &MenuBarModel::isPairedChanged})
         connect(&model, signal, this, &MenuBarModelLabelSource::changed);
 }
 
@@ -19,6 +19,7 @@ StatusItemLabel::Facts MenuBarModelLabelSource::labelFacts(StatusItemLabel::Inst
         return facts;
     const MenuBarModel& model = *model_;
     facts.state = model.state();
+    facts.signedIn = model.isPaired();
     facts.meetingNow = plainNow + std::chrono::duration_cast<StatusItemLabel::Instant::duration>(
                                       std::chrono::duration<double>(model.pollClockSkew()));
     if (const auto* rows = std::get_if<std::vector<UpcomingMeetingRow>>(&model.meetings().value))

@@ -4,14 +4,16 @@
 #include <optional>
 #include <string>
 
+#include <QtCore/QPoint>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
 namespace ruzovired {
 
-// The application's item in the desktop's tray: its icon, its tooltip, a click, and where it sits
-// when the tray says so. Main thread only; `activated` runs on the main thread.
+// The application's item in the desktop's tray: its icon, its tooltip, a click with the point the
+// tray reports for it, and where the icon sits when the tray says so. Main thread only; `activated`
+// runs on the main thread.
 class StatusItemHost {
   public:
     virtual ~StatusItemHost() = default;
@@ -24,7 +26,9 @@ class StatusItemHost {
     // The icon's place on screen; nothing when the tray does not tell it.
     virtual std::optional<QRect> anchorGeometry() const = 0;
 
-    std::function<void()> activated;
+    // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
+    // does not tell it.
+    std::function<void(std::optional<QPoint> at)> activated;
 };
 
 }  // namespace ruzovired

@@ -49,17 +49,29 @@ StatusItemLabel::Upcoming labelMeetingLine(const UpcomingMeetingRow& row, LabelI
     return {row.title, suffix, "\u00b7", false};
 }
 
-}  // namespace
+// A counting suffix without its seconds: "in 45s" is within the minute; any other count goes.
+std::string labelCoarseSuffix(const StatusItemLabel::Upcoming& line) {
+    const std::string& suffix = line.suffix;
+    const auto space = suffix.rfind(' ');
+    const std::string head = space == std::string::npos ? "" : suffix.substr(0, space);
+    const std::string count = space == std::string::npos ? suffix : suffix.substr(space + 1);
+    const bool seconds =
+        count.size() > 1 && count.back() == 's' &&
+        std::all_of(count.begin(), count.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+    if (!line.ticksEverySecond || !seconds)
+        return suffix;
+    return head == "in" ? "in 1m" : head;
+}
 
-StatusItemLabel StatusItemLabel::decide(const Facts& facts, const ZoneCalendar& calendar) {
+StatusItemLabel labelLine(const StatusItemLabel::Facts& facts, const ZoneCalendar& calendar) {
     if (facts.autoStopDeadline) {
         const auto state = facts.state == MenuBarState::recording ? MenuBarState::idle : facts.state;
-        return {state, autoStopLabel(*facts.autoStopDeadline, facts.plainNow)};
+        return {state, StatusItemLabel::autoStopLabel(*facts.autoStopDeadline, facts.plainNow)};
     }
     if (facts.state == MenuBarState::recording || facts.sessionRunning)
         return {facts.state, std::nullopt};
     if (facts.callOffered)
-        return {facts.state, Upcoming{"Call detected", "", "\u00b7", false}};
+        return {facts.state, StatusItemLabel::Upcoming{"Call detected", "", "\u00b7", false}};
     if (!facts.rows)
         return {facts.state, std::nullopt};
     const auto chosen =
@@ -70,6 +82,14 @@ StatusItemLabel StatusItemLabel::decide(const Facts& facts, const ZoneCalendar& 
     return {facts.state, labelMeetingLine(*chosen, facts.meetingNow)};
 }
 
+}  // namespace
+
+StatusItemLabel StatusItemLabel::decide(const Facts& facts, const ZoneCalendar& calendar) {
+    StatusItemLabel label = labelLine(facts, calendar);
+    label.signedIn = facts.signedIn;
+    return label;
+}
+
 StatusItemLabel::Upcoming StatusItemLabel::autoStopLabel(Instant deadline, Instant now) {
     const double seconds = std::ceil(labelSecondsBetween(now, deadline));
     const auto left = seconds < 0 ? 0 : std::int64_t(seconds);
@@ -77,7 +97,11 @@ StatusItemLabel::Upcoming StatusItemLabel::autoStopLabel(Instant deadline, Insta
 }
 
 std::string StatusItemLabel::tooltip() const {
-    const std::string text = upcoming ? upcoming->text() : std::string(MenuBarStateLook::headline(state));
+    std::string text;
+    if (upcoming)
+        text = Upcoming{upcoming->title, labelCoarseSuffix(*upcoming), upcoming->separator, false}.text();
+    else
+        text = signedIn ? std::string(MenuBarStateLook::headline(state)) : "Not signed in";
     return NotifyArguments::escapeMarkup(QString::fromStdString(text)).toStdString();
 }
 

@@ -7,9 +7,11 @@
 #include <xcb/xcb.h>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusServiceWatcher>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "menubar/DBusStatusNotifierItemHost.h"
 #include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 
@@ -57,28 +59,56 @@ bool SystemTrayStatusItemHost::xembedTrayOnDisplay() {
 }
 
 SystemTrayStatusItemHost::SystemTrayStatusItemHost(const QDBusConnection& sessionBus, QObject* parent)
-    : QObject(parent) {
+    : QObject(parent), bus_(sessionBus) {
     const QString service = QString::fromLatin1(watcherService);
-    const auto* bus = sessionBus.interface();
     // A tray already on the desktop takes the item at once: a watcher on the bus, else a tray that
     // holds the display's XEmbed selection.
-    if ((bus && bus->isServiceRegistered(service)) || xembedTrayOnDisplay()) {
-        createTray();
+    if (watcherOnBus()) {
+        createStatusNotifierItem();
+        return;
+    }
+    if (xembedTrayOnDisplay()) {
+        createXEmbedTray();
         return;
     }
     watcher_ = new QDBusServiceWatcher(service, sessionBus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &SystemTrayStatusItemHost::createTray);
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            &SystemTrayStatusItemHost::createStatusNotifierItem);
     // Without either, a watcher or an XEmbed tray may still come up with the session.
     fallback_.setSingleShot(true);
     fallback_.setInterval(std::chrono::seconds(3));
-    connect(&fallback_, &QTimer::timeout, this, &SystemTrayStatusItemHost::createTray);
+    connect(&fallback_, &QTimer::timeout, this, [this] {
+        if (watcherOnBus())
+            createStatusNotifierItem();
+        else
+            createXEmbedTray();
+    });
     fallback_.start();
+}
+
+bool SystemTrayStatusItemHost::watcherOnBus() const {
+    const auto* bus = bus_.interface();
+    return bus && bus->isServiceRegistered(QString::fromLatin1(watcherService));
 }
 
 SystemTrayStatusItemHost::~SystemTrayStatusItemHost() = default;
 
-void SystemTrayStatusItemHost::createTray() {
-    if (tray_)
+void SystemTrayStatusItemHost::createStatusNotifierItem() {
+    if (hasTray())
+        return;
+    fallback_.stop();
+    item_ = std::make_unique<DBusStatusNotifierItemHost>(bus_);
+    item_->activated = [this](std::optional<QPoint> at) {
+        if (hookInstalledOrLogged(activated, "the tray icon's activation"))
+            activated(at);
+    };
+    item_->setToolTip(toolTip_.toStdString());
+    if (!icon_.isNull())
+        item_->setIcon(icon_, symbolicName_);
+}
+
+void SystemTrayStatusItemHost::createXEmbedTray() {
+    if (hasTray())
         return;
     fallback_.stop();
     const bool missing = !QSystemTrayIcon::isSystemTrayAvailable();
@@ -87,9 +117,10 @@ void SystemTrayStatusItemHost::createTray() {
             "menubar: no tray on this desktop; the Halo keeps the Orvik mark for the "
             "menu, and a second launch opens the Settings window");
     tray_ = std::make_unique<QSystemTrayIcon>();
+    // A click on an XEmbed icon is the X pointer's own: the pointer is on the icon.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason) {
         if (hookInstalledOrLogged(activated, "the tray icon's activation"))
-            activated();
+            activated(QCursor::pos());
     });
     tray_->setToolTip(toolTip_);
     // A tray item without an icon is refused; it shows with its first one.
@@ -102,6 +133,8 @@ void SystemTrayStatusItemHost::createTray() {
 void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<QString>& symbolicName) {
     icon_ = image;
     symbolicName_ = symbolicName;
+    if (item_)
+        item_->setIcon(image, symbolicName);
     if (!tray_)
         return;
     tray_->setIcon(icons_.icon(image, symbolicName));
@@ -116,6 +149,8 @@ void SystemTrayStatusItemHost::setIcon(const QImage& image, const std::optional<
 
 void SystemTrayStatusItemHost::setToolTip(const std::string& text) {
     toolTip_ = QString::fromStdString(text);
+    if (item_)
+        item_->setToolTip(text);
     if (tray_)
         tray_->setToolTip(toolTip_);
 }

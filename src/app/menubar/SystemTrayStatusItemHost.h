@@ -16,14 +16,17 @@ class QDBusServiceWatcher;
 
 namespace ruzovired {
 
-// The tray item over QSystemTrayIcon (StatusNotifierItem, else an XEmbed tray). The icon is made
-// only once org.kde.StatusNotifierWatcher is on the session bus, at once when an XEmbed tray is on
-// the display already, or else after a short wait for either, because the toolkit decides once per
-// process which tray exists; icon and tooltip set before then are applied when it appears. When none
-// exists once the wait is over, `trayMissing` says so, once. An icon with a symbolic name goes out as
-// that name with the image's pixmaps beside it, so a StatusNotifierItem host draws its theme's
-// symbolic icon in its panel's colour and falls back to the pixmaps. No context menu: every click
-// activates. Main thread only.
+class DBusStatusNotifierItemHost;
+
+// The tray item of the desktop: a StatusNotifierItem served by DBusStatusNotifierItemHost when
+// org.kde.StatusNotifierWatcher is on the session bus, else QSystemTrayIcon's XEmbed icon. The item
+// is made at once when either tray is there already, or else when a watcher comes or a short wait
+// is over, because the toolkit decides once per process which tray exists; icon and tooltip set
+// before then are applied when it appears. When none exists once the wait is over, `trayMissing`
+// says so, once. An icon with a symbolic name goes out as that name with the image's pixmaps beside
+// it, so a StatusNotifierItem host draws its theme's symbolic icon in its panel's colour and falls
+// back to the pixmaps. No context menu: every click activates, with the point the panel reports or,
+// on an XEmbed tray, the pointer's, which is on the icon then. Main thread only.
 class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -36,7 +39,7 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
-    bool hasTray() const { return tray_ != nullptr; }
+    bool hasTray() const { return tray_ != nullptr || item_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();
 
@@ -45,8 +48,12 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     void trayMissing();
 
   private:
-    void createTray();
+    bool watcherOnBus() const;
+    void createStatusNotifierItem();
+    void createXEmbedTray();
 
+    QDBusConnection bus_;
+    std::unique_ptr<DBusStatusNotifierItemHost> item_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QDBusServiceWatcher* watcher_ = nullptr;
     QTimer fallback_;

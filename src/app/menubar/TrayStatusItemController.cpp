@@ -1,11 +1,13 @@
 #include "menubar/TrayStatusItemController.h"
 
 #include <QtCore/QTimer>
-#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 #include "diagnostics/PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/MenuBarStateLook.h"
+#include "menubar/StatusMenuPlacement.h"
 
 namespace ruzovired {
 
@@ -24,8 +26,13 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
       shownState_(state_ ? state_() : MenuBarState::idle) {
     connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
     if (environment_.host) {
-        environment_.host->activated = [this] { openMenu(); };
-        environment_.host->setToolTip(std::string(MenuBarStateLook::headline(shownState_)));
+        environment_.host->activated = [this](std::optional<QPoint> at) {
+            if (at)
+                lastClick_ = *at;
+            openMenu();
+        };
+        shownToolTip_ = StatusItemLabel{shownState_}.tooltip();
+        environment_.host->setToolTip(shownToolTip_);
     }
     showIcon(true);
 }
@@ -56,8 +63,23 @@ void TrayStatusItemController::openMenu() {
     auto opened = std::make_shared<PerfSignposts::Interval>(PerfSignposts::kMenuOpen);
     popup_ = new HaloMenuPopup(menu, environment_.avatars, environment_.clock);
     connect(popup_, &QObject::destroyed, this, [opened] { opened->end(); });
-    popup_->popUp(QCursor::pos(),
-                  environment_.host ? environment_.host->anchorGeometry() : std::optional<QRect>());
+    const QRect anchor = menuAnchor();
+    popup_->popUp(anchor.topLeft(), anchor);
+}
+
+QRect TrayStatusItemController::menuAnchor() const {
+    if (environment_.host) {
+        if (const auto icon = environment_.host->anchorGeometry())
+            return *icon;
+    }
+    // A menu no click placed (the record-now chord, a second launch, a finished sign-in) opens
+    // where the icon was last clicked: the tray has not moved since.
+    if (lastClick_)
+        return StatusMenuPlacement::pointAnchor(*lastClick_);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return StatusMenuPlacement::pointAnchor({});
+    return StatusMenuPlacement::trayArea(screen->geometry(), screen->availableGeometry());
 }
 
 void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
@@ -66,8 +88,10 @@ void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
 }
 
 void TrayStatusItemController::applyLabel(const StatusItemLabel& label) {
-    if (environment_.host)
-        environment_.host->setToolTip(label.tooltip());
+    if (environment_.host && label.tooltip() != shownToolTip_) {
+        shownToolTip_ = label.tooltip();
+        environment_.host->setToolTip(shownToolTip_);
+    }
     shownState_ = label.state;
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;
     if (label.state == MenuBarState::recording) {

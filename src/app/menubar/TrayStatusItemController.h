@@ -21,8 +21,11 @@ class HaloMenuPopup;
 // The status item in the tray: the host shows the state's icon (a new image only when the state,
 // the breathing frame or the scheme changes; the idle mark edged to read on any panel and named
 // by its symbolic icon, which the tray may draw instead) and the label's line as its tooltip; every click
-// builds a fresh menu and opens it in a popup at the icon, or at the pointer when the tray does not
-// say where the icon is. Main thread only; lives for the process.
+// builds a fresh menu and opens it in a popup beside the icon, or beside the point the tray reported
+// for the click when it does not say where the icon is. A menu opened without a click goes where the
+// last click was, else by the tray area of the primary screen (the trailing end of its panel), never
+// at the pointer, which a Wayland panel's click does not move. Main thread only; lives for the
+// process.
 class TrayStatusItemController : public QObject, public StatusItemController {
     Q_OBJECT
 
@@ -41,7 +44,7 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
-    // Shows a new label: the state's icon and the tooltip.
+    // Shows a new label: the state's icon, and the tooltip when its text changed.
     void applyLabel(const StatusItemLabel& label);
     // The scheme changed: the icon is drawn again.
     void refreshIcon();
@@ -54,14 +57,18 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
   private:
     void showIcon(bool force);
+    // What the menu opens beside.
+    QRect menuAnchor() const;
 
     StateSource state_;
     MakeMenu makeMenu_;
     Environment environment_;
     BreathDriver breath_;
     MenuBarState shownState_;
+    std::string shownToolTip_;
     std::optional<std::pair<MenuBarState, int>> lastIcon_;
     QPointer<HaloMenuPopup> popup_;
+    std::optional<QPoint> lastClick_;
 };
 
 }  // namespace ruzovired

@@ -11,6 +11,7 @@
 #include "menubar/HaloMenuRowView.h"
 #include "menubar/HaloMenuStatusView.h"
 #include "menubar/MenuBarIcon.h"
+#include "menubar/RecordNowHotKey.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -300,6 +301,63 @@ TEST(HaloMenuPopup, EntriesAreLaidOutInMenuOrderWithoutGaps) {
     delete popup;
 }
 
+// The part of `area` drawn in another colour than its lower right corner's.
+QRect inkWithin(const QImage& image, const QRect& area) {
+    const QRgb background = image.pixel(area.bottomRight());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Where the record-now chord cannot be grabbed, the row's note says why: it must read whole.
+TEST(HaloMenuPopup, ARowsNoteShowsWholeWrappingAcrossTheMenu) {
+    HaloMenuStatus::Inputs idle;
+    idle.isPaired = true;
+    idle.now = popupNow;
+    const QFont noteFont = KitFonts::monospacedDigits(11);
+    struct Case {
+        const char* name;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {"a short note", "Ctrl+Alt+R"},
+        {"the chord's note", std::string(RecordNowHotKey::unavailableNote)},
+        {"a note of several lines",
+         "Ctrl+Alt+R works only while this menu is open, because this desktop keeps keyboard shortcuts "
+         "to itself; set one in the desktop's keyboard settings to start a recording from anywhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HaloMenu menu = popupMenu(idle, {});
+        menu.recordNowNote = c.note;
+        auto popup = std::make_unique<HaloMenuPopup>(menu, nullptr, HaloMenuPopup::Clock{});
+        const auto rows = popup->rowViews();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [](auto* view) { return view->item().key == "recordNow"; });
+        ASSERT_NE(row, rows.end());
+        const QRect wrapped = QFontMetrics(noteFont).boundingRect(
+            QRect(0, 0, 272, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, QString::fromStdString(c.note));
+        const QRect area = popup->entryRect((*row)->item());
+        EXPECT_GE(area.height(), 18 + wrapped.height()) << "every line is inside the row";
+        if (wrapped.height() <= QFontMetrics(noteFont).lineSpacing())
+            EXPECT_EQ(area.height(), 36) << "a one-line note keeps the row's usual height";
+        // Below the title's line the row draws the note alone: as much ink as the whole text.
+        QImage whole(272, wrapped.height() + 4, QImage::Format_ARGB32);
+        whole.fill(Qt::white);
+        QPainter painter(&whole);
+        painter.setFont(noteFont);
+        painter.drawText(whole.rect(), Qt::AlignLeft | Qt::TextWordWrap, QString::fromStdString(c.note));
+        painter.end();
+        const QRect expected = inkWithin(whole, whole.rect());
+        const QRect ink = inkWithin(popup->grab().toImage(), area.adjusted(14, 23, -10, 0));
+        EXPECT_NEAR(ink.width(), expected.width(), 2) << "not cut short on the right";
+        EXPECT_NEAR(ink.bottom() - area.top() - 18, expected.bottom(), 4) << "not cut short at the bottom";
+    }
+}
+
 TEST(HaloMenuPopup, OtherPeoplesTextShowsLiterally) {
     auto* popup =
         new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("<b>x</b> & y")), nullptr, {});
@@ -328,6 +386,12 @@ TEST(HaloMenuPopup, RendersEachSceneInBothSchemes) {
     const std::vector<Scene> scenes{
         {"status-menu-recording", [] { return popupMenu(popupRecording(false), popupSections("Standup")); }},
         {"status-menu-signed-out", [&] { return popupMenu(signedOut, {}); }},
+        {"status-menu-record-now-note",
+         [&] {
+             auto menu = popupMenu(idle, {});
+             menu.recordNowNote = std::string(RecordNowHotKey::unavailableNote);
+             return menu;
+         }},
         {"status-menu-idle",
          [&] { return popupMenu(idle, popupSections("Customer call with a rather long title")); }},
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "menubar/StatusItemLabelBinding.h"
 
 namespace ruzovired::testing {
@@ -132,6 +134,64 @@ TEST(StatusItemLabel, TheTooltipIsTheLineElseTheHeadlineWithMarkupEscaped) {
                                StatusItemLabel::Upcoming{"<b>x</b> & y", "in 25m", "\u00b7", false}})
                   .tooltip(),
               "&lt;b&gt;x&lt;/b&gt; &amp; y \u00b7 in 25m");
+}
+
+TEST(StatusItemLabel, TheTooltipChangesWithMinutesAndStatesButNotWithSeconds) {
+    using Upcoming = StatusItemLabel::Upcoming;
+    struct Case {
+        const char* name;
+        StatusItemLabel label;
+        std::string tooltip;
+    };
+    const std::vector<Case> cases{
+        {"signed in, idle", {MenuBarState::idle, {}, true}, "Ready to record"},
+        {"signed out, idle", {MenuBarState::idle, {}, false}, "Not signed in"},
+        {"signed out, needing attention", {MenuBarState::problem, {}, false}, "Not signed in"},
+        {"signed in, recording", {MenuBarState::recording, {}, true}, "Recording"},
+        {"two minutes ahead", {MenuBarState::idle, Upcoming{"T", "in 2m", "\u2022", true}}, "T \u2022 in 2m"},
+        {"within the last minute",
+         {MenuBarState::idle, Upcoming{"T", "in 60s", "\u2022", true}},
+         "T \u2022 in 1m"},
+        {"a second ahead", {MenuBarState::idle, Upcoming{"T", "in 1s", "\u2022", true}}, "T \u2022 in 1m"},
+        {"starting", {MenuBarState::idle, Upcoming{"T", "now", "\u2022", true}}, "T \u2022 now"},
+        {"started",
+         {MenuBarState::idle, Upcoming{"T", "Started 3m ago", "\u2022", true}},
+         "T \u2022 Started 3m ago"},
+        {"an automatic stop counting down",
+         {MenuBarState::idle, StatusItemLabel::autoStopLabel(labelNow + 7s, labelNow)},
+         "Stopped \u00b7 Undo"},
+        {"a calm line keeps its text",
+         {MenuBarState::idle, Upcoming{"Standup 10s", "in 25m", "\u00b7", false}},
+         "Standup 10s \u00b7 in 25m"},
+        {"a call", {MenuBarState::idle, Upcoming{"Call detected", "", "\u00b7", false}}, "Call detected"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.label.tooltip(), c.tooltip) << c.name;
+}
+
+TEST(StatusItemLabel, AMeetingsLastTwoMinutesGiveThreeTooltipsWhileTheLineCountsEverySecond) {
+    const Instant start = labelNow + 120s;
+    std::vector<std::string> tooltips;
+    std::set<std::string> lines;
+    for (auto at = 0s; at <= 150s; ++at) {
+        const auto label =
+            StatusItemLabel::decide(labelFacts({labelRow("T", start)}, labelNow + at), labelCalendar());
+        lines.insert(labelText(label));
+        if (tooltips.empty() || tooltips.back() != label.tooltip())
+            tooltips.push_back(label.tooltip());
+    }
+    EXPECT_GT(lines.size(), 60U) << "the line itself counts the seconds";
+    EXPECT_EQ(tooltips, (std::vector<std::string>{"T \u2022 in 2m", "T \u2022 in 1m", "T \u2022 now"}));
+}
+
+TEST(StatusItemLabel, ASignedOutModelGivesASignedOutLabel) {
+    auto facts = labelFacts({}, labelNow);
+    facts.signedIn = false;
+    const auto signedOut = StatusItemLabel::decide(facts, labelCalendar());
+    EXPECT_FALSE(signedOut.signedIn);
+    EXPECT_EQ(signedOut.tooltip(), "Not signed in");
+    facts.signedIn = true;
+    EXPECT_NE(StatusItemLabel::decide(facts, labelCalendar()), signedOut) << "signing in is a new label";
 }
 
 // The binding's source: facts a test sets by hand.

@@ -4,7 +4,11 @@
 #include <QtCore/QEvent>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -105,6 +109,76 @@ TEST(TrayStatusItemController, EveryReturnToAStateShowsTheImageItShowedBefore) {
     for (const auto& icon : host->icons)
         images.insert(icon.cacheKey());
     EXPECT_EQ(images.size(), 2U) << "one image for idle, one for a problem";
+}
+
+// A tray redraws a shown tooltip on every change: a countdown must not hand it a new one each second.
+TEST(TrayStatusItemController, TheTooltipIsHandedOnOnlyWhenItsTextChanges) {
+    auto host = std::make_shared<RecordingStatusItemHost>();
+    TrayStatusItemController controller(
+        [] { return MenuBarState::idle; },
+        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+        {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
+         [] { return ColorScheme::light; }});
+    const auto now = std::chrono::system_clock::now();
+
+    controller.applyLabel(StatusItemLabel{MenuBarState::idle, {}, false});
+    for (int left = 9; left >= 0; --left)
+        controller.applyLabel(StatusItemLabel{
+            MenuBarState::idle, StatusItemLabel::autoStopLabel(now + std::chrono::seconds(left), now)});
+    controller.applyLabel(StatusItemLabel{MenuBarState::idle, {}});
+    controller.applyLabel(StatusItemLabel{MenuBarState::idle, {}});
+
+    EXPECT_EQ(host->toolTips, (std::vector<std::string>{"Ready to record", "Not signed in",
+                                                        "Stopped \u00b7 Undo", "Ready to record"}));
+}
+
+// A Wayland panel's click leaves the pointer where it was: the menu goes by the point the tray
+// reported, and a menu no click opened goes where the last click was.
+TEST(TrayStatusItemController, TheMenuOpensBesideTheReportedClickAndNeverAtAStalePointer) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        std::optional<QRect> icon;
+        std::optional<QPoint> click;
+        // The menu's top left corner, from its size.
+        std::function<QPoint(QSize)> placed;
+    };
+    const std::vector<Case> cases{
+        {"a click on a top panel's right end", std::nullopt, screen.topRight() + QPoint(-20, 5),
+         [&](QSize menu) { return QPoint(screen.right() + 1 - menu.width(), screen.top() + 6); }},
+        {"a click on a bottom panel", std::nullopt, screen.bottomLeft() + QPoint(200, -4),
+         [&](QSize menu) { return QPoint(screen.left() + 200, screen.bottom() - 4 - menu.height()); }},
+        {"an XEmbed icon at the bottom, clicked",
+         QRect(screen.bottomLeft() + QPoint(100, -23), QSize(24, 24)), screen.bottomLeft() + QPoint(110, -10),
+         [&](QSize menu) { return QPoint(screen.left() + 100, screen.bottom() - 23 - menu.height()); }},
+        {"never a click", std::nullopt, std::nullopt,
+         [&](QSize menu) { return QPoint(screen.right() + 1 - menu.width(), screen.top() + 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCursor::setPos(screen.center());
+        auto host = std::make_shared<RecordingStatusItemHost>();
+        host->iconGeometry = c.icon;
+        TrayStatusItemController controller(
+            [] { return MenuBarState::idle; },
+            [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+            {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
+             [] { return ColorScheme::light; }});
+        if (c.click)
+            host->activated(c.click);
+        else
+            controller.openMenu();
+        ASSERT_TRUE(controller.openPopup());
+        const QPoint expected = c.placed(controller.openPopup()->size());
+        EXPECT_EQ(controller.openPopup()->pos(), expected);
+
+        // The record-now chord: the pointer has moved on since.
+        QCursor::setPos(screen.center() + QPoint(7, 7));
+        controller.openMenu();
+        ASSERT_TRUE(controller.openPopup());
+        EXPECT_EQ(controller.openPopup()->pos(), expected) << "a menu without a click";
+        controller.openPopup()->close();
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ void RecordingStatusItemHost::setToolTip(const std::string& text) {
 }
 
 std::optional<QRect> RecordingStatusItemHost::anchorGeometry() const {
-    return std::nullopt;
+    return iconGeometry;
 }
 
 }  // namespace ruzovired

@@ -11,7 +11,7 @@
 namespace ruzovired {
 
 // Test double of the desktop's tray item: keeps every icon and tooltip it is handed, in order, and
-// tells no place on screen. Main thread only.
+// tells `iconGeometry` as the icon's place on screen. Main thread only.
 class RecordingStatusItemHost final : public StatusItemHost {
   public:
     void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
@@ -20,6 +20,7 @@ class RecordingStatusItemHost final : public StatusItemHost {
 
     std::vector<QImage> icons;
     std::vector<std::string> toolTips;
+    std::optional<QRect> iconGeometry;
 };
 
 }  // namespace ruzovired

@@ -151,7 +151,7 @@ StatusItemLabel trayLabelFor(std::string title) {
     return StatusItemLabel::decide(facts, *ZoneCalendar::named("UTC"));
 }
 
-TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshMenuAtThePointer) {
+TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshMenuBesideTheClick) {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !address)
         GTEST_SKIP() << "needs an X display and a session bus of the test's own";
@@ -194,7 +194,10 @@ TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshM
     ASSERT_TRUE(waitUntil([&] { return controller.openPopup() && controller.openPopup()->isVisible(); }));
     EXPECT_EQ(builds, 1);
     const QPointer<HaloMenuPopup> first = controller.openPopup();
-    EXPECT_LE((first->geometry().topLeft() - QCursor::pos()).manhattanLength(), 2);
+    // The panel's click was at (10, 10), the pointer far from it.
+    EXPECT_TRUE(first->geometry().adjusted(-48, -48, 48, 48).contains(QPoint(10, 10)))
+        << first->geometry().x() << "," << first->geometry().y();
+    EXPECT_FALSE(first->geometry().contains(QCursor::pos()));
     first->close();
     EXPECT_TRUE(waitUntil([&] { return first.isNull(); })) << "closing deletes the menu";
     activateStatusNotifierItem(service);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include <QtCore/QObject>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusServiceWatcher>
+
+#include "menubar/StatusItemHost.h"
+#include "menubar/StatusNotifierPixmap.h"
+
+namespace ruzovired {
+
+class StatusNotifierItemAdaptor;
+
+// The tray item served as a StatusNotifierItem over D-Bus by the application itself, so that the
+// point a panel reports with a click reaches `activated` (the toolkit's own item drops it). It
+// owns the name "org.kde.StatusNotifierItem-<pid>-1" with the item at /StatusNotifierItem on the
+// given bus, and registers with org.kde.StatusNotifierWatcher at once and again whenever a watcher
+// comes back (a panel restarted). An icon with a symbolic name goes out as that name with the
+// image's pixels beside it; each image is encoded once. The panel tells no icon geometry. A name
+// or an object the bus refuses, or a watcher that refuses the item, is logged; the item then
+// shows nowhere. Main thread only; the bus connection must dispatch on it.
+class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* objectPath = "/StatusNotifierItem";
+
+    explicit DBusStatusNotifierItemHost(const QDBusConnection& bus, QObject* parent = nullptr);
+    ~DBusStatusNotifierItemHost() override;
+
+    void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
+    void setToolTip(const std::string& text) override;
+    std::optional<QRect> anchorGeometry() const override;
+
+    const QString& serviceName() const { return service_; }
+
+  private:
+    void registerWithWatcher();
+    const StatusNotifierPixmaps& pixmapsOf(const QImage& image);
+
+    QDBusConnection bus_;
+    QString service_;
+    StatusNotifierItemAdaptor* adaptor_;
+    QDBusServiceWatcher watcherReturns_;
+    std::map<qint64, StatusNotifierPixmaps> pixmaps_;
+};
+
+}  // namespace ruzovired

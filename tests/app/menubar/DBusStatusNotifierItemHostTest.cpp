@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusVariant>
+
+#include "common/EventLoopWait.h"
+#include "menubar/DBusStatusNotifierItemHost.h"
+#include "menubar/StatusNotifierToolTip.h"
+#include "servers/dbus/FakeStatusNotifierWatcher.h"
+#include "servers/dbus/PrivateBus.h"
+
+namespace ruzovired::testing {
+namespace {
+
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+// A panel on the private bus: reads the item's properties, clicks it and counts its change signals,
+// all without blocking this thread, whose loop answers for the item.
+class FakePanel : public QObject {
+    Q_OBJECT
+
+  public:
+    FakePanel(const QString& address, QString service)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("fake-panel"))),
+          service_(std::move(service)) {
+        for (const char* name : {"NewIcon", "NewToolTip"})
+            bus_.connect(service_, QStringLiteral("/StatusNotifierItem"), itemInterface,
+                         QString::fromLatin1(name), this, SLOT(heard()));
+    }
+    ~FakePanel() override { QDBusConnection::disconnectFromBus(QStringLiteral("fake-panel")); }
+
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(service_, QStringLiteral("/StatusNotifierItem"),
+                                                      interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = bus_.asyncCall(message);
+        waitUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    QVariant property(const QString& name) {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {itemInterface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return QStringLiteral("error: ") + reply.errorMessage();
+        return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+    }
+    void click(const char* method, int x, int y) { call(itemInterface, QString::fromLatin1(method), {x, y}); }
+
+    int signalsHeard = 0;
+
+  private slots:
+    void heard() { ++signalsHeard; }
+
+  private:
+    QDBusConnection bus_;
+    QString service_;
+};
+
+template <typename T>
+T demarshalled(const QVariant& value) {
+    T result{};
+    value.value<QDBusArgument>() >> result;
+    return result;
+}
+
+class DBusStatusNotifierItemHostTest : public ::testing::Test {
+  protected:
+    PrivateBus privateBus;
+    std::optional<FakeStatusNotifierWatcher> watcher{std::in_place, privateBus.address()};
+    QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("item-test"));
+
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("item-test")); }
+};
+
+TEST_F(DBusStatusNotifierItemHostTest, APanelReadsTheItemAndItsClicksCarryTheirPoint) {
+    ASSERT_TRUE(watcher->isRunning());
+    DBusStatusNotifierItemHost host(bus);
+    std::vector<std::optional<QPoint>> clicks;
+    host.activated = [&](std::optional<QPoint> at) { clicks.push_back(at); };
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().contains(host.serviceName()); }))
+        << watcher->items().join(QStringLiteral(", ")).toStdString();
+
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0x44));
+    image.setPixel(1, 0, qRgba(0xaa, 0xbb, 0xcc, 0xff));
+    host.setIcon(image, QStringLiteral("ai.brenvale.ruzovired-symbolic"));
+    host.setToolTip("Not signed in");
+
+    FakePanel panel(privateBus.address(), host.serviceName());
+    struct Property {
+        const char* name;
+        QVariant value;
+    };
+    const std::vector<Property> properties{
+        {"Category", QStringLiteral("ApplicationStatus")},
+        {"Id", QStringLiteral("ai.brenvale.ruzovired")},
+        {"Status", QStringLiteral("Active")},
+        {"IconName", QStringLiteral("ai.brenvale.ruzovired-symbolic")},
+        {"ItemIsMenu", false},
+        {"WindowId", 0},
+    };
+    for (const auto& p : properties)
+        EXPECT_EQ(panel.property(QString::fromLatin1(p.name)), p.value) << p.name;
+    EXPECT_EQ(panel.property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/NO_DBUSMENU"));
+    const auto pixmaps = demarshalled<StatusNotifierPixmaps>(panel.property(QStringLiteral("IconPixmap")));
+    ASSERT_EQ(pixmaps.size(), 1);
+    EXPECT_EQ(pixmaps[0].width, 2);
+    EXPECT_EQ(pixmaps[0].height, 1);
+    EXPECT_EQ(pixmaps[0].argb, QByteArray::fromHex("44112233ffaabbcc")) << "ARGB, in network byte order";
+    EXPECT_EQ(demarshalled<StatusNotifierToolTip>(panel.property(QStringLiteral("ToolTip"))).title,
+              QStringLiteral("Not signed in"));
+
+    struct Click {
+        const char* method;
+        int x;
+        int y;
+        std::optional<QPoint> heard;
+    };
+    const std::vector<Click> panelClicks{
+        {"Activate", 1420, 12, QPoint(1420, 12)},
+        {"ContextMenu", 1400, 1060, QPoint(1400, 1060)},
+        {"SecondaryActivate", 30, 700, QPoint(30, 700)},
+        {"Activate", 0, 0, std::nullopt},
+    };
+    for (const auto& c : panelClicks) {
+        clicks.clear();
+        panel.click(c.method, c.x, c.y);
+        EXPECT_TRUE(waitUntil([&] { return !clicks.empty(); })) << c.method;
+        EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{c.heard})
+            << c.method << " " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(DBusStatusNotifierItemHostTest, APanelHearsOfAChangeOnlyWhenThereIsOne) {
+    DBusStatusNotifierItemHost host(bus);
+    host.activated = [](std::optional<QPoint>) {};
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    host.setIcon(image, std::nullopt);
+    host.setToolTip("Ready to record");
+    FakePanel panel(privateBus.address(), host.serviceName());
+    // The panel's match rules are in place once a call made after them has its answer.
+    panel.property(QStringLiteral("Status"));
+
+    host.setIcon(image, std::nullopt);
+    host.setToolTip("Ready to record");
+    QImage other(4, 4, QImage::Format_ARGB32);
+    other.fill(Qt::green);
+    host.setIcon(other, std::nullopt);
+    host.setToolTip("Recording");
+
+    EXPECT_TRUE(waitUntil([&] { return panel.signalsHeard >= 2; }));
+    panel.property(QStringLiteral("Status"));
+    EXPECT_EQ(panel.signalsHeard, 2) << "one new icon and one new tooltip";
+    EXPECT_EQ(panel.property(QStringLiteral("IconName")), QString());
+}
+
+TEST_F(DBusStatusNotifierItemHostTest, TheItemRegistersAgainWithAWatcherThatComesBack) {
+    DBusStatusNotifierItemHost host(bus);
+    host.activated = [](std::optional<QPoint>) {};
+    ASSERT_TRUE(waitUntil([&] { return watcher->items().contains(host.serviceName()); }));
+
+    watcher.reset();
+    watcher.emplace(privateBus.address());
+    ASSERT_TRUE(watcher->isRunning());
+
+    EXPECT_TRUE(waitUntil([&] { return watcher->items().contains(host.serviceName()); }))
+        << "a restarted panel's watcher knows the item again";
+}
+
+}  // namespace
+}  // namespace ruzovired::testing
+
+#include "DBusStatusNotifierItemHostTest.moc"
