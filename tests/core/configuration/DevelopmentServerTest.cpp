@@ -132,6 +132,27 @@ class DevelopmentServerRun : public ::testing::Test {
         return clients.back()->client(0, std::nullopt, server.apiBase());
     }
 
+    // The election the paired computer asks for once it has recorded the meeting.
+    static AvailabilityReporter::Outcome electionOf(const std::shared_ptr<OrvikAPIClient>& api,
+                                                    const PairedComputer& paired,
+                                                    const std::string& meetingId) {
+        return AvailabilityReporter(api, paired.deviceId)
+            .report({{"meetingId", meetingId},
+                     {"durationSeconds", 60},
+                     {"channelHealth", nlohmann::ordered_json::object()},
+                     {"deviceId", paired.deviceId}});
+    }
+
+    // A channel's audio sent to where its presign points.
+    static URLRequest audioPut(const std::string& url, const std::string& audio) {
+        URLRequest put;
+        put.url = url;
+        put.method = "PUT";
+        put.body = audio;
+        put.timeoutInterval = 30;
+        return put;
+    }
+
     testing::TempDir folder;
     testing::DevServerProcess server;
     std::vector<std::unique_ptr<testing::LoopbackClient>> clients;
@@ -389,11 +410,7 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_FALSE(authorization.meetingId.empty());
     EXPECT_GT(authorization.expiresAt, std::chrono::system_clock::now());
 
-    const auto election = AvailabilityReporter(api, paired.deviceId)
-                              .report({{"meetingId", authorization.meetingId},
-                                       {"durationSeconds", 60},
-                                       {"channelHealth", nlohmann::ordered_json::object()},
-                                       {"deviceId", paired.deviceId}});
+    const auto election = electionOf(api, paired, authorization.meetingId);
     EXPECT_EQ(election.kind(), AvailabilityReporter::Outcome::Kind::recorder);
     EXPECT_EQ(election.electedDeviceId(), paired.deviceId);
 
@@ -414,11 +431,7 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         const std::string signaturePrefix = "signature=";
         ASSERT_EQ(presigned.signedUrl.query().rfind(signaturePrefix, 0), 0U) << signedUrl;
         signatures.push_back(presigned.signedUrl.query().substr(signaturePrefix.size()));
-        URLRequest put;
-        put.url = signedUrl.substr(0, signedUrl.find('?'));
-        put.method = "PUT";
-        put.body = audio;
-        put.timeoutInterval = 30;
+        auto put = audioPut(signedUrl.substr(0, signedUrl.find('?')), audio);
         EXPECT_EQ(trusting->send(put).status, 200);
         EXPECT_THROW(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                              std::nullopt),
@@ -505,24 +518,14 @@ TEST_F(DevelopmentServerRun, takesTheUploadOfARecordingStartedByHandWithoutReady
     const auto authorization =
         AuthorizationClient(api, std::nullopt, paired.deviceId).mint(adhoc.externalId, 1, true);
     ASSERT_EQ(authorization.meetingId, adhoc.meetingId);
-    const auto election = AvailabilityReporter(api, paired.deviceId)
-                              .report({{"meetingId", adhoc.meetingId},
-                                       {"durationSeconds", 30},
-                                       {"channelHealth", nlohmann::ordered_json::object()},
-                                       {"deviceId", paired.deviceId}});
-    ASSERT_EQ(election.kind(), AvailabilityReporter::Outcome::Kind::recorder);
+    ASSERT_EQ(electionOf(api, paired, adhoc.meetingId).kind(), AvailabilityReporter::Outcome::Kind::recorder);
 
     for (const auto channel : {RecordingChannel::me, RecordingChannel::them}) {
         const std::string audio(700, 'h');
         const auto presigned = AudioUploader::presign(
             *api, {channel, ChannelUpload::fresh(), static_cast<std::int64_t>(audio.size()), adhoc.meetingId,
                    adhoc.externalId, authorization.authorizationId});
-        URLRequest put;
-        put.url = presigned.signedUrl.string();
-        put.method = "PUT";
-        put.body = audio;
-        put.timeoutInterval = 30;
-        EXPECT_EQ(trusting->send(put).status, 200);
+        EXPECT_EQ(trusting->send(audioPut(presigned.signedUrl.string(), audio)).status, 200);
         EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                           std::nullopt),
                   static_cast<std::int64_t>(audio.size()));
