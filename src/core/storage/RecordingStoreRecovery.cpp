@@ -218,8 +218,9 @@ std::size_t RecordingStore::removeInterruptedWritesLocked() {
     std::error_code error;
     for (std::filesystem::directory_iterator folders(canonicalRoot_, error);
          !error && folders != std::filesystem::directory_iterator(); folders.increment(error)) {
+        // Only a folder the store itself would name for a recording (so its lock is the one taken).
         const auto id = Uuid::parse(folders->path().filename().string());
-        if (!id || !isPlainFolder(folders->path())) {
+        if (!id || folders->path() != folderURL(*id) || !isPlainFolder(folders->path())) {
             continue;
         }
         auto folderLock = RecordingFolderLocks::acquire(folderURL(*id));
