@@ -98,6 +98,26 @@ bool presentLoopbackCertificate(SSL_CTX& context, const LoopbackCertificate& cer
 
 constexpr std::size_t loopbackBodyPiece = 64 * 1024;
 
+constexpr std::size_t loopbackDripPiece = 2;
+
+// The body two bytes at a time with a pause before each piece after the first; `pause` answers
+// false once the server stops, which ends the connection where it stands.
+void dripLoopbackBody(httplib::Response& response, std::string body, const std::string& contentType,
+                      std::function<bool()> pause) {
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    response.set_chunked_content_provider(
+        contentType, [shared, pause](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= shared->size()) {
+                sink.done();
+                return true;
+            }
+            if (offset > 0 && !pause()) {
+                return false;
+            }
+            return sink.write(shared->data() + offset, std::min(loopbackDripPiece, shared->size() - offset));
+        });
+}
+
 // The body in pieces, so that a client that stops reading is noticed; a provider returning false
 // ends the connection where it stands.
 void provideLoopbackBody(httplib::Response& response, LoopbackAnswer answer, const std::string& contentType,
@@ -209,6 +229,11 @@ LoopbackAnswer& LoopbackAnswer::stalledAfterBody() {
     return *this;
 }
 
+LoopbackAnswer& LoopbackAnswer::drippedEvery(std::chrono::milliseconds interval) {
+    dripEvery = interval;
+    return *this;
+}
+
 struct LoopbackServer::Impl {
     std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
 };
@@ -302,7 +327,10 @@ void LoopbackServer::start(int port) {
                 response.set_header(name, value);
             }
         }
-        if (answer.chunked || answer.declaredLength || answer.stallAfterBody) {
+        if (answer.dripEvery) {
+            dripLoopbackBody(response, std::move(answer.body), contentType,
+                             [this, interval = *answer.dripEvery] { return pauseUnlessStopping(interval); });
+        } else if (answer.chunked || answer.declaredLength || answer.stallAfterBody) {
             provideLoopbackBody(response, std::move(answer), contentType, [this] { waitUntilReleased(); });
         } else {
             response.set_content(answer.body, contentType);
@@ -416,6 +444,11 @@ void LoopbackServer::waitUntilReleased() {
     changed_.notify_all();
     changed_.wait(lock, [&] { return stopping_ || releases_ > arrivedAfter; });
     --heldCount_;
+}
+
+bool LoopbackServer::pauseUnlessStopping(std::chrono::milliseconds interval) {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, interval, [&] { return stopping_; });
 }
 
 void LoopbackServer::releaseHeld() {

@@ -58,6 +58,9 @@ struct LoopbackAnswer {
     // or the server stops, then closes short: whatever the client decides, it decides on what
     // arrived so far.
     bool stallAfterBody = false;
+    // The body goes out in chunks of two bytes, one each interval, until it is out or the server
+    // stops: a trickle that keeps any idle limit at bay.
+    std::optional<std::chrono::milliseconds> dripEvery;
 
     // A JSON answer ("Content-Type: application/json").
     static LoopbackAnswer json(int status, std::string body);
@@ -68,6 +71,7 @@ struct LoopbackAnswer {
     LoopbackAnswer& chunkedBody();
     LoopbackAnswer& declaringLength(std::size_t length);
     LoopbackAnswer& stalledAfterBody();
+    LoopbackAnswer& drippedEvery(std::chrono::milliseconds interval);
 };
 
 // How the server takes PUT bodies on a sink path: streamed into SHA-256 and a length, never kept.
@@ -157,6 +161,8 @@ class LoopbackServer {
                    const std::function<void()>& cut);
     void sinkEnded(SunkPut put);
     void waitUntilReleased();
+    // Waits for the interval; false, at once, when the server stops.
+    bool pauseUnlessStopping(std::chrono::milliseconds interval);
 
     std::unique_ptr<Impl> impl_;
     int port_ = 0;

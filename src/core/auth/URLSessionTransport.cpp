@@ -245,6 +245,10 @@ long idleSeconds(double timeoutInterval) {
     return std::max(1L, static_cast<long>(std::ceil(timeoutInterval)));
 }
 
+long deadlineMilliseconds(double deadline) {
+    return std::max(1L, static_cast<long>(std::ceil(deadline * 1000.0)));
+}
+
 }  // namespace
 
 URLSessionTransport::URLSessionTransport(DevelopmentTrust trust) : trust_(std::move(trust)) {
@@ -285,6 +289,7 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idleSeconds(request.timeoutInterval));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idleSeconds(request.timeoutInterval));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, deadlineMilliseconds(request.deadline()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collectHeader);

@@ -7,7 +7,8 @@ namespace ruzovired {
 
 // The production transport on libcurl: one transfer per send on the calling thread. Peer
 // verification is on, redirects are never followed (a 3xx is an answer like any other), and plain
-// http goes only to a loopback address, never through a proxy. The 60 s limit is an idle limit.
+// http goes only to a loopback address, never through a proxy. Each request has its idle limit and,
+// besides it, its deadline for the whole exchange; either ends it with the time-out error.
 // An https peer that the development trust covers is verified against that authority alone and is
 // kept on the loopback as plain http is.
 class URLSessionTransport final : public HTTPTransport {

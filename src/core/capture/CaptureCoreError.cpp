@@ -1,13 +1,29 @@
 #include "capture/CaptureCoreError.h"
 
+#include <pulse/error.h>
+
 #include <utility>
 
 namespace ruzovired {
 namespace {
 
+// The client library knows a text for each of its error codes, and none for others.
+std::string soundServerErrorText(std::int32_t error) {
+    const char* text = error >= 0 ? pa_strerror(error) : nullptr;
+    if (text == nullptr) {
+        return "sound server error " + std::to_string(error);
+    }
+    return std::string(text) + " (" + std::to_string(error) + ")";
+}
+
 std::string describe(CaptureCoreError::Kind kind, const std::string& text, std::int32_t status) {
-    if (kind == CaptureCoreError::Kind::osStatus) {
-        return text + " failed: OSStatus " + std::to_string(status);
+    switch (kind) {
+        case CaptureCoreError::Kind::soundServer:
+            return text + " failed: " + soundServerErrorText(status);
+        case CaptureCoreError::Kind::osStatus:
+            return text + " failed: OSStatus " + std::to_string(status);
+        case CaptureCoreError::Kind::missing:
+            break;
     }
     return "missing: " + text;
 }
@@ -19,6 +35,10 @@ CaptureCoreError::CaptureCoreError(Kind kind, std::string text, std::int32_t sta
       kind_(kind),
       text_(std::move(text)),
       status_(status) {}
+
+CaptureCoreError CaptureCoreError::soundServer(std::string call, std::int32_t error) {
+    return {Kind::soundServer, std::move(call), error};
+}
 
 CaptureCoreError CaptureCoreError::osStatus(std::string call, std::int32_t status) {
     return {Kind::osStatus, std::move(call), status};

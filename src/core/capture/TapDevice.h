@@ -10,7 +10,7 @@
 namespace ruzovired {
 
 // What the call-audio capture is built on: the default output's monitor and one record stream on
-// it. Failing calls throw CaptureCoreError::osStatus with the sound server's error.
+// it. Failing calls throw CaptureCoreError::soundServer with the sound server's error.
 class TapDevice {
   public:
     struct Monitor {

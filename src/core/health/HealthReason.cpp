@@ -6,6 +6,7 @@ namespace ruzovired {
 
 HealthSeverity severity(HealthReason reason) {
     switch (reason) {
+        case HealthReason::soundServerUnreachable:
         case HealthReason::micPermissionMissing:
         case HealthReason::notPaired:
         case HealthReason::recordingDisabledByOrg:
@@ -32,6 +33,8 @@ HealthSeverity severity(HealthReason reason) {
 
 std::string_view userFacingSentence(HealthReason reason) {
     switch (reason) {
+        case HealthReason::soundServerUnreachable:
+            return "Orvik can't reach the sound server — check that PipeWire or PulseAudio is running.";
         case HealthReason::micPermissionMissing:
             return "Microphone access is off — open the sound settings to allow Orvik.";
         case HealthReason::notPaired:

@@ -14,6 +14,7 @@ namespace ruzovired {
 // Everything that can put a recording, or the next meeting's recording, at risk. The declaration
 // order is the canonical order of reasons.
 enum class HealthReason {
+    soundServerUnreachable,
     micPermissionMissing,
     notPaired,
     recordingDisabledByOrg,
@@ -37,6 +38,7 @@ enum class HealthReason {
 template <>
 struct RawValues<HealthReason> {
     static constexpr auto entries = std::to_array<std::pair<HealthReason, std::string_view>>({
+        {HealthReason::soundServerUnreachable, "soundServerUnreachable"},
         {HealthReason::micPermissionMissing, "micPermissionMissing"},
         {HealthReason::notPaired, "notPaired"},
         {HealthReason::recordingDisabledByOrg, "recordingDisabledByOrg"},

@@ -7,7 +7,13 @@
 namespace ruzovired::PreMeetingCheck {
 namespace {
 
+// An unreachable sound server refuses both grants; it is named as what it is, since no setting
+// the user could allow would bring either back.
 void addPermissionReasons(const PreMeetingInputs& inputs, std::vector<HealthReason>& reasons) {
+    if (inputs.permissions && !inputs.permissions->soundServerReachable()) {
+        reasons.push_back(HealthReason::soundServerUnreachable);
+        return;
+    }
     const bool micGranted = inputs.permissions && inputs.permissions->micGranted();
     if (!micGranted) {
         reasons.push_back(HealthReason::micPermissionMissing);

@@ -28,7 +28,7 @@ PulseMixStream::PulseMixStream(std::shared_ptr<PulseConnection> connection)
         const pa_sample_spec sampleFormat{.format = PA_SAMPLE_FLOAT32LE, .rate = sampleRate, .channels = 1};
         stream_ = pa_stream_new(connection_->context(), kMixStreamName, &sampleFormat, nullptr);
         if (stream_ == nullptr) {
-            throw CaptureCoreError::osStatus("pa_stream_new", connection_->lastError());
+            throw CaptureCoreError::soundServer("pa_stream_new", connection_->lastError());
         }
         ready_ = &ready;
         pa_stream_set_state_callback(stream_, streamStateChanged, this);
@@ -45,7 +45,7 @@ PulseMixStream::PulseMixStream(std::shared_ptr<PulseConnection> connection)
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_unref(stream_);
-            throw CaptureCoreError::osStatus("pa_stream_connect_playback", error);
+            throw CaptureCoreError::soundServer("pa_stream_connect_playback", error);
         }
     }
     connection_->waitFor(ready);
@@ -57,7 +57,7 @@ PulseMixStream::PulseMixStream(std::shared_ptr<PulseConnection> connection)
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
-        throw CaptureCoreError::osStatus("pa_stream_connect_playback", error);
+        throw CaptureCoreError::soundServer("pa_stream_connect_playback", error);
     }
 }
 

@@ -11,6 +11,7 @@ namespace ruzovired {
 // about a recording's folder. Plain functions; safe from any thread.
 inline constexpr std::string_view kRecordingMetaFile = "meta.json";
 inline constexpr std::string_view kRecordingTranscriptFile = "transcript.aenc";
+inline constexpr std::string_view kRecordingPeopleFile = "people.sealed";
 
 // Whether anything (file, folder or symbolic link, which is not followed) stands at the path.
 bool entryExists(const std::filesystem::path& path);

@@ -112,11 +112,14 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     };
 
     // Finalizes the recordings a crash left open with the audio their frames prove, or marks them
-    // unuploadable or abandoned for good. A torn last frame is cut off into
-    // "<channel>.aenc.tail.unrecoverable"; a channel that does not prove is moved aside whole as
+    // unuploadable or abandoned for good. A torn last frame, and whatever follows the last whole
+    // frame, is cut off into "<channel>.aenc.tail.unrecoverable", so that a finalized channel holds
+    // and counts whole frames only; a channel that does not prove is moved aside whole as
     // "<channel>.aenc.unrecoverable". A recording sealed under another key than the one in the
-    // keyring, or one whose files or key cannot be had, is deferred untouched. Takes the folder's
-    // recovery lock for the rest of the process: while another holds it nothing is examined.
+    // keyring, or one whose files or key cannot be had, is deferred untouched. First removes, in
+    // every recording folder, the temporaries that interrupted writes of the store's own files left
+    // (nothing else). Takes the folder's recovery lock for the rest of the process: while another
+    // holds it nothing is examined or removed.
     // Fails only when that lock cannot be opened or tested (io) or the folder cannot be listed.
     StrandedRecoveryReport recoverStranded();
 
@@ -246,6 +249,9 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
         // Where the box of the last frame starts, when that frame failed authentication after a frame
         // that opened.
         std::optional<std::uint64_t> tornLastBox;
+        // Where the bytes after the last whole frame start, when any follow it (a frame the crash
+        // cut short, or a zero length): no frame, yet counted in the file's size.
+        std::optional<std::uint64_t> partialTail;
         // Where the boxes of the other frames that failed to open start: gaps in the audio, passed
         // over like frames the capture dropped.
         std::vector<std::uint64_t> damagedBoxes;
@@ -255,6 +261,9 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
     // True when this store holds ".recovery.lock" (now or from an earlier call), false when another
     // descriptor does; io when the file cannot be opened or the lock tested.
     bool acquireRecoveryLock();
+    // Removes the temporaries of interrupted atomic writes from every recording folder; returns
+    // how many. Entries that cannot be removed stay (logged).
+    std::size_t removeInterruptedWritesLocked();
     // Opens every frame of the channel file and parses its audio, streaming. Throws FileError when
     // the file cannot be read, anything else when the channel does not prove.
     static ChannelProof provenAudioSeconds(const std::filesystem::path& channelFile, RecordingChannel channel,

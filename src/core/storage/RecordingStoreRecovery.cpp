@@ -24,6 +24,7 @@
 #include "storage/ChannelFrameReader.h"
 #include "storage/ChannelFrames.h"
 #include "storage/RecordingBoxOpener.h"
+#include "storage/RecordingCodec.h"
 #include "storage/RecordingCrypto.h"
 #include "storage/RecordingFolderFiles.h"
 #include "storage/RecordingFolderLocks.h"
@@ -101,9 +102,10 @@ void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
     }
 }
 
-// The torn last frame, from its length field to the end of the file, goes beside the channel; the
-// channel then ends where that frame began.
-void cutTornTail(const std::filesystem::path& channelFile, std::uint64_t cutOffset) {
+// What no whole frame covers at the end of the channel, from the cut to the end of the file (a torn
+// last frame with its length field, or a frame the crash cut short), goes beside the channel; the
+// channel then ends at the cut.
+void cutTail(const std::filesystem::path& channelFile, std::uint64_t cutOffset) {
     writeFileAtomically(withSuffix(channelFile, ".tail.unrecoverable"), readFrom(channelFile, cutOffset));
     truncateAt(channelFile, cutOffset);
     ChannelFileAppend::forgetFailedCutBack(channelFile);
@@ -137,12 +139,45 @@ bool isAuthenticationFailure(const AesGcmError& error) {
     return error.kind() == AesGcmError::Kind::authenticationFailure;
 }
 
+// Every file of a recording folder that the store replaces whole, through a temporary beside it.
+std::vector<std::string> atomicallyWrittenFiles() {
+    std::vector<std::string> names{std::string(kRecordingMetaFile), std::string(kRecordingTranscriptFile),
+                                   std::string(kRecordingPeopleFile)};
+    for (auto channel : kChannels) {
+        const std::string channelFile = std::string(rawValue(channel)) + "." +
+                                        std::string(encryptedChannelExtension(RecordingCodec::aacLcSpeech));
+        names.push_back(channelFile);
+        names.push_back(channelFile + ".tail.unrecoverable");
+        names.push_back(std::string(rawValue(channel)) + ".env." +
+                        std::string(encryptedChannelExtension(RecordingCodec::aacLcSpeech)));
+    }
+    return names;
+}
+
+bool isInterruptedWrite(const std::string& entryName, const std::vector<std::string>& files) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& file) { return isAtomicTemporaryName(entryName, file); });
+}
+
+bool isPlainFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isPlainFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 RecordingStore::StrandedRecoveryReport RecordingStore::recoverStranded() {
     std::lock_guard guard(lock_);
     if (!acquireRecoveryLock()) {
         return StrandedRecoveryReport{.lockHeldElsewhere = true};
+    }
+    if (const auto removed = removeInterruptedWritesLocked(); removed > 0) {
+        log_.notice(fmt::format("recovery: removed {} temporary file(s) of interrupted writes", removed));
     }
     const auto listing = listLocked(false);
     RecoveryRun run;
@@ -177,6 +212,37 @@ bool RecordingStore::acquireRecoveryLock() {
     throw RecordingStoreError::io("lock recovery: " + description(error));
 }
 
+std::size_t RecordingStore::removeInterruptedWritesLocked() {
+    static const std::vector<std::string> files = atomicallyWrittenFiles();
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator folders(canonicalRoot_, error);
+         !error && folders != std::filesystem::directory_iterator(); folders.increment(error)) {
+        // Only a folder the store itself would name for a recording (so its lock is the one taken).
+        const auto id = Uuid::parse(folders->path().filename().string());
+        if (!id || folders->path() != folderURL(*id) || !isPlainFolder(folders->path())) {
+            continue;
+        }
+        auto folderLock = RecordingFolderLocks::acquire(folderURL(*id));
+        std::error_code inner;
+        for (std::filesystem::directory_iterator entries(folders->path(), inner);
+             !inner && entries != std::filesystem::directory_iterator(); entries.increment(inner)) {
+            const auto& path = entries->path();
+            if (!isInterruptedWrite(path.filename().string(), files) || !isPlainFile(path)) {
+                continue;
+            }
+            FileCallTrace::note({.kind = FileCall::Kind::unlink, .path = path});
+            if (::unlink(path.c_str()) == 0) {
+                ++removed;
+            } else {
+                log_.warning(fmt::format("recovery: a temporary of item {} could not be removed ({})",
+                                         id->string(), description(errno)));
+            }
+        }
+    }
+    return removed;
+}
+
 RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::filesystem::path& channelFile,
                                                                 RecordingChannel channel, const Uuid& itemId,
                                                                 const SymmetricKeyData& key) {
@@ -192,7 +258,9 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
     // is known whether another frame follows.
     std::optional<std::uint64_t> damaged;
     bool damagedByAuthentication = false;
+    std::uint64_t wholeFramesEnd = 0;
     for (auto frame = reader.nextView(); frame; frame = reader.nextView()) {
+        wholeFramesEnd = frame->boxOffset + frame->box.size();
         if (damaged) {
             proof.damagedBoxes.push_back(*std::exchange(damaged, std::nullopt));
         }
@@ -215,6 +283,9 @@ RecordingStore::ChannelProof RecordingStore::provenAudioSeconds(const std::files
         proof.tornLastBox = damaged;
     } else if (damaged) {
         proof.damagedBoxes.push_back(*damaged);
+    }
+    if (wholeFramesEnd < reader.fileSize()) {
+        proof.partialTail = wholeFramesEnd;
     }
     proof.seconds = parser.finish().sourceDuration;
     return proof;
@@ -349,9 +420,12 @@ void RecordingStore::finalizeRecoveredLocked(
                  [&](RecordingChannel channel) { return !contains(proven, channel); });
     try {
         for (const auto& [channel, proof] : proofs) {
-            if (proof.tornLastBox) {
-                cutTornTail(channelURL(item.id, channel),
-                            *proof.tornLastBox - ChannelFrames::kLengthByteCount);
+            // The channel ends with whole frames that open, and counts nothing else.
+            const auto cut = proof.tornLastBox
+                                 ? std::optional(*proof.tornLastBox - ChannelFrames::kLengthByteCount)
+                                 : proof.partialTail;
+            if (cut) {
+                cutTail(channelURL(item.id, channel), *cut);
             }
         }
         for (auto channel : dropped) {

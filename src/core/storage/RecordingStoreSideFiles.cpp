@@ -28,7 +28,6 @@
 namespace ruzovired {
 namespace {
 
-constexpr std::string_view kPeopleFile = "people.sealed";
 constexpr std::string_view kTranscriptRole = "transcript";
 constexpr std::string_view kPeopleRole = "people";
 
@@ -174,7 +173,7 @@ bool RecordingStore::writePeople(const std::vector<std::string>& names, const Uu
     std::lock_guard guard(lock_);
     auto folderLock = RecordingFolderLocks::acquire(folderURL(itemId));
     auto item = loadLocked(itemId);
-    const auto file = folderURL(itemId) / kPeopleFile;
+    const auto file = folderURL(itemId) / kRecordingPeopleFile;
     if (names.empty()) {
         if (!entryExists(file)) {
             return false;
@@ -214,7 +213,7 @@ std::map<Uuid, std::vector<std::string>> RecordingStore::readPeople(const std::v
     std::lock_guard guard(lock_);
     std::vector<Uuid> withNames;
     for (const auto& id : itemIds) {
-        if (entryExists(folderURL(id) / kPeopleFile)) {
+        if (entryExists(folderURL(id) / kRecordingPeopleFile)) {
             withNames.push_back(id);
         }
     }
@@ -234,7 +233,7 @@ std::map<Uuid, std::vector<std::string>> RecordingStore::readPeople(const std::v
         } catch (const std::exception&) {
             continue;
         }
-        auto names = openPeople(folderURL(id) / kPeopleFile, *key, id);
+        auto names = openPeople(folderURL(id) / kRecordingPeopleFile, *key, id);
         if (names && !names->empty()) {
             people.emplace(id, std::move(*names));
         }

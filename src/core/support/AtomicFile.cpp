@@ -27,9 +27,13 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+constexpr std::size_t kTemporaryDigits = 16;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    return folderOf(target) / fmt::format(".{}.{:016x}.tmp", target.filename().string(), generator());
+    return folderOf(target) / fmt::format(".{}.{:0{}x}{}", target.filename().string(), generator(),
+                                          kTemporaryDigits, kTemporarySuffix);
 }
 
 // Creates a fresh temporary beside the target, never opening an existing file.
@@ -112,6 +116,17 @@ void writeFileAtomicallyVia(const std::filesystem::path& target, const std::file
     }
     FileCallTrace::note({.kind = FileCall::Kind::createFile, .path = temporary});
     publish(fd, temporary, target, bytes, mode);
+}
+
+bool isAtomicTemporaryName(std::string_view entryName, std::string_view targetFileName) {
+    const std::size_t digitsAt = 1 + targetFileName.size() + 1;
+    if (targetFileName.empty() || entryName.size() != digitsAt + kTemporaryDigits + kTemporarySuffix.size() ||
+        entryName[0] != '.' || entryName.substr(1, targetFileName.size()) != targetFileName ||
+        entryName[digitsAt - 1] != '.' || !entryName.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    const auto digits = entryName.substr(digitsAt, kTemporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path) {

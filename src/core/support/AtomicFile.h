@@ -20,6 +20,10 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 void writeFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& temporary,
                             std::string_view bytes, mode_t mode = 0600);
 
+// Whether a folder entry's name is one that writeFileAtomically gives the temporary of a target of
+// that file name (".<name>.<16 hex digits>.tmp"): what a crash in the middle of a write leaves.
+bool isAtomicTemporaryName(std::string_view entryName, std::string_view targetFileName);
+
 // The whole file, or nothing when it does not exist; any other failure throws FileError.
 std::optional<std::string> readFileIfExists(const std::filesystem::path& path);
 

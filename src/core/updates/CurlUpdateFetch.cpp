@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "configuration/AppEnvironment.h"
 #include "support/CancellationError.h"
 #include "support/CappedCurlTransfer.h"
@@ -15,6 +18,8 @@ namespace {
 
 constexpr long kUpdateFetchIdleSeconds = 60;
 constexpr long kUpdateFetchMaxRedirects = 5;
+constexpr std::chrono::seconds kUpdateFetchDeadlineBase{120};
+constexpr std::uint64_t kUpdateFetchSlowestBytesPerSecond = 16 * 1024;
 
 UpdateFetchError failureOf(CURLcode result, const std::string& url, std::uint64_t limit,
                            const CappedCurlTransfer& transfer) {
@@ -37,7 +42,7 @@ UpdateFetchError failureOf(CURLcode result, const std::string& url, std::uint64_
     }
 }
 
-void configureUpdateFetch(CURL* handle, const std::string& url) {
+void configureUpdateFetch(CURL* handle, const std::string& url, std::chrono::milliseconds deadline) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -49,12 +54,19 @@ void configureUpdateFetch(CURL* handle, const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kUpdateFetchIdleSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kUpdateFetchIdleSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, deadline.count())));
 }
 
 }  // namespace
 
+std::chrono::milliseconds updateFetchDeadline(std::uint64_t limit) {
+    const auto atSlowestRate = std::chrono::seconds(limit / kUpdateFetchSlowestBytesPerSecond);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(kUpdateFetchDeadlineBase + atSlowestRate);
+}
+
 void curlUpdateFetch(const std::string& url, std::uint64_t limit, const UpdateFetchSink& sink,
-                     std::stop_token stop) {
+                     std::stop_token stop, std::optional<std::chrono::milliseconds> deadline) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
@@ -68,7 +80,7 @@ void curlUpdateFetch(const std::string& url, std::uint64_t limit, const UpdateFe
     if (transfer.handle() == nullptr) {
         throw UpdateFetchError(UpdateFetchError::Unreachable{url, "curl_easy_init failed"});
     }
-    configureUpdateFetch(transfer.handle(), url);
+    configureUpdateFetch(transfer.handle(), url, deadline.value_or(updateFetchDeadline(limit)));
     CurlLoopbackPin loopbackPin;
     if (loopbackHTTP) {
         loopbackPin.apply(transfer.handle(), *parsed);

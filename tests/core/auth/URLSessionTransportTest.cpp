@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 
 #include "auth/TransportError.h"
@@ -110,6 +111,44 @@ TEST_F(URLSessionTransportTest, AnAnswerBodyBeyondSixteenMebibytesEndsTheTransfe
     EXPECT_EQ(error, TransportError::answerTooLarge(kLimit));
     EXPECT_EQ(error.description(), "answerTooLarge(\"the answer is larger than 16777216 bytes\")");
     EXPECT_FALSE(error.retryCanSucceed());
+}
+
+// A server that keeps the line busy with a trickle defeats the idle limit; the deadline of the whole
+// exchange still ends the request, with the time-out error, soon after it passes.
+TEST_F(URLSessionTransportTest, ADrippingAnswerFailsWithTheTimeOutOnceTheWholeExchangeOutlastsItsDeadline) {
+    // Two bytes every tenth of a second: always fast enough for the idle limit, and forty seconds
+    // for the whole body.
+    constexpr auto kDripFor = std::chrono::seconds(40);
+    server.script(
+        "GET", "/drip",
+        LoopbackAnswer::json(200, std::string(800, ' ')).drippedEvery(std::chrono::milliseconds(100)));
+    struct Case {
+        const char* name;
+        double idle;
+        std::optional<double> deadline;
+        double expectedDeadline;
+    };
+    const Case cases[] = {
+        {"a deadline of its own", 60, 1.5, 1.5},
+        {"twice the idle limit when none is given", 1, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLRequest request = this->request("GET", "/drip");
+        request.timeoutInterval = c.idle;
+        request.deadlineInterval = c.deadline;
+        EXPECT_EQ(request.deadline(), c.expectedDeadline);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            transport.send(request);
+            ADD_FAILURE() << "the dripped answer was waited for to its end";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error, TransportError::noResponse("URLError.-1001"));
+        }
+        // Far below the drip's length, however loaded the machine: the deadline ended it, not the
+        // server.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kDripFor / 2);
+    }
 }
 
 TEST(URLSessionTransport, AClosedPortNeverLands) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include <pulse/def.h>
+
 #include "capture/CaptureCoreError.h"
 #include "capture/CaptureError.h"
 #include "capture/CaptureStatus.h"
@@ -48,6 +50,33 @@ TEST(CaptureFormat, ByteCountCoversEveryBufferOfTheFormat) {
     EXPECT_EQ(other, cases[0].format);
     other.framesPerPacket = 2;
     EXPECT_NE(other, cases[0].format);
+}
+
+// A failed sound-server call names the call and the server's own word for the error, so that a log
+// line says what went wrong without a table of codes at hand.
+TEST(CaptureErrors, ASoundServerErrorIsDescribedByItsCallAndTheServersText) {
+    struct Case {
+        const char* call;
+        std::int32_t error;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"pa_context_connect", PA_ERR_CONNECTIONREFUSED, "pa_context_connect failed: Connection refused (6)"},
+        {"pa_context_get_source_output_info_list", PA_ERR_TIMEOUT,
+         "pa_context_get_source_output_info_list failed: Timeout (8)"},
+        {"select input device 12", PA_ERR_NOENTITY, "select input device 12 failed: No such entity (5)"},
+        {"pa_stream_new", PA_ERR_CONNECTIONTERMINATED, "pa_stream_new failed: Connection terminated (11)"},
+        {"pa_context_connect", 9999, "pa_context_connect failed: sound server error 9999"},
+        {"pa_context_connect", -6, "pa_context_connect failed: sound server error -6"},
+    };
+    for (const auto& c : cases) {
+        const auto error = CaptureCoreError::soundServer(c.call, c.error);
+        EXPECT_STREQ(error.what(), c.description);
+        EXPECT_EQ(error.kind(), CaptureCoreError::Kind::soundServer);
+        EXPECT_EQ(error.text(), c.call);
+        EXPECT_EQ(error.status(), c.error);
+    }
+    EXPECT_FALSE(CaptureCoreError::soundServer("a", 1) == CaptureCoreError::osStatus("a", 1));
 }
 
 TEST(CaptureErrors, DescribeThemselvesAndCompareByCaseAndPayload) {

@@ -107,7 +107,7 @@ TEST_P(SystemAudioTapStartFailure, ReportsTheServerErrorAndReleasesWhatWasBuilt)
         tap->start();
         FAIL() << "start succeeded";
     } catch (const CaptureCoreError& error) {
-        EXPECT_EQ(error.kind(), CaptureCoreError::Kind::osStatus);
+        EXPECT_EQ(error.kind(), CaptureCoreError::Kind::soundServer);
         EXPECT_EQ(error.status(), c.status);
     }
     EXPECT_EQ(tap->status(), CaptureStatus::systemChannelUnavailable(c.status));

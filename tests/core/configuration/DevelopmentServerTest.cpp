@@ -30,6 +30,7 @@
 #include "common/TempDir.h"
 #include "configuration/AppEnvironment.h"
 #include "configuration/DevelopmentTrust.h"
+#include "consent/AdhocMeetingClient.h"
 #include "consent/AuthorizationClient.h"
 #include "consent/AuthorizationError.h"
 #include "meetings/feed/MeetingsResponse.h"
@@ -129,6 +130,27 @@ class DevelopmentServerRun : public ::testing::Test {
         clients.push_back(std::make_unique<testing::LoopbackClient>(*Url::parse(server.authBase()),
                                                                     paired.store, trusting));
         return clients.back()->client(0, std::nullopt, server.apiBase());
+    }
+
+    // The election the paired computer asks for once it has recorded the meeting.
+    static AvailabilityReporter::Outcome electionOf(const std::shared_ptr<OrvikAPIClient>& api,
+                                                    const PairedComputer& paired,
+                                                    const std::string& meetingId) {
+        return AvailabilityReporter(api, paired.deviceId)
+            .report({{"meetingId", meetingId},
+                     {"durationSeconds", 60},
+                     {"channelHealth", nlohmann::ordered_json::object()},
+                     {"deviceId", paired.deviceId}});
+    }
+
+    // A channel's audio sent to where its presign points.
+    static URLRequest audioPut(const std::string& url, const std::string& audio) {
+        URLRequest put;
+        put.url = url;
+        put.method = "PUT";
+        put.body = audio;
+        put.timeoutInterval = 30;
+        return put;
     }
 
     testing::TempDir folder;
@@ -388,11 +410,7 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_FALSE(authorization.meetingId.empty());
     EXPECT_GT(authorization.expiresAt, std::chrono::system_clock::now());
 
-    const auto election = AvailabilityReporter(api, paired.deviceId)
-                              .report({{"meetingId", authorization.meetingId},
-                                       {"durationSeconds", 60},
-                                       {"channelHealth", nlohmann::ordered_json::object()},
-                                       {"deviceId", paired.deviceId}});
+    const auto election = electionOf(api, paired, authorization.meetingId);
     EXPECT_EQ(election.kind(), AvailabilityReporter::Outcome::Kind::recorder);
     EXPECT_EQ(election.electedDeviceId(), paired.deviceId);
 
@@ -413,11 +431,7 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
         const std::string signaturePrefix = "signature=";
         ASSERT_EQ(presigned.signedUrl.query().rfind(signaturePrefix, 0), 0U) << signedUrl;
         signatures.push_back(presigned.signedUrl.query().substr(signaturePrefix.size()));
-        URLRequest put;
-        put.url = signedUrl.substr(0, signedUrl.find('?'));
-        put.method = "PUT";
-        put.body = audio;
-        put.timeoutInterval = 30;
+        auto put = audioPut(signedUrl.substr(0, signedUrl.find('?')), audio);
         EXPECT_EQ(trusting->send(put).status, 200);
         EXPECT_THROW(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
                                              std::nullopt),
@@ -493,6 +507,91 @@ TEST_F(DevelopmentServerRun, authorizesElectsAndTakesTheUploadOfTheScenarioMeeti
     EXPECT_EQ(TranscriptDeliveryLoop::WireAck::decode(acknowledge(offered[0].deliveryId).body).status,
               "acknowledged");
     EXPECT_TRUE(deliveries().empty());
+}
+
+// A recording started by hand: the server mints its meeting, authorizes and elects it like the
+// scenario's, and must then take its audio too, or the computer keeps it as unsendable for good.
+TEST_F(DevelopmentServerRun, takesTheUploadOfARecordingStartedByHandWithoutReadyingTheScenarioNotes) {
+    const auto paired = signInAndRegister();
+    const auto api = apiClient(paired);
+    const auto adhoc = AdhocMeetingClient(api).mint(Uuid::random(), std::string("Hallway chat"));
+    const auto authorization =
+        AuthorizationClient(api, std::nullopt, paired.deviceId).mint(adhoc.externalId, 1, true);
+    ASSERT_EQ(authorization.meetingId, adhoc.meetingId);
+    ASSERT_EQ(electionOf(api, paired, adhoc.meetingId).kind(), AvailabilityReporter::Outcome::Kind::recorder);
+
+    for (const auto channel : {RecordingChannel::me, RecordingChannel::them}) {
+        const std::string audio(700, 'h');
+        const auto presigned = AudioUploader::presign(
+            *api, {channel, ChannelUpload::fresh(), static_cast<std::int64_t>(audio.size()), adhoc.meetingId,
+                   adhoc.externalId, authorization.authorizationId});
+        EXPECT_EQ(trusting->send(audioPut(presigned.signedUrl.string(), audio)).status, 200);
+        EXPECT_EQ(AudioUploader::finalize(*api, presigned.entry.uploadId, authorization.authorizationId,
+                                          std::nullopt),
+                  static_cast<std::int64_t>(audio.size()));
+    }
+    const auto polled = api->send(RuzoviredRequest(RuzoviredEndpoint::recordingsPoll));
+    EXPECT_TRUE(PollSnapshot::decode(polled.body).notes.empty())
+        << "the scenario's notes wait for the scenario meeting's own audio";
+}
+
+struct MeetingPageCase {
+    const char* name;
+    // Which meeting the page is asked for; the id itself when none of the known ones.
+    enum class Asked { scenarioServerId, scenarioExternalId, adhocMeetingId, other } asked;
+    const char* otherId;
+    const char* heading;  // what the page's heading says, escaped
+    const char* absent;   // a raw text the page must not carry
+};
+
+const MeetingPageCase kMeetingPageCases[] = {
+    {"scenarioMeeting", MeetingPageCase::Asked::scenarioServerId, "",
+     "<h1>Weekly sync (development run)</h1>", "no meeting of that id"},
+    {"scenarioMeetingByCalendarId", MeetingPageCase::Asked::scenarioExternalId, "",
+     "<h1>Weekly sync (development run)</h1>", "no meeting of that id"},
+    {"meetingStartedByHand", MeetingPageCase::Asked::adhocMeetingId, "", "<h1>Q&amp;A &lt;draft&gt;</h1>",
+     "<draft>"},
+    {"unknownMeeting", MeetingPageCase::Asked::other, "<script>alert(1)</script>",
+     "<h1>Meeting &lt;script&gt;alert(1)&lt;/script&gt;</h1>", "<script>"},
+};
+
+class DevelopmentServerMeetingPage : public DevelopmentServerRun,
+                                     public ::testing::WithParamInterface<MeetingPageCase> {};
+
+// The library opens a meeting at the workspace's "/calendar?meeting=<id>"; a development run shows
+// a page that names it instead of a 404.
+TEST_P(DevelopmentServerMeetingPage, servesAPageThatNamesTheMeetingWithItsTextEscaped) {
+    std::string id = GetParam().otherId;
+    if (GetParam().asked != MeetingPageCase::Asked::other) {
+        const auto paired = signInAndRegister();
+        const auto api = apiClient(paired);
+        const std::string externalId = polledFeed(paired).meetings.at(0).externalId;
+        switch (GetParam().asked) {
+            case MeetingPageCase::Asked::scenarioServerId:
+                id = AuthorizationClient(api, std::nullopt, paired.deviceId)
+                         .mint(externalId, 1, true)
+                         .meetingId;
+                break;
+            case MeetingPageCase::Asked::scenarioExternalId:
+                id = externalId;
+                break;
+            default:
+                id = AdhocMeetingClient(api).mint(Uuid::random(), std::string("Q&A <draft>")).meetingId;
+        }
+    }
+    const auto page = get(*trusting, server.apiBase() + "calendar?meeting=" + percentEncode(id));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Type").value_or("").rfind("text/html", 0), 0U);
+    EXPECT_NE(page.body.find(GetParam().heading), std::string::npos) << page.body;
+    EXPECT_EQ(page.body.find(GetParam().absent), std::string::npos) << page.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Meetings, DevelopmentServerMeetingPage, ::testing::ValuesIn(kMeetingPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DevelopmentServerRun, answersAMeetingPageWithoutAMeetingAsABadRequest) {
+    EXPECT_EQ(get(*trusting, server.apiBase() + "calendar").status, 400);
+    EXPECT_EQ(get(*trusting, server.apiBase() + "calendar?meeting=").status, 400);
 }
 
 TEST_F(DevelopmentServerRun, listsTheUsersCalendarAndKeepsItsSwitchesUntilReset) {

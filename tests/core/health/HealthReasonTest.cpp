@@ -20,6 +20,8 @@ struct ReasonRow {
 
 // The whole table, in declaration order.
 const std::vector<ReasonRow> kRows{
+    {soundServerUnreachable, "soundServerUnreachable", red,
+     "Orvik can't reach the sound server — check that PipeWire or PulseAudio is running."},
     {micPermissionMissing, "micPermissionMissing", red,
      "Microphone access is off — open the sound settings to allow Orvik."},
     {notPaired, "notPaired", red, "This computer is not paired — sign in to connect it to your workspace."},

@@ -59,6 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                       i.permissions = std::make_shared<FixedPermissionInspector>(false, true);
                   },
                   {Traffic::red, {R::micPermissionMissing}}},
+        CheckCase{"soundServerUnreachableIsNamedInsteadOfBothGrants",
+                  [](PreMeetingInputs& i) {
+                      i.permissions =
+                          std::make_shared<FixedPermissionInspector>(FixedPermissionInspector::unreachable());
+                  },
+                  {Traffic::red, {R::soundServerUnreachable}}},
         CheckCase{"callAudioDeniedIsAmber",
                   [](PreMeetingInputs& i) {
                       i.permissions = std::make_shared<FixedPermissionInspector>(true, false);

@@ -285,19 +285,106 @@ TEST_F(Recovery, NeitherChannelProvenIsUnuploadableWithBothFilesUnchanged) {
     EXPECT_FALSE(item.isCaptureLive());
 }
 
-TEST_F(Recovery, WhatFollowsTheLastCompleteFrameStaysAndIsNotCut) {
-    for (const std::string& tail : {std::string("\x01"), std::string("\x01\x02"), std::string("\x01\x02\x03"),
-                                    std::string("\0\0\0\0garbage", 11), std::string("\0\0\x10\0short", 9)}) {
+// A crash in the middle of an append leaves part of a frame: it holds no audio, and counted in the
+// channel's size it would be sent for ever as bytes no reader finds. It goes aside with the rest of
+// what no whole frame covers.
+TEST_F(Recovery, WhatFollowsTheLastWholeFrameIsCutAsideAndNotCounted) {
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"one stray byte", std::string("\x01")},
+        {"three stray bytes", std::string("\x01\x02\x03")},
+        {"a zero length and more", std::string("\0\0\0\0garbage", 11)},
+        {"a frame cut short", std::string("\0\0\x10\0short", 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto id = recording(5 * 7, 0);
-        appendRaw(id, RecordingChannel::me, tail);
-        const auto original = readText(channelFile(id, RecordingChannel::me));
+        const auto whole = readText(channelFile(id, RecordingChannel::me));
+        appendRaw(id, RecordingChannel::me, c.tail);
 
-        EXPECT_EQ(recover(), (Report{.recovered = 1})) << tail.size();
+        EXPECT_EQ(recover(), (Report{.recovered = 1}));
 
-        EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), original) << tail.size();
-        EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.tail.unrecoverable")));
-        EXPECT_EQ(store->item(id).durationSeconds, std::llround(secondsOf(5 * 7))) << tail.size();
+        EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), whole);
+        EXPECT_EQ(readText(file(id, "me.aenc.tail.unrecoverable")), c.tail);
+        const auto item = store->item(id);
+        EXPECT_EQ(item.meEncryptedBytes, static_cast<std::int64_t>(whole.size()));
+        EXPECT_EQ(item.durationSeconds, std::llround(secondsOf(5 * 7)));
     }
+}
+
+TEST_F(Recovery, AChannelEndingOnAWholeFrameIsLeftAsItIs) {
+    const auto id = recording(5 * 7, 0);
+    const auto whole = readText(channelFile(id, RecordingChannel::me));
+
+    EXPECT_EQ(recover(), (Report{.recovered = 1}));
+
+    EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), whole);
+    EXPECT_FALSE(std::filesystem::exists(file(id, "me.aenc.tail.unrecoverable")));
+}
+
+// A crash between creating a temporary and renaming it over its file leaves the temporary; only the
+// names the store's own atomic writes give, inside recording folders, are removed.
+TEST_F(Recovery, TemporariesOfInterruptedWritesAreRemovedAndEveryOtherFileKept) {
+    const auto stranded = recording(7, 7);
+    const auto finished = recording(7, 7);
+    store->finalize(finished, 1);
+    const std::vector<std::string> interrupted{".meta.json.0123456789abcdef.tmp",
+                                               ".me.aenc.fedcba9876543210.tmp",
+                                               ".them.aenc.00000000000000aa.tmp",
+                                               ".me.env.aenc.1111111111111111.tmp",
+                                               ".people.sealed.2222222222222222.tmp",
+                                               ".transcript.aenc.3333333333333333.tmp",
+                                               ".them.aenc.tail.unrecoverable.4444444444444444.tmp"};
+    const std::vector<std::string> others{
+        ".meta.json.tmp",                    // no random part
+        ".meta.json.0123456789abcdeg.tmp",   // not hexadecimal
+        ".meta.json.0123456789ABCDEF.tmp",   // not the store's digits
+        ".meta.json.0123456789abcde.tmp",    // one digit short
+        "meta.json.0123456789abcdef.tmp",    // not hidden
+        ".notes.txt.0123456789abcdef.tmp",   // not a file of the store's
+        ".meta.json.0123456789abcdef.tmp~",  // another program's backup
+    };
+    for (const auto& id : {stranded, finished}) {
+        for (const auto& name : interrupted) {
+            writeText(file(id, name), "half");
+        }
+        for (const auto& name : others) {
+            writeText(file(id, name), "other");
+        }
+    }
+    std::filesystem::create_directory(file(stranded, ".me.aenc.5555555555555555.tmp"));
+    writeText(root / ".meta.json.0123456789abcdef.tmp", "outside any recording");
+    std::filesystem::create_directories(root / "not-a-recording");
+    writeText(root / "not-a-recording" / ".meta.json.0123456789abcdef.tmp", "outside any recording");
+
+    EXPECT_EQ(recover(), (Report{.recovered = 1}));
+
+    for (const auto& id : {stranded, finished}) {
+        SCOPED_TRACE(id.string());
+        for (const auto& name : interrupted) {
+            EXPECT_FALSE(std::filesystem::exists(file(id, name))) << name;
+        }
+        for (const auto& name : others) {
+            EXPECT_EQ(readText(file(id, name)), "other") << name;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file(stranded, ".me.aenc.5555555555555555.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(root / ".meta.json.0123456789abcdef.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(root / "not-a-recording" / ".meta.json.0123456789abcdef.tmp"));
+    EXPECT_TRUE(store->item(stranded).isFinalized);
+}
+
+TEST_F(Recovery, TemporariesStayWhileAnotherProcessHoldsTheRecoveryLock) {
+    EXPECT_EQ(recover(), (Report{}));
+    const auto id = recording(7, 0);
+    writeText(file(id, ".meta.json.0123456789abcdef.tmp"), "being written");
+
+    EXPECT_EQ(makeStore()->recoverStranded(), (Report{.lockHeldElsewhere = true}));
+
+    EXPECT_EQ(readText(file(id, ".meta.json.0123456789abcdef.tmp")), "being written");
 }
 
 TEST_F(Recovery, RecordingsWithoutACompleteFrameAreAbandonedWithoutAskingForTheKey) {

@@ -14,6 +14,7 @@
 
 #include "common/TempDir.h"
 #include "common/TextFiles.h"
+#include "support/FileCallTrace.h"
 #include "support/FileError.h"
 
 namespace ruzovired {
@@ -44,6 +45,36 @@ TEST(AtomicFile, WritesAndReplacesWithExactlyTheModeAskedWhateverTheUmask) {
     EXPECT_EQ(readFileIfExists(target), std::string(100'000, 'x'));
     EXPECT_EQ(modeOf(target), 0600u);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"defaults.json"});
+}
+
+// Launch recovery finds what a crash left by this name alone: every temporary a write makes must
+// carry it, and no other name may.
+TEST(AtomicFile, TheTemporaryOfAWriteIsKnownByItsNameAlone) {
+    TempDir dir;
+    std::vector<std::string> temporaries;
+    {
+        FileCallTrace trace;
+        for (int write = 0; write < 20; ++write) {
+            writeFileAtomically(dir / "meta.json", "{}");
+        }
+        for (const auto& call : trace.calls()) {
+            if (call.kind == FileCall::Kind::createFile) {
+                temporaries.push_back(call.path.filename().string());
+            }
+        }
+    }
+    ASSERT_EQ(temporaries.size(), 20U);
+    for (const auto& name : temporaries) {
+        EXPECT_TRUE(isAtomicTemporaryName(name, "meta.json")) << name;
+        EXPECT_FALSE(isAtomicTemporaryName(name, "eta.json")) << name;
+        EXPECT_FALSE(isAtomicTemporaryName(name, "me.aenc")) << name;
+    }
+    for (const char* other :
+         {"", ".meta.json..tmp", ".meta.json.0123456789abcdef", ".meta.json.0123456789abcdef.tmx",
+          "_meta.json.0123456789abcdef.tmp", ".meta.json_0123456789abcdef.tmp"}) {
+        EXPECT_FALSE(isAtomicTemporaryName(other, "meta.json")) << other;
+    }
+    EXPECT_FALSE(isAtomicTemporaryName("..0123456789abcdef.tmp", ""));
 }
 
 TEST(AtomicFile, ReadingAMissingFileGivesNothingButOtherFailuresThrow) {

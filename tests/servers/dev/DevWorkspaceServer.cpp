@@ -69,6 +69,32 @@ std::string presentedId(const std::string& text) {
     return id ? text : text.empty() ? "(none)" : "(other)";
 }
 
+std::string htmlEscaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 // The id of the user's one calendar.
 constexpr std::string_view kCalendarId = "primary";
 
@@ -127,6 +153,7 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
     // The scenario's meeting is the calendar's one meeting, upcoming until it ends.
     route("GET", calendar + "/visibility-impact", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"upcoming":1,"meetings":1})"); });
+    route("GET", "/calendar", Caller::user, call(&DevWorkspaceServer::meetingPage));
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
     route("POST", "/api/ruzovired/meetings/adhoc", Caller::device,
@@ -295,13 +322,26 @@ std::optional<std::string> DevWorkspaceServer::meetingIdOf(const std::string& ex
     }
     std::lock_guard lock(mutex_);
     const auto adhoc = adhocMeetings_.find(externalId);
-    return adhoc != adhocMeetings_.end() ? std::optional(adhoc->second) : std::nullopt;
+    return adhoc != adhocMeetings_.end() ? std::optional(adhoc->second.meetingId) : std::nullopt;
 }
 
 bool DevWorkspaceServer::isAdhocMeeting(const std::string& meetingId) const {
     std::lock_guard lock(mutex_);
     return std::any_of(adhocMeetings_.begin(), adhocMeetings_.end(),
-                       [&](const auto& meeting) { return meeting.second == meetingId; });
+                       [&](const auto& meeting) { return meeting.second.meetingId == meetingId; });
+}
+
+std::optional<std::string> DevWorkspaceServer::meetingTitleOf(const std::string& meetingId) const {
+    if (isScenarioMeeting(meetingId)) {
+        return textIn(scenario_.meeting.row, "title");
+    }
+    std::lock_guard lock(mutex_);
+    for (const auto& [externalId, meeting] : adhocMeetings_) {
+        if (externalId == meetingId || meeting.meetingId == meetingId) {
+            return meeting.title;
+        }
+    }
+    return std::nullopt;
 }
 
 // The computer names the meeting after the capture token it sends.
@@ -313,15 +353,36 @@ LoopbackAnswer DevWorkspaceServer::mintAdhocMeeting(const RecordedRequest& reque
     }
     const std::string meetingId = asciiLowercase(Uuid::random().string());
     const std::string externalId = "adhoc-" + captureToken;
+    const std::string title = textIn(body, "title");
     {
         std::lock_guard lock(mutex_);
-        adhocMeetings_[externalId] = meetingId;
+        adhocMeetings_[externalId] = {meetingId, title};
     }
     nlohmann::json meeting{{"meetingId", meetingId}, {"externalId", externalId}, {"startsAt", nowText()}};
-    if (const std::string title = textIn(body, "title"); !title.empty()) {
+    if (!title.empty()) {
         meeting["title"] = title;
     }
     return LoopbackAnswer::json(200, meeting.dump());
+}
+
+// What the web application would show of a meeting: enough for a development run to see that the
+// library opened the meeting it was asked for. Every outside text is escaped.
+LoopbackAnswer DevWorkspaceServer::meetingPage(const RecordedRequest& request) const {
+    httplib::Params items;
+    httplib::detail::parse_query_text(request.query(), items);
+    const auto meeting = items.find("meeting");
+    if (meeting == items.end() || meeting->second.empty()) {
+        return LoopbackAnswer::withStatus(400);
+    }
+    const auto title = meetingTitleOf(meeting->second);
+    const std::string heading = title && !title->empty() ? *title : "Meeting " + meeting->second;
+    const std::string known = title ? "" : "<p>This workspace has no meeting of that id.</p>\n";
+    LoopbackAnswer answer =
+        LoopbackAnswer::withStatus(200).withHeader("Content-Type", "text/html; charset=utf-8");
+    answer.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(heading) +
+                  " \u2014 Orvik</title></head>\n<body><h1>" + htmlEscaped(heading) + "</h1>\n" + known +
+                  "<p>Meeting id: " + htmlEscaped(meeting->second) + "</p></body></html>\n";
+    return answer;
 }
 
 LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) const {
@@ -371,7 +432,9 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     if (authorization.empty()) {
         return workspaceError(403, "authorization_required");
     }
-    if (!isScenarioMeeting(textIn(body, "meetingId")) || uploadId.empty() ||
+    const std::string meetingId = textIn(body, "meetingId");
+    const bool ofScenarioMeeting = isScenarioMeeting(meetingId);
+    if ((!ofScenarioMeeting && !isAdhocMeeting(meetingId)) || uploadId.empty() ||
         (channel != "me" && channel != "them")) {
         return workspaceError(400, "invalid_upload");
     }
@@ -389,18 +452,20 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
         if (faultApplies(scenario_.faults.refusedPresigns, channel, refusedPresignsAnswered_)) {
             return workspaceError(409, "upload_conflict");
         }
-        uploads_[uploadId] = {target, channel};
+        uploads_[uploadId] = {target, channel, ofScenarioMeeting};
     }
     PutSink sink;
     if (uploadsFolder_)
         sink.keepAs = *uploadsFolder_ / (channel + ".aac");
     server_.sinkPuts(path, sink);
     return LoopbackAnswer::json(
-        200, nlohmann::json{{"uploadId", uploadId},
-                            {"objectKey", "dev/" + scenario_.meeting.serverId + "/" + channel},
-                            {"signedUrl", base_ + target.substr(1)},
-                            {"channel", channel}}
-                 .dump());
+        200,
+        nlohmann::json{{"uploadId", uploadId},
+                       {"objectKey", "dev/" + (ofScenarioMeeting ? scenario_.meeting.serverId : meetingId) +
+                                         "/" + channel},
+                       {"signedUrl", base_ + target.substr(1)},
+                       {"channel", channel}}
+            .dump());
 }
 
 LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
@@ -431,7 +496,9 @@ LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
     bool notesBecameReady = false;
     {
         std::lock_guard lock(mutex_);
-        finalizedChannels_.insert(upload->channel);
+        if (upload->ofScenarioMeeting) {
+            finalizedChannels_.insert(upload->channel);
+        }
         if (finalizedChannels_.size() == 2 && !notesReadyAt_) {
             notesReadyAt_ = std::chrono::system_clock::now();
             notesBecameReady = true;

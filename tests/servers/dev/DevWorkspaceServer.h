@@ -24,7 +24,9 @@ namespace ruzovired::testing {
 // signed URL carries a signature, and only a PUT that presents it counts), finalize, the user's one calendar
 // (the visible-calendars list: it can be switched off and on, shared or not, and reset), hiding the meeting
 // from the computer (the feed leaves it out from then on), unplanned meetings minted for a recording started
-// by hand, and the empty revocation feed; once both channels of the meeting were finalized, the recordings
+// by hand (their audio is taken as the scenario meeting's is), the page a meeting opens in the browser
+// ("/calendar?meeting=<id>", naming the meeting), and the empty revocation feed; once both channels of
+// the scenario's meeting were finalized, the recordings
 // poll announces the scenario's notes at their web path "/meetings/<serverId>", and the transcript feed
 // offers the scenario's transcript, if it has one, until it is acknowledged. The scenario's faults come
 // first: the presigns it refuses are answered 503 (or 409 "upload_conflict", for the refusals the
@@ -95,12 +97,20 @@ class DevWorkspaceServer {
     // The server's id of the scenario's or a minted unplanned meeting; nothing for another.
     std::optional<std::string> meetingIdOf(const std::string& externalId) const;
     bool isAdhocMeeting(const std::string& meetingId) const;
+    // The title of the scenario's or a minted meeting, by the server's id or the external one.
+    std::optional<std::string> meetingTitleOf(const std::string& meetingId) const;
     LoopbackAnswer mintAdhocMeeting(const RecordedRequest& request);
+    LoopbackAnswer meetingPage(const RecordedRequest& request) const;
 
     struct Upload {
         // Path and signature query, as the PUT must present them.
         std::string target;
         std::string channel;
+        bool ofScenarioMeeting = false;
+    };
+    struct AdhocMeeting {
+        std::string meetingId;
+        std::string title;
     };
 
     DevScenario scenario_;
@@ -113,6 +123,7 @@ class DevWorkspaceServer {
     std::optional<std::chrono::system_clock::time_point> meetingStartsAt_;
     std::map<std::string, std::string> registeredAt_;
     std::map<std::string, Upload> uploads_;
+    // The channels of the scenario's meeting finalized so far.
     std::set<std::string> finalizedChannels_;
     int unavailablePresignsAnswered_ = 0;
     int refusedPresignsAnswered_ = 0;
@@ -121,9 +132,9 @@ class DevWorkspaceServer {
     bool transcriptAcknowledged_ = false;
     bool calendarSelected_ = true;
     bool calendarVisibleToTeam_ = true;
-    // The unplanned meetings minted for recordings started by hand: external id to meeting id. They
-    // are authorized and elected as the scenario's meeting is; their audio is not taken.
-    std::map<std::string, std::string> adhocMeetings_;
+    // The unplanned meetings minted for recordings started by hand, by external id. They are
+    // authorized, elected and uploaded as the scenario's meeting is, but bring no notes.
+    std::map<std::string, AdhocMeeting> adhocMeetings_;
     // Hidden from this computer: the feed leaves the meeting out from then on.
     std::atomic<bool> meetingHidden_ = false;
     // Last, so that it stops answering before the state its answers read goes away.

@@ -10,7 +10,7 @@ std::string FakeDeviceEnumerator::defaultOutputDeviceUID() {
     std::lock_guard lock(mutex_);
     ++reads_;
     if (failure_) {
-        throw CaptureCoreError::osStatus("read default output device", *failure_);
+        throw CaptureCoreError::soundServer("read default output device", *failure_);
     }
     return uid_;
 }

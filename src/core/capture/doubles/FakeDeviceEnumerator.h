@@ -13,7 +13,7 @@ class FakeDeviceEnumerator final : public DeviceEnumerating {
   public:
     explicit FakeDeviceEnumerator(std::string uid) : uid_(std::move(uid)) {}
 
-    // Throws CaptureCoreError::osStatus("read default output device", status) while failing.
+    // Throws CaptureCoreError::soundServer("read default output device", status) while failing.
     std::string defaultOutputDeviceUID() override;
 
     void setUID(std::string uid);

@@ -23,7 +23,7 @@ void FakeTapDevice::enter(Call call) {
     std::lock_guard lock(mutex_);
     calls_.push_back(call);
     if (auto failure = failures_.find(call); failure != failures_.end()) {
-        throw CaptureCoreError::osStatus(kCallNames.at(static_cast<std::size_t>(call)), failure->second);
+        throw CaptureCoreError::soundServer(kCallNames.at(static_cast<std::size_t>(call)), failure->second);
     }
 }
 

@@ -48,7 +48,7 @@ class FakeTapDevice final : public TapDevice {
     void setTapFormat(PcmFormat format);
     // Nothing: the rate cannot be read. Unset: the requested format's rate.
     void setDeliveredSampleRate(std::optional<double> rate);
-    // That call throws CaptureCoreError::osStatus("<call>", status) until cleared (nothing).
+    // That call throws CaptureCoreError::soundServer("<call>", status) until cleared (nothing).
     void failCall(Call call, std::optional<std::int32_t> status);
     // Hands the buffer to the installed reader; false when none is installed.
     bool deliver(PcmBuffer buffer);

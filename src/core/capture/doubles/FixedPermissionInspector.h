@@ -14,12 +14,21 @@ class FixedPermissionInspector final : public PermissionInspector {
         : FixedPermissionInspector(micGranted, audioCaptureGranted ? AudioCaptureAuthorization::authorized
                                                                    : AudioCaptureAuthorization::denied) {}
 
+    // Nothing granted because no sound server answers.
+    static FixedPermissionInspector unreachable() {
+        FixedPermissionInspector inspector(false, AudioCaptureAuthorization::denied);
+        inspector.reachable_ = false;
+        return inspector;
+    }
+
+    bool soundServerReachable() const override { return reachable_; }
     bool micGranted() const override { return micGranted_; }
     AudioCaptureAuthorization audioCaptureAuthorization() const override { return audioCapture_; }
 
   private:
     bool micGranted_;
     AudioCaptureAuthorization audioCapture_;
+    bool reachable_ = true;
 };
 
 }  // namespace ruzovired

@@ -17,6 +17,10 @@ SystemPermissionInspector::SystemPermissionInspector(
     std::shared_ptr<SoundServerProbe> server, std::shared_ptr<NotificationAuthorizationSource> notifications)
     : SystemPermissionInspector(std::move(server), std::move(notifications), StartedTapLatch::shared()) {}
 
+bool SystemPermissionInspector::soundServerReachable() const {
+    return server_->isReachable();
+}
+
 bool SystemPermissionInspector::micGranted() const {
     return server_->isReachable();
 }

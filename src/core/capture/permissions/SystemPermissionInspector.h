@@ -23,6 +23,7 @@ class SystemPermissionInspector final : public PermissionInspector {
     SystemPermissionInspector(std::shared_ptr<SoundServerProbe> server,
                               std::shared_ptr<NotificationAuthorizationSource> notifications);
 
+    bool soundServerReachable() const override;
     bool micGranted() const override;
     AudioCaptureAuthorization audioCaptureAuthorization() const override;
 

@@ -181,7 +181,7 @@ void PulseConnection::ensureConnected() {
                                                 properties);
         pa_proplist_free(properties);
         if (context_ == nullptr) {
-            throw CaptureCoreError::osStatus("pa_context_new", PA_ERR_INTERNAL);
+            throw CaptureCoreError::soundServer("pa_context_new", PA_ERR_INTERNAL);
         }
         contextBroken_.store(false);
         contextSettled_.store(false);
@@ -190,7 +190,7 @@ void PulseConnection::ensureConnected() {
         if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             const int error = pa_context_errno(context_);
             dropContextLocked();
-            throw CaptureCoreError::osStatus("pa_context_connect", error);
+            throw CaptureCoreError::soundServer("pa_context_connect", error);
         }
     }
     {
@@ -201,7 +201,7 @@ void PulseConnection::ensureConnected() {
     if (!contextReadyLocked()) {
         const int error = contextSettled_.load() ? lastError() : PA_ERR_TIMEOUT;
         dropContextLocked();
-        throw CaptureCoreError::osStatus("pa_context_connect", error);
+        throw CaptureCoreError::soundServer("pa_context_connect", error);
     }
     applySubscription();
 }
@@ -279,7 +279,7 @@ void PulseConnection::awaitAll(const char* call, std::span<const Request> reques
     {
         std::lock_guard loop(*this);
         if (!contextReadyLocked()) {
-            throw CaptureCoreError::osStatus(call, lastError());
+            throw CaptureCoreError::soundServer(call, lastError());
         }
         for (const Request& request : requests) {
             request.reply.batchOutstanding_ = &outstanding;
@@ -297,10 +297,10 @@ void PulseConnection::awaitAll(const char* call, std::span<const Request> reques
         request.reply.batchOutstanding_ = nullptr;
     }
     if (batch.startError) {
-        throw CaptureCoreError::osStatus(call, *batch.startError);
+        throw CaptureCoreError::soundServer(call, *batch.startError);
     }
     if (!answered) {
-        throw CaptureCoreError::osStatus(call, contextBroken_.load() ? lastError() : PA_ERR_TIMEOUT);
+        throw CaptureCoreError::soundServer(call, contextBroken_.load() ? lastError() : PA_ERR_TIMEOUT);
     }
 }
 
@@ -321,7 +321,7 @@ void PulseConnection::subscribe(std::uint32_t mask, SubscriptionHandler handler)
     });
     if (!reply.success) {
         std::lock_guard loop(*this);
-        throw CaptureCoreError::osStatus("pa_context_subscribe", lastError());
+        throw CaptureCoreError::soundServer("pa_context_subscribe", lastError());
     }
 }
 

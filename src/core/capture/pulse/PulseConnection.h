@@ -64,7 +64,7 @@ class PulseConnection {
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     // Connects unless a working connection exists (a connection the server dropped is replaced).
-    // Throws CaptureCoreError::osStatus("pa_context_connect", error) when the server cannot be
+    // Throws CaptureCoreError::soundServer("pa_context_connect", error) when the server cannot be
     // reached in time. Never call it on the loop thread.
     void ensureConnected();
 
@@ -77,7 +77,7 @@ class PulseConnection {
     pa_threaded_mainloop* mainloop() const { return mainloop_; }
 
     // Starts an operation under the loop lock and waits outside it for `reply`, at most
-    // replyLimit. Throws CaptureCoreError::osStatus(call, error) when the operation cannot start,
+    // replyLimit. Throws CaptureCoreError::soundServer(call, error) when the operation cannot start,
     // the connection fails, or the reply does not come in time (the operation is then cancelled,
     // so its callback never runs later). Connects first when needed.
     void await(const char* call, Reply& reply, const Start& start);

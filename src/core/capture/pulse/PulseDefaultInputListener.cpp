@@ -37,7 +37,7 @@ void PulseDefaultInputListener::startListening(std::function<void()> onChange) {
             std::lock_guard loop(connection_);
             onChange_ = nullptr;
         }
-        log_.error(fmt::format("mic: could not listen for default input changes: {}", error.status()));
+        log_.error(fmt::format("mic: could not listen for default input changes: {}", error.description()));
     }
 }
 

@@ -77,13 +77,13 @@ void PulseMicInput::openStream(const std::string& source, PulseConnection::Reply
     std::lock_guard loop(connection_);
     dropStreamLocked();
     if (connection_.context() == nullptr) {
-        throw CaptureCoreError::osStatus(kConnectCall, PA_ERR_CONNECTIONTERMINATED);
+        throw CaptureCoreError::soundServer(kConnectCall, PA_ERR_CONNECTIONTERMINATED);
     }
     deliveredFormat_ = requestedFormat_.value_or(streamFormat());
     batch_.emplace(deliveredFormat_, pulse::fragmentFrames(deliveredFormat_));
     stream_ = pulse::newRecordStream(connection_.context(), kStreamName, deliveredFormat_);
     if (stream_ == nullptr) {
-        throw CaptureCoreError::osStatus("pa_stream_new", connection_.lastError());
+        throw CaptureCoreError::soundServer("pa_stream_new", connection_.lastError());
     }
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamReadable, this);
@@ -94,14 +94,14 @@ void PulseMicInput::openStream(const std::string& source, PulseConnection::Reply
         const int error = connection_.lastError();
         connecting_ = nullptr;
         dropStreamLocked();
-        throw CaptureCoreError::osStatus(kConnectCall, error);
+        throw CaptureCoreError::soundServer(kConnectCall, error);
     }
 }
 
 void PulseMicInput::start() {
     const auto source = usableSourceName();
     if (!source) {
-        throw CaptureCoreError::osStatus(kConnectCall, PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer(kConnectCall, PA_ERR_NOENTITY);
     }
     PulseConnection::Reply ready(connection_);
     openStream(*source, ready);
@@ -111,7 +111,7 @@ void PulseMicInput::start() {
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
         const int error = ready.isComplete() ? connection_.lastError() : PA_ERR_TIMEOUT;
         dropStreamLocked();
-        throw CaptureCoreError::osStatus(kConnectCall, error);
+        throw CaptureCoreError::soundServer(kConnectCall, error);
     }
 }
 
@@ -131,13 +131,13 @@ void PulseMicInput::setInputDevice(std::uint32_t id) {
     try {
         source = pulse::sourceByIndex(connection_, id);
     } catch (const CaptureCoreError& error) {
-        throw CaptureCoreError::osStatus(call, error.status());
+        throw CaptureCoreError::soundServer(call, error.status());
     }
     if (!source) {
-        throw CaptureCoreError::osStatus(call, PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer(call, PA_ERR_NOENTITY);
     }
     if (source->isMonitor()) {
-        throw CaptureCoreError::osStatus(call, PA_ERR_NOTSUPPORTED);
+        throw CaptureCoreError::soundServer(call, PA_ERR_NOTSUPPORTED);
     }
     std::lock_guard loop(connection_);
     selectedIndex_ = id;

@@ -32,12 +32,12 @@ class PulseMicInput final : public MicInputEngine {
     PcmFormat currentInputFormat() override;
     void installTap(std::optional<PcmFormat> format, TapBlock block) override;
     void removeTap() override;
-    // Throws CaptureCoreError::osStatus("pa_stream_connect_record", error) when no usable source
+    // Throws CaptureCoreError::soundServer("pa_stream_connect_record", error) when no usable source
     // exists or the stream does not become ready in time.
     void start() override;
     void stop() override;
     void flush() override;
-    // Throws CaptureCoreError::osStatus("select input device <id>", error) for a source that does
+    // Throws CaptureCoreError::soundServer("select input device <id>", error) for a source that does
     // not exist (PA_ERR_NOENTITY) or is a monitor (PA_ERR_NOTSUPPORTED).
     void setInputDevice(std::uint32_t id) override;
 

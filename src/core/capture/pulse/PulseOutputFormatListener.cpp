@@ -62,7 +62,7 @@ void PulseOutputFormatListener::retarget() {
     } catch (const CaptureCoreError& error) {
         // Without a watched output a format change goes unnoticed; the device listener still works.
         log_.error(fmt::format("output-format: add listener {} failed: {}",
-                               static_cast<unsigned>(PA_SUBSCRIPTION_MASK_SINK), error.status()));
+                               static_cast<unsigned>(PA_SUBSCRIPTION_MASK_SINK), error.description()));
     }
 }
 

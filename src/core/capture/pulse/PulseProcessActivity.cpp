@@ -23,14 +23,14 @@ bool isRunning(const pulse::ClientStreamEntry& stream) {
 PulseProcessActivity::PulseProcessActivity(std::optional<std::string> serverAddress)
     : connection_("process-activity", std::move(serverAddress)) {}
 
-void PulseProcessActivity::logFailureOnce(std::string_view read, int status) {
+void PulseProcessActivity::logFailureOnce(std::string_view read, const CaptureCoreError& error) {
     {
         std::lock_guard guard(lock_);
         if (std::exchange(loggedFailure_, true)) {
             return;
         }
     }
-    log_.error(fmt::format("process activity read failed ({}): OSStatus {}", read, status));
+    log_.error(fmt::format("process activity read failed ({}): {}", read, error.description()));
 }
 
 std::set<std::string> PulseProcessActivity::activeOutputBundleIDs() {
@@ -42,7 +42,7 @@ std::set<std::string> PulseProcessActivity::activeOutputBundleIDs() {
             }
         }
     } catch (const CaptureCoreError& error) {
-        logFailureOnce("sink inputs", error.status());
+        logFailureOnce("sink inputs", error);
         return {};
     }
     return ids;
@@ -65,7 +65,7 @@ std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundle
             }
         }
     } catch (const CaptureCoreError& error) {
-        logFailureOnce("source outputs", error.status());
+        logFailureOnce("source outputs", error);
         return std::nullopt;
     }
     std::set<std::string> ids;
@@ -80,7 +80,7 @@ std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundle
             }
         }
     } catch (const CaptureCoreError& error) {
-        logFailureOnce("sources", error.status());
+        logFailureOnce("sources", error);
         return std::nullopt;
     }
     for (const auto& stream : running) {

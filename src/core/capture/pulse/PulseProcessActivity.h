@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/CaptureCoreError.h"
 #include "capture/permissions/AudioProcessActivitySource.h"
 #include "capture/pulse/PulseConnection.h"
 #include "support/SystemLog.h"
@@ -23,7 +24,7 @@ class PulseProcessActivity final : public AudioProcessActivitySource {
     std::optional<std::set<std::string>> readActiveInputBundleIDs() override;
 
   private:
-    void logFailureOnce(std::string_view read, int status);
+    void logFailureOnce(std::string_view read, const CaptureCoreError& error);
 
     PulseConnection connection_;
     SystemLog log_{"process-activity"};

@@ -83,7 +83,7 @@ void collect(pa_context* context, const Info* info, int eol, void* userdata) {
 
 void throwIfFailed(const char* call, int error) {
     if (error != 0) {
-        throw CaptureCoreError::osStatus(call, error);
+        throw CaptureCoreError::soundServer(call, error);
     }
 }
 
@@ -142,7 +142,7 @@ ServerDefaults serverDefaults(PulseConnection& connection) {
         return pa_context_get_server_info(context, serverInfoArrived, &reply);
     });
     if (!reply.value) {
-        throw CaptureCoreError::osStatus("pa_context_get_server_info", reply.error);
+        throw CaptureCoreError::soundServer("pa_context_get_server_info", reply.error);
     }
     return *reply.value;
 }
@@ -155,7 +155,7 @@ SinkEntry sinkByName(PulseConnection& connection, const std::string& name) {
     });
     throwIfFailed(call, reply.error);
     if (reply.values.empty()) {
-        throw CaptureCoreError::osStatus(call, PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer(call, PA_ERR_NOENTITY);
     }
     return reply.values.front();
 }

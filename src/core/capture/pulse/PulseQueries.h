@@ -10,7 +10,7 @@ namespace ruzovired {
 class PulseConnection;
 
 // Blocking reads of the sound server's state, each bounded by PulseConnection::replyLimit. They
-// throw CaptureCoreError::osStatus with the client call's name and the server's error. Never call
+// throw CaptureCoreError::soundServer with the client call's name and the server's error. Never call
 // them on a connection's loop thread.
 namespace pulse {
 

@@ -32,10 +32,10 @@ std::string PulseTapDevice::defaultOutputName() {
     try {
         name = pulse::serverDefaults(connection_).defaultSinkName;
     } catch (const CaptureCoreError& error) {
-        throw CaptureCoreError::osStatus("read default output device", error.status());
+        throw CaptureCoreError::soundServer("read default output device", error.status());
     }
     if (name.empty()) {
-        throw CaptureCoreError::osStatus("read default output device", PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer("read default output device", PA_ERR_NOENTITY);
     }
     return name;
 }
@@ -43,11 +43,11 @@ std::string PulseTapDevice::defaultOutputName() {
 TapDevice::Monitor PulseTapDevice::resolveMonitor() {
     const std::string output = pulse::serverDefaults(connection_).defaultSinkName;
     if (output.empty()) {
-        throw CaptureCoreError::osStatus("pa_context_get_server_info", PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer("pa_context_get_server_info", PA_ERR_NOENTITY);
     }
     const pulse::SinkEntry sink = pulse::sinkByName(connection_, output);
     if (sink.monitorSourceName.empty()) {
-        throw CaptureCoreError::osStatus("pa_context_get_sink_info_by_name", PA_ERR_NOENTITY);
+        throw CaptureCoreError::soundServer("pa_context_get_sink_info_by_name", PA_ERR_NOENTITY);
     }
     return Monitor{sink.name, sink.monitorSourceName};
 }
@@ -58,17 +58,17 @@ PcmFormat PulseTapDevice::tapFormat() {
 
 void PulseTapDevice::createStream(const Monitor& monitor, const PcmFormat& format) {
     if (!pulse::representable(format)) {
-        throw CaptureCoreError::osStatus("pa_stream_new", PA_ERR_INVALID);
+        throw CaptureCoreError::soundServer("pa_stream_new", PA_ERR_INVALID);
     }
     connection_.ensureConnected();
     std::lock_guard loop(connection_);
     dropStreamLocked();
     if (connection_.context() == nullptr) {
-        throw CaptureCoreError::osStatus("pa_stream_new", PA_ERR_CONNECTIONTERMINATED);
+        throw CaptureCoreError::soundServer("pa_stream_new", PA_ERR_CONNECTIONTERMINATED);
     }
     stream_ = pulse::newRecordStream(connection_.context(), kStreamName, format);
     if (stream_ == nullptr) {
-        throw CaptureCoreError::osStatus("pa_stream_new", connection_.lastError());
+        throw CaptureCoreError::soundServer("pa_stream_new", connection_.lastError());
     }
     monitorName_ = monitor.monitorName;
     format_ = format;
@@ -91,7 +91,7 @@ std::optional<double> PulseTapDevice::deliveredSampleRate() {
 void PulseTapDevice::setReader(Reader reader) {
     std::lock_guard loop(connection_);
     if (stream_ == nullptr) {
-        throw CaptureCoreError::osStatus("pa_stream_set_read_callback", PA_ERR_BADSTATE);
+        throw CaptureCoreError::soundServer("pa_stream_set_read_callback", PA_ERR_BADSTATE);
     }
     reader_ = std::move(reader);
     pa_stream_set_read_callback(stream_, streamReadable, this);
@@ -110,20 +110,20 @@ std::uint32_t PulseTapDevice::startStream() {
     {
         std::lock_guard loop(connection_);
         if (stream_ == nullptr) {
-            throw CaptureCoreError::osStatus(kConnectCall, PA_ERR_BADSTATE);
+            throw CaptureCoreError::soundServer(kConnectCall, PA_ERR_BADSTATE);
         }
         connecting_ = &ready;
         if (pulse::connectRecordStream(stream_, monitorName_.c_str(), format_) < 0) {
             connecting_ = nullptr;
-            throw CaptureCoreError::osStatus(kConnectCall, connection_.lastError());
+            throw CaptureCoreError::soundServer(kConnectCall, connection_.lastError());
         }
     }
     connection_.waitFor(ready);
     std::lock_guard loop(connection_);
     connecting_ = nullptr;
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        throw CaptureCoreError::osStatus(kConnectCall,
-                                         ready.isComplete() ? connection_.lastError() : PA_ERR_TIMEOUT);
+        throw CaptureCoreError::soundServer(kConnectCall,
+                                            ready.isComplete() ? connection_.lastError() : PA_ERR_TIMEOUT);
     }
     return pa_stream_get_index(stream_);
 }

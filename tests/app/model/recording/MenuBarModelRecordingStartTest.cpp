@@ -2,6 +2,10 @@
 
 #include "app/model/RecordingFlowsFixture.h"
 #include "capture/RecordingSession.h"
+#include "capture/doubles/FixedNotificationAuthorization.h"
+#include "capture/permissions/SystemPermissionInspector.h"
+#include "capture/pulse/PulseSoundServerProbe.h"
+#include "common/TempDir.h"
 #include "model/ModelFlowMap.h"
 #include "model/notices/DesktopNotices.h"
 #include "model/recording/RecordingStart.h"
@@ -245,6 +249,25 @@ TEST_F(MenuBarModelAdhocStart, AStartRefusedAfterTheCreationAbortsOrElseEndsTheM
                                     [](const RecordedRequest& request) { return request.method == "PATCH"; });
     ASSERT_NE(close, sent.end());
     EXPECT_EQ(nlohmann::json::parse(close->body).at("end"), true);
+}
+
+// The production inspector over a sound server that is not there (no daemon, no runtime folder):
+// the refusal names the server, not a microphone setting the user could never find.
+TEST_F(MenuBarModelAdhocStart, AStartWithNoSoundServerSaysTheServerCannotBeReached) {
+    const TempDir runtime;
+    auto probe = std::make_shared<PulseSoundServerProbe>("unix:" + (runtime / "native").string());
+    permissions = std::make_shared<SystemPermissionInspector>(
+        probe, FixedNotificationAuthorization::forServerPresence(true));
+    auto& built = buildFlows();
+    server.script("POST", adhocPath, LoopbackAnswer::json(200, R"({"meetingId":"mt-1","externalId":"x"})"));
+    server.script("DELETE", adhocPath, LoopbackAnswer::json(200, "{}"));
+
+    built.flowMap().recordingStart().mintAdhocAndStart(adhocMeeting());
+    settle();
+
+    EXPECT_EQ(built.lastError(),
+              "Orvik can't reach the sound server — check that PipeWire or PulseAudio is running.");
+    EXPECT_FALSE(built.recordingMeetingId());
 }
 
 TEST_F(MenuBarModelAdhocStart, ACalendarStartReservedDuringTheAbortKeepsItsReservation) {

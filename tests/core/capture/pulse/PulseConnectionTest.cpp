@@ -45,6 +45,7 @@ TEST_F(PulseConnectionTest, ConnectingFailsWithTheServerError) {
     } catch (const CaptureCoreError& error) {
         EXPECT_EQ(error.text(), "pa_context_connect");
         EXPECT_EQ(error.status(), PA_ERR_CONNECTIONREFUSED);
+        EXPECT_STREQ(error.what(), "pa_context_connect failed: Connection refused (6)");
     }
 }
 
@@ -62,7 +63,9 @@ TEST_F(PulseConnectionTest, ReadersShrinkTheirAnswers) {
         EXPECT_TRUE(second.activeOutputBundleIDs().empty());
     }
     EXPECT_EQ(log.countContaining("process activity read failed"), 2) << "one line per instance";
-    EXPECT_EQ(log.count("process activity read failed (source outputs): OSStatus 6"), 1);
+    EXPECT_EQ(log.count("process activity read failed (source outputs): pa_context_connect failed: "
+                        "Connection refused (6)"),
+              1);
 }
 
 TEST_F(PulseConnectionTest, PermissionsReadAsDeniedUntilATapHasStarted) {
@@ -71,6 +74,7 @@ TEST_F(PulseConnectionTest, PermissionsReadAsDeniedUntilATapHasStarted) {
     const SystemPermissionInspector inspector(
         server, FixedNotificationAuthorization::forServerPresence(false), latch);
     const PermissionGrants grants(server, std::nullopt, latch);
+    EXPECT_FALSE(inspector.soundServerReachable());
     EXPECT_FALSE(inspector.micGranted());
     EXPECT_EQ(inspector.audioCaptureAuthorization(), AudioCaptureAuthorization::denied);
     EXPECT_EQ(grants.microphoneRoute(), PermissionGrants::Route::prompt());
