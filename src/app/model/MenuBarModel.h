@@ -154,7 +154,7 @@ class MenuBarModel final : public QObject {
 
     // Preferences and the live values of the recording pill.
     void settingsDidChange(const RuzoviredSettings& settings);
-    bool meetingStartPolicyNever() const;
+    MeetingStartPolicy meetingStartPolicy() const;
     bool stopAtMeetingEnd() const;
     bool notifyUpcoming() const;
 
