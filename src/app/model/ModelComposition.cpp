@@ -369,6 +369,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
     parts.pairingPublication_ = std::make_unique<ModelPairingPublication>(model);
     parts.credentials_ = std::make_shared<PairingCredentials>(
         PairingCredentials::Dependencies{.store = parts.store_,
+                                         .eventLog = parts.eventLog_,
                                          .scheduleAfter = parts.deps_.scheduleAfter,
                                          .makeTokenRefresher = parts.deps_.makeTokenRefresher},
         *parts.pairingPublication_);
