@@ -103,20 +103,18 @@ NotificationHooks systemNotificationHooks(MenuBarModel& model,
     return hooks;
 }
 
-// Without a place for the registry no notice could be answered or withdrawn later: notices stay off
-// for this run and the health shows the missing permission.
+// Without a state folder the registry is kept in memory: notices of an earlier run can then be
+// neither answered nor withdrawn, but every notice of this one still reaches the desktop.
 void MenuBarModel::startSystemNotifications() {
     const auto registry = SystemNotificationPlacer::defaultRegistryFile();
-    if (!registry) {
-        SystemLog("notifications").error("no decision store location — notifications not started");
-        parts_->healthHooks_->applyReason(HealthReason::notificationPermissionMissing, true);
-        return;
-    }
+    if (!registry)
+        SystemLog("notifications")
+            .notice("no state folder — the notification registry is kept in memory only");
     auto chimes = [defaults = parts_->deps_.defaults] {
         return defaults && RuzoviredSettings::load(*defaults).notifySounds;
     };
     auto placer = std::make_shared<SystemNotificationPlacer>(
-        SystemNotificationPlacer::Settings{{}, *registry, std::move(chimes), {}});
+        SystemNotificationPlacer::Settings{{}, registry, std::move(chimes), {}});
     parts_->desktopNotices_->start(
         systemNotificationHooks(*this, std::move(placer), parts_->deps_.mainExecutor));
 }
