@@ -8,6 +8,7 @@
 #include "notifications/SystemNotificationPlacer.h"
 #include "notifications/notes/NotesReadyNotification.h"
 #include "notifications/notices/DiskFullStopNoticeCenter.h"
+#include "notifications/notices/FolderMoveNoticeCenter.h"
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
 #include "notifications/notices/RecordingsFolderNoticeCenter.h"
@@ -48,6 +49,9 @@ void fillNoticeHooks(NotificationHooks& hooks, const std::shared_ptr<SystemNotif
                                                  RecordingsFolder::Unavailable reason) {
         placer->add(RecordingsFolderNoticeCenter::request(folderName, reason),
                     "the recordings-folder notice");
+    };
+    hooks.placeFolderMoveNotice = [placer] {
+        placer->add(FolderMoveNoticeCenter::request(), "the notice of a folder move finishing");
     };
     hooks.placeRevocationNotice = [placer](const RevocationSyncLoop::Notice& notice) {
         placer->add(RevocationNoticeCenter::request(notice), "a revocation notice");
