@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "launch/InstanceServer.h"
+#include "launch/LogindShutdownInhibitor.h"
 #include "launch/LogindSleepInhibitor.h"
 #include "launch/OpenURLHandling.h"
 #include "launch/QuitCoordinator.h"
@@ -24,6 +25,17 @@ void ApplicationShell::start() {
         instanceServer_->listen(*election_->socketPath());
     }
     QuitSequence sequence;
+    // A shutdown would cut the move in half: logind holds it off until the process ends.
+    sequence.finishFolderMove = [this]() -> QuitSequence::Wait {
+        if (!hookInstalledOrLogged(hooks_.finishFolderMove, "waiting for a folder move at quit"))
+            return {};
+        auto moved = hooks_.finishFolderMove();
+        if (moved) {
+            shutdown_ = std::make_unique<LogindShutdownInhibitor>();
+            shutdown_->hold(QStringLiteral("Finishing moving the recordings to their new folder"));
+        }
+        return moved;
+    };
     sequence.settlePendingAutoStop = [this] {
         if (hookInstalledOrLogged(hooks_.settlePendingAutoStop, "settling an auto-stop at quit"))
             hooks_.settlePendingAutoStop();

@@ -13,6 +13,7 @@
 namespace ruzovired {
 
 class InstanceServer;
+class LogindShutdownInhibitor;
 class LogindSleepInhibitor;
 class OpenURLHandling;
 class QuitCoordinator;
@@ -25,8 +26,10 @@ struct ShellHooks {
     OpenURLHandling* openURLs = nullptr;
     std::function<void()> willSleep;
     std::function<void()> didWake;
-    // The quit's first steps: settle a pending auto-stop, then stop a running recording with reason
-    // "requested", answering how to wait for its seal.
+    // The quit's first steps: show that recordings still moving between folders are finishing,
+    // answering how to wait for the move (nothing when none moves); settle a pending auto-stop, then
+    // stop a running recording with reason "requested", answering how to wait for its seal.
+    std::function<QuitSequence::Wait()> finishFolderMove;
     std::function<void()> settlePendingAutoStop;
     std::function<QuitSequence::Wait()> stopRecordingRequested;
     // A later launch with nothing to open: shows the running instance (its Settings window), which
@@ -36,8 +39,9 @@ struct ShellHooks {
 
 // The process around the event loop once the launch goes on: it holds the instance lock, listens for
 // later launches' URLs and passes them (and this launch's own) to the handler, turns SIGTERM and
-// SIGINT into the one quit, and follows sleep and wake through logind. Lives on the main thread for
-// the life of the loop.
+// SIGINT into the one quit, follows sleep and wake through logind, and holds off a shutdown while a
+// quit waits for recordings still moving between folders. Lives on the main thread for the life of
+// the loop.
 class ApplicationShell final : public QObject {
     Q_OBJECT
 
@@ -68,6 +72,8 @@ class ApplicationShell final : public QObject {
     std::unique_ptr<QuitCoordinator> quit_;
     std::unique_ptr<SignalQuitRequest> signals_;
     std::unique_ptr<LogindSleepInhibitor> sleep_;
+    // Taken when a quit waits for a move of recordings, held until the process ends.
+    std::unique_ptr<LogindShutdownInhibitor> shutdown_;
 };
 
 }  // namespace ruzovired

@@ -4,8 +4,10 @@
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"
+#include "model/folder/RecordingsFolderFlow.h"
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/stopping/RecordingStopFlow.h"
+#include "storage/FolderMoves.h"
 
 namespace ruzovired {
 
@@ -35,6 +37,15 @@ ShellHooks ModelShellBinding::hooks() {
     hooks.didWake = [model] {
         if (model)
             model->flowMap().polling().systemDidWake();
+    };
+    hooks.finishFolderMove = [model]() -> QuitSequence::Wait {
+        if (!model)
+            return {};
+        auto moves = model->flowMap().recordingsFolderFlow().moves();
+        if (!moves->running())
+            return {};
+        model->announceFolderMoveAtQuit();
+        return [moves = std::move(moves)] { moves->waitUntilNoneRun(); };
     };
     hooks.settlePendingAutoStop = [model] {
         if (model)

@@ -9,10 +9,18 @@
 namespace ruzovired {
 
 QuitSequence::Wait QuitSequence::settle() const {
+    Wait moved = finishFolderMove ? finishFolderMove() : Wait{};
     if (settlePendingAutoStop) {
         settlePendingAutoStop();
     }
-    return stopRecording ? stopRecording() : Wait{};
+    Wait sealed = stopRecording ? stopRecording() : Wait{};
+    if (!moved)
+        return sealed;
+    return [moved = std::move(moved), sealed = std::move(sealed)] {
+        moved();
+        if (sealed)
+            sealed();
+    };
 }
 
 std::optional<HandoffReport> QuitSequence::handOff() const {

@@ -3,11 +3,11 @@
 namespace ruzovired {
 
 StatusItemLabelBinding::StatusItemLabelBinding(std::shared_ptr<const StatusLabelSource> source, Clock clock,
-                                               ZoneCalendar calendar, Refresh refresh, QObject* parent)
+                                               Calendar calendar, Refresh refresh, QObject* parent)
     : QObject(parent),
       source_(std::move(source)),
       clock_(std::move(clock)),
-      calendar_(calendar),
+      calendar_(std::move(calendar)),
       refresh_(std::move(refresh)) {
     ticks_.setInterval(std::chrono::seconds(30));
     ticks_.setTimerType(Qt::CoarseTimer);
@@ -19,7 +19,7 @@ StatusItemLabelBinding::StatusItemLabelBinding(std::shared_ptr<const StatusLabel
 }
 
 void StatusItemLabelBinding::evaluate() {
-    const auto label = StatusItemLabel::decide(source_->labelFacts(clock_()), calendar_);
+    const auto label = StatusItemLabel::decide(source_->labelFacts(clock_()), calendar_());
     const bool everySecond = label.upcoming && label.upcoming->ticksEverySecond;
     if (everySecond && !secondTicks_.isActive())
         secondTicks_.start();

@@ -39,7 +39,7 @@ std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
                      &TrayStatusItemController::refreshIcon);
     launch->labelSource_ = std::make_shared<MenuBarModelLabelSource>(model);
     launch->labelBinding_ = std::make_unique<StatusItemLabelBinding>(
-        launch->labelSource_, clock, ZoneCalendar::current(),
+        launch->labelSource_, clock, &ZoneCalendar::current,
         [weak = std::weak_ptr<TrayStatusItemController>(tray)](const StatusItemLabel& label) {
             if (const auto shown = weak.lock())
                 shown->applyLabel(label);

@@ -74,8 +74,10 @@ bool ApplicationFlows::hasNotificationCoordinator() const {
     return model_.flowMap().desktopNotices().delegate() != nullptr;
 }
 
+// The coordinator waits on the notification server, which may hang: never on the main thread.
 void ApplicationFlows::withdrawAllMeetingNotifications() {
-    model_.flowMap().meetingPrompts().coordinator()->withdrawAll();
+    model_.flowMap().meetingPrompts().onWorker(
+        [](MeetingNotificationCoordinator& coordinator) { coordinator.withdrawAll(); }, [] {});
 }
 
 void ApplicationFlows::withdrawNotesReadyNotifications() {

@@ -69,6 +69,7 @@
 #include "settings/SettingsSplitWindowController.h"
 #include "support/Executor.h"
 #include "support/SerialQueue.h"
+#include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
 #include "support/Url.h"
 
@@ -150,6 +151,13 @@ void MenuBarModel::attachEventLogFile(std::shared_ptr<RuzoviredEventLog> file) {
         return;
     parts_->eventLog_->attach(std::move(file));
     parts_->grants_->logGrants();
+}
+
+// The notice blocks on the notification server: placed from a worker.
+void MenuBarModel::announceFolderMoveAtQuit() {
+    const auto place = parts_->desktopNotices_->hooks().placeFolderMoveNotice;
+    if (hookInstalledOrLogged(place, "the notice of a folder move finishing"))
+        parts_->deps_.background->post(place);
 }
 
 // Every notes-ready notice goes, pending or shown. Each question to the notification server blocks

@@ -154,7 +154,7 @@ class MenuBarModel final : public QObject {
 
     // Preferences and the live values of the recording pill.
     void settingsDidChange(const RuzoviredSettings& settings);
-    bool meetingStartPolicyNever() const;
+    MeetingStartPolicy meetingStartPolicy() const;
     bool stopAtMeetingEnd() const;
     bool notifyUpcoming() const;
 
@@ -188,6 +188,8 @@ class MenuBarModel final : public QObject {
     void showHaloStopCard();
     // Starts the notices over the session bus's notification server; once, at launch.
     void startSystemNotifications();
+    // Tells the user that the quit waits for recordings still moving into their new folder.
+    void announceFolderMoveAtQuit();
     // The desktop's notification settings; nothing: none is installed.
     const std::optional<SettingsLauncher>& notificationSettings() const;
     // Reads the three grants again.

@@ -136,8 +136,8 @@ auto MenuBarModel::lastPolledMeetings() const -> const std::vector<RuzoviredMeet
     return parts_->lastPolledMeetings_;
 }
 
-auto MenuBarModel::meetingStartPolicyNever() const -> bool {
-    return parts_->meetingStartPolicyNever_;
+auto MenuBarModel::meetingStartPolicy() const -> MeetingStartPolicy {
+    return parts_->meetingStartPolicy_;
 }
 
 auto MenuBarModel::stopAtMeetingEnd() const -> bool {

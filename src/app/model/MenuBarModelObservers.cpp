@@ -14,7 +14,7 @@ void MenuBarModel::Parts::loadSettingsCopies() {
     const RuzoviredSettings settings =
         deps_.defaults ? RuzoviredSettings::load(*deps_.defaults) : RuzoviredSettings{};
     showElapsed_ = settings.showElapsed;
-    meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    meetingStartPolicy_ = settings.meetingStartPolicy;
     stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     notifyUpcoming_ = settings.notifyUpcoming;
     stuckNotices_.setEnabled(settings.notifyStuck);
@@ -24,7 +24,7 @@ void MenuBarModel::Parts::loadSettingsCopies() {
 void MenuBarModel::settingsDidChange(const RuzoviredSettings& settings) {
     setShowElapsed(settings.showElapsed);
     parts_->recordingPill_->syncLive();
-    parts_->meetingStartPolicyNever_ = settings.meetingStartPolicy == MeetingStartPolicy::never;
+    parts_->meetingStartPolicy_ = settings.meetingStartPolicy;
     parts_->stopAtMeetingEnd_ = settings.stopAtMeetingEnd;
     parts_->notifyUpcoming_ = settings.notifyUpcoming;
     parts_->stuckNotices_.setEnabled(settings.notifyStuck);

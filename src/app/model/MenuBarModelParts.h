@@ -257,7 +257,7 @@ struct MenuBarModel::Parts {
     // The nudge's view of the model, declared first so that it outlives the flow.
     std::unique_ptr<ModelMeetingNudge> meetingNudgeModel_;
     std::unique_ptr<MeetingNudge> meetingNudge_;
-    bool meetingStartPolicyNever_ = false;
+    MeetingStartPolicy meetingStartPolicy_ = MeetingStartPolicy::ask;
     bool stopAtMeetingEnd_ = true;
     bool notifyUpcoming_ = true;
     // The pill's pause switch, read once at construction.

@@ -81,8 +81,8 @@ std::vector<UpcomingMeetingRow> ModelArmingPass::publishedRows() const {
     return model_.meetings().rows();
 }
 
-bool ModelArmingPass::startPolicyNever() const {
-    return model_.meetingStartPolicyNever();
+MeetingStartPolicy ModelArmingPass::meetingStartPolicy() const {
+    return model_.meetingStartPolicy();
 }
 
 void ModelArmingPass::skipMeeting(const RuzoviredMeeting& meeting) {

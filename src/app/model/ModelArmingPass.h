@@ -29,7 +29,7 @@ class ModelArmingPass final : public ArmingPassModel {
                                                  const std::set<std::string>& armed) override;
     void publishRows(std::vector<UpcomingMeetingRow> rows) override;
     std::vector<UpcomingMeetingRow> publishedRows() const override;
-    bool startPolicyNever() const override;
+    MeetingStartPolicy meetingStartPolicy() const override;
     void skipMeeting(const RuzoviredMeeting& meeting) override;
     std::optional<std::string> promotedMeetingId() const override;
     void setPromotedMeetingId(std::optional<std::string> meetingExternalId) override;

@@ -58,6 +58,7 @@
 #include "model/recording/RecordingStart.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/SignInCard.h"
+#include "storage/FolderMoves.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
 
@@ -171,7 +172,8 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                            .mainExecutor = parts.deps_.mainExecutor,
                                            .background = parts.deps_.background,
                                            .eventLog = parts.eventLog_,
-                                           .callSnapshot = parts.haloCallSnapshot_},
+                                           .callSnapshot = parts.haloCallSnapshot_,
+                                           .moves = FolderMoves::make()},
         *parts.capturePipeline_);
     parts.reminderInputs_ = std::make_unique<ModelReminderInputs>(model);
     parts.reminders_ = std::make_shared<PreMeetingReminders>(parts.deps_.mainExecutor, parts.deps_.background,
@@ -369,6 +371,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
     parts.pairingPublication_ = std::make_unique<ModelPairingPublication>(model);
     parts.credentials_ = std::make_shared<PairingCredentials>(
         PairingCredentials::Dependencies{.store = parts.store_,
+                                         .eventLog = parts.eventLog_,
                                          .scheduleAfter = parts.deps_.scheduleAfter,
                                          .makeTokenRefresher = parts.deps_.makeTokenRefresher},
         *parts.pairingPublication_);

@@ -28,6 +28,7 @@
 #include "model/RecordingSessionControl.h"
 #include "model/TimerFdScheduleAt.h"
 #include "model/Updater.h"
+#include "notifications/DBusNotificationPresence.h"
 #include "settings/JsonUserDefaults.h"
 #include "settings/RuzoviredSettings.h"
 #include "storage/KeychainRecordingKeyStore.h"
@@ -87,9 +88,10 @@ std::shared_ptr<URLSessionTransport> serverTransport(const DevelopmentTrust& tru
 }
 
 ModelDependencies::MakeTokenRefresher tokenRefreshers(std::shared_ptr<URLSessionTransport> transport) {
-    return [transport](const AppEnvironment& env, std::shared_ptr<CredentialStore> store) {
+    return [transport](const AppEnvironment& env, std::shared_ptr<CredentialStore> store,
+                       std::shared_ptr<RuzoviredEventLog> eventLog) {
         return TokenRefresher::create(
-            std::move(store), std::make_shared<SystemMonotonicClock>(), nullptr,
+            std::move(store), std::make_shared<SystemMonotonicClock>(), std::move(eventLog),
             makePerformRefresh(transport, env.supabaseURL(), env.supabaseAnonKey()));
     };
 }
@@ -185,7 +187,8 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     deps.scheduleAt = TimerFdScheduleAt::schedule();
     // One connection to the sound server answers both the reads and the requests.
     const auto soundServer = std::make_shared<PulseSoundServerProbe>();
-    deps.permissions = std::make_shared<SystemPermissionInspector>(soundServer, nullptr);
+    deps.permissions = std::make_shared<SystemPermissionInspector>(
+        soundServer, std::make_shared<DBusNotificationPresence>());
     deps.permissionGrants = PermissionGrants::makeSystem(soundServer);
     deps.notificationSettings = SettingsLauncher::findNotificationSettings();
     deps.diskProbe = [](const std::filesystem::path& folder) { return DiskHeadroom::measure(folder); };

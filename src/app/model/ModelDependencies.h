@@ -53,9 +53,10 @@ struct ModelDependencies {
     // Runs `action` on the main thread after `seconds` unless the returned cancel was called first.
     using ScheduleAfter = std::function<std::function<void()>(double seconds, std::function<void()> action)>;
     // The one token refresher of a build, shared by its API clients and the refresh ahead of a
-    // meeting.
+    // meeting; it records each exchange in the given event log.
     using MakeTokenRefresher = std::function<std::shared_ptr<TokenRefresher>(
-        const AppEnvironment&, std::shared_ptr<CredentialStore> store)>;
+        const AppEnvironment&, std::shared_ptr<CredentialStore> store,
+        std::shared_ptr<RuzoviredEventLog> eventLog)>;
     // An API client for the paired device: with retries for the services, without for the poller.
     // Throws when it cannot be built.
     using MakeAPIClient = std::function<std::shared_ptr<OrvikAPIClient>(

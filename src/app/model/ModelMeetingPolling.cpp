@@ -18,8 +18,8 @@ bool ModelMeetingPolling::hasConsentDecision(const std::string& meetingExternalI
     return model_.flowMap().armingPass().consentDecisions().decision(meetingExternalId).has_value();
 }
 
-bool ModelMeetingPolling::meetingStartPolicyNever() const {
-    return model_.meetingStartPolicyNever();
+MeetingStartPolicy ModelMeetingPolling::meetingStartPolicy() const {
+    return model_.meetingStartPolicy();
 }
 
 bool ModelMeetingPolling::stopsAtMeetingEnd() const {

@@ -15,7 +15,7 @@ class ModelMeetingPolling final : public MeetingPollingModel {
     std::optional<std::string> recordingMeetingId() const override;
     std::optional<std::string> startingMeetingId() const override;
     bool hasConsentDecision(const std::string& meetingExternalId) override;
-    bool meetingStartPolicyNever() const override;
+    MeetingStartPolicy meetingStartPolicy() const override;
     bool stopsAtMeetingEnd() const override;
 
   private:

@@ -8,6 +8,7 @@
 #include "notifications/SystemNotificationPlacer.h"
 #include "notifications/notes/NotesReadyNotification.h"
 #include "notifications/notices/DiskFullStopNoticeCenter.h"
+#include "notifications/notices/FolderMoveNoticeCenter.h"
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
 #include "notifications/notices/RecordingsFolderNoticeCenter.h"
@@ -48,6 +49,9 @@ void fillNoticeHooks(NotificationHooks& hooks, const std::shared_ptr<SystemNotif
                                                  RecordingsFolder::Unavailable reason) {
         placer->add(RecordingsFolderNoticeCenter::request(folderName, reason),
                     "the recordings-folder notice");
+    };
+    hooks.placeFolderMoveNotice = [placer] {
+        placer->add(FolderMoveNoticeCenter::request(), "the notice of a folder move finishing");
     };
     hooks.placeRevocationNotice = [placer](const RevocationSyncLoop::Notice& notice) {
         placer->add(RevocationNoticeCenter::request(notice), "a revocation notice");
@@ -103,20 +107,18 @@ NotificationHooks systemNotificationHooks(MenuBarModel& model,
     return hooks;
 }
 
-// Without a place for the registry no notice could be answered or withdrawn later: notices stay off
-// for this run and the health shows the missing permission.
+// Without a state folder the registry is kept in memory: notices of an earlier run can then be
+// neither answered nor withdrawn, but every notice of this one still reaches the desktop.
 void MenuBarModel::startSystemNotifications() {
     const auto registry = SystemNotificationPlacer::defaultRegistryFile();
-    if (!registry) {
-        SystemLog("notifications").error("no decision store location — notifications not started");
-        parts_->healthHooks_->applyReason(HealthReason::notificationPermissionMissing, true);
-        return;
-    }
+    if (!registry)
+        SystemLog("notifications")
+            .notice("no state folder — the notification registry is kept in memory only");
     auto chimes = [defaults = parts_->deps_.defaults] {
         return defaults && RuzoviredSettings::load(*defaults).notifySounds;
     };
     auto placer = std::make_shared<SystemNotificationPlacer>(
-        SystemNotificationPlacer::Settings{{}, *registry, std::move(chimes), {}});
+        SystemNotificationPlacer::Settings{{}, registry, std::move(chimes), {}});
     parts_->desktopNotices_->start(
         systemNotificationHooks(*this, std::move(placer), parts_->deps_.mainExecutor));
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "notifications/DBusNotificationPresence.h"
 #include "notifications/NotifyArguments.h"
 #include "notifications/QtNotificationTriggers.h"
 #include "support/FileError.h"
@@ -40,7 +41,8 @@ bool meansNoServer(const QDBusMessage& reply) {
 
 }  // namespace
 
-NotificationServerLink::NotificationServerLink(const QString& busAddress, std::filesystem::path registryFile,
+NotificationServerLink::NotificationServerLink(const QString& busAddress,
+                                               std::optional<std::filesystem::path> registryFile,
                                                std::shared_ptr<NotificationTriggers> triggers, Post post)
     : connectionName_(busAddress.isEmpty()
                           ? QString()
@@ -59,7 +61,8 @@ NotificationServerLink::NotificationServerLink(const QString& busAddress, std::f
     bus_.connect(serviceName, QString::fromLatin1(path), QString::fromLatin1(interface),
                  QStringLiteral("NotificationClosed"), this,
                  SLOT(notificationClosed(uint, uint, QDBusMessage)));
-    registry_ = NotificationRegistry::load(registryFile_);
+    if (registryFile_)
+        registry_ = NotificationRegistry::load(*registryFile_);
     owner_ = nameOwner();
     adoptOwner(owner_);
 }
@@ -168,16 +171,7 @@ std::set<std::string> NotificationServerLink::delivered() const {
 }
 
 bool NotificationServerLink::serverReachable() {
-    if (!nameOwner().isEmpty())
-        return true;
-    const auto reply =
-        bus_.call(QDBusMessage::createMethodCall(
-                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
-                  QDBus::Block, callTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().front().toStringList().contains(QString::fromLatin1(service));
+    return DBusNotificationPresence::reachable(bus_);
 }
 
 void NotificationServerLink::ownerChanged(const QString& name, const QString& oldOwner,
@@ -265,8 +259,10 @@ void NotificationServerLink::adoptOwner(const QString& owner) {
 }
 
 void NotificationServerLink::saveRegistry() {
+    if (!registryFile_)
+        return;
     try {
-        registry_.save(registryFile_);
+        registry_.save(*registryFile_);
     } catch (const FileError& error) {
         linkLog().error(std::string("[ruzovired.notifications] could not keep the notification registry: ") +
                         error.what());

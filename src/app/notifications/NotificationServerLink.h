@@ -46,8 +46,9 @@ class NotificationServerLink final : public QObject {
     static constexpr const char* interface = "org.freedesktop.Notifications";
     static constexpr int callTimeoutMilliseconds = 2000;
 
-    // An empty bus address means the session bus.
-    NotificationServerLink(const QString& busAddress, std::filesystem::path registryFile,
+    // An empty bus address means the session bus; without a registry file the registry is kept in
+    // memory only.
+    NotificationServerLink(const QString& busAddress, std::optional<std::filesystem::path> registryFile,
                            std::shared_ptr<NotificationTriggers> triggers, Post post);
     ~NotificationServerLink() override;
 
@@ -92,7 +93,7 @@ class NotificationServerLink final : public QObject {
     // Empty for the shared session bus, which is never disconnected here.
     QString connectionName_;
     QDBusConnection bus_;
-    std::filesystem::path registryFile_;
+    std::optional<std::filesystem::path> registryFile_;
     std::shared_ptr<NotificationTriggers> triggers_;
     Post post_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;

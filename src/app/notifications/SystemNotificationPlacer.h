@@ -38,7 +38,9 @@ class SystemNotificationPlacer final : public NotificationPlacing {
     struct Settings {
         // Empty: the session bus.
         QString busAddress;
-        std::filesystem::path registryFile;
+        // Nothing: the registry lives in memory only, and notices of an earlier run are not answered
+        // or withdrawn in this one.
+        std::optional<std::filesystem::path> registryFile;
         // Whether meeting prompts and notes-ready notices play the default sound; read at each one.
         std::function<bool()> chimes;
         // None: Qt timers on the placer's thread.

@@ -30,7 +30,7 @@ TEST(ApplicationShell, urlsWaitForTheHandlerThenArriveInOrderWithThoseOfLaterLau
     EXPECT_TRUE(handed.get());
 
     RecordingOpenURLHandler handler;
-    shell.setHooks(ShellHooks{&handler, {}, {}, {}, {}, {}});
+    shell.setHooks(ShellHooks{.openURLs = &handler});
     ASSERT_TRUE(testing::turnLoopUntil([&] { return handler.urls().size() == 2; }));
     EXPECT_EQ(handler.urls(), (std::vector<std::string>{"orvik://auth-callback?code=first",
                                                         "orvik://auth-callback?code=later"}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FakeLogind.h"
 #include "LaunchTestSupport.h"
 #include "common/LogCapture.h"
@@ -7,9 +9,13 @@
 #include "launch/LogindSleepInhibitor.h"
 #include "launch/ModelShellBinding.h"
 #include "model/MenuBarModel.h"
+#include "model/ModelFlowMap.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/RecordingModelFlows.h"
+#include "model/folder/RecordingsFolderFlow.h"
+#include "model/notices/DesktopNotices.h"
 #include "settings/doubles/InMemoryUserDefaults.h"
+#include "storage/FolderMoves.h"
 #include "support/doubles/ManualExecutor.h"
 
 namespace ruzovired {
@@ -70,6 +76,27 @@ TEST_F(ModelShellBindingTest, aQuitWhileRecordingSettlesTheAutoStopThenStopsAsRe
 TEST_F(ModelShellBindingTest, aQuitWithNothingRecordingStopsNothing) {
     EXPECT_FALSE(hooks.stopRecordingRequested()) << "nothing to wait for";
     EXPECT_TRUE(journal->empty());
+}
+
+TEST_F(ModelShellBindingTest, aQuitDuringAMoveOfRecordingsSaysSoAndWaitsForTheMoveAlone) {
+    int noticesPlaced = 0;
+    NotificationHooks notices;
+    notices.placeFolderMoveNotice = [&] { ++noticesPlaced; };
+    model->flowMap().desktopNotices().start(notices);
+    background->drain();
+    main->drain();
+    EXPECT_FALSE(hooks.finishFolderMove()) << "no move, nothing to wait for";
+    background->drain();
+    EXPECT_EQ(noticesPlaced, 0);
+
+    std::optional<FolderMoves::Pass> moving = model->flowMap().recordingsFolderFlow().moves()->begin();
+    const auto moved = hooks.finishFolderMove();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(noticesPlaced, 0) << "the notice waits on the notification server: placed from a worker";
+    background->drain();
+    EXPECT_EQ(noticesPlaced, 1);
+    moving.reset();
+    moved();
 }
 
 TEST_F(ModelShellBindingTest, sleepSettlesThePendingAutoStopAndOnlyTheOrvikSchemeReachesSignIn) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "launch/QuitCoordinator.h"
 #include "launch/QuitSequence.h"
 #include "launch/SignalQuitRequest.h"
+#include "storage/FolderMoves.h"
 #include "support/doubles/ManualSleeper.h"
 
 namespace ruzovired {
@@ -120,6 +122,38 @@ TEST(QuitCoordinator, manyRequestsMakeOneQuitThatWaitsForTheSealThenEndsTheLoopA
     EXPECT_LT(sealedAt, std::find(steps.begin(), steps.end(), "cancel foreground"))
         << "the uploads are handed off only once the recording is sealed";
     EXPECT_EQ(logs.countContaining("upload: quit hand-off — 1 re-issued"), 1);
+}
+
+TEST(QuitCoordinator, aMoveOfRecordingsIsShownAndWaitedForBeforeTheSealAndTheHandOff) {
+    testing::launchTestApplication();
+    auto journal = std::make_shared<QuitJournal>();
+    const auto moves = FolderMoves::make();
+    std::optional<FolderMoves::Pass> moving = moves->begin();
+    auto sequence = quitOver(journal, {quitTransfer("a", kQuitTime)}, kQuitTime);
+    sequence.finishFolderMove = [journal, moves]() -> QuitSequence::Wait {
+        if (!moves->running())
+            return {};
+        journal->note("move shown as finishing");
+        return [journal, moves] {
+            moves->waitUntilNoneRun();
+            journal->note("move ended");
+        };
+    };
+    int loopEnds = 0;
+    QuitCoordinator quit(std::move(sequence), [&] { ++loopEnds; });
+
+    quit.requestQuit();
+    EXPECT_EQ(journal->seen(), (std::vector<std::string>{"move shown as finishing", "settle auto-stop",
+                                                         "stopRecording(requested)"}));
+    EXPECT_EQ(loopEnds, 0);
+    moving.reset();
+
+    ASSERT_TRUE(testing::turnLoopUntil([&] { return loopEnds > 0; }));
+    const auto steps = journal->seen();
+    const auto movedAt = std::find(steps.begin(), steps.end(), "move ended");
+    ASSERT_NE(movedAt, steps.end());
+    EXPECT_LT(movedAt, std::find(steps.begin(), steps.end(), "recording sealed"));
+    EXPECT_LT(movedAt, std::find(steps.begin(), steps.end(), "cancel foreground"));
 }
 
 TEST(SignalQuitRequest, sigtermAndSigintMakeOneQuitRequestOnTheLoop) {

@@ -212,7 +212,7 @@ TEST(StatusItemLabelBinding, EqualLabelsRefreshOnceAndSecondTicksRunOnlyWhileThe
     Instant now = labelNow;
     std::vector<std::string> refreshed;
     StatusItemLabelBinding binding(
-        source, [&] { return now; }, labelCalendar(),
+        source, [&] { return now; }, [] { return labelCalendar(); },
         [&](const StatusItemLabel& label) { refreshed.push_back(labelText(label)); });
     binding.evaluate();
     EXPECT_EQ(refreshed, std::vector<std::string>{"T \u00b7 in 25m"}) << "two equal labels, one refresh";
@@ -225,6 +225,26 @@ TEST(StatusItemLabelBinding, EqualLabelsRefreshOnceAndSecondTicksRunOnlyWhileThe
     binding.evaluate();
     EXPECT_FALSE(binding.secondTicksRunning());
     EXPECT_EQ(refreshed.back(), "");
+}
+
+// 10:00 UTC and a meeting at 22:30 UTC: the same day in London, the next one in Auckland (UTC+13).
+TEST(StatusItemLabelBinding, TodayFollowsAChangeOfTheSystemsTimeZone) {
+    auto source = std::make_shared<FixedLabelSource>();
+    source->facts_.rows = std::vector<UpcomingMeetingRow>{labelRow("T", labelNow + 12h + 30min)};
+    std::string zone = "Europe/London";
+    std::vector<std::string> refreshed;
+    StatusItemLabelBinding binding(
+        source, [] { return labelNow; }, [&] { return *ZoneCalendar::named(zone); },
+        [&](const StatusItemLabel& label) { refreshed.push_back(labelText(label)); });
+    ASSERT_EQ(refreshed, std::vector<std::string>{"T \u00b7 in 12h 30m"});
+
+    zone = "Pacific/Auckland";
+    binding.evaluate();
+    EXPECT_EQ(refreshed.back(), "") << "tomorrow in the new zone";
+
+    zone = "Europe/London";
+    binding.evaluate();
+    EXPECT_EQ(refreshed.back(), "T \u00b7 in 12h 30m");
 }
 
 }  // namespace

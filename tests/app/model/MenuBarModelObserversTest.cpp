@@ -40,7 +40,7 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     EXPECT_EQ(built.flowMap().recordingPill().displayedElapsedSeconds(), std::nullopt);
     EXPECT_EQ(built.flowMap().recordingPill().live().elapsedSeconds(), std::nullopt);
     EXPECT_TRUE(built.flowMap().recordingPill().live().isPaused());
-    EXPECT_TRUE(built.meetingStartPolicyNever());
+    EXPECT_EQ(built.meetingStartPolicy(), MeetingStartPolicy::never);
     EXPECT_FALSE(built.stopAtMeetingEnd());
     EXPECT_FALSE(built.notifyUpcoming());
     EXPECT_FALSE(built.flowMap().stuckUploadNotices().enabled());
@@ -48,7 +48,7 @@ TEST_F(MenuBarModelObservers, SavedPreferencesReachTheCopiesThePillAndTheHalo) {
     built.settingsDidChange(RuzoviredSettings{});
     EXPECT_EQ(built.flowMap().recordingPill().live().elapsedSeconds(), 42)
         << "turned on: the pill shows the time at once";
-    EXPECT_FALSE(built.meetingStartPolicyNever());
+    EXPECT_EQ(built.meetingStartPolicy(), MeetingStartPolicy::ask);
     EXPECT_EQ(haloSaw, (std::vector<bool>{false, true}));
 }
 

@@ -18,6 +18,7 @@
 #include "common/Patience.h"
 #include "common/TempDir.h"
 #include "consent/RecordingAuthorization.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelDependencies.h"
 #include "model/ModelFlowMap.h"
@@ -119,9 +120,10 @@ class MenuBarModelPairedStart : public ::testing::Test {
     }
 
     AppEnvironment environment() const {
-        return AppEnvironment(
-            *Url::parse(server.baseURL() + "/"), *Url::parse("https://a.example/appcast.xml"),
-            *Url::parse(realtime.baseURL() + "/"), "paired-start-anon", std::nullopt, std::nullopt, service);
+        const auto authProvider = authOnWorkspaceServer ? server.baseURL() : realtime.baseURL();
+        return AppEnvironment(*Url::parse(server.baseURL() + "/"),
+                              *Url::parse("https://a.example/appcast.xml"), *Url::parse(authProvider + "/"),
+                              "paired-start-anon", std::nullopt, std::nullopt, service);
     }
 
     void pairKeyring() {
@@ -209,6 +211,9 @@ class MenuBarModelPairedStart : public ::testing::Test {
             std::chrono::seconds(30));
     }
 
+    // The auth provider is the plain workspace server rather than the TLS realtime one: the process
+    // keeps the production transport of its first build, whose trust a later test cannot change.
+    bool authOnWorkspaceServer = false;
     LogCapture logs;
     TempDir temp;
     std::string service = "ai.brenvale.ruzovired.test-" + Uuid::random().string();
@@ -310,6 +315,31 @@ TEST_F(MenuBarModelPairedStart, AWakeClosesTheChannelAsGoingAwayRedialsAndPollsO
                             [](const std::string& call) { return call.rfind("applyPollOutcome", 0) == 0; }),
               1)
         << "one immediate poll; the model did: " << ::testing::PrintToString(outcomes);
+}
+
+TEST_F(MenuBarModelPairedStart, ARenewalOfTheAccessTokenIsWrittenToTheEventLog) {
+    authOnWorkspaceServer = true;
+    server.respond("POST", "/auth/v1/token", [](const RecordedRequest&) {
+        return LoopbackAnswer::json(200,
+                                    R"({"access_token":"renewed-access","refresh_token":"renewed-refresh"})");
+    });
+    pairKeyring();
+    auto& built = build();
+    const auto eventLog = std::make_shared<RecordingEventLog>();
+    built.attachEventLogFile(eventLog);
+    const auto renew = built.flowMap().pairingCredentials().refreshAhead();
+    ASSERT_TRUE(renew);
+
+    renew();
+
+    std::vector<std::string> refreshLines;
+    for (const auto& event : eventLog->events()) {
+        if (event.kind() == "authRefresh")
+            refreshLines.push_back(event.line(std::chrono::system_clock::time_point{}));
+    }
+    EXPECT_EQ(refreshLines,
+              std::vector<std::string>{"1970-01-01T00:00:00.000Z authRefresh outcome=succeeded"});
+    EXPECT_EQ(keyring->load(CredentialItem::accessToken), "renewed-access");
 }
 
 TEST_F(MenuBarModelPairedStart, TheRemintAsksTheServerForTheMeetingInPlaceOfTheOldAuthorization) {

@@ -14,6 +14,7 @@
 #include "auth/RuzoviredRequest.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "common/EventLoopWait.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "model/ModelDependencies.h"
 #include "servers/LoopbackServer.h"
 #include "support/QtEventLoopExecutor.h"
@@ -133,7 +134,8 @@ TEST_F(ModelClientTooOld, TheFirstRefusalOfTheApplicationsServerClientsReachesTh
     store->save(CredentialItem::orgId, "hooks-org");
     store->save(CredentialItem::deviceId, "hooks-device");
     store->save(CredentialItem::deviceSecret, "hooks-secret");
-    const auto client = deps.makeAPIClient(env, store, deps.makeTokenRefresher(env, store), 0);
+    const auto client = deps.makeAPIClient(
+        env, store, deps.makeTokenRefresher(env, store, std::make_shared<RecordingEventLog>()), 0);
 
     try {
         client->send(RuzoviredRequest(RuzoviredEndpoint::meetings));

@@ -92,11 +92,11 @@ class ModelTestFixture : public ::testing::Test {
         deps.now = [this] { return clockNow; };
         deps.recordingsFolderProbe = folders.probe();
         deps.makeKeyStore = [] { return std::make_shared<InMemoryRecordingKeyStore>(); };
-        deps.makeTokenRefresher = [this](const AppEnvironment&,
-                                         std::shared_ptr<CredentialStore> credentials) {
+        deps.makeTokenRefresher = [this](const AppEnvironment&, std::shared_ptr<CredentialStore> credentials,
+                                         std::shared_ptr<RuzoviredEventLog> eventLog) {
             ++refreshersMade;
-            return TokenRefresher::create(credentials, std::make_shared<FakeMonotonicClock>(0), nullptr,
-                                          [this](const std::string&) -> HTTPResponse {
+            return TokenRefresher::create(credentials, std::make_shared<FakeMonotonicClock>(0),
+                                          std::move(eventLog), [this](const std::string&) -> HTTPResponse {
                                               ++refreshRequests;
                                               throw std::runtime_error("no refresh in model tests");
                                           });

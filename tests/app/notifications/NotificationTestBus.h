@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +40,8 @@ inline bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// A private session bus with a notification server on it, a registry in a temporary state folder,
+// A private session bus with a notification server on it, a registry in a temporary state folder
+// (or none),
 // manual triggers, and the answers the placer routes.
 class NotificationTestBus {
   public:
@@ -48,7 +50,8 @@ class NotificationTestBus {
 
     std::unique_ptr<SystemNotificationPlacer> placer(bool chimes = false) {
         auto placer = std::make_unique<SystemNotificationPlacer>(SystemNotificationPlacer::Settings{
-            bus.address(), registryFile, [chimes] { return chimes; }, triggers});
+            bus.address(), keepsRegistryFile ? std::optional(registryFile) : std::nullopt,
+            [chimes] { return chimes; }, triggers});
         placer->setAnswerHandler([this](const std::string& action, const std::string& category,
                                         const std::map<std::string, std::string>& userInfo,
                                         const std::string& identifier) {
@@ -66,6 +69,8 @@ class NotificationTestBus {
     PrivateBus bus;
     TempDir temp;
     std::filesystem::path registryFile = temp / "state/ai.brenvale.ruzovired/notifications.json";
+    // Off: the placer is given no registry file, as without a state folder.
+    bool keepsRegistryFile = true;
     std::shared_ptr<ManualNotificationTriggers> triggers = std::make_shared<ManualNotificationTriggers>();
     std::unique_ptr<FakeNotificationServer> server;
 

@@ -167,6 +167,21 @@ TEST(SystemNotificationPlacer, OnlyTheServersAnswersForItsNoticesAreRoutedWithTh
     EXPECT_EQ(test.answers(), std::vector<RoutedAnswer>{expected});
 }
 
+TEST(SystemNotificationPlacer, WithoutARegistryFileTheRunsOwnNoticesAreShownAndAnsweredAndNothingIsWritten) {
+    NotificationTestBus test;
+    test.keepsRegistryFile = false;
+    auto placer = test.placer();
+    const auto stuckId = showStuckNotice(test, *placer);
+
+    test.server->invokeAction(stuckId, "orvik.upload.stuck.retry");
+    ASSERT_TRUE(eventually([&] { return !test.answers().empty(); }));
+
+    EXPECT_EQ(test.answers().front().identifier, "orvik.upload.stuck.current");
+    placer->withdraw({"orvik.upload.stuck.current"});
+    EXPECT_TRUE(placer->delivered().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(test.temp.path()));
+}
+
 TEST(SystemNotificationPlacer, ANoticeTheServerClosedIsNoLongerDeliveredNorAnswered) {
     NotificationTestBus test;
     auto placer = test.placer();

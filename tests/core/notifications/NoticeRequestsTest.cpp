@@ -3,6 +3,7 @@
 #include "health/BothSilentEscalation.h"
 #include "health/SilentChannelAlert.h"
 #include "notifications/notices/DiskFullStopNoticeCenter.h"
+#include "notifications/notices/FolderMoveNoticeCenter.h"
 #include "notifications/notices/PreMeetingReminderCenter.h"
 #include "notifications/notices/RecordingRefusedNoticeCenter.h"
 #include "notifications/notices/RecordingsFolderNoticeCenter.h"
@@ -106,6 +107,15 @@ TEST(RecordingsFolderNoticeCenter, TheFallbackNoticeNamesTheFolderAndTheReasonUn
               "Orvik can't use Meetings: its disk is read-only. New recordings go to the default folder "
               "until it's back.");
     EXPECT_FALSE(request.content.sound);
+}
+
+TEST(FolderMoveNoticeCenter, TheQuitWaitingForAMoveSaysSoSilentlyAndAtOnce) {
+    const auto request = FolderMoveNoticeCenter::request();
+    EXPECT_EQ(request.identifier, "orvik.recordings-folder-move");
+    EXPECT_EQ(request.content.title, "Finishing moving your recordings");
+    EXPECT_EQ(request.content.body, "Orvik quits as soon as your recordings are in their new folder.");
+    EXPECT_FALSE(request.content.sound);
+    EXPECT_FALSE(request.fireAfterSeconds);
 }
 
 struct RevocationCase {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"
 #include "auth/CredentialStoreError.h"
 #include "auth/TokenRefresher.h"
+#include "model/RequiredCollaborator.h"
 #include "model/account/PairingPublication.h"
 #include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
@@ -52,8 +52,8 @@ KeyringReading readKeyring(CredentialStore& store) {
 
 PairingCredentials::PairingCredentials(Dependencies dependencies, PairingPublication& publication)
     : deps_(std::move(dependencies)), publication_(publication) {
-    if (!deps_.store)
-        throw std::invalid_argument("PairingCredentials needs a credential store");
+    requireCollaborator("PairingCredentials", deps_.store, "a credential store");
+    requireCollaborator("PairingCredentials", deps_.eventLog, "an event log");
 }
 
 PairingCredentials::~PairingCredentials() {
@@ -129,7 +129,7 @@ void PairingCredentials::cancelRetry() {
 std::shared_ptr<TokenRefresher> PairingCredentials::makeRefresher(const AppEnvironment& env) {
     if (!hookInstalledOrLogged(deps_.makeTokenRefresher, "the build's token refresher"))
         return nullptr;
-    refresher_ = deps_.makeTokenRefresher(env, deps_.store);
+    refresher_ = deps_.makeTokenRefresher(env, deps_.store, deps_.eventLog);
     return refresher_;
 }
 

@@ -9,6 +9,7 @@ namespace ruzovired {
 
 class CredentialStore;
 class PairingPublication;
+class RuzoviredEventLog;
 class TokenRefresher;
 
 // The keyring's side of the account: whether this computer is paired, read from the stored items
@@ -16,15 +17,20 @@ class TokenRefresher;
 // activation), and the token refresher of the current build, shared by its API clients and the
 // renewal ahead of a meeting. Lives on the main thread, owned through a shared pointer by the
 // central model; a retry firing after the flow is gone does nothing. Throws std::invalid_argument
-// without the keyring store; past that it never throws: keyring failures are logged.
+// without the keyring store or the event log; past that it never throws: keyring failures are
+// logged.
 class PairingCredentials final : public std::enable_shared_from_this<PairingCredentials> {
   public:
     // Runs `action` on the main thread after `seconds` unless the returned cancel was called first.
     using ScheduleAfter = std::function<std::function<void()>(double seconds, std::function<void()> action)>;
+    // The refresher records each exchange's outcome in the given event log.
     using MakeTokenRefresher = std::function<std::shared_ptr<TokenRefresher>(
-        const AppEnvironment&, std::shared_ptr<CredentialStore> store)>;
+        const AppEnvironment&, std::shared_ptr<CredentialStore> store,
+        std::shared_ptr<RuzoviredEventLog> eventLog)>;
     struct Dependencies {
         std::shared_ptr<CredentialStore> store;
+        // Where each build's refresher records its exchanges: the model's event log.
+        std::shared_ptr<RuzoviredEventLog> eventLog;
         // Nothing: the retry is logged as skipped and the keyring is read again on activation only.
         ScheduleAfter scheduleAfter;
         // Nothing: a build is logged as having no refresher; its clients go without one and the

@@ -7,6 +7,7 @@
 #include "health/PreMeetingCheck.h"
 #include "model/arming/ArmingPassModel.h"
 #include "notifications/rows/UpcomingMeetings.h"
+#include "settings/MeetingStartPolicy.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -127,9 +128,10 @@ std::optional<UpcomingMeetingRow> ArmingPass::promote(Instant now) {
         candidates.push_back(row);
     }
     std::optional<UpcomingMeetingRow> promoted = UpcomingMeetings::promoted(candidates, now);
-    if (promoted && model_.startPolicyNever()) {
+    if (promoted) {
         const auto* meeting = armingFind(polled, promoted->meetingExternalId);
-        if (meeting && !decisions.decision(meeting->externalId)) {
+        if (meeting &&
+            skipsArming(model_.meetingStartPolicy(), decisions.decision(meeting->externalId).has_value())) {
             model_.skipMeeting(*meeting);
             promoted.reset();
         }

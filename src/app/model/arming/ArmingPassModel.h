@@ -13,6 +13,7 @@
 #include "meetings/MeetingPoller.h"
 #include "meetings/RuzoviredMeeting.h"
 #include "notifications/rows/UpcomingMeetingRow.h"
+#include "settings/MeetingStartPolicy.h"
 #include "storage/RecordingsFolder.h"
 
 namespace ruzovired {
@@ -57,8 +58,8 @@ class ArmingPassModel {
     virtual void publishRows(std::vector<UpcomingMeetingRow> rows) = 0;
     virtual std::vector<UpcomingMeetingRow> publishedRows() const = 0;
 
-    // The "never record" start policy, and the skip it stores for an undecided meeting.
-    virtual bool startPolicyNever() const = 0;
+    // The start policy, and the skip the "never record" one stores for an undecided meeting.
+    virtual MeetingStartPolicy meetingStartPolicy() const = 0;
     virtual void skipMeeting(const RuzoviredMeeting& meeting) = 0;
     virtual std::optional<std::string> promotedMeetingId() const = 0;
     virtual void setPromotedMeetingId(std::optional<std::string> meetingExternalId) = 0;

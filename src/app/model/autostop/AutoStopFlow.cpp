@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
@@ -10,6 +11,7 @@
 #include "model/CentralModelFlows.h"
 #include "model/RequiredCollaborator.h"
 #include "model/autostop/AutoStopModel.h"
+#include "settings/MeetingEndPolicy.h"
 #include "storage/RecordingStore.h"
 #include "support/Executor.h"
 #include "support/SkippedHookLog.h"
@@ -64,8 +66,9 @@ void AutoStopFlow::startCallEndWatching() {
 void AutoStopFlow::callDidEnd() {
     const auto session = model_.recordingSession();
     const bool recording = session && session->itemId();
-    if (recording && model_.stopsAtMeetingEnd())
-        deps_.flows->autoStopRecording(AutoStopReason::callEnded);
+    const auto action = MeetingEndPolicy::callEndAction(model_.stopsAtMeetingEnd(), recording);
+    if (const auto* stop = std::get_if<MeetingEndAction::AutoStop>(&action.value))
+        deps_.flows->autoStopRecording(stop->reason);
 }
 
 // One undo window at a time; a paused session is the user's own pause and is left alone.

@@ -79,9 +79,12 @@ void MeetingDecisions::skipNextMeeting() {
         skipMeeting(*meeting);
 }
 
-// Without a poller there is no snapshot to reshape from, and nothing re-arms until the next poll.
+// A skip the store still holds keeps the meeting out of the next slot: the rest of the un-skip
+// would show it un-skipped while it stays skipped, so nothing more happens. Without a poller there
+// is no snapshot to reshape from, and nothing re-arms until the next poll.
 void MeetingDecisions::unskipMeeting(const std::string& meetingExternalId) {
-    model_.consentDecisions().tryForget(meetingExternalId);
+    if (!model_.consentDecisions().tryForget(meetingExternalId))
+        return;
     model_.forgetPromptDecision(meetingExternalId, [weak = weak_from_this()] {
         const auto self = weak.lock();
         if (self && self->model_.hasPoller())

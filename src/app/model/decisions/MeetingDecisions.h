@@ -15,7 +15,8 @@ class Executor;
 class MeetingDecisionsModel;
 
 // The user's answers to a meeting: record (arms it), skip (closes its question and settles its
-// prompts), un-skip (forgets both), and the record request that asks, arms or starts according to
+// prompts), un-skip (forgets both, the stored answer first: when it cannot be forgotten nothing
+// else changes), and the record request that asks, arms or starts according to
 // the stored answer. Answers are written before any follow-up starts; a failed write is not
 // reported. Lives on the main thread, owned through a shared pointer by the central model; the
 // follow-ups posted to the main thread do nothing once it is gone. Throws std::invalid_argument

@@ -30,7 +30,7 @@ class ScriptedArmingPassModel final : public ArmingPassModel {
     std::optional<std::string> recording;
     std::optional<std::string> starting;
     std::optional<std::string> promoted;
-    bool never = false;
+    MeetingStartPolicy startPolicy = MeetingStartPolicy::ask;
     bool asksAhead = true;
     std::shared_ptr<const PermissionInspector> grants;
     bool paired = true;
@@ -79,7 +79,7 @@ class ScriptedArmingPassModel final : public ArmingPassModel {
         published = std::move(rows);
     }
     std::vector<UpcomingMeetingRow> publishedRows() const override { return published; }
-    bool startPolicyNever() const override { return never; }
+    MeetingStartPolicy meetingStartPolicy() const override { return startPolicy; }
     void skipMeeting(const RuzoviredMeeting& meeting) override {
         lines.push_back("skip " + meeting.externalId);
     }

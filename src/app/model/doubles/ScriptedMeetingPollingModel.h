@@ -15,7 +15,7 @@ class ScriptedMeetingPollingModel final : public MeetingPollingModel {
     std::optional<std::string> recording;
     std::optional<std::string> starting;
     std::set<std::string> decided;
-    bool never = false;
+    MeetingStartPolicy startPolicy = MeetingStartPolicy::ask;
     bool stopAtEnd = true;
 
     std::optional<std::string> recordingMeetingId() const override { return recording; }
@@ -23,7 +23,7 @@ class ScriptedMeetingPollingModel final : public MeetingPollingModel {
     bool hasConsentDecision(const std::string& meetingExternalId) override {
         return decided.contains(meetingExternalId);
     }
-    bool meetingStartPolicyNever() const override { return never; }
+    MeetingStartPolicy meetingStartPolicy() const override { return startPolicy; }
     bool stopsAtMeetingEnd() const override { return stopAtEnd; }
 };
 

@@ -11,6 +11,7 @@
 #include "model/folder/CapturePipelineControl.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/storage/RecordingsFolderChanger.h"
+#include "storage/FolderMoves.h"
 #include "storage/RecordingStore.h"
 #include "storage/RecordingsFolderMover.h"
 #include "support/Executor.h"
@@ -52,6 +53,7 @@ RecordingsFolderFlow::RecordingsFolderFlow(Dependencies dependencies, CapturePip
     requireCollaborator("RecordingsFolderFlow", deps_.background, "a background executor");
     requireCollaborator("RecordingsFolderFlow", deps_.eventLog, "an event log");
     requireCollaborator("RecordingsFolderFlow", deps_.callSnapshot, "the call snapshot");
+    requireCollaborator("RecordingsFolderFlow", deps_.moves, "the count of moves");
 }
 
 std::filesystem::path RecordingsFolderFlow::stateRoot() const {
@@ -112,7 +114,9 @@ void RecordingsFolderFlow::noteFolder(const RecordingsFolder& folder, bool nothi
 void RecordingsFolderFlow::startReconcile(const std::filesystem::path& from,
                                           const std::filesystem::path& to) {
     auto isLive = [snapshot = deps_.callSnapshot] { return snapshot->sessionIsRunning(); };
-    deps_.background->post([from, to, isLive, eventLog = deps_.eventLog] {
+    // A function must be copyable: the pass is shared by the copies and ends with the last one.
+    auto pass = std::make_shared<FolderMoves::Pass>(deps_.moves->begin());
+    deps_.background->post([from, to, isLive, eventLog = deps_.eventLog, pass] {
         const auto outcome = RecordingsFolderMover::moveFinishedItems(from, to, isLive);
         if (outcome.kind != RecordingsFolderMover::Outcome::Kind::moved || outcome.moved != 0) {
             eventLog->record(outcome.logEvent());
@@ -244,6 +248,7 @@ std::unique_ptr<RecordingsFolderChanger> RecordingsFolderFlow::makeChanger(
         }
     };
     deps.record = [log = deps_.eventLog](const LogEvent& event) { log->record(event); };
+    deps.moves = deps_.moves;
     return std::make_unique<RecordingsFolderChanger>(settings, std::move(deps));
 }
 

@@ -13,6 +13,7 @@ namespace ruzovired {
 
 class CapturePipelineControl;
 class EventLogRelay;
+class FolderMoves;
 class Executor;
 class HaloCallDetectionSnapshot;
 class LibraryWindowModel;
@@ -45,9 +46,12 @@ class RecordingsFolderFlow final : public std::enable_shared_from_this<Recording
         std::shared_ptr<EventLogRelay> eventLog;
         // Whether a recording runs, answered under its own lock for the mover's thread.
         std::shared_ptr<HaloCallDetectionSnapshot> callSnapshot;
+        // Counts every move of recordings, this flow's and its changers', while it runs.
+        std::shared_ptr<FolderMoves> moves;
     };
 
-    // Throws std::invalid_argument without either executor, the event log or the call snapshot.
+    // Throws std::invalid_argument without either executor, the event log, the call snapshot or
+    // the count of moves.
     // The pipeline must outlive the flow.
     RecordingsFolderFlow(Dependencies dependencies, CapturePipelineControl& pipeline);
 
@@ -65,6 +69,8 @@ class RecordingsFolderFlow final : public std::enable_shared_from_this<Recording
     std::shared_ptr<RecordingStore> openStore(const std::shared_ptr<RecordingKeyStore>& keyStore,
                                               bool sessionHeld);
     const std::optional<RecordingsFolder>& folderAtBuild() const { return folderAtBuild_; }
+    // The moves of recordings under way, for the quit to wait for.
+    const std::shared_ptr<FolderMoves>& moves() const { return deps_.moves; }
 
     // Installs the fallback notice; a fallback found earlier is announced now.
     void setPlaceNotice(PlaceFolderNotice hook);

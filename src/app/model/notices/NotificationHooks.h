@@ -41,6 +41,8 @@ struct NotificationHooks {
     std::function<void(WriteStopReason reason, bool kept)> placeWriteFailureStopNotice{};
     std::function<void(const std::string& folderName)> placeStorageUnavailableStopNotice{};
     RecordingsFolderFlow::PlaceFolderNotice placeRecordingsFolderNotice{};
+    // The quit waits for recordings still moving into their new folder.
+    std::function<void()> placeFolderMoveNotice{};
     std::function<void(const RevocationSyncLoop::Notice&)> placeRevocationNotice{};
     std::function<void(const std::string& sentence)> placeRecordingRefusedNotice{};
     std::function<void(const std::string& identifier, const std::vector<std::string>& lines)>

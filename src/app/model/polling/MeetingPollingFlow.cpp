@@ -9,7 +9,8 @@
 #include "model/CentralModelFlows.h"
 #include "model/RequiredCollaborator.h"
 #include "model/polling/MeetingPollingModel.h"
-#include "settings/AutoStopReason.h"
+#include "settings/MeetingEndPolicy.h"
+#include "settings/MeetingStartPolicy.h"
 #include "support/Executor.h"
 
 namespace ruzovired {
@@ -138,8 +139,7 @@ void MeetingPollingFlow::systemDidWake() {
 void MeetingPollingFlow::meetingDidStart(const RuzoviredMeeting& meeting) {
     if (model_.recordingMeetingId() == meeting.externalId || model_.startingMeetingId() == meeting.externalId)
         return;
-    const bool decided = model_.hasConsentDecision(meeting.externalId);
-    if (model_.meetingStartPolicyNever() && !decided) {
+    if (skipsArming(model_.meetingStartPolicy(), model_.hasConsentDecision(meeting.externalId))) {
         deps_.flows->skipMeeting(meeting);
     } else {
         deps_.flows->recordRequested(meeting, false);
@@ -147,15 +147,14 @@ void MeetingPollingFlow::meetingDidStart(const RuzoviredMeeting& meeting) {
 }
 
 void MeetingPollingFlow::meetingDidEnd(const std::string& externalId) {
-    if (model_.recordingMeetingId() != externalId || !model_.stopsAtMeetingEnd())
-        return;
     const CallSilence silence = deps_.callSilence();
-    if (silence.bothSilentSeconds && !silence.hasSeenCall &&
-        *silence.bothSilentSeconds >= meetingOverSilenceSeconds) {
-        deps_.flows->autoStopRecording(AutoStopReason::meetingOver);
-    } else {
+    const auto action =
+        MeetingEndPolicy::action(model_.stopsAtMeetingEnd(), model_.recordingMeetingId() == externalId,
+                                 silence.hasSeenCall, silence.bothSilentSeconds);
+    if (const auto* stop = std::get_if<MeetingEndAction::AutoStop>(&action.value))
+        deps_.flows->autoStopRecording(stop->reason);
+    else if (std::holds_alternative<MeetingEndAction::ShowStopCard>(action.value))
         deps_.flows->showHaloStopCard();
-    }
 }
 
 }  // namespace ruzovired

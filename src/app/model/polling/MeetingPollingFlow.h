@@ -34,8 +34,6 @@ class MeetingPollingFlow final : public std::enable_shared_from_this<MeetingPoll
 
     // An immediate poll covers the requests of its first 30 s.
     static constexpr double wakePollCoverSeconds = 30;
-    // Both channels silent this long, with no call seen, end a meeting's recording on their own.
-    static constexpr double meetingOverSilenceSeconds = 180;
 
     struct Dependencies {
         // Main-thread tasks; blocking calls (an immediate poll, stopping a poller or a signal).

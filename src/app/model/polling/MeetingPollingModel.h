@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "settings/MeetingStartPolicy.h"
+
 namespace ruzovired {
 
 // What the polling reads of the central model when the feed says a meeting starts or ends: the
@@ -16,8 +18,8 @@ class MeetingPollingModel {
     virtual std::optional<std::string> startingMeetingId() const = 0;
     // Whether the user answered record or skip for the meeting.
     virtual bool hasConsentDecision(const std::string& meetingExternalId) = 0;
-    // A meeting that starts without an answer is skipped instead of asked about.
-    virtual bool meetingStartPolicyNever() const = 0;
+    // Whether a meeting that starts without an answer is asked about or skipped.
+    virtual MeetingStartPolicy meetingStartPolicy() const = 0;
     virtual bool stopsAtMeetingEnd() const = 0;
 };
 

@@ -62,6 +62,9 @@ void folderChangerFillDefaults(RecordingsFolderChanger::Dependencies& deps) {
     if (!deps.record) {
         deps.record = [](const LogEvent&) {};
     }
+    if (!deps.moves) {
+        deps.moves = FolderMoves::make();
+    }
 }
 
 }  // namespace
@@ -242,29 +245,29 @@ void RecordingsFolderChanger::move(const Plan& plan) {
     if (worker_.joinable()) {
         worker_.join();
     }
-    worker_ =
-        std::jthread([this, plan, fileSystem = deps_.fileSystem, isRecordingNow = deps_.isRecordingNow] {
-            MoveResult result{.outcome = {MoverKind::moved, 0}, .moved = {}, .failure = std::nullopt};
-            RecordingsFolderMover::MoveCallbacks callbacks;
-            callbacks.onMoved = [this, &result, total = plan.count](const std::string& name) {
-                result.moved.push_back(name);
-                const auto done = std::int64_t(result.moved.size());
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, done, total] {
-                        if (std::holds_alternative<Moving>(phase_)) {
-                            setPhase(Moving{done, total});
-                        }
-                    },
-                    Qt::QueuedConnection);
-            };
-            callbacks.onFailure = [&result](const std::exception& error) {
-                result.failure = reason(MoverKind::failed, &error);
-            };
-            result.outcome = RecordingsFolderMover::moveFinishedItems(
-                plan.source, plan.target, isRecordingNow, std::nullopt, callbacks, fileSystem);
-            handBack([this, plan, result] { landMove(plan, result); });
-        });
+    worker_ = std::jthread([this, plan, fileSystem = deps_.fileSystem, isRecordingNow = deps_.isRecordingNow,
+                            pass = deps_.moves->begin()] {
+        MoveResult result{.outcome = {MoverKind::moved, 0}, .moved = {}, .failure = std::nullopt};
+        RecordingsFolderMover::MoveCallbacks callbacks;
+        callbacks.onMoved = [this, &result, total = plan.count](const std::string& name) {
+            result.moved.push_back(name);
+            const auto done = std::int64_t(result.moved.size());
+            QMetaObject::invokeMethod(
+                this,
+                [this, done, total] {
+                    if (std::holds_alternative<Moving>(phase_)) {
+                        setPhase(Moving{done, total});
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        callbacks.onFailure = [&result](const std::exception& error) {
+            result.failure = reason(MoverKind::failed, &error);
+        };
+        result.outcome = RecordingsFolderMover::moveFinishedItems(plan.source, plan.target, isRecordingNow,
+                                                                  std::nullopt, callbacks, fileSystem);
+        handBack([this, plan, result] { landMove(plan, result); });
+    });
 }
 
 void RecordingsFolderChanger::landMove(const Plan& plan, const MoveResult& result) {
@@ -300,13 +303,14 @@ void RecordingsFolderChanger::rollBack(const Plan& plan, const std::vector<std::
     if (worker_.joinable()) {
         worker_.join();
     }
-    worker_ = std::jthread([this, plan, names, reasonText, fileSystem = deps_.fileSystem] {
-        const auto back = RecordingsFolderMover::moveFinishedItems(
-            plan.target, plan.source, [] { return false; }, names, {}, fileSystem);
-        handBack([this, plan, count = names.size(), reasonText, back] {
-            landRollBack(plan, count, reasonText, back);
+    worker_ = std::jthread(
+        [this, plan, names, reasonText, fileSystem = deps_.fileSystem, pass = deps_.moves->begin()] {
+            const auto back = RecordingsFolderMover::moveFinishedItems(
+                plan.target, plan.source, [] { return false; }, names, {}, fileSystem);
+            handBack([this, plan, count = names.size(), reasonText, back] {
+                landRollBack(plan, count, reasonText, back);
+            });
         });
-    });
 }
 
 void RecordingsFolderChanger::landRollBack(const Plan& plan, std::size_t expected,

@@ -14,6 +14,7 @@
 
 #include <QtCore/QObject>
 
+#include "storage/FolderMoves.h"
 #include "storage/RecordingsFolder.h"
 #include "storage/RecordingsFolderChoice.h"
 #include "storage/RecordingsFolderMover.h"
@@ -78,6 +79,9 @@ class RecordingsFolderChanger final : public QObject {
         std::function<void()> reloadLibrary;
         RecordingsFolderMover::FileSystem fileSystem = RecordingsFolderMover::FileSystem::live();
         std::function<void(const LogEvent&)> record;
+        // Where each move and each way back is counted while it touches the files, so that a quit
+        // waits for it; nothing: a count of the changer's own, which nobody waits for.
+        std::shared_ptr<FolderMoves> moves;
     };
 
     RecordingsFolderChanger(RuzoviredSettingsStore& settings, Dependencies dependencies,

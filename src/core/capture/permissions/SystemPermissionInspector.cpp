@@ -1,5 +1,6 @@
 #include "capture/permissions/SystemPermissionInspector.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "capture/StartedTapLatch.h"
@@ -11,7 +12,12 @@ namespace ruzovired {
 SystemPermissionInspector::SystemPermissionInspector(
     std::shared_ptr<SoundServerProbe> server, std::shared_ptr<NotificationAuthorizationSource> notifications,
     const StartedTapLatch& latch)
-    : server_(std::move(server)), notifications_(std::move(notifications)), latch_(&latch) {}
+    : server_(std::move(server)), notifications_(std::move(notifications)), latch_(&latch) {
+    if (!server_)
+        throw std::invalid_argument("SystemPermissionInspector needs the sound server's probe");
+    if (!notifications_)
+        throw std::invalid_argument("SystemPermissionInspector needs a notification source");
+}
 
 SystemPermissionInspector::SystemPermissionInspector(
     std::shared_ptr<SoundServerProbe> server, std::shared_ptr<NotificationAuthorizationSource> notifications)

@@ -13,7 +13,8 @@ class StartedTapLatch;
 
 // The grants as the desktop has them: the microphone and system-audio recording are granted while
 // the sound server accepts a connection (system audio also once a capture has started), and
-// notifications as the notification source reads them.
+// notifications as the notification source reads them. Reads block as the probe and the source do.
+// Throws std::invalid_argument without the sound server's probe or the notification source.
 class SystemPermissionInspector final : public PermissionInspector {
   public:
     SystemPermissionInspector(std::shared_ptr<SoundServerProbe> server,

@@ -259,16 +259,24 @@ TEST_F(MenuBarModelSignOut, OnlyTheOrvikSchemeAsWrittenReachesTheSignInCompletio
         EXPECT_EQ(line.find("code="), std::string::npos) << line;
 }
 
-using SignOutWithTheApplicationsFlows = RecordingFlowsFixture;
+// The application's flows with notices started over a notification server in memory.
+class SignOutWithTheApplicationsFlows : public RecordingFlowsFixture {
+  protected:
+    MenuBarModel& buildWithNotices() {
+        auto& built = buildFlows();
+        NotificationHooks hooks;
+        hooks.placer = centre;
+        hooks.routeAnswers = [](NoticeAnswerHandler) {};
+        built.flowMap().desktopNotices().start(hooks);
+        settle();
+        return built;
+    }
+
+    std::shared_ptr<InMemoryNotificationCentre> centre = std::make_shared<InMemoryNotificationCentre>();
+};
 
 TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOtherNotice) {
-    auto& built = buildFlows();
-    auto centre = std::make_shared<InMemoryNotificationCentre>();
-    NotificationHooks hooks;
-    hooks.placer = centre;
-    hooks.routeAnswers = [](NoticeAnswerHandler) {};
-    built.flowMap().desktopNotices().start(hooks);
-    settle();
+    auto& built = buildWithNotices();
     centre->addPending("orvik.notesReady.A");
     centre->addDelivered("orvik.notesReady.B");
     centre->addDelivered("orvik.upload.stuck.current");
@@ -277,6 +285,22 @@ TEST_F(SignOutWithTheApplicationsFlows, EveryNotesReadyNoticeIsWithdrawnAndNoOth
     settle();
 
     EXPECT_EQ(centre->shown(), std::set<std::string>{"orvik.upload.stuck.current"});
+}
+
+// A notification server that hangs would hold the interface until the bus gives up: the meeting
+// prompts are withdrawn on a worker, never while the main thread runs the sign-out.
+TEST_F(SignOutWithTheApplicationsFlows, TheMeetingPromptsAreWithdrawnOnAWorker) {
+    auto& built = buildWithNotices();
+    centre->addPending("orvik.meeting.m-1.oneMinute");
+    centre->addDelivered("orvik.meeting.m-2.tenMinute");
+
+    built.flowMap().signOut().confirm();
+    main->drain();
+    main->drain();
+
+    EXPECT_EQ(centre->withdrawals().size(), 0u) << "nothing withdrawn on the main thread";
+    settle();
+    EXPECT_TRUE(centre->shown().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "auth/RefreshError.h"
 #include "auth/TokenRefresher.h"
 #include "common/LogCapture.h"
+#include "diagnostics/RecordingEventLog.h"
 #include "model/account/PairingCredentials.h"
 #include "model/doubles/ModelFakes.h"
 #include "model/doubles/ScriptedPairingPublication.h"
@@ -27,6 +28,7 @@ class PairingCredentialsTest : public ::testing::Test {
     std::shared_ptr<PairingCredentials> make(PairingCredentials::MakeTokenRefresher makeRefresher = {}) {
         return std::make_shared<PairingCredentials>(
             PairingCredentials::Dependencies{.store = store,
+                                             .eventLog = eventLog,
                                              .scheduleAfter = timers.schedule(),
                                              .makeTokenRefresher = std::move(makeRefresher)},
             publication);
@@ -46,14 +48,21 @@ class PairingCredentialsTest : public ::testing::Test {
     }
 
     std::shared_ptr<ScriptedCredentialStore> store = std::make_shared<ScriptedCredentialStore>();
+    std::shared_ptr<RecordingEventLog> eventLog = std::make_shared<RecordingEventLog>();
     ManualScheduleAfter timers;
     ScriptedPairingPublication publication;
 };
 
-TEST_F(PairingCredentialsTest, BuildingWithoutAKeyringStoreIsRefused) {
-    EXPECT_THROW(
-        PairingCredentials(PairingCredentials::Dependencies{.scheduleAfter = timers.schedule()}, publication),
-        std::invalid_argument);
+TEST_F(PairingCredentialsTest, BuildingWithoutAKeyringStoreOrAnEventLogIsRefused) {
+    const struct {
+        const char* lacking;
+        PairingCredentials::Dependencies dependencies;
+    } cases[] = {
+        {"keyring store", {.eventLog = eventLog, .scheduleAfter = timers.schedule()}},
+        {"event log", {.store = store, .scheduleAfter = timers.schedule()}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(PairingCredentials(c.dependencies, publication), std::invalid_argument) << c.lacking;
 }
 
 TEST_F(PairingCredentialsTest, TheStoredItemsDecideWhetherThisComputerIsPairedOrHoldsLeftovers) {
@@ -138,14 +147,14 @@ TEST_F(PairingCredentialsTest, ARetryDueAfterTheCredentialsAreGoneReadsNothing) 
 TEST_F(PairingCredentialsTest, TheRenewalAheadIsTheLastBuildsRefresher) {
     LogCapture logs;
     int requests = 0;
-    const auto credentials =
-        make([&requests](const AppEnvironment&, std::shared_ptr<CredentialStore> keyring) {
-            return TokenRefresher::create(keyring, std::make_shared<FakeMonotonicClock>(0), nullptr,
-                                          [&requests](const std::string&) -> HTTPResponse {
-                                              ++requests;
-                                              throw std::runtime_error("offline");
-                                          });
-        });
+    const auto credentials = make([&requests](const AppEnvironment&, std::shared_ptr<CredentialStore> keyring,
+                                              std::shared_ptr<RuzoviredEventLog> log) {
+        return TokenRefresher::create(keyring, std::make_shared<FakeMonotonicClock>(0), std::move(log),
+                                      [&requests](const std::string&) -> HTTPResponse {
+                                          ++requests;
+                                          throw std::runtime_error("offline");
+                                      });
+    });
     EXPECT_FALSE(credentials->refreshAhead()) << "no renewal before the first build";
 
     pairKeyring();
@@ -155,6 +164,8 @@ TEST_F(PairingCredentialsTest, TheRenewalAheadIsTheLastBuildsRefresher) {
     ASSERT_TRUE(renew);
     EXPECT_THROW(renew(), RefreshError);
     EXPECT_GT(requests, 0) << "the renewal went through the build's refresher";
+    ASSERT_EQ(eventLog->events().size(), 1u) << "the refresher was given the model's event log";
+    EXPECT_EQ(eventLog->events().front().kind(), "authRefresh");
 
     const auto withoutFactory = make();
     EXPECT_EQ(withoutFactory->makeRefresher(environment()), nullptr);

@@ -152,7 +152,7 @@ TEST_F(ArmingPassTest, ThePromotionPassesOverRecordedAndSkippedMeetingsAndTheNev
             answer(*c.skipped, ConsentOutcome::skip);
         if (c.recordAnswer)
             answer(*c.recordAnswer, ConsentOutcome::record);
-        model.never = c.never;
+        model.startPolicy = c.never ? MeetingStartPolicy::never : MeetingStartPolicy::ask;
 
         built().update(clockNow);
 

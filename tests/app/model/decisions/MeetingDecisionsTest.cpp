@@ -246,6 +246,18 @@ TEST_F(MeetingDecisionsTest, AnUnskipForgetsTheAnswerAndReshapesOnlyWithAPoller)
     }
 }
 
+TEST_F(MeetingDecisionsTest, AnUnskipTheStoreCannotForgetChangesNothingElse) {
+    answer("m-1", ConsentOutcome::skip);
+    file->refuseWrites = true;
+
+    decisions->unskipMeeting("m-1");
+    model.runPromptFollowUps();
+    main->drain();
+
+    EXPECT_EQ(file->decision("m-1")->outcome, ConsentOutcome::skip);
+    EXPECT_TRUE(model.calls.empty()) << ::testing::PrintToString(model.calls);
+}
+
 TEST_F(MeetingDecisionsTest, ArmingStoresTheGivenAnswerRearmsAtOnceAndReshapesLater) {
     const Instant decidedAt = decidedNow - std::chrono::seconds(5);
 

@@ -10,6 +10,7 @@
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/services/ServerStack.h"
 #include "settings/RuzoviredSettings.h"
+#include "storage/FolderMoves.h"
 #include "storage/RecordingStore.h"
 
 namespace ruzovired::testing {
@@ -47,6 +48,14 @@ class RecordingsFolderFlowTest : public ModelTestFixture {
         settings.recordingsFolder = RecordingsFolderChoice::fromURL(folder);
         settings.save(*defaults);
     }
+    // Unpaired on a usable chosen folder, then paired.
+    MenuBarModel& buildThenPairOnAChosenFolder() {
+        std::filesystem::create_directories(chosenFolder());
+        chooseRecordingsFolder(chosenFolder());
+        folders.setFolder(chosenFolder(), {});
+        return buildThenPair();
+    }
+    std::filesystem::path chosenFolder() const { return dataHome.path() / "Chosen"; }
     void rebuild(MenuBarModel& built) {
         built.flowMap().serverStack().stopCapturePipeline();
         built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
@@ -101,11 +110,8 @@ TEST_F(RecordingsFolderFlowTest, AFallbackFoundBeforeTheNoticeHookIsAnnouncedWhe
 }
 
 TEST_F(RecordingsFolderFlowTest, ALaterBuildOnAChosenFolderMovesNothing) {
-    const auto chosen = dataHome.path() / "Chosen";
-    std::filesystem::create_directories(chosen);
-    chooseRecordingsFolder(chosen);
-    folders.setFolder(chosen, {});
-    auto& built = buildThenPair();
+    const auto chosen = chosenFolder();
+    auto& built = buildThenPairOnAChosenFolder();
     built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
     background->drain();
     EXPECT_TRUE(events->events().empty()) << "nothing to move: nothing recorded";
@@ -114,6 +120,17 @@ TEST_F(RecordingsFolderFlowTest, ALaterBuildOnAChosenFolderMovesNothing) {
     rebuild(built);
     EXPECT_EQ(events->events(), std::vector<LogEvent>{LogEvent::recordingsFolderReconciled(
                                     LogEvent::ReconcileOutcome::deferredLive, 0)});
+}
+
+// A quit waits for the move of the default folder's recordings into the chosen one.
+TEST_F(RecordingsFolderFlowTest, AMoveIntoTheChosenFolderIsCountedUntilItEnds) {
+    auto& built = buildThenPairOnAChosenFolder();
+    const auto moves = built.flowMap().recordingsFolderFlow().moves();
+
+    built.flowMap().serverStack().startConsentAndCapture(testEnvironment());
+    EXPECT_TRUE(moves->running()) << "the move waits on the worker";
+    background->drain();
+    EXPECT_FALSE(moves->running());
 }
 
 // A recording a process left unfinished: its "me" channel holds two sealed boxes of seven ADTS

@@ -3,6 +3,7 @@
 #include "app/model/ModelTestFixture.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "common/Patience.h"
+#include "common/ScopedEnvironment.h"
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"
 #include "menubar/HaloMenuActions.h"
@@ -75,6 +76,28 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
         std::this_thread::yield();
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_EQ(flows->count("refreshPermissionGrants"), 1u);
+}
+
+// Revocation, a runaway or disk-full stop and a folder fallback must reach the user even when the
+// notices of an earlier run cannot be kept track of.
+TEST_F(MenuBarModelNotifications, WithoutAStateFolderEveryNoticeHookIsStillInstalled) {
+    ScopedEnvironment environment;
+    environment.set("HOME", std::nullopt);
+    environment.set("XDG_STATE_HOME", std::nullopt);
+    auto& built = buildWithHealth();
+
+    built.startSystemNotifications();
+    settle();
+
+    const auto& notices = built.flowMap().desktopNotices();
+    EXPECT_TRUE(notices.started());
+    const auto& hooks = notices.hooks();
+    EXPECT_TRUE(hooks.placeRevocationNotice);
+    EXPECT_TRUE(hooks.placeRunawayStopNotice);
+    EXPECT_TRUE(hooks.placeWriteFailureStopNotice);
+    EXPECT_TRUE(hooks.placeStorageUnavailableStopNotice);
+    EXPECT_TRUE(hooks.placeRecordingsFolderNotice);
+    EXPECT_TRUE(hooks.placeBothSilentNotice);
 }
 
 TEST_F(MenuBarModelNotifications, AddingAReasonTwiceKeepsOneAndRemovingTheLastOneLeavesIdle) {

@@ -224,7 +224,7 @@ TEST_F(MeetingPollingFlowTest, AStartingMeetingIsRecordedSkippedOrLeftAlone) {
         flows->calls.clear();
         model.recording = c.recording;
         model.starting = c.starting;
-        model.never = c.never;
+        model.startPolicy = c.never ? MeetingStartPolicy::never : MeetingStartPolicy::ask;
         model.decided = c.decided ? std::set<std::string>{"m-1"} : std::set<std::string>{};
         pollers->front()->onEvent(MeetingDetectionEvent::meetingStarting(meeting("m-1")));
         settle();

@@ -18,7 +18,8 @@ class MenuBarModelGrantReads : public HaloFlowsFixture {
   protected:
     MenuBarModel& buildOverSoundServer(bool reachable) {
         soundServer->setReachable(reachable);
-        permissions = std::make_shared<SystemPermissionInspector>(soundServer, nullptr, tapLatch);
+        permissions = std::make_shared<SystemPermissionInspector>(
+            soundServer, FixedNotificationAuthorization::forServerPresence(true), tapLatch);
         return buildHalo(true);
     }
     void showPermissionsStep() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "capture/StartedTapLatch.h"
 #include "capture/doubles/FixedNotificationAuthorization.h"
 #include "capture/doubles/FixedSoundServerProbe.h"
@@ -101,6 +103,14 @@ TEST(SystemPermissionInspectorTest, NotificationsFollowTheirSource) {
     EXPECT_FALSE(deliversPrompts(NotificationAuthorizationState::denied));
     EXPECT_EQ(FixedNotificationAuthorization::forServerPresence(false)->notificationAuthorization(),
               NotificationAuthorizationState::denied);
+}
+
+TEST(SystemPermissionInspectorTest, IsNotBuiltWithoutTheSoundServerOrTheNotificationSource) {
+    StartedTapLatch latch;
+    const auto server = std::make_shared<FixedSoundServerProbe>(true);
+    const auto notifications = FixedNotificationAuthorization::forServerPresence(true);
+    EXPECT_THROW(SystemPermissionInspector(nullptr, notifications, latch), std::invalid_argument);
+    EXPECT_THROW(SystemPermissionInspector(server, nullptr, latch), std::invalid_argument);
 }
 
 TEST(StartedTapLatchTest, StaysSetAndIsSharedByTheProcess) {
