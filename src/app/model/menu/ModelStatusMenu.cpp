@@ -1,4 +1,4 @@
-#include "model/ModelStatusMenu.h"
+#include "model/menu/ModelStatusMenu.h"
 
 #include "meetings/hidden/MeetingHiding.h"
 #include "model/CaptureSessionControl.h"

@@ -1,4 +1,4 @@
-#include "model/ModelSignInProgress.h"
+#include "model/signin/ModelSignInProgress.h"
 
 #include "model/CentralModelFlows.h"
 #include "model/MenuBarModel.h"

@@ -1,4 +1,4 @@
-#include "model/ModelPairingPublication.h"
+#include "model/account/ModelPairingPublication.h"
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"

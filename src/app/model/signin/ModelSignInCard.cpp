@@ -1,4 +1,4 @@
-#include "model/ModelSignInCard.h"
+#include "model/signin/ModelSignInCard.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

@@ -1,4 +1,4 @@
-#include "model/ModelPollOutcomes.h"
+#include "model/polling/ModelPollOutcomes.h"
 
 #include "library/model/MeetingsFeedMonitor.h"
 #include "model/MenuBarModel.h"

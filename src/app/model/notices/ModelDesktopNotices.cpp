@@ -1,4 +1,4 @@
-#include "model/ModelDesktopNotices.h"
+#include "model/notices/ModelDesktopNotices.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "model/ModelRecordedMeetings.h"
+#include "model/library/ModelRecordedMeetings.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

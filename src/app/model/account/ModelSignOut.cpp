@@ -1,4 +1,4 @@
-#include "model/ModelSignOut.h"
+#include "model/account/ModelSignOut.h"
 
 #include "auth/PKCEPairing.h"
 #include "model/CentralModelFlows.h"

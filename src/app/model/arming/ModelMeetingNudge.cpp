@@ -1,4 +1,4 @@
-#include "model/ModelMeetingNudge.h"
+#include "model/arming/ModelMeetingNudge.h"
 
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"

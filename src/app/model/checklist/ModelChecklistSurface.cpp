@@ -1,4 +1,4 @@
-#include "model/ModelChecklistSurface.h"
+#include "model/checklist/ModelChecklistSurface.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

@@ -1,4 +1,4 @@
-#include "model/ModelRecordingStart.h"
+#include "model/recording/ModelRecordingStart.h"
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"

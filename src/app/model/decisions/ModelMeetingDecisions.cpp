@@ -1,4 +1,4 @@
-#include "model/ModelMeetingDecisions.h"
+#include "model/decisions/ModelMeetingDecisions.h"
 
 #include "consent/AuthorizationStore.h"
 #include "halo/HaloModel.h"

@@ -1,4 +1,4 @@
-#include "model/ModelMeetingPrompts.h"
+#include "model/arming/ModelMeetingPrompts.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

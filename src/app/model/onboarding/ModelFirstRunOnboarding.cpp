@@ -1,4 +1,4 @@
-#include "model/ModelFirstRunOnboarding.h"
+#include "model/onboarding/ModelFirstRunOnboarding.h"
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"

@@ -1,4 +1,4 @@
-#include "model/ModelUploadServices.h"
+#include "model/uploads/ModelUploadServices.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

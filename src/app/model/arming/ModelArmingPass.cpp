@@ -1,4 +1,4 @@
-#include "model/ModelArmingPass.h"
+#include "model/arming/ModelArmingPass.h"
 
 #include "consent/ConsentStore.h"
 #include "model/CentralModelFlows.h"

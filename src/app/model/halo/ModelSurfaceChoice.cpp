@@ -1,4 +1,4 @@
-#include "model/ModelSurfaceChoice.h"
+#include "model/halo/ModelSurfaceChoice.h"
 
 #include "health/RecordingHealth.h"
 #include "health/RecordingHealthRuntime.h"

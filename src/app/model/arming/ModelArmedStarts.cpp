@@ -1,4 +1,4 @@
-#include "model/ModelArmedStarts.h"
+#include "model/arming/ModelArmedStarts.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "model/ModelAutoStop.h"
+#include "model/autostop/ModelAutoStop.h"
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"

@@ -1,4 +1,4 @@
-#include "model/ModelRecordingPill.h"
+#include "model/halo/ModelRecordingPill.h"
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"

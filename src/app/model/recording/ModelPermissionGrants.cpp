@@ -1,4 +1,4 @@
-#include "model/ModelPermissionGrants.h"
+#include "model/recording/ModelPermissionGrants.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

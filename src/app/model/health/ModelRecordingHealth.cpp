@@ -1,4 +1,4 @@
-#include "model/ModelRecordingHealth.h"
+#include "model/health/ModelRecordingHealth.h"
 
 #include "model/CaptureSessionControl.h"
 #include "model/MenuBarModel.h"

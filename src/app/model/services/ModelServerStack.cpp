@@ -1,4 +1,4 @@
-#include "model/ModelServerStack.h"
+#include "model/services/ModelServerStack.h"
 
 #include "consent/AdhocOwedDrain.h"
 #include "model/MenuBarModel.h"

@@ -1,4 +1,4 @@
-#include "model/ModelReminderInputs.h"
+#include "model/reminders/ModelReminderInputs.h"
 
 #include "auth/CredentialItem.h"
 #include "auth/CredentialStore.h"

@@ -1,4 +1,4 @@
-#include "model/ModelOwedRequests.h"
+#include "model/owed/ModelOwedRequests.h"
 
 #include "auth/CredentialStore.h"
 #include "model/MenuBarModel.h"

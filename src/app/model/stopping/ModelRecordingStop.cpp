@@ -1,4 +1,4 @@
-#include "model/ModelRecordingStop.h"
+#include "model/stopping/ModelRecordingStop.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "model/ModelClassificationServices.h"
+#include "model/classification/ModelClassificationServices.h"
 
 #include "auth/CredentialStore.h"
 #include "model/CentralModelFlows.h"

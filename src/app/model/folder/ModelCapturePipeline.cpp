@@ -1,4 +1,4 @@
-#include "model/ModelCapturePipeline.h"
+#include "model/folder/ModelCapturePipeline.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"

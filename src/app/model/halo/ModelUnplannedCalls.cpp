@@ -1,4 +1,4 @@
-#include "model/ModelUnplannedCalls.h"
+#include "model/halo/ModelUnplannedCalls.h"
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"

@@ -1,4 +1,4 @@
-#include "model/ModelConsentGate.h"
+#include "model/recording/ModelConsentGate.h"
 
 #include "model/MenuBarModel.h"
 #include "model/MenuBarModelParts.h"

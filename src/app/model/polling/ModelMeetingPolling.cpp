@@ -1,4 +1,4 @@
-#include "model/ModelMeetingPolling.h"
+#include "model/polling/ModelMeetingPolling.h"
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"
