@@ -25,7 +25,7 @@ ApplicationGraph::ApplicationGraph(World world) : background_(std::make_shared<T
                                                       world.trust, std::move(world.presentClientTooOld));
     // Only the sign-in has a way on when no browser opens: its link, offered to copy.
     dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
-    dependencies.openSignInURL = std::move(world.openURL);
+    dependencies.openWatchedURL = std::move(world.openURL);
     // The menu's Quit is the shell's quit: a running recording is stopped and sealed first.
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;

@@ -75,9 +75,9 @@ void requireDependency(const Hook& hook, std::string_view name) {
 }
 
 // An opener that cannot tell whether a browser opened is the plain one, unwatched.
-BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
-    if (deps.openSignInURL)
-        return deps.openSignInURL;
+BrowserSignIn::OpenPage watchedPageOpener(const ModelDependencies& deps) {
+    if (deps.openWatchedURL)
+        return deps.openWatchedURL;
     return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
 }
 
@@ -407,7 +407,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                     .store = parts.store_,
                                     .env = parts.env_,
                                     .pairing = parts.pairing_,
-                                    .openPage = signInPageOpener(parts.deps_),
+                                    .openPage = watchedPageOpener(parts.deps_),
                                     .scheduleAfter = parts.deps_.scheduleAfter,
                                     .transport = parts.deps_.registrationTransport,
                                     .deviceName = parts.deps_.deviceName,
