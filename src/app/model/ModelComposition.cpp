@@ -270,7 +270,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                      .eventLog = parts.eventLog_,
                                      .healthRuntime = parts.deps_.healthRuntime,
                                      .now = clockOf(parts.deps_),
-                                     .openURL = parts.deps_.openURL,
+                                     .openURL = watchedPageOpener(parts.deps_),
                                      .webBase = webApplicationBase(parts.env_)},
         *parts.desktopNoticesModel_);
     parts.recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(model);
