@@ -14,8 +14,10 @@ struct HaloSignIn {
     std::optional<std::string> lastError;
     bool showsStartOver = false;
     std::optional<std::string> email;
-    // The sign-in page, offered to copy while waiting when no browser opened for it.
+    // The waiting attempt's sign-in page, offered to copy into a browser.
     std::optional<std::string> signInLink;
+    // The opener told that no browser opened for the page: reopening it is no way on.
+    bool browserDidNotOpen = false;
 
     bool operator==(const HaloSignIn&) const = default;
 };

@@ -23,9 +23,10 @@ ApplicationGraph::ApplicationGraph(World world) : background_(std::make_shared<T
     const std::shared_ptr<Executor> mainExecutor(std::shared_ptr<Executor>(), &QtEventLoopExecutor::main());
     auto dependencies = ModelDependencies::production(mainExecutor, background_, std::move(world.environment),
                                                       world.trust, std::move(world.presentClientTooOld));
-    // Only the sign-in has a way on when no browser opens: its link, offered to copy.
+    // Only the sign-in and the web application's pages have a way on when no browser opens: their
+    // links, offered to copy.
     dependencies.openURL = [open = world.openURL](const std::string& url) { open(url, [] {}); };
-    dependencies.openSignInURL = std::move(world.openURL);
+    dependencies.openWatchedURL = std::move(world.openURL);
     // The menu's Quit is the shell's quit: a running recording is stopped and sealed first.
     dependencies.terminate = std::move(world.requestQuit);
     const auto defaults = dependencies.defaults;

@@ -76,9 +76,9 @@ void requireDependency(const Hook& hook, std::string_view name) {
 }
 
 // An opener that cannot tell whether a browser opened is the plain one, unwatched.
-BrowserSignIn::OpenPage signInPageOpener(const ModelDependencies& deps) {
-    if (deps.openSignInURL)
-        return deps.openSignInURL;
+BrowserSignIn::OpenPage watchedPageOpener(const ModelDependencies& deps) {
+    if (deps.openWatchedURL)
+        return deps.openWatchedURL;
     return [openURL = deps.openURL](const std::string& url, const std::function<void()>&) { openURL(url); };
 }
 
@@ -272,7 +272,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                      .eventLog = parts.eventLog_,
                                      .healthRuntime = parts.deps_.healthRuntime,
                                      .now = clockOf(parts.deps_),
-                                     .openURL = parts.deps_.openURL,
+                                     .openURL = watchedPageOpener(parts.deps_),
                                      .webBase = webApplicationBase(parts.env_)},
         *parts.desktopNoticesModel_);
     parts.recordingHealthModel_ = std::make_unique<ModelRecordingHealth>(model);
@@ -410,7 +410,7 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
                                     .store = parts.store_,
                                     .env = parts.env_,
                                     .pairing = parts.pairing_,
-                                    .openPage = signInPageOpener(parts.deps_),
+                                    .openPage = watchedPageOpener(parts.deps_),
                                     .scheduleAfter = parts.deps_.scheduleAfter,
                                     .transport = parts.deps_.registrationTransport,
                                     .deviceName = parts.deps_.deviceName,

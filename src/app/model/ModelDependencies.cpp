@@ -164,7 +164,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     if (const auto file = JsonUserDefaults::standardFile())
         deps.defaults = std::make_shared<JsonUserDefaults>(*file);
     deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
-    deps.openSignInURL = [](const std::string& url, std::function<void()> failed) {
+    deps.openWatchedURL = [](const std::string& url, std::function<void()> failed) {
         XdgOpenURL::openReporting(url, std::move(failed));
     };
     deps.scheduleAfter = qtScheduleAfter();

@@ -95,9 +95,10 @@ struct ModelDependencies {
     // Required (the model refuses to be built without them): opens a page in the browser, and the
     // application's one quit.
     std::function<void(const std::string& url)> openURL;
-    // Opens the sign-in page; `failed` runs on the main thread, never from within the call, when
-    // the opener tells that no browser opened. Nothing: the page goes through `openURL`, unwatched.
-    std::function<void(const std::string& url, std::function<void()> failed)> openSignInURL;
+    // Opens the pages that can say so when no browser opened (the sign-in page, the web
+    // application's pages); `failed` runs on the main thread, never from within the call, when the
+    // opener tells that no browser opened. Nothing: the pages go through `openURL`, unwatched.
+    std::function<void(const std::string& url, std::function<void()> failed)> openWatchedURL;
     std::function<void()> terminate;
     ScheduleAfter scheduleAfter;
     std::function<Instant()> now;

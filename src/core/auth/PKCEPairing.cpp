@@ -243,11 +243,20 @@ std::string PKCEPairing::callbackURI(std::string_view base, std::string_view sta
     return url;
 }
 
+// Only the callback exactly as the application registered it, as written, may finish a pairing,
+// followed by nothing but its query: another scheme, a user part, a port, a path or a fragment is a
+// link that merely resembles ours, which a web page could hand over with a code of its choosing.
+bool PKCEPairing::isRegisteredCallback(std::string_view url) const {
+    if (!url.starts_with(redirectURI_)) {
+        return false;
+    }
+    const std::string_view rest = url.substr(redirectURI_.size());
+    return rest.empty() || (rest.front() == '?' && rest.find('#') == std::string_view::npos);
+}
+
 PKCEPairing::CallbackResult PKCEPairing::handleCallback(std::string_view url, std::stop_token stop) {
     auto parsed = Url::parse(url);
-    // Only the application's own scheme, as written, may finish a pairing: a web page must not be
-    // able to hand over a code through a link of another scheme.
-    if (!parsed || parsed->scheme() != "orvik" || parsed->host() != "auth-callback") {
+    if (!parsed || !isRegisteredCallback(url)) {
         return PairingCallbackError::wrongCallbackHost();
     }
     auto state = firstValue(parsed->query(), "state");

@@ -62,9 +62,9 @@ class PKCEPairing {
     // PairingCallbackError: randomUnavailable (no attempt is stored) or notConfigured.
     std::string begin(const std::vector<QueryItem>& extraQuery = {});
 
-    // A URL of another scheme than "orvik" (as written) or another host than "auth-callback" is
-    // wrongCallbackHost and leaves the attempt pending. Never throws: every problem is a
-    // PairingCallbackError in the result.
+    // A URL that is not the redirect URI as written, optionally followed by a query (no user part,
+    // port, path or fragment), is wrongCallbackHost and leaves the attempt pending. Never throws: every
+    // problem is a PairingCallbackError in the result.
     CallbackResult handleCallback(std::string_view url, std::stop_token stop = {});
 
     void forgetPendingAttempt();
@@ -91,6 +91,7 @@ class PKCEPairing {
         bool abandoned = false;
     };
 
+    bool isRegisteredCallback(std::string_view url) const;
     std::string randomToken();
     std::string authorizeURL(const std::string& redirect, const std::string& challenge,
                              const std::vector<QueryItem>& extraQuery) const;

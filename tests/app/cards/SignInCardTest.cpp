@@ -74,8 +74,10 @@ TEST(SignInCardControls, EachPhaseOffersItsChoicesInScreenOrderWithTheirKindsAnd
     };
     HaloSignIn waitingWithStartOver = signInCard(SignInTestPhase::waitingForBrowser());
     waitingWithStartOver.showsStartOver = true;
-    HaloSignIn waitingWithoutABrowser = signInCard(SignInTestPhase::waitingForBrowser());
-    waitingWithoutABrowser.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn waitingWithALink = signInCard(SignInTestPhase::waitingForBrowser());
+    waitingWithALink.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn waitingWithoutABrowser = waitingWithALink;
+    waitingWithoutABrowser.browserDidNotOpen = true;
     HaloSignIn pairedWithStartOver = signInCard(SignInTestPhase::paired("device-1"));
     pairedWithStartOver.showsStartOver = true;
     const std::vector<Case> cases = {
@@ -87,6 +89,22 @@ TEST(SignInCardControls, EachPhaseOffersItsChoicesInScreenOrderWithTheirKindsAnd
           SignInTestKind::ghostNeutral},
          {true, true, true, true},
          {"reopen", "cancel", "startOver", "quit"}},
+        {"waiting for a browser that may never show: the link's way on after the phase's own",
+         waitingWithALink,
+         false,
+         {"Sign in again", "Cancel", "Copy sign-in link", "Paste orvik:// link", "Quit"},
+         {SignInTestKind::prominent, SignInTestKind::ghostNeutral, SignInTestKind::quiet,
+          SignInTestKind::quiet, SignInTestKind::ghostNeutral},
+         {true, true, true, true, true},
+         {"reopen", "cancel", "copy https://a.example/authorize?state=s", "paste", "quit"}},
+        {"waiting in the onboarding for a browser that may never show",
+         waitingWithALink,
+         true,
+         {"Sign in again", "Cancel", "Copy sign-in link", "Paste orvik:// link", "Quit"},
+         {SignInTestKind::prominent, SignInTestKind::ghostNeutral, SignInTestKind::quiet,
+          SignInTestKind::quiet, SignInTestKind::ghostNeutral},
+         {true, true, true, true, true},
+         {"reopen", "cancel", "copy https://a.example/authorize?state=s", "paste", "quit"}},
         {"waiting when no browser opened: the link to copy and the browser's link to paste",
          waitingWithoutABrowser,
          false,
@@ -298,6 +316,45 @@ TEST_F(SignInCardView, AStepChangeUpdatesTheSameCardInPlace) {
     EXPECT_EQ(view.errorText(), QString("Could not reach Orvik."));
     EXPECT_TRUE(view.startOverShown());
     EXPECT_TRUE(view.stepCountText().isEmpty());
+}
+
+TEST_F(SignInCardView, TheWayOnWithoutABrowserShowsBesideTheWaitingButtonsOnlyWhileALinkIsThere) {
+    HaloSignIn waiting = signInCard(SignInTestPhase::waitingForBrowser());
+    HaloSignIn withALink = waiting;
+    withALink.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn noBrowser = withALink;
+    noBrowser.browserDidNotOpen = true;
+    noBrowser.lastError = "No browser.";
+    HaloSignIn registering = signInCard(SignInTestPhase::registering());
+    registering.signInLink = withALink.signInLink;
+    const struct {
+        const char* name;
+        HaloSignIn signIn;
+        bool help;
+        std::vector<std::string> phaseButtons;
+    } cases[] = {
+        {"waiting without a link", waiting, false, {"Sign in again", "Cancel"}},
+        {"waiting with a link", withALink, true, {"Sign in again", "Cancel"}},
+        {"no browser opened", noBrowser, false, {"Copy sign-in link", "Paste orvik:// link", "Cancel"}},
+        {"registering", registering, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.calls.clear();
+        view.setValue(c.signIn, calls.actions(), std::nullopt);
+        EXPECT_EQ(view.noBrowserHelpShown(), c.help);
+        std::vector<std::string> shown;
+        for (const auto* button : view.buttonRow().buttons())
+            if (button->isVisibleTo(&view))
+                shown.push_back(button->text().toStdString());
+        EXPECT_EQ(shown, c.phaseButtons);
+        if (!c.help)
+            continue;
+        for (auto* button : view.noBrowserRow().buttons())
+            button->click();
+        EXPECT_EQ(calls.calls,
+                  (std::vector<std::string>{"copy https://a.example/authorize?state=s", "paste"}));
+    }
 }
 
 TEST_F(SignInCardView, ThePairedRowHoldsOnlyTheLabelWhenTheEmailIsBlank) {

@@ -140,16 +140,22 @@ TEST_F(HaloOnboardingController, EveryButtonReachesItsModelAction) {
     }
 }
 
+// Whether or not the opener told that no browser opened, the waiting card is never a dead end.
 TEST_F(HaloOnboardingController, WithoutABrowserTheLinkLeavesAndTheBrowsersLinkReturnsThroughTheClipboard) {
-    HaloSignIn noBrowser;
-    noBrowser.phase = SignInView::Phase::waitingForBrowser();
-    noBrowser.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn maybeNoBrowser;
+    maybeNoBrowser.phase = SignInView::Phase::waitingForBrowser();
+    maybeNoBrowser.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn noBrowser = maybeNoBrowser;
+    noBrowser.browserDidNotOpen = true;
     const struct {
         const char* name;
         HaloSurface surface;
     } cases[] = {
         {"the stand-alone card", HaloSurface(noBrowser)},
         {"the onboarding's step", HaloSurface(HaloOnboarding{OnboardingControllerStep::signIn(noBrowser)})},
+        {"the stand-alone card, the opener unaware", HaloSurface(maybeNoBrowser)},
+        {"the onboarding's step, the opener unaware",
+         HaloSurface(HaloOnboarding{OnboardingControllerStep::signIn(maybeNoBrowser)})},
     };
     QClipboard* clipboard = QGuiApplication::clipboard();
     for (const auto& c : cases) {

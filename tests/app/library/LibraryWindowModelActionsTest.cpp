@@ -32,7 +32,12 @@ class LibraryWindowModelActionsTest : public ::testing::Test, protected testing:
             retried.push_back(id);
             pendingAnswers.push_back(std::move(answer));
         };
-        deps.openInOrvik = [this](const std::string& meetingId) { opened.push_back(meetingId); };
+        deps.openInOrvik = [this](const std::string& meetingId,
+                                  std::function<void(const std::string&)> notOpened) {
+            opened.push_back(meetingId);
+            notOpeners.push_back(std::move(notOpened));
+        };
+        deps.copyText = [this](const std::string& text) { copied.push_back(text); };
         deps.chooseExportFolder = [this](const std::string& title) -> std::optional<std::filesystem::path> {
             askedTitles.push_back(title);
             return exportFolder;
@@ -46,6 +51,8 @@ class LibraryWindowModelActionsTest : public ::testing::Test, protected testing:
     std::vector<Uuid> retried;
     std::vector<std::function<void(std::optional<std::string>)>> pendingAnswers;
     std::vector<std::string> opened;
+    std::vector<std::function<void(const std::string&)>> notOpeners;
+    std::vector<std::string> copied;
     std::vector<std::string> askedTitles;
     std::optional<std::filesystem::path> exportFolder;
     std::shared_ptr<RecordingMeetingHider> hider = std::make_shared<RecordingMeetingHider>();
@@ -135,6 +142,45 @@ TEST_F(LibraryWindowModelActionsTest, ExportIntoAMissingFolderSaysWhyAndKeepsThe
     ASSERT_TRUE(model.loadError().has_value());
     EXPECT_TRUE(model.loadError()->starts_with("Could not export that recording: ")) << *model.loadError();
     EXPECT_EQ(model.mode(), LibraryMode{LibraryMode::Selecting{{id}}});
+}
+
+TEST_F(LibraryWindowModelActionsTest, AMeetingPageNoBrowserOpenedIsCopiedAndTheErrorLineSaysSo) {
+    const auto id = record("evt-1", "Bound", clock).id;
+    store->bindAuthorization(id, "auth-1", "meeting-42", std::nullopt);
+    const std::string page = "https://app.example/meetings/meeting-42";
+    const struct {
+        const char* name;
+        bool browserOpened;
+    } cases[] = {{"a browser opened", true}, {"no browser opened", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notOpeners.clear();
+        copied.clear();
+        LibraryWindowModel model(actionDependencies());
+        model.reload();
+        model.open(id);
+        ASSERT_EQ(notOpeners.size(), 1u);
+        if (!c.browserOpened)
+            notOpeners[0](page);
+
+        EXPECT_EQ(copied, c.browserOpened ? std::vector<std::string>{} : std::vector<std::string>{page});
+        EXPECT_EQ(model.loadError(), c.browserOpened
+                                         ? std::nullopt
+                                         : std::optional<std::string>(LibraryWindowModel::browserDidNotOpen));
+
+        model.open(id);
+        EXPECT_FALSE(model.loadError()) << "the next page's opening says nothing of the last one's failure";
+    }
+    std::function<void(const std::string&)> late;
+    {
+        LibraryWindowModel gone(actionDependencies());
+        gone.reload();
+        gone.open(id);
+        late = notOpeners.back();
+    }
+    copied.clear();
+    late(page);
+    EXPECT_TRUE(copied.empty()) << "an answer after the window's model is gone does nothing";
 }
 
 TEST_F(LibraryWindowModelActionsTest, OpenAndHideActOnlyOnRowsThatNameTheirMeeting) {

@@ -46,7 +46,12 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
                 return testing::libraryOverStore(at, store, players);
             };
             deps.refreshSleeper = sleeper;
-            deps.openInOrvik = [this](const std::string& meetingId) { opened.push_back(meetingId); };
+            deps.openInOrvik = [this](const std::string& meetingId,
+                                      std::function<void(const std::string&)> notOpened) {
+                opened.push_back(meetingId);
+                notOpeners.push_back(std::move(notOpened));
+            };
+            deps.copyText = [this](const std::string& text) { copied.push_back(text); };
             deps.meetingHider = [this] { return std::static_pointer_cast<const MeetingHiding>(hider); };
             deps.selfUserId = [] { return std::optional<std::string>("u-self"); };
             deps.now = [this] { return clock + 24h; };
@@ -61,6 +66,8 @@ class LibraryWindowTest : public ::testing::Test, protected testing::LibraryStor
     std::shared_ptr<ScriptedRecordingAudioPlayerFactory> players =
         std::make_shared<ScriptedRecordingAudioPlayerFactory>();
     std::vector<std::string> opened;
+    std::vector<std::function<void(const std::string&)>> notOpeners;
+    std::vector<std::string> copied;
     std::shared_ptr<RecordingMeetingHider> hider = std::make_shared<RecordingMeetingHider>();
 };
 
@@ -255,6 +262,12 @@ TEST_F(LibraryWindowTest, TheRowMenuOpensAndHidesThroughTheModelAndTheBannerUndo
 
     ASSERT_TRUE(triggerRowMenuItem(*list->row(id), QStringLiteral("Open in Orvik")));
     EXPECT_EQ(opened, std::vector<std::string>{"meeting-42"});
+    EXPECT_FALSE(window->errorLine()->isVisibleTo(window)) << "nothing to say while the browser may open";
+    ASSERT_EQ(notOpeners.size(), 1u);
+    notOpeners[0]("https://app.example/meetings/meeting-42");
+    EXPECT_EQ(copied, std::vector<std::string>{"https://app.example/meetings/meeting-42"});
+    EXPECT_TRUE(window->errorLine()->isVisibleTo(window));
+    EXPECT_EQ(window->errorLine()->text().toStdString(), LibraryWindowModel::browserDidNotOpen);
 
     const struct {
         const char* name;

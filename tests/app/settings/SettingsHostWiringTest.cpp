@@ -38,10 +38,32 @@ TEST_F(SettingsHostWiringTest, withoutAConfigurationTheDeviceRegistryOpensNothin
 TEST_F(SettingsHostWiringTest, aMeetingOfTheListOpensItsEncodedPageInTheWebApplication) {
     build();
     const auto library = SettingsHostWiring::library(*model, defaults);
-    library.openInOrvik("a b&c");
+    library.openInOrvik("a b&c",
+                        [](const std::string&) { ADD_FAILURE() << "an unwatched opener never fails"; });
     ASSERT_EQ(openedURLs.size(), 1u);
     EXPECT_NE(openedURLs[0].find(MeetingsList::orvikPath("a b&c")), std::string::npos);
     EXPECT_NE(openedURLs[0].find("%20"), std::string::npos);
+}
+
+TEST_F(SettingsHostWiringTest, aMeetingPageNoBrowserOpenedIsReportedWithItsAddress) {
+    std::vector<std::string> watched;
+    std::vector<std::function<void()>> failures;
+    auto deps = dependencies();
+    deps.openWatchedURL = [&](const std::string& url, std::function<void()> failed) {
+        watched.push_back(url);
+        failures.push_back(std::move(failed));
+    };
+    build(std::move(deps));
+    const auto library = SettingsHostWiring::library(*model, defaults);
+    std::vector<std::string> notOpened;
+    library.openInOrvik("m-1", [&](const std::string& url) { notOpened.push_back(url); });
+    ASSERT_EQ(watched.size(), 1u) << "the page goes through the opener that hears of a missing browser";
+    EXPECT_TRUE(openedURLs.empty());
+    EXPECT_TRUE(notOpened.empty());
+
+    failures[0]();
+
+    EXPECT_EQ(notOpened, watched);
 }
 
 TEST_F(SettingsHostWiringTest, theGrantRefreshAndTheFeedAreTheModelsOwn) {

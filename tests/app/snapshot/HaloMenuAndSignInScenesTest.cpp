@@ -128,7 +128,8 @@ TEST(HaloMenuAndSignInScenes,
         std::vector<std::string> controls;
     };
     const std::vector<Case> cases{
-        {"halo-signin-waiting", {"Sign in again", "Cancel", "Quit", "Ctrl+Q"}},
+        {"halo-signin-waiting",
+         {"Sign in again", "Cancel", "Copy sign-in link", "Paste orvik:// link", "Quit", "Ctrl+Q"}},
         {"halo-signin-nobrowser", {"Copy sign-in link", "Paste orvik:// link", "Cancel", "Quit", "Ctrl+Q"}},
         {"halo-signin-registering", {"Quit", "Ctrl+Q"}},
         {"halo-signin-pick", {"Orvik Field Sales", "Orvik Partner Desk", "Berg Logistics", "Quit", "Ctrl+Q"}},

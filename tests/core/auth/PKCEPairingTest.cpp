@@ -222,6 +222,51 @@ TEST_F(PKCEPairingTest, BadCallbacksFailInTheirOrder) {
     EXPECT_EQ(transport->requestCount(), 0u);
 }
 
+TEST_F(PKCEPairingTest, OnlyTheCallbackAsRegisteredWithItsQueryIsTaken) {
+    struct Case {
+        std::string name;
+        std::function<std::string(const std::string& state)> url;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"state first", [](auto& s) { return "orvik://auth-callback?state=" + s + "&code=c"; }, true},
+        {"code first", [](auto& s) { return "orvik://auth-callback?code=c&state=" + s; }, true},
+        {"with an item more", [](auto& s) { return "orvik://auth-callback?state=" + s + "&code=c&x=1"; },
+         true},
+        {"a user part", [](auto& s) { return "orvik://x@auth-callback?state=" + s + "&code=c"; }, false},
+        {"a user and a password", [](auto& s) { return "orvik://x:y@auth-callback?state=" + s + "&code=c"; },
+         false},
+        {"a port", [](auto& s) { return "orvik://auth-callback:443?state=" + s + "&code=c"; }, false},
+        {"an empty port", [](auto& s) { return "orvik://auth-callback:?state=" + s + "&code=c"; }, false},
+        {"a bare slash", [](auto& s) { return "orvik://auth-callback/?state=" + s + "&code=c"; }, false},
+        {"a path", [](auto& s) { return "orvik://auth-callback/x?state=" + s + "&code=c"; }, false},
+        {"a fragment", [](auto& s) { return "orvik://auth-callback?state=" + s + "&code=c#f"; }, false},
+        {"the host in capitals", [](auto& s) { return "orvik://AUTH-CALLBACK?state=" + s + "&code=c"; },
+         false},
+        {"the host percent-encoded", [](auto& s) { return "orvik://auth%2Dcallback?state=" + s + "&code=c"; },
+         false},
+        {"the host with a trailing dot",
+         [](auto& s) { return "orvik://auth-callback.?state=" + s + "&code=c"; }, false},
+        {"a host that only begins like ours",
+         [](auto& s) { return "orvik://auth-callback.example?state=" + s + "&code=c"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pairing = makePairing();
+        const std::string state = stateOf(pairing->begin());
+        const auto requestsBefore = transport->requestCount();
+        const auto result = pairing->handleCallback(c.url(state));
+        if (c.taken) {
+            EXPECT_TRUE(std::holds_alternative<PairingTokens>(result));
+            EXPECT_EQ(transport->requestCount(), requestsBefore + 1);
+        } else {
+            EXPECT_EQ(failure(result), PairingCallbackError::wrongCallbackHost());
+            EXPECT_TRUE(pairing->pendingAttempt().has_value()) << "a refused link leaves the attempt waiting";
+            EXPECT_EQ(transport->requestCount(), requestsBefore) << "no code of a refused link is exchanged";
+        }
+    }
+}
+
 TEST_F(PKCEPairingTest, CallbackForAnEarlierAttemptOrNoAttempt) {
     auto pairing = makePairing();
     EXPECT_EQ(failure(pairing->handleCallback(callback("anything"))), PairingCallbackError::staleAttempt());

@@ -45,10 +45,16 @@ HaloSignIn signInSceneSignedOut(std::string_view error, bool startOver = false) 
     return signIn;
 }
 
-HaloSignIn signInSceneNoBrowser() {
+HaloSignIn signInSceneWaiting() {
     HaloSignIn signIn = signInScenePhase(SignInView::Phase::waitingForBrowser());
-    signIn.lastError = std::string(PairingCopy::browserDidNotOpen);
     signIn.signInLink = "https://auth.orvik.example/auth/v1/authorize?state=snapshot";
+    return signIn;
+}
+
+HaloSignIn signInSceneNoBrowser() {
+    HaloSignIn signIn = signInSceneWaiting();
+    signIn.lastError = std::string(PairingCopy::browserDidNotOpen);
+    signIn.browserDidNotOpen = true;
     return signIn;
 }
 
@@ -67,7 +73,8 @@ std::vector<SignInSceneFixture> signInSceneFixtures() {
         {"22222222-2222-2222-2222-222222222222", signInSceneWorkspaceB, "member", true},
         {"33333333-3333-3333-3333-333333333333", signInSceneWorkspaceC, "member", false}};
     return {
-        {"waiting", signInScenePhase(SignInView::Phase::waitingForBrowser()), "phase: waitingForBrowser"},
+        {"waiting", signInSceneWaiting(),
+         "phase: waitingForBrowser, the sign-in link to copy in case no browser showed it"},
         {"nobrowser", signInSceneNoBrowser(),
          "phase: waitingForBrowser + lastError, no browser opened: the link to copy, the browser's link to "
          "paste"},
@@ -105,8 +112,7 @@ std::vector<OnboardingSceneFixture> onboardingSceneFixtures() {
         {"welcome", onboardingSceneStep(Step::welcome()), "step: welcome"},
         {"signin", onboardingSceneStep(Step::signIn(signInScenePhase(SignInView::Phase::signedOut()))),
          "step: signIn, phase signedOut, 1 of 2"},
-        {"waiting",
-         onboardingSceneStep(Step::signIn(signInScenePhase(SignInView::Phase::waitingForBrowser()))),
+        {"waiting", onboardingSceneStep(Step::signIn(signInSceneWaiting())),
          "step: signIn, phase waitingForBrowser, 1 of 2"},
         {"paired", onboardingSceneStep(Step::signIn(signInScenePaired())),
          "step: signIn, paired row for HaloSignInView.pairedSeconds, then permissions"},

@@ -121,6 +121,17 @@ void HaloSignInView::build() {
     buttons_->addTrailing(setUpLater_);
     body->addWidget(buttons_);
 
+    noBrowser_ = new QWidget;
+    auto* noBrowser = new QVBoxLayout(noBrowser_);
+    noBrowser->setContentsMargins(0, 0, 0, 0);
+    noBrowser->setSpacing(8);
+    auto* noBrowserText = signInParagraph(signInMetaText(false), P::contentMuted(), 2);
+    noBrowserText->setPlainText(std::string(noBrowserHelp));
+    noBrowser->addWidget(noBrowserText);
+    noBrowserButtons_ = new HaloAnswerRow;
+    noBrowser->addWidget(noBrowserButtons_);
+    body->addWidget(noBrowser_);
+
     note_ = signInParagraph(signInMetaText(false), P::contentFaint(), 2);
     note_->setPlainText(std::string(recordingOffNote));
     body->addWidget(note_);
@@ -226,6 +237,11 @@ void HaloSignInView::applyCard() {
     setUpLater_->setVisible(inOnboarding && signIn_.phase.kind() == SignInView::Phase::Kind::signedOut);
     buttons_->setAnswers(std::move(answers));
     buttons_->setVisible(!buttons_->answers().empty());
+    std::vector<HaloNudgeAnswer> noBrowserAnswers;
+    for (const auto& control : noBrowserControls(signIn_, actions_))
+        noBrowserAnswers.push_back({control.title, control.kind, control.perform});
+    noBrowser_->setVisible(!noBrowserAnswers.empty());
+    noBrowserButtons_->setAnswers(std::move(noBrowserAnswers));
     note_->setVisible(showsRecordingOffNote(signIn_));
     startOver_->setVisible(showsStartOverBlock(signIn_));
     quitRow_->setVisible(true);
@@ -269,6 +285,10 @@ QString HaloSignInView::phaseLineText() const {
 
 QString HaloSignInView::errorText() const {
     return errorRow_->isVisibleTo(this) ? QString::fromStdString(errorText_->plainText()) : QString();
+}
+
+bool HaloSignInView::noBrowserHelpShown() const {
+    return noBrowser_->isVisibleTo(this);
 }
 
 bool HaloSignInView::noteShown() const {

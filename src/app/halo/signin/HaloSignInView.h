@@ -24,7 +24,8 @@ class HaloProgressSpinner;
 
 // The sign-in card, alone or as the onboarding's first step: while paired a compact row with the
 // workspace and the e-mail; otherwise a card 392 wide with the phase's sentence or the workspace
-// picker, the error, the phase's buttons, the start-over block and the Quit row. Server texts
+// picker, the error, the phase's buttons, the way on without a browser while one is awaited, the
+// start-over block and the Quit row. Server texts
 // (workspace names, e-mail, errors) are drawn as plain text, trimmed. Long-lived: `setValue` updates
 // it in place. Ctrl+Q while the panel has focus quits, like the Quit button. Main thread only.
 class HaloSignInView : public HaloCard {
@@ -64,6 +65,9 @@ class HaloSignInView : public HaloCard {
     static constexpr std::string_view chooseWorkspace = "Choose a workspace";
     static constexpr std::string_view copySignInLinkTitle = "Copy sign-in link";
     static constexpr std::string_view pasteSignInLinkTitle = "Paste orvik:// link";
+    static constexpr std::string_view noBrowserHelp =
+        "Browser didn't open? Copy the sign-in link into a browser, then paste the orvik:// link it "
+        "ends on.";
     static constexpr std::string_view recordingOffNote =
         "Greyed-out workspaces have recording turned off. An owner or admin can turn it back on in Orvik "
         "settings.";
@@ -79,6 +83,10 @@ class HaloSignInView : public HaloCard {
     // The sentence under the title; nothing while picking a workspace.
     static std::optional<std::string> phaseLine(const HaloSignIn& signIn, bool inOnboarding);
     static std::vector<Control> phaseControls(const HaloSignIn& signIn, const Actions& actions);
+    // While a browser is awaited that may never have shown the page: the sign-in link to copy and
+    // the link the browser ends on to paste, under `noBrowserHelp`. Nothing once the opener told
+    // that no browser opened: the phase's own buttons are that way on then.
+    static std::vector<Control> noBrowserControls(const HaloSignIn& signIn, const Actions& actions);
     // Every choice of the card in screen order.
     static std::vector<Control> controls(const HaloSignIn& signIn, const Actions& actions,
                                          const std::optional<Onboarding>& onboarding);
@@ -108,6 +116,8 @@ class HaloSignInView : public HaloCard {
     bool noteShown() const;
     bool startOverShown() const;
     bool progressShown() const;
+    bool noBrowserHelpShown() const;
+    const HaloAnswerRow& noBrowserRow() const { return *noBrowserButtons_; }
     std::vector<QWidget*> orgRows() const;
     const HaloAnswerRow& buttonRow() const { return *buttons_; }
     QWidget* quitButton() const;
@@ -141,6 +151,8 @@ class HaloSignInView : public HaloCard {
     std::vector<QWidget*> orgRows_;
     HaloAnswerRow* buttons_ = nullptr;
     HaloButton* setUpLater_ = nullptr;
+    QWidget* noBrowser_ = nullptr;
+    HaloAnswerRow* noBrowserButtons_ = nullptr;
     HaloParagraph* note_ = nullptr;
     QWidget* startOver_ = nullptr;
     QWidget* quitRow_ = nullptr;

@@ -47,6 +47,21 @@ std::optional<std::string> HaloSignInView::phaseLine(const HaloSignIn& signIn, b
 
 namespace {
 
+HaloSignInView::Control copyLinkControl(HaloButton::Kind kind, const std::string& link,
+                                        const HaloSignInView::Actions& actions) {
+    return {std::string(HaloSignInView::copySignInLinkTitle), kind, true,
+            [copy = actions.onCopySignInLink, link] { copy(link); }};
+}
+
+HaloSignInView::Control pasteLinkControl(const HaloSignInView::Actions& actions) {
+    return {std::string(HaloSignInView::pasteSignInLinkTitle), HaloButton::Kind::quiet, true,
+            actions.onPasteSignInLink};
+}
+
+bool waitsForABrowser(const HaloSignIn& signIn) {
+    return signIn.phase.kind() == SignInKind::waitingForBrowser;
+}
+
 // No browser opened: reopening would fail again, so the page goes to the clipboard instead and the
 // link the browser ends on comes back from it.
 std::vector<HaloSignInView::Control> waitingControls(const HaloSignIn& signIn,
@@ -54,15 +69,19 @@ std::vector<HaloSignInView::Control> waitingControls(const HaloSignIn& signIn,
     using Kind = HaloButton::Kind;
     const HaloSignInView::Control cancel{std::string(SignOutCopy::cancelAction), Kind::ghostNeutral, true,
                                          actions.onCancelSignIn};
-    if (!signIn.signInLink)
+    if (!signIn.signInLink || !signIn.browserDidNotOpen)
         return {{"Sign in again", Kind::prominent, true, actions.onReopenSignIn}, cancel};
-    return {{std::string(HaloSignInView::copySignInLinkTitle), Kind::prominent, true,
-             [copy = actions.onCopySignInLink, link = *signIn.signInLink] { copy(link); }},
-            {std::string(HaloSignInView::pasteSignInLinkTitle), Kind::quiet, true, actions.onPasteSignInLink},
-            cancel};
+    return {copyLinkControl(Kind::prominent, *signIn.signInLink, actions), pasteLinkControl(actions), cancel};
 }
 
 }  // namespace
+
+std::vector<HaloSignInView::Control> HaloSignInView::noBrowserControls(const HaloSignIn& signIn,
+                                                                       const Actions& actions) {
+    if (!waitsForABrowser(signIn) || !signIn.signInLink || signIn.browserDidNotOpen)
+        return {};
+    return {copyLinkControl(HaloButton::Kind::quiet, *signIn.signInLink, actions), pasteLinkControl(actions)};
+}
 
 std::vector<HaloSignInView::Control> HaloSignInView::phaseControls(const HaloSignIn& signIn,
                                                                    const Actions& actions) {
@@ -95,6 +114,8 @@ std::vector<HaloSignInView::Control> HaloSignInView::controls(const HaloSignIn& 
     const auto phase = signIn.phase.kind();
     if (onboarding && phase == SignInKind::signedOut)
         list.push_back({std::string(setUpLaterTitle), Kind::ghostNeutral, true, onboarding->onSetUpLater});
+    for (auto& control : noBrowserControls(signIn, actions))
+        list.push_back(std::move(control));
     if (phase == SignInKind::paired)
         return list;
     if (signIn.showsStartOver)

@@ -9,6 +9,7 @@
 #include "library/RecordingPlayback.h"
 #include "library/marks/CompanyMarkCache.h"
 #include "library/model/LibraryExportPanel.h"
+#include "library/model/QtClipboardText.h"
 #include "notifications/rows/ZoneCalendar.h"
 #include "support/BlockingWork.h"
 #include "support/Sleeper.h"
@@ -37,6 +38,9 @@ LibraryWindowModel::LibraryWindowModel(Dependencies dependencies, QObject* paren
         deps_.readSnapshot = [now = deps_.now, calendar = deps_.calendar](RecordingLibrary& library) {
             return detachedReadSnapshot(library, now(), calendar());
         };
+    }
+    if (!deps_.copyText) {
+        deps_.copyText = &QtClipboardText::copy;
     }
     if (!deps_.chooseExportFolder) {
         deps_.chooseExportFolder = [](const std::string& title) {
@@ -313,9 +317,25 @@ void LibraryWindowModel::stop() {
 
 void LibraryWindowModel::open(const Uuid& id) {
     const auto* row = rowOf(id);
-    if (row && row->meetingId && deps_.openInOrvik) {
-        deps_.openInOrvik(*row->meetingId);
+    if (!row || !row->meetingId || !deps_.openInOrvik) {
+        return;
     }
+    // The last page's failure says nothing of this one's.
+    if (loadError_ == browserDidNotOpen) {
+        setError(std::nullopt);
+    }
+    QPointer<LibraryWindowModel> self(this);
+    deps_.openInOrvik(*row->meetingId, [self](const std::string& url) {
+        if (self) {
+            self->pageNotOpened(url);
+        }
+    });
+}
+
+// Without a browser the page is still one paste away, and the window says where it went.
+void LibraryWindowModel::pageNotOpened(const std::string& url) {
+    deps_.copyText(url);
+    setError(std::string(browserDidNotOpen));
 }
 
 void LibraryWindowModel::hide(const Uuid& id) {

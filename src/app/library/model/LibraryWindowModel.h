@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,7 +47,13 @@ class LibraryWindowModel : public QObject {
         std::function<void(const Uuid&, std::function<void(std::optional<std::string>)>)> uploadRetrier;
         // Retires a meeting that lost its last recording; nothing waits for it.
         std::function<void(const std::string&)> adhocCanceller;
-        std::function<void(const std::string&)> openInOrvik;
+        // Opens a meeting's page in the browser; `notOpened` is told the page's address, on the main
+        // thread, when no browser opened for it.
+        std::function<void(const std::string& meetingId,
+                           std::function<void(const std::string& url)> notOpened)>
+            openInOrvik;
+        // Puts a text on the clipboard; by default the desktop's.
+        std::function<void(const std::string&)> copyText;
         std::shared_ptr<CompanyMarkCache> markCache;
         std::shared_ptr<Sleeper> refreshSleeper;
         // Reads a snapshot off the main thread; nothing when the read fails. By default
@@ -59,6 +66,10 @@ class LibraryWindowModel : public QObject {
         std::function<Instant()> now;
         std::function<ZoneCalendar()> calendar;
     };
+
+    // The error line when no browser opened for a meeting's page, whose address is then copied.
+    static constexpr std::string_view browserDidNotOpen =
+        "Orvik couldn't open your browser. The meeting's link is copied: paste it into a browser.";
 
     explicit LibraryWindowModel(Dependencies dependencies, QObject* parent = nullptr);
     ~LibraryWindowModel() override;
@@ -113,6 +124,7 @@ class LibraryWindowModel : public QObject {
     void landRefresh(std::uint64_t generation, std::shared_ptr<RecordingLibrary> library,
                      std::optional<std::filesystem::path> root, std::optional<LibrarySnapshot> read);
     const LibraryRow* rowOf(const Uuid& id) const;
+    void pageNotOpened(const std::string& url);
     std::shared_ptr<RecordingLibrary> currentLibrary() const;
     // The line a failed action shows: a library error's own sentence, else `otherwise` and the
     // failure's description.

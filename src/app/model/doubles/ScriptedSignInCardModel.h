@@ -18,6 +18,7 @@ class ScriptedSignInCardModel final : public SignInCardModel {
     bool residual = false;
     std::optional<std::string> workspace;
     std::optional<std::string> link;
+    bool noBrowser = false;
     std::optional<std::string> email;
     bool onboarding = false;
     int onboardingSyncs = 0;
@@ -29,6 +30,7 @@ class ScriptedSignInCardModel final : public SignInCardModel {
     bool hasResidualCredentials() const override { return residual; }
     std::optional<std::string> workspaceName() const override { return workspace; }
     std::optional<std::string> offeredLink() const override { return link; }
+    bool browserDidNotOpen() const override { return noBrowser; }
     std::optional<std::string> signedInEmail() const override { return email; }
     bool onboardingRuns() const override { return onboarding; }
     void syncOnboarding() override { ++onboardingSyncs; }

@@ -147,11 +147,13 @@ void DesktopNotices::keepFromBothSilentNotice(std::optional<std::uint64_t> sessi
         LogEvent::noticeAnswered(LogEvent::NoticeKind::bothSilent, LogEvent::NoticeAction::stale));
 }
 
-void DesktopNotices::openWebApp(const std::string& path) const {
+void DesktopNotices::openWebApp(const std::string& path,
+                                std::function<void(const std::string& url)> notOpened) const {
     if (!deps_.webBase)
         return;
     if (const auto url = NotesReadyNotification::webURL(path, *deps_.webBase))
-        deps_.openURL(url->string());
+        deps_.openURL(url->string(),
+                      [notOpened = std::move(notOpened), page = url->string()] { notOpened(page); });
 }
 
 }  // namespace ruzovired

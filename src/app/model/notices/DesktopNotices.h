@@ -40,8 +40,9 @@ class DesktopNotices final : public std::enable_shared_from_this<DesktopNotices>
         // The recording a both-silent answer is about; nothing: no recording is ever live.
         std::shared_ptr<RecordingHealthRuntime> healthRuntime;
         std::function<Instant()> now;
-        // Opens a page in the browser.
-        std::function<void(const std::string& url)> openURL;
+        // Opens a page in the browser; `notOpened` runs on the main thread, never from within the
+        // call, when the opener tells that no browser opened.
+        std::function<void(const std::string& url, std::function<void()> notOpened)> openURL;
         // The web application's base; nothing (no configuration): no page of it opens.
         std::optional<Url> webBase;
     };
@@ -73,8 +74,11 @@ class DesktopNotices final : public std::enable_shared_from_this<DesktopNotices>
     // changes nothing.
     void stopFromBothSilentNotice(std::optional<std::uint64_t> session);
     void keepFromBothSilentNotice(std::optional<std::uint64_t> session);
-    // Opens a page of the web application under the API base.
-    void openWebApp(const std::string& path) const;
+    // Opens a page of the web application under the API base; `notOpened` is told the page's
+    // address, on the main thread, when no browser opened for it.
+    void openWebApp(
+        const std::string& path,
+        std::function<void(const std::string& url)> notOpened = [](const std::string&) {}) const;
 
   private:
     void buildAnswerPipeline(const NotificationHooks& hooks);

@@ -132,7 +132,7 @@ void BrowserSignIn::browserDidNotOpen(int generation) {
         !pendingAuthorizeURL_)
         return;
     pairingLog().warning("beginSignIn: no browser opened, offering the sign-in link");
-    linkOffered_ = true;
+    browserFailed_ = true;
     // The card is the only way on from here: one the user closed comes back.
     progress_.bringBackSignInCard();
     progress_.setLastError(std::string(PairingCopy::browserDidNotOpen));
@@ -140,9 +140,13 @@ void BrowserSignIn::browserDidNotOpen(int generation) {
 }
 
 std::optional<std::string> BrowserSignIn::offeredLink() const {
-    if (!linkOffered_ || !progress_.signInPhase().is<SignInPhase::WaitingForBrowser>())
+    if (!progress_.signInPhase().is<SignInPhase::WaitingForBrowser>())
         return std::nullopt;
     return pendingAuthorizeURL_;
+}
+
+bool BrowserSignIn::browserDidNotOpen() const {
+    return browserFailed_ && offeredLink().has_value();
 }
 
 // The pasted text meets exactly the checks of a link the browser hands back: the scheme here, the
@@ -179,7 +183,7 @@ void BrowserSignIn::endPending() {
         cancel();
     pendingAuthorizeURL_.reset();
     // The browser's failure belonged to the attempt that ends here.
-    if (std::exchange(linkOffered_, false))
+    if (std::exchange(browserFailed_, false))
         progress_.setLastError(std::nullopt);
 }
 
@@ -191,7 +195,7 @@ void BrowserSignIn::timedOut() {
     if (deps_.pairing)
         deps_.pairing->abandonPendingAttempt();
     pendingAuthorizeURL_.reset();
-    linkOffered_ = false;
+    browserFailed_ = false;
     fail(std::string(PairingCopy::attemptExpiredMessage));
 }
 

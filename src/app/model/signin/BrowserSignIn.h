@@ -19,8 +19,8 @@ class Executor;
 class HTTPTransport;
 class SignInProgress;
 
-// The browser sign-in: an attempt begun in the browser (its page opened again, offered as a link
-// when no browser opened, abandoned by the user or after 300 s), its callback exchanged for tokens,
+// The browser sign-in: an attempt begun in the browser (its page opened again, offered as a link to
+// copy for as long as it waits, abandoned by the user or after 300 s), its callback exchanged for tokens,
 // the workspace chosen (the pinned one, the only one, or the user's pick) and this computer
 // registered in it. Every step after a wait on a worker first asks whether a newer attempt or a
 // Cancel overtook its own, and an overtaken one takes away only what it stored itself. Lives on the
@@ -62,8 +62,11 @@ class BrowserSignIn final : public std::enable_shared_from_this<BrowserSignIn> {
     void reopen();
     void cancel();
     void timedOut();
-    // When no browser opened for the waiting attempt: its page, for the user to copy into one.
+    // The waiting attempt's page, for the user to copy into a browser: an opener that answered
+    // may still have shown no browser.
     std::optional<std::string> offeredLink() const;
+    // The opener told that no browser opened for the waiting attempt.
+    bool browserDidNotOpen() const;
     // The URL the browser handed back, taken to a registered device.
     void complete(const std::string& url);
     // The link the browser ended on, pasted by the user: handed on as an opened URL would be.
@@ -104,7 +107,7 @@ class BrowserSignIn final : public std::enable_shared_from_this<BrowserSignIn> {
     Dependencies deps_;
     SignInProgress& progress_;
     int generation_ = 0;
-    bool linkOffered_ = false;
+    bool browserFailed_ = false;
     bool selectInFlight_ = false;
     std::optional<std::string> pendingAuthorizeURL_;
     std::function<void()> cancelTimeout_;

@@ -27,6 +27,10 @@ std::optional<std::string> ModelSignInCard::offeredLink() const {
     return model_.flowMap().signIn().offeredLink();
 }
 
+bool ModelSignInCard::browserDidNotOpen() const {
+    return model_.flowMap().signIn().browserDidNotOpen();
+}
+
 std::optional<std::string> ModelSignInCard::signedInEmail() const {
     const auto identity = model_.signedInIdentity();
     return identity ? identity->email : std::nullopt;

@@ -18,6 +18,7 @@ class ModelSignInCard final : public SignInCardModel {
     bool hasResidualCredentials() const override;
     std::optional<std::string> workspaceName() const override;
     std::optional<std::string> offeredLink() const override;
+    bool browserDidNotOpen() const override;
     std::optional<std::string> signedInEmail() const override;
     bool onboardingRuns() const override;
     void syncOnboarding() override;

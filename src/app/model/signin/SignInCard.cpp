@@ -35,7 +35,8 @@ SignInCard::SignInCard(Dependencies dependencies, SignInCardModel& model)
 
 HaloSignIn SignInCard::card() const {
     return HaloSignIn{viewPhase(model_.signInPhase()), model_.workspaceName(), model_.lastError(),
-                      model_.hasResidualCredentials(), std::nullopt,           model_.offeredLink()};
+                      model_.hasResidualCredentials(), std::nullopt,           model_.offeredLink(),
+                      model_.browserDidNotOpen()};
 }
 
 // A user's close hides the card for the rest of a running attempt, never a failed one.

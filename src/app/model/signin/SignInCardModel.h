@@ -20,8 +20,10 @@ class SignInCardModel {
     virtual bool hasResidualCredentials() const = 0;
     // The workspace the sign-in goes into, once known.
     virtual std::optional<std::string> workspaceName() const = 0;
-    // The sign-in page offered to copy when no browser opened for the waiting attempt.
+    // The waiting attempt's sign-in page, offered to copy into a browser.
     virtual std::optional<std::string> offeredLink() const = 0;
+    // The opener told that no browser opened for the waiting attempt.
+    virtual bool browserDidNotOpen() const = 0;
     // The signed-in user's e-mail as the keyring holds it; nothing when none is stored.
     virtual std::optional<std::string> signedInEmail() const = 0;
 

@@ -95,9 +95,11 @@ LibraryWindowModel::Dependencies SettingsHostWiring::library(MenuBarModel& model
         if (weak)
             weak->flowMap().adhocClassification().retireMeetingOfDeletedRecording(externalId, {});
     };
-    deps.openInOrvik = [weak](const std::string& meetingId) {
+    deps.openInOrvik = [weak](const std::string& meetingId,
+                              std::function<void(const std::string& url)> notOpened) {
         if (weak) {
-            weak->flowMap().desktopNotices().openWebApp(MeetingsList::orvikPath(meetingId));
+            weak->flowMap().desktopNotices().openWebApp(MeetingsList::orvikPath(meetingId),
+                                                        std::move(notOpened));
         }
     };
     deps.markCache = CompanyMarkCache::shared();

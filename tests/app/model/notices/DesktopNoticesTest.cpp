@@ -50,7 +50,11 @@ class DesktopNoticesTest : public ::testing::Test {
             .eventLog = eventLog,
             .healthRuntime = health,
             .now = [] { return DesktopNotices::Instant{}; },
-            .openURL = [this](const std::string& url) { opened.push_back(url); },
+            .openURL =
+                [this](const std::string& url, std::function<void()> notOpened) {
+                    opened.push_back(url);
+                    notOpeners.push_back(std::move(notOpened));
+                },
             .webBase = Url::parse("https://app.example.test/")};
     }
     std::shared_ptr<DesktopNotices> build() { return build(dependencies()); }
@@ -80,6 +84,7 @@ class DesktopNoticesTest : public ::testing::Test {
         nullptr, std::make_shared<ManualHealthClock>(0), std::make_shared<ManualHealthTickScheduler>(), 0.1);
     ScriptedDesktopNoticesModel model;
     std::vector<std::string> opened;
+    std::vector<std::function<void()>> notOpeners;
     NoticeAnswerHandler answers;
 };
 

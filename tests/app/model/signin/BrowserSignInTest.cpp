@@ -24,7 +24,7 @@ class MenuBarModelSignIn : public ModelTestFixture {
     // No browser opens: each page's failure is held for the test to report when it likes.
     MenuBarModel& buildWithoutABrowser() {
         auto deps = dependencies();
-        deps.openSignInURL = [this](const std::string& url, std::function<void()> failed) {
+        deps.openWatchedURL = [this](const std::string& url, std::function<void()> failed) {
             opened.push_back(url);
             failures.push_back(std::move(failed));
         };
@@ -81,7 +81,7 @@ TEST_F(MenuBarModelSignIn, WithoutAConfigurationThereIsNoSignInToBegin) {
     EXPECT_TRUE(logs.contains("beginSignIn: pairing not configured"));
 }
 
-TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttemptEnds) {
+TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardTurnsToTheLinkUntilTheAttemptEnds) {
     struct Case {
         const char* name;
         std::function<void(MenuBarModel&, ManualScheduleAfter&)> end;
@@ -102,8 +102,9 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         built.halo().beginSignInFromHalo();
         built.flowMap().signInCard().keepAway();
         ASSERT_EQ(failures.size(), 1u);
-        EXPECT_FALSE(built.flowMap().signIn().offeredLink())
-            << "nothing is offered before the opener answers";
+        EXPECT_EQ(built.flowMap().signIn().offeredLink(), opened.back())
+            << "an opener's silence is no browser: the link is offered from the start";
+        EXPECT_FALSE(built.flowMap().signIn().browserDidNotOpen());
         flows->calls.clear();
 
         failures[0]();
@@ -111,17 +112,21 @@ TEST_F(MenuBarModelSignIn, WhenNoBrowserOpensTheCardOffersTheLinkUntilTheAttempt
         EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>()) << "the attempt goes on";
         EXPECT_EQ(built.lastError(), std::string(PairingCopy::browserDidNotOpen));
         EXPECT_EQ(built.flowMap().signIn().offeredLink(), built.flowMap().signIn().pendingAuthorizeURL());
+        EXPECT_TRUE(built.flowMap().signIn().browserDidNotOpen());
         const auto card = built.flowMap().signInCard().candidate();
         ASSERT_TRUE(card) << "a card the user closed comes back: it is the only way on";
         EXPECT_EQ(card->signInLink, built.flowMap().signIn().pendingAuthorizeURL());
+        EXPECT_TRUE(card->browserDidNotOpen);
         EXPECT_EQ(flows->count("syncHaloSignIn"), 1u);
 
         c.end(built, timers);
 
-        EXPECT_FALSE(built.flowMap().signIn().offeredLink());
+        EXPECT_FALSE(built.flowMap().signIn().browserDidNotOpen());
         EXPECT_EQ(built.lastError(), c.lastError);
         const auto after = built.flowMap().signInCard().candidate();
-        EXPECT_FALSE(after && after->signInLink);
+        EXPECT_FALSE(after && after->browserDidNotOpen);
+        EXPECT_EQ(built.flowMap().signIn().offeredLink(), built.flowMap().signIn().pendingAuthorizeURL())
+            << "only a new attempt's own link is offered";
     }
 }
 
@@ -131,12 +136,13 @@ TEST_F(MenuBarModelSignIn, ABrowserFailureOfAnOvertakenAttemptChangesNothing) {
     built.halo().beginSignInFromHalo();
     ASSERT_EQ(failures.size(), 2u);
     failures[0]();
-    EXPECT_FALSE(built.flowMap().signIn().offeredLink());
+    EXPECT_FALSE(built.flowMap().signIn().browserDidNotOpen());
     EXPECT_FALSE(built.lastError());
     built.halo().cancelSignInFromHalo();
     failures[1]();
-    EXPECT_FALSE(built.flowMap().signIn().offeredLink())
+    EXPECT_FALSE(built.flowMap().signIn().browserDidNotOpen())
         << "the attempt was cancelled before its opener answered";
+    EXPECT_FALSE(built.flowMap().signIn().offeredLink());
     EXPECT_FALSE(built.lastError());
 }
 

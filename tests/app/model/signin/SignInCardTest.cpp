@@ -21,6 +21,7 @@ class SignInCardTest : public ::testing::Test {
     SignInCardTest() {
         model.workspace = "Acme";
         model.link = "https://sign-in.example/authorize";
+        model.noBrowser = true;
         model.email = "ana@example.com";
     }
 
@@ -116,6 +117,7 @@ TEST_F(SignInCardTest, TheCandidateFollowsThePhaseTheAttemptAndTheUsersClose) {
             continue;
         EXPECT_EQ(candidate->workspaceName, "Acme");
         EXPECT_EQ(candidate->signInLink, model.link);
+        EXPECT_TRUE(candidate->browserDidNotOpen);
         EXPECT_EQ(candidate->lastError, c.error);
         EXPECT_FALSE(candidate->email) << "the e-mail only once paired";
     }

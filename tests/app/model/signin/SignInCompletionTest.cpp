@@ -47,7 +47,7 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
             deps.store = keyring;
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
         if (withoutABrowser)
-            deps.openSignInURL = [this](const std::string& url, std::function<void()> failed) {
+            deps.openWatchedURL = [this](const std::string& url, std::function<void()> failed) {
                 opened.push_back(url);
                 main->post(std::move(failed));
             };
@@ -261,6 +261,26 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
         EXPECT_FALSE(built.flowMap().signIn().offeredLink());
     }
     EXPECT_EQ(requests("POST", pairingTokenPath), 1u) << "only the waiting attempt's code is exchanged";
+}
+
+// An opener may answer that it opened a browser that never shows the page: the link is offered
+// all the same, and the callback pasted from it pairs.
+TEST_F(MenuBarModelPairing, AnOpenerUnawareOfAMissingBrowserLeavesTheLinkToCopyAndTheCallbackToPaste) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    settle();
+    ASSERT_FALSE(built.lastError());
+    ASSERT_FALSE(built.flowMap().signIn().browserDidNotOpen());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(built.flowMap().signIn().offeredLink(), opened[0]);
+
+    built.halo().finishSignInFromHalo(callback());
+    settle();
+
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_FALSE(built.flowMap().signIn().offeredLink());
 }
 
 TEST_F(MenuBarModelPairing, ACancelBeforeTheExchangeEndsLeavesNothingStored) {
