@@ -62,7 +62,16 @@ double HaloPlatter::surfaceOpacity() const {
 }
 
 HaloPlatter::Look HaloPlatter::look() const {
-    return {size(), devicePixelRatioF(), AppearanceService::scheme(this), kind(), surfaceOpacity(), tint_};
+    return {size(), devicePixelRatioF(), AppearanceService::scheme(this), kind(), surfaceOpacity(),
+            tint_,  maskedArea()};
+}
+
+QRegion HaloPlatter::maskedArea() const {
+    const QWidget* top = window();
+    if (top == this || top->mask().isEmpty()) {
+        return {};
+    }
+    return top->mask().translated(-mapTo(top, QPoint(0, 0))) & rect();
 }
 
 void HaloPlatter::paintEvent(QPaintEvent* event) {
@@ -102,6 +111,14 @@ void HaloPlatter::draw(QPainter& painter, const Look& look) const {
     const QRectF area(QPointF(0, 0), QSizeF(look.size));
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = KitShapes::roundedRect(area, cornerRadius_);
+    // The mask is whole pixels and the shape's edge is antialiased: a pixel the mask lets through
+    // but the shape covers only in part would show the black of the window's unblended alpha.
+    for (const QRect& pixels : look.masked) {
+        painter.fillRect(pixels, P::panelSurface().resolved(look.scheme));
+        if (look.tint) {
+            painter.fillRect(pixels, look.tint->withOpacity(0.16).resolved(look.scheme));
+        }
+    }
     painter.setClipPath(shape);
 
     painter.fillPath(shape, P::panelSurface().withOpacity(look.opacity).resolved(look.scheme));

@@ -240,6 +240,8 @@ void HaloPanel::applyShape() {
     const QRegion region(shape.toFillPolygon().toPolygon());
     if (region != mask()) {
         setMask(region);
+        // The platter fills what the mask lets through: it draws again for the new one.
+        update();
     }
 }
 

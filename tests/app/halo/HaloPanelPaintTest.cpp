@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+
+#include "appearance/AppearanceService.h"
+#include "halo/cards/recording/HaloPillView.h"
+#include "halo/glass/HaloMaterial.h"
+#include "halo/window/HaloPanel.h"
+
+namespace ruzovired {
+namespace {
+
+// The Halo's panel hosting the recording pill on the offscreen platform, with or without a
+// compositor; the scheme and the reduce-transparency probe are restored afterwards.
+class HaloPanelPaint : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        HaloMaterial::setCompositorAbsentProbe(nullptr);
+        HaloMaterial::displayOptionsChanged();
+        AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::system);
+    }
+
+    static HaloPill pill(bool warning) {
+        HaloPill value;
+        value.title = "Standup";
+        value.marker = HaloPill::Marker::orvik;
+        value.elapsedSeconds = 761;
+        if (warning) {
+            value.silentChannel = SilentChannelAlert::Channel::me;
+        }
+        return value;
+    }
+
+    // A shown panel over the pill, its compositor answering `composited`.
+    std::unique_ptr<HaloPanel> shownPanel(bool composited, const HaloPill& value) {
+        HaloMaterial::setCompositorAbsentProbe([composited] { return !composited; });
+        HaloMaterial::displayOptionsChanged();
+        auto panel = std::make_unique<HaloPanel>(false, [composited] { return composited; });
+        auto view = std::make_unique<HaloPillView>();
+        pill_ = view.get();
+        view->setValue(value, HaloAnswers{});
+        panel->setContent(std::move(view));
+        panel->applyFrame(QRect(QPoint(100, 33), panel->content()->sizeHint()), false);
+        panel->orderFront();
+        return panel;
+    }
+
+    HaloPillView* pill_ = nullptr;
+};
+
+// Without a compositor the X server shows a window's pixels as they are: where the mask lets one
+// through that the platter left partly transparent, the window's black shows as a dark fringe.
+TEST_F(HaloPanelPaint, WithoutACompositorThePlatterPaintsEveryPixelTheMaskLetsThroughOpaque) {
+    struct Case {
+        const char* name;
+        RuzoviredAppearance scheme;
+        bool warning;
+    };
+    const std::vector<Case> cases = {
+        {"light", RuzoviredAppearance::light, false},
+        {"dark", RuzoviredAppearance::dark, false},
+        {"dark, in warning", RuzoviredAppearance::dark, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppearanceService::instance().setApplicationAppearance(c.scheme);
+        const auto panel = shownPanel(false, pill(c.warning));
+        const QRegion mask = panel->mask();
+        ASSERT_FALSE(mask.isEmpty());
+        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel->render(&image);
+        int partial = 0;
+        for (const QRect& band : mask) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    partial += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(partial, 0) << "pixels inside the mask that show the window's black through";
+    }
+}
+
+}  // namespace
+}  // namespace ruzovired
