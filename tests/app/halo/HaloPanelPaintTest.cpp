@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QRegion>
+#include <QtGui/QScreen>
 
 #include "appearance/AppearanceService.h"
 #include "halo/cards/recording/HaloPillView.h"
+#include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/glass/HaloMaterial.h"
+#include "halo/live/HaloObservedLevelBars.h"
 #include "halo/window/HaloPanel.h"
 
 namespace ruzovired {
@@ -84,6 +89,37 @@ TEST_F(HaloPanelPaint, WithoutACompositorThePlatterPaintsEveryPixelTheMaskLetsTh
         }
         EXPECT_EQ(partial, 0) << "pixels inside the mask that show the window's black through";
     }
+}
+
+// The offscreen platform keeps a window's pixels from one repaint to the next without clearing them,
+// as a backing store may: the clock's and the bars' own repaints must leave behind them exactly the
+// platter the first paint left in the gaps of the row.
+TEST_F(HaloPanelPaint, OverACompositorTheTickingClockAndBarsSitOnThePlattersOwnColour) {
+    AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::light);
+    HaloPill value = pill(false);
+    value.readings = VUMeterReadings{ChannelReading::level(0.6F), ChannelReading::level(0.3F)};
+    const auto panel = shownPanel(true, value);
+    QCoreApplication::processEvents();
+    for (int tick = 1; tick <= 8; ++tick) {
+        value.elapsedSeconds = 761 + tick;
+        value.readings =
+            VUMeterReadings{ChannelReading::level(tick % 2 ? 0.05F : 0.6F), ChannelReading::level(0.3F)};
+        pill_->setValue(value, HaloAnswers{});
+        QCoreApplication::processEvents();
+    }
+    const QImage shown = panel->screen()->grabWindow(panel->winId()).toImage();
+    auto at = [&](int x, int y) { return shown.pixelColor(x, y).name(QColor::HexArgb).toStdString(); };
+    auto inPanel = [&](const QWidget& widget) {
+        return QRect(widget.mapTo(panel.get(), QPoint(0, 0)), widget.size());
+    };
+    const QRect clock = inPanel(pill_->clock());
+    const QRect bars = inPanel(pill_->bars());
+    // Right of the clock's text, between the first two bars, and the gaps the row leaves.
+    const int y = clock.center().y();
+    const std::string gap = at((clock.right() + bars.left()) / 2, y);
+    EXPECT_EQ(at(clock.right() - 1, y), gap) << "behind the clock";
+    EXPECT_EQ(at(bars.left() + 4, bars.top()), gap) << "behind the bars";
+    EXPECT_EQ(at(bars.right() + 4, y), gap) << "after the bars";
 }
 
 }  // namespace

@@ -79,9 +79,15 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF area(rect());
     // A repaint away from the corners and the outline (a level meter inside a pill) is flat colour.
+    // The platter is the lowest layer of its window, and such a repaint comes many times a second:
+    // its colour replaces what the window held there instead of blending over it, or a window whose
+    // pixels are not cleared before each repaint would thicken the translucent platter behind the
+    // clock and the bars with every tick.
     const QRectF flat = area.adjusted(cornerRadius_, 2, -cornerRadius_, -2);
     if (flat.contains(QRectF(event->rect()))) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(event->rect(), P::panelSurface().withOpacity(surfaceOpacity()).resolved(this));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (tint_) {
             painter.fillRect(event->rect(), tint_->withOpacity(0.16).resolved(this));
         }
@@ -93,7 +99,7 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
         return;
     }
     // The pulse beside the pill's marker repaints a corner 30 times a second: the platter is drawn
-    // once per look and size, and each of those repaints copies its part.
+    // once per look and size, and each of those repaints copies its part (replacing, as above).
     if (current != drawnLook_) {
         const QSize pixels = (QSizeF(current.size) * current.ratio).toSize();
         drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -103,6 +109,7 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
         draw(offscreen, current);
         drawnLook_ = current;
     }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), drawn_);
 }
 
