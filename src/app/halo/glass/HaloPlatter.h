@@ -19,8 +19,10 @@ namespace ruzovired {
 // with a strong outline) when transparency is reduced or the look is solid, else the vibrancy
 // platter (the panel colour, translucent by look, opaque in snapshots, with a hairline). An optional
 // tint washes the card at 0.16 and borders it at 0.6. Where its window is cut to a mask (no compositor
-// blends its edge) it paints every pixel the mask lets through opaque. Follows its inputs while it
-// exists; on screen it keeps its drawing until its look, size or mask changes. Main thread only.
+// blends its edge) it paints every pixel the mask lets through opaque. It is the lowest layer of its
+// window: on screen its repaints replace the pixels beneath instead of blending over them. Follows its
+// inputs while it exists; on screen it keeps its drawing until its look, size or mask changes. Main
+// thread only.
 class HaloPlatter : public QWidget {
     Q_OBJECT
 
