@@ -78,7 +78,8 @@ TEST_F(HaloPanelPaint, WithoutACompositorThePlatterPaintsEveryPixelTheMaskLetsTh
         ASSERT_FALSE(mask.isEmpty());
         QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        panel->render(&image);
+        // Rendering a masked widget places the mask's bounding rectangle at the offset given.
+        panel->render(&image, mask.boundingRect().topLeft());
         int partial = 0;
         for (const QRect& band : mask) {
             for (int y = band.top(); y <= band.bottom(); ++y) {

@@ -6,6 +6,7 @@
 
 #include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
+#include "halo/window/HaloWindowMask.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -62,16 +63,13 @@ double HaloPlatter::surfaceOpacity() const {
 }
 
 HaloPlatter::Look HaloPlatter::look() const {
-    return {size(), devicePixelRatioF(), AppearanceService::scheme(this), kind(), surfaceOpacity(),
-            tint_,  maskedArea()};
-}
-
-QRegion HaloPlatter::maskedArea() const {
-    const QWidget* top = window();
-    if (top == this || top->mask().isEmpty()) {
-        return {};
-    }
-    return top->mask().translated(-mapTo(top, QPoint(0, 0))) & rect();
+    return {size(),
+            devicePixelRatioF(),
+            AppearanceService::scheme(this),
+            kind(),
+            surfaceOpacity(),
+            tint_,
+            HaloWindowMask::shownPart(*this)};
 }
 
 void HaloPlatter::paintEvent(QPaintEvent* event) {

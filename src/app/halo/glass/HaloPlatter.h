@@ -65,7 +65,6 @@ class HaloPlatter : public QWidget {
 
     GlassRendering glass() const;
     Look look() const;
-    QRegion maskedArea() const;
     void draw(QPainter& painter, const Look& look) const;
 
     double cornerRadius_;
