@@ -21,6 +21,7 @@
 #include "halo/cards/HaloCardInput.h"
 #include "halo/hover/HaloHoverMachine.h"
 #include "halo/hover/HaloHoverSink.h"
+#include "halo/placement/HaloBannerArea.h"
 #include "halo/placement/HaloDragTracker.h"
 #include "halo/placement/HaloScreen.h"
 #include "halo/timing/HaloSentDwell.h"
@@ -74,6 +75,8 @@ class HaloController : public QObject, private HaloHoverSink {
         // The primary screen's geometry in Qt coordinates.
         std::function<QRectF()> primaryGeometry;
         std::function<bool()> compositorPresent;
+        // Where the desktop shows its notification banners, if over the Halo's top-centre place.
+        std::optional<HaloBannerArea> bannerArea;
         std::shared_ptr<HaloCardFactory> cards;
 
         static Environment production(std::shared_ptr<UserDefaults> defaults);

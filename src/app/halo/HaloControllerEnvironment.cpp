@@ -69,6 +69,7 @@ HaloController::Environment HaloController::Environment::production(std::shared_
     };
     env.primaryGeometry = &haloPrimaryGeometry;
     env.compositorPresent = &HaloX11::compositorPresent;
+    env.bannerArea = HaloBannerArea::forDesktop(qgetenv("XDG_CURRENT_DESKTOP").toStdString());
     HaloMaterial::setCompositorAbsentProbe(&HaloX11::compositorAbsent);
     env.cards = std::make_shared<HaloCardViewFactory>(HaloCardEnvironment::production());
     return env;

@@ -17,7 +17,7 @@ void HaloController::applyFrame(QSizeF contentSize, bool animate, const std::opt
         return;
     }
     const HaloPlacement::Rules rules{current_ && current_->isCornerCard() && !isSentShown_, position_,
-                                     anchors_};
+                                     anchors_, env_.bannerArea};
     const HaloRect target = HaloPlacement::targetFrame(contentSize, *screen, rules);
     const double top = HaloPlacement::flipY(target.y, target.height, env_.primaryGeometry());
     const QRect frame(qRound(target.x), qRound(top), qRound(target.width), qRound(target.height));

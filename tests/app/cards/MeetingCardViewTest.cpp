@@ -22,6 +22,7 @@
 #include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/cards/shared/HaloOpenChip.h"
 #include "halo/cards/shared/HaloParagraph.h"
+#include "halo/window/HaloPanel.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -132,6 +133,33 @@ TEST_F(MeetingCardViewTest, EachPhaseRendersInLightAndDarkToTheSameBytesTwice) {
                 << name << ": the card's surface inside its margin";
         }
     }
+}
+
+// Without a compositor the panel is cut to the card's rounded shape, and the X server shows the
+// window's pixels as they are: one the mask lets through that the card left partly transparent
+// shows the window's black as a dark fringe on the card's rounded edge.
+TEST_F(MeetingCardViewTest, WithoutACompositorEveryPixelThePanelsMaskLetsThroughIsPaintedOpaque) {
+    HaloPanel panel(false, [] { return false; });
+    panel.setContent(card(content(meeting())));
+    panel.applyFrame(QRect(QPoint(100, 25), panel.content()->sizeHint()), false);
+    panel.orderFront();
+    QApplication::processEvents();
+    const QRegion mask = panel.mask();
+    ASSERT_FALSE(mask.isEmpty());
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Rendering a masked widget places the mask's bounding rectangle at the offset given.
+    panel.render(&image, mask.boundingRect().topLeft());
+    int partial = 0;
+    for (const QRect& band : mask) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                partial += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(partial, 0) << "pixels inside the mask that show the window's black through";
+    panel.orderOut();
 }
 
 TEST_F(MeetingCardViewTest, TheCalendarBarTakesTheCalendarsColourOrTheFaintOne) {

@@ -31,6 +31,7 @@ class HaloControllerFixture {
     std::string displayKey = "7D3C2B1A-0000-4000-8000-00000000D15A";
     HaloScreen screen = HaloScreen::fromQt(QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875),
                                            QRectF(0, 0, 1440, 900), displayKey);
+    std::optional<HaloBannerArea> bannerArea;
 
     HaloController::Environment environment() {
         HaloController::Environment env;
@@ -49,6 +50,7 @@ class HaloControllerFixture {
         env.mainScreen = [this] { return std::optional(screen); };
         env.primaryGeometry = [] { return QRectF(0, 0, 1440, 900); };
         env.compositorPresent = [] { return false; };
+        env.bannerArea = bannerArea;
         env.cards = std::make_shared<StandInCardFactory>();
         return env;
     }

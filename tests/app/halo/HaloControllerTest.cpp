@@ -125,6 +125,24 @@ TEST(HaloControllerPlacement,
     EXPECT_EQ(next->panel()->geometry(), QRect(620, 33, 300, 60));
 }
 
+TEST(HaloControllerPlacement, UnderTopCentreBannersThePillStartsBelowThemAndADraggedOneStaysWhereDropped) {
+    HaloControllerFixture fixture;
+    fixture.reduceMotion = true;
+    fixture.bannerArea = HaloBannerArea{500, 80};
+    auto controller = fixture.start();
+    fixture.model.publish(ctlRecording());
+    EXPECT_EQ(controller->panel()->geometry(), QRect(570, 113, 300, 60));
+    fixture.model.publish(HaloSurface(ctlNudge()));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(1148, 25, 300, 60)) << "the corner is clear of them";
+
+    fixture.model.publish(ctlRecording());
+    const auto& answers = ctlAnswers(*controller);
+    answers.onDragChanged(QPointF(600, 130));
+    answers.onDragChanged(QPointF(600, 60));
+    answers.onDragEnded(QPointF(600, 60));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(570, 43, 300, 60));
+}
+
 TEST(HaloControllerPlacement, AnAnchorWithoutBothFractionsStartsAtThePreset) {
     HaloControllerFixture fixture;
     const std::string text = R"({")" + fixture.displayKey + R"(":{"fx":1}})";

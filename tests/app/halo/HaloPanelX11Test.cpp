@@ -188,6 +188,7 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
         EXPECT_TRUE(properties.contains(QLatin1String(expected))) << expected << "\n"
                                                                   << properties.toStdString();
     }
+    EXPECT_TRUE(HaloX11::keptAbove(*controller.panel())) << "openbox keeps it above: nothing to raise";
     // Without a compositor the corner outside the rounded card shows the (white) desktop.
     const QString corner =
         x11Run("import", {"-window", "root", "-crop",

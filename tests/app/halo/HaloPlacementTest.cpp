@@ -21,7 +21,7 @@ const HaloScreen kLaptop{HaloRect{0, 0, 1440, 900}, HaloRect{0, 0, 1440, 875}, "
 const QSizeF kCard(300, 60);
 
 Rules presetRules(HaloPosition position) {
-    return Rules{false, position, {}};
+    return Rules{false, position, {}, std::nullopt};
 }
 
 TEST(HaloTargetFrame, PresetsCornerAndAnchorsGiveTheDocumentedFrames) {
@@ -36,21 +36,100 @@ TEST(HaloTargetFrame, PresetsCornerAndAnchorsGiveTheDocumentedFrames) {
         {"top right", presetRules(HaloPosition::topRight), {1132, 807, 300, 60}},
         {"custom without an anchor is centred", presetRules(HaloPosition::custom), {570, 807, 300, 60}},
         {"corner card",
-         Rules{true, HaloPosition::topLeft, {{"display-A", {0.1, 0.1}}}},
+         Rules{true, HaloPosition::topLeft, {{"display-A", {0.1, 0.1}}}, std::nullopt},
          {1148, 815, 300, 60}},
         {"anchor at the top centre",
-         Rules{false, HaloPosition::topLeft, {{"display-A", {0.5, 1.0}}}},
+         Rules{false, HaloPosition::topLeft, {{"display-A", {0.5, 1.0}}}, std::nullopt},
          {570, 815, 300, 60}},
         {"anchor beyond the edges is clamped",
-         Rules{false, HaloPosition::topRight, {{"display-A", {1.2, 1.5}}}},
+         Rules{false, HaloPosition::topRight, {{"display-A", {1.2, 1.5}}}, std::nullopt},
          {1140, 815, 300, 60}},
         {"anchor of another display",
-         Rules{false, HaloPosition::topLeft, {{"display-B", {0.9, 0.2}}}},
+         Rules{false, HaloPosition::topLeft, {{"display-B", {0.9, 0.2}}}, std::nullopt},
          {8, 807, 300, 60}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(HaloPlacement::targetFrame(kCard, kLaptop, c.rules), c.frame);
+    }
+}
+
+TEST(HaloTargetFrame, UnderTopCentreBannersThePresetPlacesThatMeetTheirBandGoBelowIt) {
+    // A band 500 wide and 80 high: on the 1440 wide screen it spans x 470 to 970.
+    const HaloBannerArea banners{500, 80};
+    auto withBanners = [&](Rules rules) {
+        rules.bannerArea = banners;
+        return rules;
+    };
+    struct Case {
+        const char* name;
+        Rules rules;
+        QSizeF size;
+        HaloRect frame;
+    };
+    const std::vector<Case> cases = {
+        {"top centre", withBanners(presetRules(HaloPosition::topCentre)), kCard, {570, 727, 300, 60}},
+        {"custom without an anchor",
+         withBanners(presetRules(HaloPosition::custom)),
+         kCard,
+         {570, 727, 300, 60}},
+        {"top left clear of the band",
+         withBanners(presetRules(HaloPosition::topLeft)),
+         kCard,
+         {8, 807, 300, 60}},
+        {"top right clear of the band",
+         withBanners(presetRules(HaloPosition::topRight)),
+         kCard,
+         {1132, 807, 300, 60}},
+        {"top left wide enough to reach the band",
+         withBanners(presetRules(HaloPosition::topLeft)),
+         QSizeF(463, 60),
+         {8, 727, 463, 60}},
+        {"top left ending where the band begins",
+         withBanners(presetRules(HaloPosition::topLeft)),
+         QSizeF(462, 60),
+         {8, 807, 462, 60}},
+        {"the user's anchor stands",
+         withBanners(Rules{false, HaloPosition::custom, {{"display-A", {0.5, 1.0}}}, std::nullopt}),
+         kCard,
+         {570, 815, 300, 60}},
+        {"the corner card stands",
+         withBanners(Rules{true, HaloPosition::topCentre, {}, std::nullopt}),
+         kCard,
+         {1148, 815, 300, 60}},
+        {"no banners", presetRules(HaloPosition::topCentre), kCard, {570, 807, 300, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HaloPlacement::targetFrame(c.size, kLaptop, c.rules), c.frame);
+    }
+}
+
+TEST(HaloBannerAreaOfDesktop, OnlyGnomeShellShowsItsBannersAtTheTopCentre) {
+    struct Case {
+        const char* currentDesktops;
+        bool banners;
+    };
+    const std::vector<Case> cases = {
+        {"GNOME", true},
+        {"ubuntu:GNOME", true},
+        {"GNOME-Classic:GNOME", true},
+        {"GNOME-Flashback:GNOME", false},
+        {"XFCE", false},
+        {"KDE", false},
+        {"", false},
+        {"GNOMEISH", false},
+        {"X-Cinnamon", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currentDesktops);
+        const auto area = HaloBannerArea::forDesktop(c.currentDesktops);
+        EXPECT_EQ(area.has_value(), c.banners);
+        if (area) {
+            // Wide enough for the Shell's 34em banner, deep enough for a collapsed one.
+            EXPECT_GT(area->width, 490);
+            EXPECT_GE(area->height, 72);
+        }
     }
 }
 
@@ -63,9 +142,10 @@ TEST(HaloTargetFrame, AHiddenMenuBarPutsTheCardEightPointsBelowTheTop) {
 
 TEST(HaloTargetFrame, ACardLargerThanTheVisibleFrameSitsOnItsLeftAndTopEdges) {
     const HaloScreen small{HaloRect{0, 0, 200, 100}, HaloRect{0, 0, 200, 80}, "s"};
-    EXPECT_EQ(HaloPlacement::targetFrame(QSizeF(300, 100), small,
-                                         Rules{false, HaloPosition::custom, {{"s", {0.5, 0.0}}}}),
-              (HaloRect{0, -20, 300, 100}));
+    EXPECT_EQ(
+        HaloPlacement::targetFrame(QSizeF(300, 100), small,
+                                   Rules{false, HaloPosition::custom, {{"s", {0.5, 0.0}}}, std::nullopt}),
+        (HaloRect{0, -20, 300, 100}));
 }
 
 TEST(HaloWindowFlip, TopCentreIsAtQtYThirtyThreeAndTheFlipIsItsOwnInverse) {
@@ -89,10 +169,10 @@ TEST(HaloDropAnchor, TheTopCentrePointIsMeasuredOnTheScreenThatHoldsIt) {
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->displayId, "display-A");
     EXPECT_EQ(dropped->anchor, (HaloAnchor{0.5, 1.0}));
-    EXPECT_EQ(
-        HaloPlacement::targetFrame(
-            kCard, kLaptop, Rules{false, HaloPosition::custom, {{dropped->displayId, dropped->anchor}}}),
-        (HaloRect{570, 815, 300, 60}));
+    EXPECT_EQ(HaloPlacement::targetFrame(
+                  kCard, kLaptop,
+                  Rules{false, HaloPosition::custom, {{dropped->displayId, dropped->anchor}}, std::nullopt}),
+              (HaloRect{570, 815, 300, 60}));
 
     dropped = HaloPlacement::dropAnchor(QPointF(2250, 480), kCard, screens, kLaptop);
     ASSERT_TRUE(dropped);

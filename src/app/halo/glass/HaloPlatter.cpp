@@ -6,6 +6,7 @@
 
 #include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
+#include "halo/window/HaloWindowMask.h"
 #include "library/LibraryPalette.h"
 
 namespace ruzovired {
@@ -62,7 +63,13 @@ double HaloPlatter::surfaceOpacity() const {
 }
 
 HaloPlatter::Look HaloPlatter::look() const {
-    return {size(), devicePixelRatioF(), AppearanceService::scheme(this), kind(), surfaceOpacity(), tint_};
+    return {size(),
+            devicePixelRatioF(),
+            AppearanceService::scheme(this),
+            kind(),
+            surfaceOpacity(),
+            tint_,
+            HaloWindowMask::shownPart(*this)};
 }
 
 void HaloPlatter::paintEvent(QPaintEvent* event) {
@@ -70,9 +77,15 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF area(rect());
     // A repaint away from the corners and the outline (a level meter inside a pill) is flat colour.
+    // The platter is the lowest layer of its window, and such a repaint comes many times a second:
+    // its colour replaces what the window held there instead of blending over it, or a window whose
+    // pixels are not cleared before each repaint would thicken the translucent platter behind the
+    // clock and the bars with every tick.
     const QRectF flat = area.adjusted(cornerRadius_, 2, -cornerRadius_, -2);
     if (flat.contains(QRectF(event->rect()))) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(event->rect(), P::panelSurface().withOpacity(surfaceOpacity()).resolved(this));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (tint_) {
             painter.fillRect(event->rect(), tint_->withOpacity(0.16).resolved(this));
         }
@@ -84,7 +97,7 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
         return;
     }
     // The pulse beside the pill's marker repaints a corner 30 times a second: the platter is drawn
-    // once per look and size, and each of those repaints copies its part.
+    // once per look and size, and each of those repaints copies its part (replacing, as above).
     if (current != drawnLook_) {
         const QSize pixels = (QSizeF(current.size) * current.ratio).toSize();
         drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -94,6 +107,7 @@ void HaloPlatter::paintEvent(QPaintEvent* event) {
         draw(offscreen, current);
         drawnLook_ = current;
     }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), drawn_);
 }
 
@@ -102,6 +116,14 @@ void HaloPlatter::draw(QPainter& painter, const Look& look) const {
     const QRectF area(QPointF(0, 0), QSizeF(look.size));
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = KitShapes::roundedRect(area, cornerRadius_);
+    // The mask is whole pixels and the shape's edge is antialiased: a pixel the mask lets through
+    // but the shape covers only in part would show the black of the window's unblended alpha.
+    for (const QRect& pixels : look.masked) {
+        painter.fillRect(pixels, P::panelSurface().resolved(look.scheme));
+        if (look.tint) {
+            painter.fillRect(pixels, look.tint->withOpacity(0.16).resolved(look.scheme));
+        }
+    }
     painter.setClipPath(shape);
 
     painter.fillPath(shape, P::panelSurface().withOpacity(look.opacity).resolved(look.scheme));

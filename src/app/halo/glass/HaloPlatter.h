@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QtGui/QImage>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include "appearance/ColorScheme.h"
@@ -17,8 +18,11 @@ namespace ruzovired {
 // The background of every Halo card around its content: a solid platter (the opaque panel colour
 // with a strong outline) when transparency is reduced or the look is solid, else the vibrancy
 // platter (the panel colour, translucent by look, opaque in snapshots, with a hairline). An optional
-// tint washes the card at 0.16 and borders it at 0.6. Follows its inputs while it exists; on screen it
-// keeps its drawing until its look or size changes. Main thread only.
+// tint washes the card at 0.16 and borders it at 0.6. Where its window is cut to a mask (no compositor
+// blends its edge) it paints every pixel the mask lets through opaque. It is the lowest layer of its
+// window: on screen its repaints replace the pixels beneath instead of blending over them. Follows its
+// inputs while it exists; on screen it keeps its drawing until its look, size or mask changes. Main
+// thread only.
 class HaloPlatter : public QWidget {
     Q_OBJECT
 
@@ -53,6 +57,8 @@ class HaloPlatter : public QWidget {
         Kind kind = Kind::vibrancy;
         double opacity = 1;
         std::optional<AdaptiveColor> tint;
+        // The part of the platter its window's mask lets through; empty when unmasked.
+        QRegion masked;
 
         bool operator==(const Look&) const = default;
     };

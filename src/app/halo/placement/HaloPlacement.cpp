@@ -29,15 +29,27 @@ HaloRect anchoredFrame(QSizeF size, const HaloScreen& screen, const HaloAnchor& 
     return HaloRect{placementRound(x), placementRound(top - h), w, h};
 }
 
-HaloRect presetFrame(QSizeF size, const HaloScreen& screen, HaloPosition position) {
+// How far below the top bar a card spanning [x, x + width) must start to stay clear of the banners.
+double bannerDrop(double x, double width, const HaloScreen& screen,
+                  const std::optional<HaloBannerArea>& area) {
+    if (!area) {
+        return 0;
+    }
+    const double centre = screen.frame.minX() + screen.frame.width * 0.5;
+    const bool overlaps = x < centre + area->width * 0.5 && x + width > centre - area->width * 0.5;
+    return overlaps ? area->height : 0;
+}
+
+HaloRect presetFrame(QSizeF size, const HaloScreen& screen, const Rules& rules) {
     const auto& frame = screen.frame;
     double x = frame.minX() + (frame.width - size.width()) * 0.5;
-    if (position == HaloPosition::topLeft) {
+    if (rules.position == HaloPosition::topLeft) {
         x = frame.minX() + kEdgeInset;
-    } else if (position == HaloPosition::topRight) {
+    } else if (rules.position == HaloPosition::topRight) {
         x = frame.maxX() - kEdgeInset - size.width();
     }
-    const double y = frame.maxY() - menuBarHeight(screen) - kEdgeInset - size.height();
+    const double drop = bannerDrop(x, size.width(), screen, rules.bannerArea);
+    const double y = frame.maxY() - menuBarHeight(screen) - drop - kEdgeInset - size.height();
     return HaloRect{placementRound(x), placementRound(y), size.width(), size.height()};
 }
 
@@ -60,7 +72,7 @@ HaloRect targetFrame(QSizeF contentSize, const HaloScreen& screen, const Rules& 
             return anchoredFrame(contentSize, screen, found->second);
         }
     }
-    return presetFrame(contentSize, screen, rules.position);
+    return presetFrame(contentSize, screen, rules);
 }
 
 std::optional<Drop> dropAnchor(QPointF origin, QSizeF size, const std::vector<HaloScreen>& screens,

@@ -9,6 +9,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 
+#include "halo/placement/HaloBannerArea.h"
 #include "halo/placement/HaloRect.h"
 #include "halo/placement/HaloScreen.h"
 #include "settings/HaloAnchor.h"
@@ -29,6 +30,8 @@ struct Rules {
     bool cornerCard = false;
     HaloPosition position = HaloPosition::topCentre;
     std::map<std::string, HaloAnchor> anchors;
+    // The desktop's banner band: a preset place that would lie under it goes below it.
+    std::optional<HaloBannerArea> bannerArea;
 };
 
 // Where a drop stores its anchor.
@@ -48,7 +51,7 @@ double flipY(double y, double height, const QRectF& primary);
 double menuBarHeight(const HaloScreen& screen);
 
 // The panel frame for a content size on a screen: the top-right corner for a corner card, else the
-// screen's anchor, else the preset. Never fails.
+// screen's anchor, else the preset (below the banner band where it would overlap it). Never fails.
 HaloRect targetFrame(QSizeF contentSize, const HaloScreen& screen, const Rules& rules);
 
 // Where a panel dropped at `origin` with size `size` stores its anchor: its top-centre point is

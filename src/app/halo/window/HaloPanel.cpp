@@ -16,12 +16,11 @@
 #include "halo/window/HaloX11.h"
 #include "support/Sha256.h"
 #include "support/SkippedHookLog.h"
+#include "support/SystemLog.h"
 
 namespace ruzovired {
 
 namespace {
-
-constexpr int kResyncMilliseconds = 150;
 
 QEasingCurve haloResizeCurve() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -101,8 +100,19 @@ void HaloPanel::orderFront() {
         winId();
         HaloX11::markPanel(*this);
         show();
-        QTimer::singleShot(kResyncMilliseconds, Qt::PreciseTimer, this, [this] { resync(); });
+        hold_.shown();
+        checkHoldAfter(HaloWindowHold::kFirstCheckMilliseconds);
     }
+}
+
+// A check left from an earlier show is dropped: each show counts its own moves.
+void HaloPanel::checkHoldAfter(int milliseconds) {
+    const int check = ++holdChecks_;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [this, check] {
+        if (check == holdChecks_) {
+            resync();
+        }
+    });
 }
 
 void HaloPanel::orderOut() {
@@ -122,10 +132,22 @@ void HaloPanel::resync() {
         (animation_ && animation_->state() == QAbstractAnimation::Running)) {
         return;
     }
-    const std::optional<QPoint> actual = HaloX11::rootPosition(*this);
-    if (actual && *actual != target_.topLeft()) {
+    const HaloWindowHold::Steps steps =
+        hold_.check({target_.topLeft(), HaloX11::rootPosition(*this), HaloX11::keptAbove(*this)});
+    if (steps.raise) {
+        HaloX11::raise(*this);
+    }
+    if (steps.moveAgain) {
+        // Qt sends nothing for a move to where it believes the window already is.
         move(target_.topLeft() + QPoint(1, 0));
         move(target_.topLeft());
+    }
+    static const SystemLog log("pairing");
+    for (const std::string& line : steps.log) {
+        log.notice(line);
+    }
+    if (steps.checkAgainAfterMilliseconds) {
+        checkHoldAfter(*steps.checkAgainAfterMilliseconds);
     }
 }
 
@@ -218,6 +240,8 @@ void HaloPanel::applyShape() {
     const QRegion region(shape.toFillPolygon().toPolygon());
     if (region != mask()) {
         setMask(region);
+        // The platter fills what the mask lets through: it draws again for the new one.
+        update();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QtWidgets/QWidget>
 
 #include "halo/window/HaloCompositorWatch.h"
+#include "halo/window/HaloWindowHold.h"
 
 class QPropertyAnimation;
 class QScreen;
@@ -46,7 +47,9 @@ class HaloPanel : public QWidget {
     void prewarm();
     // Moves to the frame (Qt coordinates) at once or along the Halo's resize curve.
     void applyFrame(const QRect& frame, bool animate);
-    // Maps the window without activating it; the position is checked again 150 ms later.
+    // Maps the window without activating it; 150 ms later where the X server has it and whether it
+    // is kept above are checked, and the window moved or raised again where the window manager did
+    // not see to it.
     void orderFront();
     void orderOut();
 
@@ -67,6 +70,7 @@ class HaloPanel : public QWidget {
     void applyShape();
     void compositorChanged(bool present);
     void resync();
+    void checkHoldAfter(int milliseconds);
 
     bool hideWhileSharing_;
     bool compositor_ = true;
@@ -75,6 +79,8 @@ class HaloPanel : public QWidget {
     std::unique_ptr<HaloCard> content_;
     QPropertyAnimation* animation_ = nullptr;
     HaloCompositorWatch compositorWatch_;
+    HaloWindowHold hold_;
+    int holdChecks_ = 0;
 };
 
 }  // namespace ruzovired

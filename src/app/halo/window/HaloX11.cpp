@@ -1,5 +1,6 @@
 #include "halo/window/HaloX11.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,19 @@ bool compositorOwned(const XConnection& x) {
     return reply && reply->owner != xcb_window_t{XCB_WINDOW_NONE};
 }
 
+// Whether an atom-list property of a window holds an atom.
+bool listsAtom(const XConnection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t wanted) {
+    const auto cookie = xcb_get_property(x.connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(x.connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32) {
+        return false;
+    }
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
 }  // namespace
 
 void markPanel(QWidget& window) {
@@ -92,6 +106,29 @@ std::optional<QPoint> rootPosition(QWidget& window) {
         return std::nullopt;
     }
     return QPoint(reply->dst_x, reply->dst_y);
+}
+
+bool keptAbove(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x) {
+        return true;
+    }
+    const xcb_atom_t above = haloAtom(x->connection, "_NET_WM_STATE_ABOVE");
+    return listsAtom(*x, haloRootWindow(x->connection, x->screen), haloAtom(x->connection, "_NET_SUPPORTED"),
+                     above) &&
+           listsAtom(*x, static_cast<xcb_window_t>(window.winId()), haloAtom(x->connection, "_NET_WM_STATE"),
+                     above);
+}
+
+void raise(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x) {
+        return;
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x->connection, static_cast<xcb_window_t>(window.winId()),
+                         XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(x->connection);
 }
 
 bool compositorPresent() {

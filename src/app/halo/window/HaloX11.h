@@ -17,6 +17,10 @@ namespace HaloX11 {
 void markPanel(QWidget& window);
 // Where the X server has the window's top-left corner, in root coordinates.
 std::optional<QPoint> rootPosition(QWidget& window);
+// The window manager supports the keep-above state and keeps it on the window. True off X11.
+bool keptAbove(QWidget& window);
+// Asks for the window to be stacked above its siblings (granted at once without a window manager).
+void raise(QWidget& window);
 // A compositing manager owns the screen's `_NET_WM_CM_S<n>` selection. False off X11.
 bool compositorPresent();
 // On X11, no compositing manager owns the selection: translucent pixels would show black. False

@@ -23,6 +23,7 @@
 #include "halo/cards/shared/HaloShadow.h"
 #include "halo/chrome/HaloChrome.h"
 #include "halo/timing/HaloDelayScheduler.h"
+#include "halo/window/HaloWindowMask.h"
 #include "library/LibraryPalette.h"
 #include "settings/CalendarColor.h"
 
@@ -236,6 +237,10 @@ void HaloMeetingCardView::paintEvent(QPaintEvent*) {
                                                                                           kCardRadius);
     HaloShadow{QColor::fromRgbF(0, 0, 0, light ? 0.08F : 0.4F), 1.5, QPointF(0, 1)}.paint(painter, card,
                                                                                           kCardRadius);
+    // The mask is whole pixels and the card's edge is antialiased: what it lets through is filled.
+    for (const QRect& pixels : HaloWindowMask::shownPart(*this)) {
+        painter.fillRect(pixels, P::panelSurface().resolved(this));
+    }
     painter.fillPath(KitShapes::roundedRect(card, kCardRadius), P::panelSurface().resolved(this));
     painter.fillPath(KitShapes::innerBorder(card, kCardRadius, 1), P::border().resolved(this));
 }
