@@ -39,6 +39,13 @@ bus_name_program() {
   [ -n "$pid" ] && ps -o args= -p "$pid"
 }
 
+# A command line shortened to its program and first argument, to name it in a summary.
+program_named() {
+  local words
+  read -r -a words <<<"$1"
+  echo "\"$(basename "${words[0]}")${words[1]:+ $(basename "${words[1]}")}\""
+}
+
 # The application's item is registered with the desktop's own watcher (its panel's), and the
 # notification service is the desktop's.
 check_desktop_services() {
@@ -51,7 +58,7 @@ check_desktop_services() {
   notifier=$(bus_name_program org.freedesktop.Notifications) || notifier="nobody"
   [[ "$notifier" =~ $desktop_notifications_program ]] ||
     fail "org.freedesktop.Notifications is not the desktop's ($desktop_notifications_program): $notifier"
-  step_pass "desktop-services" "item $tray_item with the watcher of \"$watcher\"; notices by \"$notifier\""
+  step_pass "desktop-services" "item $tray_item with the watcher of $(program_named "$watcher"); notices by $(program_named "$notifier")"
 }
 at_point app-started check_desktop_services
 
@@ -66,7 +73,7 @@ ordinary_window_shown() {
 }
 
 window_active() {
-  [ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*')" = "$(printf '0x%x' "$1")" ]
+  [ "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*' | head -n1)" = "$(printf '0x%x' "$1")" ]
 }
 
 # stacked_above UPPER LOWER: the window manager's stacking order (bottom to top) has UPPER above
@@ -154,7 +161,7 @@ check_notes_ready_with_desktop() {
   notifier=$(bus_name_program org.freedesktop.Notifications) || notifier="nobody"
   [[ "$notifier" =~ $desktop_notifications_program ]] ||
     fail "the notices went to a service that is not the desktop's: $notifier"
-  step_pass "desktop-notes-ready" "received by \"$notifier\""
+  step_pass "desktop-notes-ready" "received by $(program_named "$notifier")"
 }
 at_point done check_notes_ready_with_desktop
 at_point done check_menu_beside_icon

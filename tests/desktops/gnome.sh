@@ -44,7 +44,7 @@ XML
 }
 
 # The settings a person's session would have: the two extensions on, no animations (a software
-# renderer on a busy machine), no screen lock.
+# renderer on a busy machine), no screen lock, no event sounds.
 gnome_settings() {
   local extensions="$XDG_DATA_HOME/gnome-shell/extensions"
   mkdir -p "$extensions"
@@ -55,6 +55,9 @@ gnome_settings() {
   gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com', '$gnome_probe_uuid']"
   gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
   gsettings set org.gnome.desktop.interface enable-animations false
+  # The session's sound server is the meeting's: a shutter or notice sound played into the call's
+  # output would be recorded as the other side speaking.
+  gsettings set org.gnome.desktop.sound event-sounds false
   gsettings set org.gnome.desktop.session idle-delay 0
   gsettings set org.gnome.desktop.screensaver lock-enabled false
 }
@@ -117,8 +120,9 @@ desktop_start() {
 desktop_watcher_program='gnome-shell'
 desktop_notifications_program='org\.gnome\.Shell\.Notifications'
 
+# Without a sound server: its shutter sound would go into the recorded call.
 desktop_screenshot() {
-  gnome-screenshot -f "$1" 2>/dev/null
+  PULSE_SERVER=unix:/nonexistent gnome-screenshot -f "$1" 2>/dev/null
 }
 
 desktop_icon_centre() {

@@ -114,11 +114,10 @@ desktop_notification_shown() {
   [ -n "$(xfce_notification_windows)" ]
 }
 
-# A click on the notice's body, as a person clicks it: xfce4-notifyd runs its default action.
+# xfce4-notifyd shows the notice's action as a button ("Open notes"), which a person clicks.
 desktop_click_notification() {
-  local window x y width height
+  local window
   window=$(xfce_notification_windows | tail -n1)
   [ -n "$window" ] || fail "no notification on screen to click"
-  read -r x y width height < <(window_geometry "$window")
-  xdotool mousemove "$((x + width / 2))" "$((y + height / 2))" click 1
+  click_word "$window" "Open" || fail "the notice shows no \"Open notes\" button"
 }

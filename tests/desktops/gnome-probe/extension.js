@@ -35,8 +35,9 @@ class Probe {
     // The screen coordinates of the middle of the AppIndicator icon of a registered item (its bus
     // name, as the watcher lists it).
     ItemIconCentre(item) {
+        const id = `appindicator-${item}`;
         for (const [key, icon] of Object.entries(Main.panel.statusArea)) {
-            if (!icon || !key.startsWith('appindicator-') || !key.includes(item))
+            if (!icon || (key !== id && !key.startsWith(`${id}@`) && !key.startsWith(`${id}/`)))
                 continue;
             const [x, y] = icon.get_transformed_position();
             const [width, height] = icon.get_transformed_size();

@@ -1,0 +1,105 @@
+# KDE Plasma 5.27 on Wayland: kwin_wayland on a virtual 1920x1080 output with the XWayland it
+# starts, kded5 (the StatusNotifierWatcher), kactivitymanagerd and plasmashell (the panel at the
+# bottom with its tray, and the notifications). Sourced by tests/desktops/session (desktop_start)
+# and by tests/desktops/checks.sh (the rest).
+
+# kwin_wayland carries a file capability that a container may forbid executing: a plain copy runs.
+plasma_kwin_found() {
+  local args
+  args=$(ps -o args= --ppid "$plasma_kwin_pid" | grep 'Xwayland :' | head -n1)
+  [ -n "$args" ] || return 1
+  DISPLAY=$(grep -o 'Xwayland :[0-9]*' <<<"$args" | cut -d' ' -f2)
+  export DISPLAY
+  local auth
+  auth=$(sed -n 's/.* -auth \([^ ]*\).*/\1/p' <<<"$args")
+  if [ -n "$auth" ]; then
+    export XAUTHORITY=$auth
+  fi
+}
+
+desktop_start() {
+  export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasmawayland \
+    KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+  export XDG_RUNTIME_DIR="$ORVIK_DESKTOP_FOLDER/runtime"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  cp /usr/bin/kwin_wayland "$ORVIK_DESKTOP_FOLDER/kwin_wayland"
+  desktop_daemon kwin "$ORVIK_DESKTOP_FOLDER/kwin_wayland" --virtual --xwayland --socket wayland-orvik \
+    --width 1920 --height 1080 --no-lockscreen
+  plasma_kwin_pid=$desktop_pid
+  desktop_ready "kwin_wayland's XWayland" 120 plasma_kwin_found
+  export WAYLAND_DISPLAY=wayland-orvik
+  desktop_ready "kwin_wayland's XWayland display $DISPLAY" 60 xdpyinfo
+  desktop_daemon kded5 env QT_QPA_PLATFORM=wayland kded5
+  desktop_ready "kded5 (org.kde.StatusNotifierWatcher)" 120 bus_name_owned org.kde.StatusNotifierWatcher
+  desktop_daemon kactivitymanagerd env QT_QPA_PLATFORM=wayland /usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd
+  desktop_daemon plasmashell env QT_QPA_PLATFORM=wayland plasmashell --no-respawn
+  desktop_ready "plasmashell (org.kde.plasmashell)" 120 bus_name_owned org.kde.plasmashell
+  desktop_ready "plasmashell's notifications (org.freedesktop.Notifications)" 120 \
+    bus_name_owned org.freedesktop.Notifications
+}
+
+desktop_watcher_program='kded5'
+desktop_notifications_program='plasmashell'
+
+desktop_screenshot() {
+  QT_QPA_PLATFORM=wayland spectacle -b -n -f -o "$1" >/dev/null 2>&1 && [ -s "$1" ]
+}
+
+# The panel's tray before the application started, to find its icon by what changed there: the
+# tray, right-aligned before the clock, grows leftwards by the new icon and nothing else moves.
+plasma_tray_area=540x44+1200+1036
+plasma_remember_tray() {
+  desktop_screenshot "$run/plasma-screen.png" || fail "spectacle took no screenshot"
+  convert "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage "$run/plasma-tray-before.png"
+}
+at_point services-up plasma_remember_tray
+
+# The centre of the application's icon in the panel's tray: the box of what changed in the tray
+# since before the application started, found once. Sets icon_x and icon_y.
+desktop_icon_centre() {
+  local box width height left top
+  [ -z "${plasma_icon:-}" ] || { read -r icon_x icon_y <<<"$plasma_icon" && return 0; }
+  desktop_screenshot "$run/plasma-screen.png" || return 1
+  box=$(convert "$run/plasma-tray-before.png" \( "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage \) \
+    -compose difference -composite -colorspace Gray -threshold 8% -trim -format '%@' info:) || return 1
+  IFS='x+' read -r width height left top <<<"$box"
+  [ "$width" -gt 4 ] && [ "$width" -le 40 ] && [ "$height" -gt 4 ] || return 1
+  icon_x=$((1200 + left + width / 2)) icon_y=$((1036 + top + height / 2))
+  plasma_icon="$icon_x $icon_y"
+}
+
+# plasmashell's notices are Wayland surfaces no X client can click; a click on one invokes its
+# default action, which plasmashell offers on the bus (org.kde.NotificationManager.InvokeAction) by
+# the notice's id. The id is the answer to the Notify call, kept by a monitor of plasmashell's
+# answers.
+plasma_watch_notification_ids() {
+  local service
+  service=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetNameOwner org.freedesktop.Notifications | grep -o ":[0-9.]*")
+  dbus-monitor --session "type='method_return',sender='$service'" >"$run/notification-answers.log" 2>&1 &
+  pids+=($!)
+}
+at_point services-up plasma_watch_notification_ids
+
+# The id plasmashell gave the newest notice that reads the meeting's title.
+plasma_notice_id() {
+  local call sender serial
+  call=$(awk -v title="$(checks_meeting_title)" '/^method call/ { header = $0 }
+    index($0, title) && header ~ /member=Notify$/ { found = header } END { print found }' "$run/notifications.log")
+  sender=$(sed -n 's/.* sender=\([^ ]*\) .*/\1/p' <<<"$call")
+  serial=$(sed -n 's/.* serial=\([0-9]*\) .*/\1/p' <<<"$call")
+  [ -n "$sender" ] && [ -n "$serial" ] || return 1
+  grep -A1 "destination=$sender serial=[0-9]* reply_serial=$serial\$" "$run/notification-answers.log" |
+    sed -n 's/^ *uint32 \([0-9]*\)$/\1/p' | grep .
+}
+
+desktop_notification_shown() {
+  plasma_notice_id >/dev/null
+}
+
+desktop_click_notification() {
+  local id
+  id=$(plasma_notice_id) || fail "plasmashell gave the notice no id"
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method org.kde.NotificationManager.InvokeAction "$id" default >/dev/null
+}
