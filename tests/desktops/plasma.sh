@@ -52,7 +52,6 @@ plasma_remember_tray() {
   desktop_screenshot "$run/plasma-screen.png" || fail "spectacle took no screenshot"
   convert "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage "$run/plasma-tray-before.png"
 }
-at_point services-up plasma_remember_tray
 
 # The centre of the application's icon in the panel's tray: the box of what changed in the tray
 # since before the application started, found once. Sets icon_x and icon_y.
@@ -61,7 +60,7 @@ desktop_icon_centre() {
   [ -z "${plasma_icon:-}" ] || { read -r icon_x icon_y <<<"$plasma_icon" && return 0; }
   desktop_screenshot "$run/plasma-screen.png" || return 1
   box=$(convert "$run/plasma-tray-before.png" \( "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage \) \
-    -compose difference -composite -colorspace Gray -threshold 8% -trim -format '%@' info:) || return 1
+    -compose difference -composite -colorspace Gray -threshold 8% -format '%@' info:) || return 1
   IFS='x+' read -r width height left top <<<"$box"
   [ "$width" -gt 4 ] && [ "$width" -le 40 ] && [ "$height" -gt 4 ] || return 1
   icon_x=$((1200 + left + width / 2)) icon_y=$((1036 + top + height / 2))
@@ -79,7 +78,12 @@ plasma_watch_notification_ids() {
   dbus-monitor --session "type='method_return',sender='$service'" >"$run/notification-answers.log" 2>&1 &
   pids+=($!)
 }
-at_point services-up plasma_watch_notification_ids
+
+# Joins the path (called by tests/desktops/checks.sh): both watches start before the application.
+desktop_join_path() {
+  at_point services-up plasma_remember_tray
+  at_point services-up plasma_watch_notification_ids
+}
 
 # The id plasmashell gave the newest notice that reads the meeting's title.
 plasma_notice_id() {

@@ -44,7 +44,7 @@ XML
   cat >"$channels/xfce4-notifyd.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-notifyd" version="1.0">
-  <property name="expire-timeout-enabled" type="bool" value="false"/>
+  <property name="expire-timeout" type="int" value="0"/>
   <property name="do-fadeout" type="bool" value="false"/>
 </channel>
 XML
@@ -99,7 +99,7 @@ desktop_screenshot() {
 # panel's right end (its status tray holds that one icon). Sets icon_x and icon_y.
 desktop_icon_centre() {
   local box width height left top
-  box=$(import -window root -crop 480x26+1440+0 +repage png:- | convert png:- -fuzz 8% -trim -format '%@' info:) ||
+  box=$(import -window root -crop 480x26+1440+0 +repage png:- | convert png:- -fuzz 8% -format '%@' info:) ||
     return 1
   IFS='x+' read -r width height left top <<<"$box"
   [ "$width" -gt 4 ] && [ "$width" -le 40 ] && [ "$height" -gt 4 ] || return 1
