@@ -47,7 +47,7 @@ bus_name_program() {
 program_named() {
   local words
   read -r -a words <<<"$1"
-  echo "\"$(basename "${words[0]}")${words[1]:+ $(basename "${words[1]}")}\""
+  echo "\"${words[0]##*/}${words[1]:+ ${words[1]##*/}}\""
 }
 
 # The application's item is registered with the desktop's own watcher (its panel's), and the

@@ -22,6 +22,9 @@ desktop_start() {
     KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
   export XDG_RUNTIME_DIR="$ORVIK_DESKTOP_FOLDER/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  # A notice stays on screen until it is clicked, as one kept for a person who looked away: the
+  # path, slowed by a busy machine, may look for it later than the seconds it would show for.
+  printf '[Notifications]\nPopupTimeout=3600000\n' >"$XDG_CONFIG_HOME/plasmanotifyrc"
   cp /usr/bin/kwin_wayland "$ORVIK_DESKTOP_FOLDER/kwin_wayland"
   desktop_daemon kwin "$ORVIK_DESKTOP_FOLDER/kwin_wayland" --virtual --xwayland --socket wayland-orvik \
     --width 1920 --height 1080 --no-lockscreen
