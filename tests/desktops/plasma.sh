@@ -50,10 +50,25 @@ desktop_screenshot() {
 
 # The panel's tray before the application started, to find its icon by what changed there: the
 # tray, right-aligned before the clock, grows leftwards by the new icon and nothing else moves.
+# plasmashell fills its tray for a while after it started, so the tray is taken once it is still.
 plasma_tray_area=540x44+1200+1036
+plasma_tray_still() {
+  local now="$run/plasma-tray-now.png" before="$run/plasma-tray-before.png"
+  desktop_screenshot "$run/plasma-screen.png" || return 1
+  convert "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage "$now" || return 1
+  if [ -s "$before" ] && pictures_alike "$before" "$now"; then
+    return 0
+  fi
+  mv "$now" "$before"
+  return 1
+}
+
 plasma_remember_tray() {
-  desktop_screenshot "$run/plasma-screen.png" || fail "spectacle took no screenshot"
-  convert "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage "$run/plasma-tray-before.png"
+  wait_for "a still tray before the application starts" 60 plasma_tray_still
+}
+
+plasma_find_icon() {
+  wait_for "the application's icon in the tray" 60 desktop_icon_centre
 }
 
 # The centre of the application's icon in the panel's tray: the box of what changed in the tray
@@ -82,10 +97,12 @@ plasma_watch_notification_ids() {
   pids+=($!)
 }
 
-# Joins the path (called by tests/desktops/checks.sh): both watches start before the application.
+# Joins the path (called by tests/desktops/checks.sh): the watches start before the application,
+# and its icon is found as soon as it shows.
 desktop_join_path() {
   at_point services-up plasma_remember_tray
   at_point services-up plasma_watch_notification_ids
+  at_point app-started plasma_find_icon
 }
 
 # The id plasmashell gave the newest notice that reads the meeting's title.
