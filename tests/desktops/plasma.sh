@@ -48,41 +48,23 @@ desktop_screenshot() {
   QT_QPA_PLATFORM=wayland spectacle -b -n -f -o "$1" >/dev/null 2>&1 && [ -s "$1" ]
 }
 
-# The panel's tray before the application started, to find its icon by what changed there: the
-# tray, right-aligned before the clock, grows leftwards by the new icon and nothing else moves.
-# plasmashell fills its tray for a while after it started, so the tray is taken once it is still.
-plasma_tray_area=540x44+1200+1036
-plasma_tray_still() {
-  local now="$run/plasma-tray-now.png" before="$run/plasma-tray-before.png"
-  desktop_screenshot "$run/plasma-screen.png" || return 1
-  convert "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage "$now" || return 1
-  if [ -s "$before" ] && pictures_alike "$before" "$now"; then
-    return 0
-  fi
-  mv "$now" "$before"
-  return 1
-}
-
-plasma_remember_tray() {
-  wait_for "a still tray before the application starts" 60 plasma_tray_still
-}
-
-plasma_find_icon() {
-  wait_for "the application's icon in the tray" 60 desktop_icon_centre
-}
-
-# The centre of the application's icon in the panel's tray: the box of what changed in the tray
-# since before the application started, found once. Sets icon_x and icon_y.
+# The centre of the application's icon in the panel's tray. The tray, right-aligned before the
+# clock, shows the applications' status items first, so the application's (the only one) is the
+# leftmost thing drawn there: its dark columns on the light panel, up to the first gap. Sets icon_x
+# and icon_y.
+plasma_tray_left=1200
+plasma_panel_top=1036
 desktop_icon_centre() {
-  local box width height left top
-  [ -z "${plasma_icon:-}" ] || { read -r icon_x icon_y <<<"$plasma_icon" && return 0; }
+  local range first last
   desktop_screenshot "$run/plasma-screen.png" || return 1
-  box=$(convert "$run/plasma-tray-before.png" \( "$run/plasma-screen.png" -crop "$plasma_tray_area" +repage \) \
-    -compose difference -composite -colorspace Gray -threshold 8% -format '%@' info:) || return 1
-  IFS='x+' read -r width height left top <<<"$box"
-  [ "$width" -gt 4 ] && [ "$width" -le 40 ] && [ "$height" -gt 4 ] || return 1
-  icon_x=$((1200 + left + width / 2)) icon_y=$((1036 + top + height / 2))
-  plasma_icon="$icon_x $icon_y"
+  range=$(convert "$run/plasma-screen.png" -crop "540x44+$plasma_tray_left+$plasma_panel_top" +repage \
+    -colorspace Gray -threshold 50% -negate -scale '540x1!' -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),0:.*gray(\([0-9.]*\)%*).*/\1 \2/p' |
+    awk '$2 > 4 { if (first == "") first = $1; else if ($1 > last + 1) exit; last = $1 }
+      END { if (first != "") print first, last }')
+  read -r first last <<<"$range"
+  [ -n "$last" ] && [ $((last - first)) -ge 4 ] && [ $((last - first)) -le 40 ] || return 1
+  icon_x=$((plasma_tray_left + (first + last) / 2)) icon_y=$((plasma_panel_top + 22))
 }
 
 # plasmashell's notices are Wayland surfaces no X client can click; a click on one invokes its
@@ -97,12 +79,9 @@ plasma_watch_notification_ids() {
   pids+=($!)
 }
 
-# Joins the path (called by tests/desktops/checks.sh): the watches start before the application,
-# and its icon is found as soon as it shows.
+# Joins the path (called by tests/desktops/checks.sh): the watch starts before the application.
 desktop_join_path() {
-  at_point services-up plasma_remember_tray
   at_point services-up plasma_watch_notification_ids
-  at_point app-started plasma_find_icon
 }
 
 # The id plasmashell gave the newest notice that reads the meeting's title.
