@@ -618,8 +618,10 @@ sni_item_registered() {
   for item in $(gdbus call --session --dest org.kde.StatusNotifierWatcher \
     --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
     org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | tr -d "'"); do
-    # An item registers by its bus name, or by its object path under the caller's name.
+    # An item registers by its bus name, or by its object path under the caller's name; a watcher
+    # lists it as NAME, NAME/PATH or (GNOME's) NAME@PATH.
     item=${item%%/*}
+    item=${item%%@*}
     pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.GetConnectionUnixProcessID "$item" 2>/dev/null |
       sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' || true)

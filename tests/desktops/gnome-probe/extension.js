@@ -1,0 +1,83 @@
+/* exported init */
+// For tests/desktops alone, installed in a test session's own data folder: what a person sees on
+// GNOME Shell's top bar and in its message tray, on the session bus as the Shell's object
+// /org/orvik/DesktopProbe, since the Shell's Eval is closed outside its unsafe mode. A method whose
+// answer is not there fails with a D-Bus error naming what was missing.
+const { Gio } = imports.gi;
+const Main = imports.ui.main;
+
+const probeInterface = `
+<node>
+  <interface name="org.orvik.DesktopProbe">
+    <method name="ItemIconCentre">
+      <arg type="s" direction="in" name="item"/>
+      <arg type="i" direction="out" name="x"/>
+      <arg type="i" direction="out" name="y"/>
+    </method>
+    <method name="NotificationTitles">
+      <arg type="as" direction="out" name="titles"/>
+    </method>
+    <method name="ActivateNotification">
+      <arg type="s" direction="in" name="text"/>
+    </method>
+    <method name="DismissNotifications">
+      <arg type="s" direction="in" name="title"/>
+      <arg type="u" direction="out" name="dismissed"/>
+    </method>
+  </interface>
+</node>`;
+
+function notifications() {
+    return Main.messageTray.getSources().flatMap(source => source.notifications);
+}
+
+class Probe {
+    // The screen coordinates of the middle of the AppIndicator icon of a registered item (its bus
+    // name, as the watcher lists it).
+    ItemIconCentre(item) {
+        const id = `appindicator-${item}`;
+        for (const [key, icon] of Object.entries(Main.panel.statusArea)) {
+            if (!icon || (key !== id && !key.startsWith(`${id}@`) && !key.startsWith(`${id}/`)))
+                continue;
+            const [x, y] = icon.get_transformed_position();
+            const [width, height] = icon.get_transformed_size();
+            return [Math.round(x + width / 2), Math.round(y + height / 2)];
+        }
+        throw new Error(`no icon of ${item} on the top bar`);
+    }
+
+    NotificationTitles() {
+        return notifications().map(notification => notification.title);
+    }
+
+    // As a click on the notice's banner: its default action.
+    ActivateNotification(text) {
+        const found = notifications().find(notification =>
+            notification.title.includes(text) || (notification.bannerBodyText ?? '').includes(text));
+        if (!found)
+            throw new Error(`no notice reads "${text}"`);
+        found.activate();
+    }
+
+    DismissNotifications(title) {
+        const found = notifications().filter(notification => notification.title === title);
+        found.forEach(notification => notification.destroy());
+        return found.length;
+    }
+}
+
+class Extension {
+    enable() {
+        this._object = Gio.DBusExportedObject.wrapJSObject(probeInterface, new Probe());
+        this._object.export(Gio.DBus.session, '/org/orvik/DesktopProbe');
+    }
+
+    disable() {
+        this._object.unexport();
+        this._object = null;
+    }
+}
+
+function init() {
+    return new Extension();
+}
