@@ -278,6 +278,8 @@ TEST_F(GeneralPaneTest, theHostShowsThePaneAndItsMeetingsRowSwitchesToMeetings) 
 TEST_F(GeneralPaneTest, rendersOnTheCardColoursOfEitherScheme) {
     loginState->refusal = "Permission denied";
     loginItem.setEnabled(true);
+    // The longest record-now detail, so the picture shows it wrapping inside its row.
+    chordAvailable = false;
     calendars.setState(VisibleCalendarsState::listOf({testing::settingsCalendar("a", true, false)}));
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         const auto pane = makePane();

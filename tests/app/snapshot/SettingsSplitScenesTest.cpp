@@ -76,9 +76,9 @@ TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
         EXPECT_TRUE(names.insert(surface.name).second) << surface.name << " appears twice";
         ++byWidth[surface.pngWidth];
     }
-    EXPECT_EQ(surfaces.size(), 166U);
+    EXPECT_EQ(surfaces.size(), 165U);
     const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 49}, {436, 16},
-                                                {760, 47}, {324, 14}, {1174, 1}, {320, 2}};
+                                                {760, 46}, {324, 14}, {1174, 1}, {320, 2}};
     EXPECT_EQ(byWidth, expectedByWidth);
 }
 
