@@ -34,8 +34,8 @@ ApplicationGraph::ApplicationGraph(World world) : background_(std::make_shared<T
     binding_ = std::make_unique<ModelShellBinding>(*model_);
     statusItem_ = StatusItemLaunch::start(*model_, mainExecutor);
     // Settings opens from here on through the one shared window host.
-    SettingsSplitWindowController::setShared(
-        std::make_shared<SettingsWindowHost>(SettingsHostWiring::production(*model_, defaults)));
+    SettingsSplitWindowController::setShared(std::make_shared<SettingsWindowHost>(
+        SettingsHostWiring::production(*model_, defaults, statusItem_->hotKeys())));
     // The panel keeps its place and preferences in the settings file; without one it stays out.
     if (defaults) {
         halo_ = std::make_unique<HaloController>(model_->halo(),

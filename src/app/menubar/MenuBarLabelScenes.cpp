@@ -37,7 +37,9 @@ std::unique_ptr<QWidget> labelSceneView(const StatusItemLabel& label) {
     padding->setContentsMargins(8, 4, 8, 4);
     auto* view = new MenuBarStatusLabel(padded);
     view->setLabel(label.state, std::nullopt, label.upcoming);
-    view->setFixedSize(view->sizeHint());
+    // As wide as the row lets it be: the title is cut only when the whole line does not fit.
+    view->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    view->setFixedHeight(view->sizeHint().height());
     padding->addWidget(view);
     row->addWidget(padded);
     row->addStretch();

@@ -17,7 +17,6 @@ namespace ruzovired {
 namespace {
 
 constexpr double labelMarkHeight = 18;
-constexpr double labelTitleCap = 138;
 constexpr double labelElapsedMinimum = 48;
 
 }  // namespace
@@ -39,27 +38,59 @@ QFont MenuBarStatusLabel::textFont() const {
     return KitFonts::monospacedDigits(12, KitFonts::Weight::medium);
 }
 
-double MenuBarStatusLabel::titleWidth() const {
-    if (!upcoming_)
-        return 0;
-    return std::min(labelTitleCap,
-                    QFontMetricsF(textFont()).horizontalAdvance(QString::fromStdString(upcoming_->title)));
+QSizeF MenuBarStatusLabel::markSize() const {
+    return MenuBarIcon::render(state_, labelMarkHeight, 1, ColorScheme::light).size();
 }
 
-QSize MenuBarStatusLabel::sizeHint() const {
-    const QImage mark = MenuBarIcon::render(state_, labelMarkHeight, 1, ColorScheme::light);
-    double width = mark.width();
+double MenuBarStatusLabel::widthBesideTitle() const {
+    double width = markSize().width() + 3;
+    if (upcoming_ && !upcoming_->suffix.empty()) {
+        const QFontMetricsF metrics(textFont());
+        width += 4 + metrics.horizontalAdvance(QString::fromStdString(upcoming_->separator)) + 4 +
+                 metrics.horizontalAdvance(QString::fromStdString(upcoming_->suffix)) + 1;
+    }
+    return width;
+}
+
+double MenuBarStatusLabel::naturalTitleWidth() const {
+    if (!upcoming_)
+        return 0;
+    return QFontMetricsF(textFont()).horizontalAdvance(QString::fromStdString(upcoming_->title));
+}
+
+double MenuBarStatusLabel::titleWidth() const {
+    return std::clamp(width() - widthBesideTitle(), 0.0, naturalTitleWidth());
+}
+
+QString MenuBarStatusLabel::shownTitle() const {
+    if (!upcoming_ || elapsedSeconds_)
+        return {};
+    return QFontMetricsF(textFont())
+        .elidedText(QString::fromStdString(upcoming_->title), Qt::ElideRight, titleWidth());
+}
+
+QSize MenuBarStatusLabel::labelSize(double titleWidth) const {
+    const QSizeF mark = markSize();
     const QFontMetricsF metrics(textFont());
+    double width = mark.width();
     if (elapsedSeconds_) {
         width += 3 + std::max(labelElapsedMinimum, metrics.horizontalAdvance(QString::fromStdString(
                                                        ElapsedFormatter::string(*elapsedSeconds_))));
     } else if (upcoming_) {
-        width += 3 + titleWidth();
-        if (!upcoming_->suffix.empty())
-            width += 4 + metrics.horizontalAdvance(QString::fromStdString(upcoming_->separator)) + 4 +
-                     metrics.horizontalAdvance(QString::fromStdString(upcoming_->suffix));
+        width = widthBesideTitle() + titleWidth;
     }
-    return QSize(int(std::ceil(width)), std::max(mark.height(), int(std::ceil(metrics.height()))));
+    return QSize(int(std::ceil(width)),
+                 std::max(int(std::ceil(mark.height())), int(std::ceil(metrics.height()))));
+}
+
+QSize MenuBarStatusLabel::sizeHint() const {
+    return labelSize(naturalTitleWidth());
+}
+
+// At the least the title's first letters and an ellipsis stay readable.
+QSize MenuBarStatusLabel::minimumSizeHint() const {
+    const QFontMetricsF metrics(textFont());
+    return labelSize(std::min(naturalTitleWidth(), metrics.horizontalAdvance(QStringLiteral("Wxyz\u2026"))));
 }
 
 void MenuBarStatusLabel::paintEvent(QPaintEvent*) {
@@ -84,7 +115,7 @@ void MenuBarStatusLabel::paintEvent(QPaintEvent*) {
     }
     if (!upcoming_)
         return;
-    drawText(QString::fromStdString(upcoming_->title), titleWidth());
+    drawText(shownTitle(), titleWidth());
     if (upcoming_->suffix.empty())
         return;
     x += 4;

@@ -10,9 +10,10 @@
 namespace ruzovired {
 
 // The status item's label as a widget: the mark of the state at 18 pt, then either an elapsed time
-// or one line about what comes next (title cut at 138 pt, the separator at 55 % opacity, the
-// suffix). Trays show only the icon, so the application draws this widget in snapshot scenes alone.
-// Texts are plain. Main thread only.
+// or one line about what comes next (the title, the separator at 55 % opacity, the suffix). It asks
+// for the whole line and, given less, cuts only the title, at the end: the mark, the separator and
+// the suffix always show whole. Trays show only the icon, so the application draws this widget in
+// snapshot scenes alone. Texts are plain. Main thread only.
 class MenuBarStatusLabel : public QWidget {
     Q_OBJECT
 
@@ -33,13 +34,22 @@ class MenuBarStatusLabel : public QWidget {
 
     void setLabel(MenuBarState state, std::optional<int> elapsedSeconds, std::optional<Upcoming> upcoming);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The title as it is drawn at the label's present width; empty without an upcoming line.
+    QString shownTitle() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QFont textFont() const;
+    QSizeF markSize() const;
+    // Everything of the line but the title: the mark, its gap, and the separator and suffix.
+    double widthBesideTitle() const;
+    double naturalTitleWidth() const;
+    // The title's room at the present width, never more than it needs.
     double titleWidth() const;
+    QSize labelSize(double titleWidth) const;
 
     MenuBarState state_ = MenuBarState::idle;
     std::optional<int> elapsedSeconds_;

@@ -27,6 +27,8 @@ class StatusItemLaunch {
 
     // The tray the item lives in, to hear when there is none.
     SystemTrayStatusItemHost& host() const { return *host_; }
+    // The record-now chord's registrar, to say where the chord works.
+    const HotKeyRegistrar& hotKeys() const { return *hotKeys_; }
     // Hides the breathing while the screen is locked, asleep or under the screen saver, as logind
     // and the session bus tell it. Runs once; later calls do nothing.
     void watchSession();

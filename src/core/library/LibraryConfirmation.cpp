@@ -37,6 +37,9 @@ std::string transcriptIrreversibleLine(std::int64_t bytes) {
 }
 
 std::string cutoffImpact(std::int64_t count, std::int64_t bytes) {
+    if (count <= 0) {
+        return "Nothing was recorded before this cut-off, so there is nothing to delete.";
+    }
     return "This deletes " + std::to_string(count) + " " + std::string(confirmationNoun(count)) +
            " and frees " + LibraryFormat::size(bytes) +
            ". The audio cannot be recovered, and Orvik does not hold a copy.";

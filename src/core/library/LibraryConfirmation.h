@@ -29,6 +29,7 @@ std::string title(std::int64_t count);
 std::string irreversibleLine(std::int64_t bytes);
 std::string transcriptsLine(std::int64_t count);
 std::string transcriptIrreversibleLine(std::int64_t bytes);
+// What the cut-off deletes and frees, or that it finds nothing to delete.
 std::string cutoffImpact(std::int64_t count, std::int64_t bytes);
 std::string cutoffButton(std::int64_t count);
 

@@ -58,11 +58,14 @@ TEST_F(ConsentCardsTest, TheConsentQuestionNamesTheMeetingOrTheCall) {
     noStart.startsAt.reset();
     auto noEnd = meeting();
     noEnd.endsAt.reset();
+    auto withUser = meeting();
+    withUser.attendees = Attendees{{"a@x.io", "Ann"}, {"Ada@acme.io", "Ada Lovelace"}, {"b@x.io", "Bo"}};
     const std::vector<Case> consentCases{
         {"a meeting", meeting(), "13:30 \u00B7 1 hr 30 min", "Ann, Bo, Cy + 1 + you", "Esc closes"},
         {"no attendees", noPeople, "13:30 \u00B7 1 hr 30 min", std::nullopt, "Esc closes"},
         {"no start", noStart, std::nullopt, "Ann, Bo, Cy + 1 + you", "Esc closes"},
         {"no end", noEnd, "13:30", "Ann, Bo, Cy + 1 + you", "Esc closes"},
+        {"the user among the attendees", withUser, "13:30 \u00B7 1 hr 30 min", "Ann, Bo + you", "Esc closes"},
         {"a Zoom call",
          HaloConsentContent::call(ConferencingPlatform::zoom, start, "Acme", std::nullopt, utc, std::nullopt),
          "Zoom", std::nullopt, "Match it to a meeting later"},

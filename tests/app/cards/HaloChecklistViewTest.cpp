@@ -66,17 +66,34 @@ TEST(HaloChecklistCard, TheHeaderCountsOpenItemsAndNamesTheMeetingAndItsMinutes)
     EXPECT_EQ(content.meta, "Acme renewal \u00B7 in 2 min");
 }
 
-TEST(HaloChecklistCard, TheOverflowNoteCountsBeyondFiveFromTheRawItemCount) {
+TEST(HaloChecklistCard, TheOverflowNoteCountsTheOpenItemsTheCardDoesNotShow) {
     struct Case {
+        const char* name;
+        int whispers;
         std::int64_t openItemCount;
+        std::vector<std::string> done;
+        std::vector<std::string> snoozed;
         std::optional<std::string> note;
     };
-    for (const Case& each : {Case{5, std::nullopt}, Case{0, std::nullopt}, Case{6, "1 more in Orvik"},
-                             Case{12, "7 more in Orvik"}}) {
-        EXPECT_EQ(HaloChecklistContent::overflowNoteFor(each.openItemCount), each.note) << each.openItemCount;
+    const Case cases[] = {
+        {"every item shown", 3, 3, {}, {}, std::nullopt},
+        {"no items", 0, 0, {}, {}, std::nullopt},
+        {"seven items, five rows", 7, 7, {}, {}, "2 more in Orvik"},
+        {"three rows of twelve items", 3, 12, {}, {}, "9 more in Orvik"},
+        {"a done row is shown but no longer open", 3, 7, {"t1"}, {}, "4 more in Orvik"},
+        {"a done row among seven", 7, 7, {"t0"}, {}, "2 more in Orvik"},
+        {"snoozed items are neither shown nor open", 7, 7, {}, {"t0", "t1"}, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        auto checklist = checklistOf(each.whispers, each.openItemCount);
+        for (const auto& id : each.done) {
+            checklist.done.insert(Whisper::Ref::task(id));
+        }
+        for (const auto& id : each.snoozed) {
+            checklist.snoozed.insert(Whisper::Ref::task(id));
+        }
+        EXPECT_EQ(HaloChecklistContent::make(checklist).overflowNote, each.note) << each.name;
     }
-    EXPECT_EQ(HaloChecklistContent::make(checklistOf(3, 12)).overflowNote, "7 more in Orvik")
-        << "three rows visible";
 }
 
 TEST(HaloChecklistCard, SourceDatesAreReadAndWrittenInUtcWhateverTheLocalZone) {

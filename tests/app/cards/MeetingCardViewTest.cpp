@@ -284,11 +284,13 @@ TEST_F(MeetingCardViewTest, TheBriefFootHoldsTheChipTheCalendarAndTheLink) {
     EXPECT_FALSE(view->brief()->calendarName()->isVisibleTo(view.get()));
 }
 
-TEST_F(MeetingCardViewTest, TheFirstMeetingBriefNamesThePersonInSemibold) {
+TEST_F(MeetingCardViewTest, TheFirstMeetingBriefNamesThePersonInSemiboldAndTheUserOnlyAsYou) {
     auto value = content(meeting());
     value.nudge.lastTimeBrief.reset();
     value.nudge.isFirstMeeting = true;
-    value.nudge.attendees = std::vector<RuzoviredMeeting::Attendee>{{"n@x.io", "Nia"}};
+    value.nudge.userEmail = "me@x.io";
+    value.nudge.attendees =
+        std::vector<RuzoviredMeeting::Attendee>{{"Me@x.io", "Mia Self"}, {"n@x.io", "Nia"}};
     value.nudge.companyName = "Acme";
     value.forceBrief = true;
     auto view = card(value);

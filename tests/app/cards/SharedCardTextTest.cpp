@@ -59,35 +59,44 @@ TEST(SharedCardText, TheScheduleIsTheStartAndTheWholeLength) {
         << "the start reads in the calendar's zone";
 }
 
-TEST(SharedCardText, AttendeesReadAsTheFirstThreeThenACountThenYou) {
+TEST(SharedCardText, AttendeesReadAsTheFirstThreeOthersThenACountThenYou) {
     const auto person = [](std::string email, std::optional<std::string> name) {
         return RuzoviredMeeting::Attendee{std::move(email), std::move(name)};
     };
     struct Case {
         const char* name;
         std::optional<Attendees> attendees;
+        std::optional<std::string> userEmail;
         std::optional<std::string> line;
     };
+    const Attendees withUser{person("a@x.io", "A"), person("me@x.io", "Me"), person("b@x.io", "B"),
+                             person("c@x.io", "C"), person("d@x.io", "D")};
     const std::vector<Case> attendeeLines{
-        {"absent", std::nullopt, std::nullopt},
-        {"empty", Attendees{}, std::nullopt},
-        {"one", Attendees{person("a@x.io", "A")}, "A + you"},
+        {"absent", std::nullopt, std::nullopt, std::nullopt},
+        {"empty", Attendees{}, std::nullopt, std::nullopt},
+        {"one", Attendees{person("a@x.io", "A")}, std::nullopt, "A + you"},
         {"three", Attendees{person("a@x.io", "A"), person("b@x.io", "B"), person("c@x.io", "C")},
-         "A, B, C + you"},
+         std::nullopt, "A, B, C + you"},
         {"four",
          Attendees{person("a@x.io", "A"), person("b@x.io", "B"), person("c@x.io", "C"),
                    person("d@x.io", "D")},
-         "A, B, C + 1 + you"},
+         std::nullopt, "A, B, C + 1 + you"},
         {"five",
          Attendees{person("a@x.io", "A"), person("b@x.io", "B"), person("c@x.io", "C"), person("d@x.io", "D"),
                    person("e@x.io", "E")},
-         "A, B, C + 2 + you"},
+         std::nullopt, "A, B, C + 2 + you"},
         {"empty and missing names show e-mails",
          Attendees{person("a@x.io", ""), person("b@x.io", std::nullopt), person("c@x.io", " C ")},
-         "a@x.io, b@x.io,  C  + you"},
+         std::nullopt, "a@x.io, b@x.io,  C  + you"},
+        {"the user is neither named nor counted", withUser, "me@x.io", "A, B, C + 1 + you"},
+        {"the user's e-mail matches whatever its case and blanks", withUser, " ME@X.io ",
+         "A, B, C + 1 + you"},
+        {"another user's e-mail leaves everyone in", withUser, "you@x.io", "A, Me, B + 2 + you"},
+        {"an empty user e-mail leaves everyone in", withUser, "", "A, Me, B + 2 + you"},
+        {"the user alone", Attendees{person("me@x.io", "Me")}, "me@x.io", std::nullopt},
     };
     for (const auto& c : attendeeLines) {
-        EXPECT_EQ(HaloCardText::attendeeLine(c.attendees), c.line) << c.name;
+        EXPECT_EQ(HaloCardText::attendeeLine(c.attendees, c.userEmail), c.line) << c.name;
     }
 }
 

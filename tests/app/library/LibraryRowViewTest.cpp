@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QLayout>
+
 #include "app/kit/KitRendering.h"
 #include "library/LibraryButton.h"
 #include "library/LibraryPalette.h"
@@ -130,13 +133,11 @@ TEST(LibraryRowLook, TheControlsFollowTheRowAndTheListsFlags) {
 TEST(LibraryRowLook, AGivenUpRowIsTopAlignedWithItsReasonRepeatedInTheChipTooltip) {
     const auto givenUp = LibraryRowLook::of(rowLookInputs(LibraryRowStatus::uploadGivenUp, true, false));
     EXPECT_TRUE(givenUp.alignsTop);
-    EXPECT_EQ(givenUp.trailingDrop, 7);
     EXPECT_TRUE(givenUp.showsReason) << "selection keeps the reason";
     EXPECT_EQ(givenUp.chipTooltip, "Orvik refused it after 5 tries");
 
     const auto sent = LibraryRowLook::of(rowLookInputs(LibraryRowStatus::sent, false, false));
     EXPECT_FALSE(sent.alignsTop);
-    EXPECT_EQ(sent.trailingDrop, 0);
     EXPECT_FALSE(sent.showsReason);
     EXPECT_EQ(sent.chipTooltip, "");
 }
@@ -233,6 +234,41 @@ TEST(LibraryRowView, ARefusedRowOffersExportAndDeleteAndTheirClicksLeaveThroughT
         button->click();
     }
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"export", "delete"}));
+}
+
+TEST(LibraryRowView, AGivenUpRowsSubtitleRunsBeneathTheSizeWhileTheSizesStayInOneColumn) {
+    const QString subtitle =
+        QStringLiteral("Yesterday, 1:20 PM \u00b7 47 min \u00b7 meeting transcript stored");
+    const auto trashRight = [](const LibraryRowView& view) {
+        return view.trashButton()->mapTo(&view, view.trashButton()->rect().topRight()).x();
+    };
+    const auto laidOut = [&](LibraryRowView& view, LibraryRowStatus status) {
+        auto inputs = rowLookInputs(status, false, false);
+        inputs.row.subtitle = subtitle.toStdString();
+        inputs.row.transcriptBytes = 48'000;
+        view.present(inputs);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        // The nested layouts hear of their new texts through posted layout requests.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view.resize(600, view.sizeHint().height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view.layout()->activate();
+    };
+    RowViewCalls calls;
+    LibraryRowView sent(calls.callbacks());
+    laidOut(sent, LibraryRowStatus::sent);
+    LibraryRowView givenUp(calls.callbacks());
+    laidOut(givenUp, LibraryRowStatus::uploadGivenUp);
+
+    EXPECT_EQ(givenUp.shownSubtitle(), subtitle) << "cut while the row has room";
+    EXPECT_FALSE(givenUp.trashButton()->isHidden());
+    EXPECT_EQ(trashRight(givenUp), trashRight(sent)) << "the trailing items line up";
+
+    // Updated in place to a row that was sent, it takes its items back to the row's end.
+    laidOut(givenUp, LibraryRowStatus::sent);
+    EXPECT_EQ(trashRight(givenUp), trashRight(sent));
+    EXPECT_EQ(givenUp.height(), sent.height());
 }
 
 TEST(LibraryRowView, UpdatesInPlaceKeepTheHoverAndSwapPlayForStop) {

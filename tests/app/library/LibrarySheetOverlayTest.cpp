@@ -90,7 +90,7 @@ TEST(LibrarySheetOverlay, TheDeleteCardCountsOnlyListedTranscriptsAndPassesEvery
     EXPECT_EQ(calls.selected, std::vector<LibraryMode>{LibraryMode{}});
 }
 
-TEST(LibrarySheetOverlay, TheCutoffCardAsksAgainForAnySegmentAndConfirmsAnEmptyPlan) {
+TEST(LibrarySheetOverlay, TheCutoffCardAsksAgainForAnySegmentAndConfirmsOnlyAPlanThatDeletesSomething) {
     SheetCalls calls;
     LibrarySheetOverlay overlay(calls.callbacks());
     overlay.resize(600, 400);
@@ -108,15 +108,35 @@ TEST(LibrarySheetOverlay, TheCutoffCardAsksAgainForAnySegmentAndConfirmsAnEmptyP
     segments[2]->click();
     segments[0]->click();
     EXPECT_EQ(calls.requested, (std::vector<LibraryCutoff>{LibraryCutoff::months6, LibraryCutoff::days30}));
-    EXPECT_TRUE(sheetTexts(*overlay.card())
-                    .contains(QStringLiteral(
-                        "This deletes 0 recordings and frees 0 B. The audio cannot be recovered, "
-                        "and Orvik does not hold a copy.")));
-    auto* confirm = sheetButton(*overlay.card(), QStringLiteral("Delete 0 recordings"));
-    ASSERT_NE(confirm, nullptr);
-    EXPECT_TRUE(confirm->isEnabled());
-    confirm->click();
-    EXPECT_EQ(calls.confirmedCutoffs, 1);
+
+    struct Case {
+        const char* name;
+        LibraryCutoffPlan plan;
+        QString impact;
+        QString button;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"nothing older", LibraryCutoffPlan{.cutoff = LibraryCutoff::months6},
+         QStringLiteral("Nothing was recorded before this cut-off, so there is nothing to delete."),
+         QStringLiteral("Delete 0 recordings"), false},
+        {"one older",
+         LibraryCutoffPlan{.cutoff = LibraryCutoff::year1, .ids = {Uuid::random()}, .bytes = 2'000'000},
+         QStringLiteral("This deletes 1 recording and frees 2 MB. The audio cannot be recovered, "
+                        "and Orvik does not hold a copy."),
+         QStringLiteral("Delete 1 recording"), true},
+    };
+    for (const auto& c : cases) {
+        overlay.present({}, LibraryMode{LibraryMode::ChoosingCutoff{c.plan}});
+        ASSERT_NE(overlay.card(), nullptr) << c.name;
+        EXPECT_TRUE(sheetTexts(*overlay.card()).contains(c.impact)) << c.name;
+        auto* confirm = sheetButton(*overlay.card(), c.button);
+        ASSERT_NE(confirm, nullptr) << c.name;
+        EXPECT_EQ(confirm->isEnabled(), c.enabled) << c.name;
+        const int before = calls.confirmedCutoffs;
+        confirm->click();
+        EXPECT_EQ(calls.confirmedCutoffs, before + (c.enabled ? 1 : 0)) << c.name;
+    }
 }
 
 TEST(LibrarySheetOverlay, BrowsingShowsNothingAndCardsKeepTheirMargins) {

@@ -97,40 +97,47 @@ MeetingsList::Entry faceStackEntry(std::vector<std::string> names, bool withDeta
     return entry;
 }
 
-TEST(MeetingsRowView, TheFacesFollowTheAttendeesAndTheMoreButtonMasksTheirEnd) {
+TEST(MeetingsRowView, TheFacesFollowTheAttendeesAndKeepASlotForTheOverlayMoreButton) {
     struct Case {
         const char* name;
         std::vector<std::string> names;
         bool withDetail;
         std::optional<MeetingsRowView::Highlight> forced;
         bool faces;
-        double hiddenTrailing;
+        double slot;
+        bool slotTaken;
     };
     const std::vector<Case> cases{
-        {"no one else attended", {}, true, std::nullopt, false, 0},
-        {"a row at rest", {"Ann"}, true, std::nullopt, true, 0},
-        {"forced hover over a detail line", {"Ann"}, true, MeetingsRowView::Highlight::hover, true, 26},
-        {"forced press over a detail line", {"Ann"}, true, MeetingsRowView::Highlight::pressed, true, 26},
-        {"forced people", {"Ann"}, true, MeetingsRowView::Highlight::people, true, 0},
-        {"hover without a detail line", {"Ann"}, false, MeetingsRowView::Highlight::hover, true, 0},
+        {"no one else attended", {}, true, std::nullopt, false, 26, false},
+        {"a row at rest", {"Ann"}, true, std::nullopt, true, 26, false},
+        {"forced hover over a detail line", {"Ann"}, true, MeetingsRowView::Highlight::hover, true, 26, true},
+        {"forced press over a detail line",
+         {"Ann"},
+         true,
+         MeetingsRowView::Highlight::pressed,
+         true,
+         26,
+         true},
+        {"forced people", {"Ann"}, true, MeetingsRowView::Highlight::people, true, 0, true},
+        {"hover without a detail line", {"Ann"}, false, MeetingsRowView::Highlight::hover, true, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MeetingsRowView row(faceStackEntry(c.names, c.withDetail), false, false, {}, c.forced, {});
         ASSERT_EQ(row.faces() != nullptr, c.faces);
-        EXPECT_EQ(row.facesHiddenTrailing(), c.hiddenTrailing);
+        EXPECT_EQ(row.facesMoreSlot(), c.slot);
         if (row.faces() != nullptr) {
-            EXPECT_EQ(row.faces()->hiddenTrailing(), c.hiddenTrailing);
+            EXPECT_EQ(row.faces()->moreSlot(), c.slot);
+            EXPECT_EQ(row.faces()->isMoreSlotTaken(), c.slotTaken);
             EXPECT_EQ(row.faces()->snapshotList() != nullptr, c.forced == MeetingsRowView::Highlight::people);
         }
     }
 }
 
-// The part of the stack that is drawn, in the row's coordinates: the masked trailing strip is not.
+// Where the faces and their count are drawn, whole, in the row's coordinates.
 QRect faceStackDrawnRect(const MeetingsRowView& row) {
     const auto* faces = row.faces();
-    const QRect whole(faces->mapTo(&row, QPoint(0, 0)), faces->size());
-    return whole.adjusted(0, 0, -static_cast<int>(faces->hiddenTrailing()), 0);
+    return faces->contentRect().translated(faces->mapTo(&row, QPoint(0, 0))).toAlignedRect();
 }
 
 TEST(MeetingsRowView, TheMoreButtonNeverCoversTheFacesThatAreDrawn) {
@@ -168,6 +175,9 @@ TEST(MeetingsRowView, TheMoreButtonNeverCoversTheFacesThatAreDrawn) {
         EXPECT_EQ(row.isMoreShown(), c.moreShown);
         const QRect more = row.moreButton().geometry();
         EXPECT_TRUE(row.rect().contains(more)) << "the button stays inside the row";
+        EXPECT_TRUE(QRect(row.faces()->mapTo(&row, QPoint(0, 0)), row.faces()->size())
+                        .contains(faceStackDrawnRect(row)))
+            << "every face is drawn whole";
         if (c.moreShown) {
             EXPECT_FALSE(more.intersects(faceStackDrawnRect(row)));
         }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtGui/QImage>
 
 #include "app/cards/CardRendering.h"
 #include "library/LibraryPalette.h"
 #include "menubar/MenuBarLabelScenes.h"
+#include "menubar/MenuBarStatusLabel.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -59,6 +62,52 @@ TEST(MenuBarLabelScenes, EachSceneDrawsItsLabelCentredInA320PointRow) {
             EXPECT_NEAR(left, render.image.width() - 1 - right, 4) << surface.name << ": not centred";
         }
     }
+}
+
+TEST(MenuBarStatusLabel, TheTitleTakesTheWidthItIsGivenAndOnlyTheTitleIsCut) {
+    const QString title =
+        QStringLiteral("Lindqvist Food \u2014 pricing review, with the chilled range in full");
+    MenuBarStatusLabel label;
+    label.setLabel(MenuBarState::armed, std::nullopt,
+                   MenuBarStatusLabel::Upcoming{title.toStdString(), "in 50s", "\u2022"});
+    const int natural = label.sizeHint().width();
+    struct Case {
+        const char* name;
+        int width;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"all it asks for", natural, true},
+        {"more than it asks for", natural + 100, true},
+        {"a little less", natural - 40, false},
+        {"its least", label.minimumSizeHint().width(), false},
+    };
+    for (const auto& c : cases) {
+        label.resize(c.width, label.sizeHint().height());
+        const QString shown = label.shownTitle();
+        if (c.whole) {
+            EXPECT_EQ(shown, title) << c.name;
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.name << ": " << shown.toStdString();
+            EXPECT_GT(shown.size(), 1) << c.name;
+        }
+    }
+    EXPECT_LT(label.minimumSizeHint().width(), natural - 40);
+}
+
+TEST(MenuBarLabelScenes, TheMeetingSceneShowsItsTitleWholeInItsRow) {
+    const auto surfaces = MenuBarLabelScenes::surfaces();
+    const auto scene = std::find_if(surfaces.begin(), surfaces.end(), [](const auto& surface) {
+        return surface.name == "premeeting-menubar-label";
+    });
+    ASSERT_NE(scene, surfaces.end());
+    const auto view = scene->view();
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(static_cast<int>(scene->pngWidth), view->sizeHint().height());
+    view->show();
+    const auto* label = view->findChild<MenuBarStatusLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->shownTitle(), QStringLiteral("Lindqvist Food \u2014 pricing review"));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class GeneralPaneTest : public ::testing::Test {
     std::unique_ptr<GeneralPane> makePane(bool withCalendars = true) {
         return std::make_unique<GeneralPane>(
             store(), loginItem, [this] { ++meetingsOpened; }, withCalendars ? &calendars : nullptr,
-            [this] { ++calendarsOpened; }, [this] { return displayKey; });
+            [this] { ++calendarsOpened; }, chordAvailable, [this] { return displayKey; });
     }
     void storeAnchors(HaloPosition position, std::map<std::string, HaloAnchor> anchors) {
         auto stored = RuzoviredSettings::load(defaults);
@@ -56,8 +56,8 @@ class GeneralPaneTest : public ::testing::Test {
     int changesTold = 0;
     std::unique_ptr<RuzoviredSettingsStore> liveStore;
     std::shared_ptr<ScriptedLoginItem::State> loginState = std::make_shared<ScriptedLoginItem::State>();
-    int loginItemsOpened = 0;
-    LoginItemModel loginItem{std::make_unique<ScriptedLoginItem>(loginState), [this] { ++loginItemsOpened; }};
+    LoginItemModel loginItem{std::make_unique<ScriptedLoginItem>(loginState)};
+    bool chordAvailable = true;
     VisibleCalendarsModel calendars{VisibleCalendarsState{}, std::nullopt};
     std::optional<std::string> displayKey = "display-a";
     int meetingsOpened = 0;
@@ -73,15 +73,14 @@ TEST_F(GeneralPaneTest, theLineUnderTheLoginSwitchFollowsWhatTheSystemReports) {
         std::optional<LoginItemStatus> later;
         bool switchOn;
         bool errorShown;
-        bool approvalShown;
     };
     const std::vector<Case> cases{
-        {"registered", std::nullopt, LoginItemStatus::enabled, std::nullopt, true, false, false},
-        {"refused", "Permission denied", std::nullopt, std::nullopt, false, true, false},
-        {"held for approval", std::nullopt, LoginItemStatus::requiresApproval, std::nullopt, false, false,
+        {"registered", std::nullopt, LoginItemStatus::enabled, std::nullopt, true, false},
+        {"refused", "Permission denied", std::nullopt, std::nullopt, false, true},
+        {"refused, then found enabled", "Permission denied", std::nullopt, LoginItemStatus::enabled, true,
+         false},
+        {"refused, then still off", "Permission denied", std::nullopt, LoginItemStatus::notRegistered, false,
          true},
-        {"refused, then held for approval", "Permission denied", std::nullopt,
-         LoginItemStatus::requiresApproval, false, false, true},
     };
     for (const auto& c : cases) {
         // A successful unregister clears the last case's error text.
@@ -91,7 +90,6 @@ TEST_F(GeneralPaneTest, theLineUnderTheLoginSwitchFollowsWhatTheSystemReports) {
         loginState->statusAfterRegister = c.afterRegister;
         const auto pane = makePane();
         EXPECT_FALSE(pane->loginErrorLine().isVisibleTo(pane.get())) << c.name << ": a bare switch first";
-        EXPECT_FALSE(pane->loginApprovalLine().isVisibleTo(pane.get())) << c.name;
 
         pane->loginSwitch().click();
         if (c.later) {
@@ -103,7 +101,6 @@ TEST_F(GeneralPaneTest, theLineUnderTheLoginSwitchFollowsWhatTheSystemReports) {
         EXPECT_EQ(loginState->registerCalls, 1) << c.name;
         EXPECT_EQ(pane->loginSwitch().isChecked(), c.switchOn) << c.name;
         EXPECT_EQ(pane->loginErrorLine().isVisibleTo(pane.get()), c.errorShown) << c.name;
-        EXPECT_EQ(pane->loginApprovalLine().isVisibleTo(pane.get()), c.approvalShown) << c.name;
         if (c.errorShown) {
             EXPECT_EQ(pane->loginErrorLine().text(), QString::fromStdString(*c.refusal)) << c.name;
         }
@@ -124,10 +121,24 @@ TEST_F(GeneralPaneTest, comingOnScreenReadsTheLoginItemAgain) {
     EXPECT_EQ(loginState->registerCalls + loginState->unregisterCalls, 0) << "showing only reads";
 }
 
-TEST_F(GeneralPaneTest, theApprovalButtonOpensTheLoginItemsPage) {
-    const auto pane = makePane();
-    pane->openLoginItemsButton().click();
-    EXPECT_EQ(loginItemsOpened, 1);
+TEST_F(GeneralPaneTest, theRecordNowRowSaysTheChordWorksOnlyInTheMenuWhenTheSessionPassesNoGlobalKey) {
+    struct Case {
+        const char* name;
+        bool available;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"X11", true, "Starts an unplanned recording from anywhere."},
+        {"Wayland", false,
+         "Starts an unplanned recording from Orvik\u2019s menu; Ctrl+Alt+R works only while the menu is "
+         "open."},
+    };
+    for (const auto& c : cases) {
+        chordAvailable = c.available;
+        const auto pane = makePane();
+        ASSERT_NE(pane->recordNowRow().detail(), nullptr) << c.name;
+        EXPECT_EQ(pane->recordNowRow().detail()->text(), QString::fromUtf8(c.detail)) << c.name;
+    }
 }
 
 TEST_F(GeneralPaneTest, thePositionMenuOffersTheCurrentDisplaysPlaceAndAPresetEmptiesEveryAnchor) {
@@ -265,8 +276,10 @@ TEST_F(GeneralPaneTest, theHostShowsThePaneAndItsMeetingsRowSwitchesToMeetings) 
 }
 
 TEST_F(GeneralPaneTest, rendersOnTheCardColoursOfEitherScheme) {
-    loginState->status = LoginItemStatus::requiresApproval;
-    loginItem.refresh();
+    loginState->refusal = "Permission denied";
+    loginItem.setEnabled(true);
+    // The longest record-now detail, so the picture shows it wrapping inside its row.
+    chordAvailable = false;
     calendars.setState(VisibleCalendarsState::listOf({testing::settingsCalendar("a", true, false)}));
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         const auto pane = makePane();
@@ -276,7 +289,7 @@ TEST_F(GeneralPaneTest, rendersOnTheCardColoursOfEitherScheme) {
         EXPECT_TRUE(testing::near(image.pixelColor(testing::kSettingsPaneOrigin + QPoint(6, 20)),
                                   SettingsInk{scheme}.surface()))
             << (scheme == ColorScheme::dark ? "dark" : "light");
-        EXPECT_TRUE(pane->loginApprovalLine().isVisibleTo(pane.get()));
+        EXPECT_TRUE(pane->loginErrorLine().isVisibleTo(pane.get()));
     }
 }
 

@@ -85,24 +85,5 @@ TEST(GeneralPaneText, theCalendarDetailCountsOnlyCalendarsFullyOn) {
     EXPECT_EQ(GeneralPaneText::calendarsDetail(12, 40), "Google Workspace \u00b7 12 of 40 calendars on");
 }
 
-TEST(GeneralPaneText, theApprovalLineWinsOverAnErrorText) {
-    using Line = GeneralPaneText::LoginLine;
-    struct Case {
-        const char* name;
-        std::optional<std::string> error;
-        bool needsApproval;
-        Line expected;
-    };
-    const std::vector<Case> cases{
-        {"neither", std::nullopt, false, Line::none},
-        {"an error", "Permission denied", false, Line::error},
-        {"approval", std::nullopt, true, Line::approval},
-        {"an error while approval is needed", "Permission denied", true, Line::approval},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(GeneralPaneText::loginLine(c.error, c.needsApproval), c.expected) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace ruzovired

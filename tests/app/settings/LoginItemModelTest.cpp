@@ -21,7 +21,6 @@ struct StatusCase {
     const char* name;
     LoginItemStatus status;
     bool enabled;
-    bool needsApproval;
 };
 
 class LoginItemModelStatusTest : public ::testing::TestWithParam<StatusCase> {};
@@ -32,20 +31,17 @@ TEST_P(LoginItemModelStatusTest, aNewModelShowsTheSystemStatusWithoutRegistering
     const auto model = loginModelOver(state);
 
     EXPECT_EQ(model->isEnabled(), GetParam().enabled);
-    EXPECT_EQ(model->needsApproval(), GetParam().needsApproval);
     EXPECT_FALSE(model->errorText());
     EXPECT_EQ(state->registerCalls + state->unregisterCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, LoginItemModelStatusTest,
-    ::testing::Values(StatusCase{"enabled", LoginItemStatus::enabled, true, false},
-                      StatusCase{"requiresApproval", LoginItemStatus::requiresApproval, false, true},
-                      StatusCase{"notRegistered", LoginItemStatus::notRegistered, false, false},
-                      StatusCase{"notFound", LoginItemStatus::notFound, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Statuses, LoginItemModelStatusTest,
+                         ::testing::Values(StatusCase{"enabled", LoginItemStatus::enabled, true},
+                                           StatusCase{"notRegistered", LoginItemStatus::notRegistered, false},
+                                           StatusCase{"notFound", LoginItemStatus::notFound, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoginItemModel, aRegistrationHeldForApprovalClearsTheErrorAndLeavesTheSwitchOff) {
+TEST(LoginItemModel, aSuccessfulRegistrationClearsTheErrorEvenWhenTheSystemStillReportsItOff) {
     auto state = std::make_shared<LoginState>();
     state->refusal = "Operation not permitted";
     const auto model = loginModelOver(state);
@@ -53,11 +49,10 @@ TEST(LoginItemModel, aRegistrationHeldForApprovalClearsTheErrorAndLeavesTheSwitc
     ASSERT_EQ(model->errorText(), "Operation not permitted");
 
     state->refusal.reset();
-    state->statusAfterRegister = LoginItemStatus::requiresApproval;
+    state->statusAfterRegister = LoginItemStatus::notRegistered;
     model->setEnabled(true);
 
     EXPECT_FALSE(model->errorText());
-    EXPECT_TRUE(model->needsApproval());
     EXPECT_FALSE(model->isEnabled());
 }
 
@@ -100,15 +95,6 @@ TEST(LoginItemModel, turningOnAnItemAlreadyEnabledStillRegisters) {
     EXPECT_TRUE(model->isEnabled());
 }
 
-TEST(LoginItemModel, theDefaultLoginItemsPageDoesNothingAndAGivenOneIsCalled) {
-    auto state = std::make_shared<LoginState>();
-    loginModelOver(state)->openLoginItemsSettings();
-    int opened = 0;
-    LoginItemModel model(std::make_unique<ScriptedLoginItem>(state), [&opened] { ++opened; });
-    model.openLoginItemsSettings();
-    EXPECT_EQ(opened, 1);
-}
-
 TEST(SnapshotLoginItem, keepsTheStatusItWasLastAskedFor) {
     enum class Ask { enable, disable };
     struct Case {
@@ -118,10 +104,7 @@ TEST(SnapshotLoginItem, keepsTheStatusItWasLastAskedFor) {
         LoginItemStatus status;
     };
     const std::vector<Case> cases{
-        {"untouched keeps the scene's status",
-         LoginItemStatus::requiresApproval,
-         {},
-         LoginItemStatus::requiresApproval},
+        {"untouched keeps the scene's status", LoginItemStatus::notFound, {}, LoginItemStatus::notFound},
         {"registering enables", LoginItemStatus::notRegistered, {Ask::enable}, LoginItemStatus::enabled},
         {"registering a missing entry enables",
          LoginItemStatus::notFound,

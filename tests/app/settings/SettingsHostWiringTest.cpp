@@ -4,12 +4,19 @@
 
 #include <sys/stat.h>
 
+#include <QtWidgets/QLabel>
+
 #include "app/model/ModelTestFixture.h"
 #include "auth/SignOutCopy.h"
 #include "common/EventLoopWait.h"
 #include "library/MeetingsList.h"
+#include "menubar/doubles/RecordingMenuBar.h"
 #include "model/ModelFlowMap.h"
+#include "settings/kit/SettingsRow.h"
+#include "settings/panes/GeneralPane.h"
 #include "settings/window/SettingsHostWiring.h"
+#include "settings/window/SettingsSplitWindow.h"
+#include "settings/window/SettingsWindow.h"
 
 namespace ruzovired::testing {
 namespace {
@@ -17,7 +24,11 @@ namespace {
 // The host's dependencies made from a central model over doubles.
 class SettingsHostWiringTest : public ModelTestFixture {
   protected:
-    SettingsWindowHost::Dependencies wired() { return SettingsHostWiring::production(*model, defaults); }
+    SettingsWindowHost::Dependencies wired() {
+        return SettingsHostWiring::production(*model, defaults, hotKeys);
+    }
+
+    RecordingHotKeyRegistrar hotKeys;
 };
 
 TEST_F(SettingsHostWiringTest, theDeviceRegistryOpensThroughTheModelsOpenerOnlyWithAConfiguration) {
@@ -93,6 +104,20 @@ TEST_F(SettingsHostWiringTest, theNotificationSettingsLinkStartsTheModelsLaunche
     wired().openNotificationSettings();
 
     EXPECT_TRUE(waitUntil([&marker] { return std::filesystem::exists(marker); }));
+}
+
+TEST_F(SettingsHostWiringTest, theGeneralPaneSaysWhereTheRecordNowChordWorksAsTheRegistrarTellsIt) {
+    build();
+    for (const bool available : {true, false}) {
+        hotKeys.available = available;
+        SettingsWindowHost host(wired());
+        auto* pane = qobject_cast<GeneralPane*>(
+            host.prepare(SettingsPane::general).split().paneView(SettingsPane::general));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->recordNowRow().detail(), nullptr);
+        EXPECT_EQ(pane->recordNowRow().detail()->text().contains("only while the menu is open"), !available)
+            << pane->recordNowRow().detail()->text().toStdString();
+    }
 }
 
 struct NoticesPlaceCase {

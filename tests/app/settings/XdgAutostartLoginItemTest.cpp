@@ -92,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                            LoginItemStatus::enabled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_P(XdgAutostartEntryStatusTest, theSwitchAloneTurnsOnAnEntryTheDesktopTurnedOff) {
+    writeEntry(GetParam().text);
+    LoginItemModel model(item());
+    model.setEnabled(true);
+    EXPECT_TRUE(model.isEnabled()) << "no approval elsewhere is needed";
+    EXPECT_FALSE(model.errorText());
+}
+
 TEST(XdgAutostartLoginItem, withoutAKnownProgramPathTheItemIsNotFound) {
     testing::TempDir home;
     EXPECT_EQ(XdgAutostartLoginItem(home.path(), std::nullopt).status(), LoginItemStatus::notFound);

@@ -13,8 +13,8 @@
 namespace ruzovired {
 
 // What the catalogue shows cut on purpose. Commands that ask for more before they act end in an
-// ellipsis, as do the states still in progress; a meeting's title longer than its row and the tray
-// label's capped title are cut by their views. A hovered row's faces slide under its menu.
+// ellipsis, as do the states still in progress; a meeting's title longer than its row is cut by its
+// view. Overlapping faces cover each other's edges.
 inline const testing::DesignedCuts& scenesCutByDesign() {
     static const testing::DesignedCuts cuts{
         {
@@ -32,16 +32,13 @@ inline const testing::DesignedCuts& scenesCutByDesign() {
             "Meetings\u2026",
             "Open Meetings\u2026",
             "Open Orvik\u2026",
-            "Open Startup Applications\u2026",
             "Pairing this computer with Orvik Field Sales\u2026",
             "Processing\u2026",
             "Retrying\u2026",
             "Syncing your meetings\u2026",
             "Discovery with the clinical rollout team on\u2026",
-            "Lindqvist Food \u2014 pricin\u2026",
-            // A stuck row's subtitle still gives way to its chip: the row does not yet let that line
-            // run on beneath its size and buttons.
-            "Yesterday, 1:20 PM \u00b7 47 min \u00b7 meeting transcript\u2026",
+            "Discovery with the clinical rollout team \u2026",
+            "Discovery with the clinical rollout team\u2026",
         },
         {"MN", "BO", "CM", "+9"},
     };

@@ -76,9 +76,9 @@ TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
         EXPECT_TRUE(names.insert(surface.name).second) << surface.name << " appears twice";
         ++byWidth[surface.pngWidth];
     }
-    EXPECT_EQ(surfaces.size(), 166U);
+    EXPECT_EQ(surfaces.size(), 165U);
     const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 49}, {436, 16},
-                                                {760, 47}, {324, 14}, {1174, 1}, {320, 2}};
+                                                {760, 46}, {324, 14}, {1174, 1}, {320, 2}};
     EXPECT_EQ(byWidth, expectedByWidth);
 }
 
@@ -131,7 +131,7 @@ TEST(SnapshotCatalogueWhole, SpeaksInTheWordsOfALinuxDesktop) {
 
 TEST(SettingsSplitScenes, RunInOrderFromGeneralDarkToMeetingsGlassDarkBetweenTheChecklistAndTheMenu) {
     const auto scenes = SettingsSplitScenes::surfaces();
-    ASSERT_EQ(scenes.size(), 47U);
+    ASSERT_EQ(scenes.size(), 46U);
     EXPECT_EQ(scenes.front().name, "settings-split-general-dark");
     EXPECT_EQ(scenes.back().name, "settings-split-meetings-glass-dark");
     for (const auto& scene : scenes) {
@@ -143,9 +143,9 @@ TEST(SettingsSplitScenes, RunInOrderFromGeneralDarkToMeetingsGlassDarkBetweenThe
         ++first;
     }
     ASSERT_GT(first, 0U);
-    ASSERT_LT(first + 47, all.size());
+    ASSERT_LT(first + 46, all.size());
     EXPECT_EQ(all[first - 1].name, "halo-checklist-error");
-    EXPECT_EQ(all[first + 47].name.rfind("halo-menu", 0), 0U) << all[first + 47].name;
+    EXPECT_EQ(all[first + 46].name.rfind("halo-menu", 0), 0U) << all[first + 46].name;
 }
 
 TEST(SettingsSplitScenes, WorkedScenesCarryTheirLinesAndTitles) {
@@ -155,11 +155,6 @@ TEST(SettingsSplitScenes, WorkedScenesCarryTheirLinesAndTitles) {
         std::vector<std::string> titles;
     };
     const std::vector<WorkedScene> workedScenes{
-        {"settings-split-general-login-approval",
-         {"selected pane: General \u00b7 scheme: light",
-          "glass: match mac true level 0.5 \u00b7 reduce transparency: default",
-          "open at login: needs approval in Settings \u00b7 call detection: on \u00b7 macOS 26: no"},
-         {"Meetings\u2026", "Open Startup Applications\u2026"}},
         {"settings-split-appearance-glass-reduce-transparency-dark",
          {"selected pane: Appearance \u00b7 scheme: dark",
           "glass: match mac false level 0.3 \u00b7 reduce transparency: on",
@@ -271,8 +266,8 @@ TEST(SettingsSplitScenes, MicrophoneMenuLineListsRealThenVirtualDevicesEachAfter
     }
 }
 
-TEST(SettingsSplitScenes, OnlyTheLoginApprovalSceneNeedsApproval) {
-    for (const auto* name : {"settings-split-general-login-approval", "settings-split-general-light"}) {
+TEST(SettingsSplitScenes, TheGeneralScenesShowTheLoginItemOff) {
+    for (const auto* name : {"settings-split-general-dark", "settings-split-general-light"}) {
         const auto scene = settingsSceneNamed(name);
         ASSERT_TRUE(scene.has_value()) << name;
         const auto view = SettingsSplitScenes::surface(*scene).view();
@@ -280,7 +275,6 @@ TEST(SettingsSplitScenes, OnlyTheLoginApprovalSceneNeedsApproval) {
         ASSERT_NE(settings, nullptr) << name;
         const auto* login = settings->host().loginItem();
         ASSERT_NE(login, nullptr) << name;
-        EXPECT_EQ(login->needsApproval(), scene->loginStatus == LoginItemStatus::requiresApproval) << name;
         EXPECT_FALSE(login->isEnabled()) << name;
     }
 }

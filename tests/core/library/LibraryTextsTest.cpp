@@ -33,6 +33,8 @@ TEST(LibraryTexts, OnlyACountOfExactlyOneTakesTheSingular) {
         LibraryConfirmation::cutoffImpact(1, 1'350'000),
         "This deletes 1 recording and frees 1.4 MB. The audio cannot be recovered, and Orvik does not hold a "
         "copy.");
+    EXPECT_EQ(LibraryConfirmation::cutoffImpact(0, 0),
+              "Nothing was recorded before this cut-off, so there is nothing to delete.");
     EXPECT_EQ(
         LibraryCopy::partialDeleteLine(0, 0, "Recording not found."),
         "Deleted 0 recordings and freed 0 B before this stopped it: Recording not found. Everything else is "

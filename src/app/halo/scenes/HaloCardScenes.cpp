@@ -55,8 +55,9 @@ constexpr double cardSceneSecondsToStart = 120;
 constexpr int cardSceneElapsed = 761;
 constexpr const char* cardSceneKind = "surface kind: floating panel (HaloPanel), not the tray menu";
 
-const CardSceneInstant cardSceneStart = CardSceneInstant(std::chrono::seconds(1'700'000'000));
-const CardSceneInstant cardSceneEnd = CardSceneInstant(std::chrono::seconds(1'700'003'600));
+// Tue 29 Jul 2025, 13:30-14:30 UTC: the sample meeting of every card, as the pre-meeting cards show it.
+const CardSceneInstant cardSceneStart = CardSceneInstant(std::chrono::seconds(1'753'795'800));
+const CardSceneInstant cardSceneEnd = cardSceneStart + std::chrono::hours(1);
 // Tue 29 Jul 2025, 11:47 UTC: when the call of the call-consent face was detected.
 const CardSceneInstant cardSceneCallDetectedAt = CardSceneInstant(std::chrono::seconds(1'753'789'620));
 

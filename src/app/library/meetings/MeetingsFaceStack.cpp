@@ -1,5 +1,7 @@
 #include "library/meetings/MeetingsFaceStack.h"
 
+#include <cmath>
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -50,8 +52,8 @@ class MeetingsPeopleCard final : public QWidget {
 }  // namespace
 
 MeetingsFaceStack::MeetingsFaceStack(std::vector<std::string> names, bool showsListForSnapshot,
-                                     double hiddenTrailing, QWidget* parent)
-    : QWidget(parent), names_(std::move(names)), hiddenTrailing_(hiddenTrailing) {
+                                     double moreSlot, QWidget* parent)
+    : QWidget(parent), names_(std::move(names)), moreSlot_(moreSlot) {
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(MeetingPeople::header(static_cast<int>(names_.size())) + ": ") +
                       [this] {
@@ -75,9 +77,19 @@ MeetingsFaceStack::~MeetingsFaceStack() {
     delete snapshotCard_.data();
 }
 
-void MeetingsFaceStack::setHiddenTrailing(double width) {
-    hiddenTrailing_ = width;
+void MeetingsFaceStack::setMoreSlot(double width, bool taken) {
+    const bool resized = width != moreSlot_;
+    moreSlot_ = width;
+    moreSlotTaken_ = taken;
+    if (resized) {
+        updateGeometry();
+    }
     update();
+}
+
+QRectF MeetingsFaceStack::contentRect() const {
+    const double left = moreSlotTaken_ ? 0 : moreSlot_;
+    return {left, (height() - kFaceSize) / 2.0, static_cast<double>(contentWidth()), kFaceSize};
 }
 
 int MeetingsFaceStack::faceCount() const {
@@ -102,17 +114,21 @@ int MeetingsFaceStack::facesWidth() const {
     return count == 0 ? 0 : kFaceSize + (count - 1) * (kFaceSize - kOverlap);
 }
 
-QSize MeetingsFaceStack::sizeHint() const {
+int MeetingsFaceStack::contentWidth() const {
     int width = facesWidth();
     if (const auto overflow = overflowText()) {
         width += 4 + QFontMetrics(meetingsOverflowFont()).horizontalAdvance(*overflow);
     }
-    return {width, kFaceSize};
+    return width;
+}
+
+QSize MeetingsFaceStack::sizeHint() const {
+    return {contentWidth() + static_cast<int>(std::ceil(moreSlot_)), kFaceSize};
 }
 
 void MeetingsFaceStack::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.setClipRect(QRectF(0, 0, std::max(0.0, width() - hiddenTrailing_), height()));
+    painter.translate(contentRect().left(), 0);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = !LibraryPalette::drawsLight(this);
     const auto ink = SettingsInk::of(this);
@@ -129,8 +145,8 @@ void MeetingsFaceStack::paintEvent(QPaintEvent* /*event*/) {
     if (const auto overflow = overflowText()) {
         painter.setPen(ink.contentMuted());
         painter.setFont(meetingsOverflowFont());
-        painter.drawText(QRectF(facesWidth() + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         *overflow);
+        painter.drawText(QRectF(facesWidth() + 4, 0, contentWidth(), height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, *overflow);
     }
 }
 
@@ -156,7 +172,7 @@ void MeetingsFaceStack::openPopover() {
     popover_ = std::make_unique<MeetingsPeopleCard>(names_, nullptr);
     popover_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     popover_->setAttribute(Qt::WA_ShowWithoutActivating);
-    const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
+    const QPoint below = mapToGlobal(QPoint(static_cast<int>(contentRect().center().x()), height()));
     popover_->move(below.x() - popover_->width() / 2, below.y() + 4 - MeetingsPeopleCard::kReach);
     popover_->show();
 }

@@ -14,8 +14,10 @@ class MeetingsPeopleList;
 
 // Up to three overlapping faces of the other attendees, earlier ones on top, then "+N" for the
 // rest. Hovering the stack opens a non-grabbing popover below it with every name, closed on leave;
-// a click on the faces does nothing. The trailing `hiddenTrailing` points are not drawn while the
-// whole stack still reacts. Rendered to an image, the list can show permanently at the
+// a click on the faces does nothing. A stack under a row's more button keeps a slot of `moreSlot`
+// points at its trailing end: the faces sit flush with that end while the button is out of sight
+// and move to the slot's leading side while it shows, so the button never covers a face and the
+// row's columns keep their widths. Rendered to an image, the list can show permanently at the
 // top-trailing corner instead. Names are plain text. Main thread only.
 class MeetingsFaceStack final : public QWidget {
     Q_OBJECT
@@ -25,12 +27,16 @@ class MeetingsFaceStack final : public QWidget {
     static constexpr double kRing = 1.5;
     static constexpr int kOverlap = 2;
 
-    MeetingsFaceStack(std::vector<std::string> names, bool showsListForSnapshot, double hiddenTrailing,
+    MeetingsFaceStack(std::vector<std::string> names, bool showsListForSnapshot, double moreSlot,
                       QWidget* parent = nullptr);
     ~MeetingsFaceStack() override;
 
-    void setHiddenTrailing(double width);
-    double hiddenTrailing() const { return hiddenTrailing_; }
+    // The slot's width (0: none) and whether the more button stands in it now.
+    void setMoreSlot(double width, bool taken);
+    double moreSlot() const { return moreSlot_; }
+    bool isMoreSlotTaken() const { return moreSlotTaken_; }
+    // Where the faces and the overflow count are drawn, in the stack's coordinates.
+    QRectF contentRect() const;
     // The faces drawn and the overflow text, if any.
     int faceCount() const;
     std::optional<QString> overflowText() const;
@@ -55,9 +61,11 @@ class MeetingsFaceStack final : public QWidget {
     void closePopover();
     void placeSnapshotList();
     int facesWidth() const;
+    int contentWidth() const;
 
     std::vector<std::string> names_;
-    double hiddenTrailing_;
+    double moreSlot_;
+    bool moreSlotTaken_ = false;
     std::unique_ptr<QWidget> popover_;
     MeetingsPeopleList* snapshotList_ = nullptr;
     // The card around the permanent list; it may live in the window, so the stack deletes it.

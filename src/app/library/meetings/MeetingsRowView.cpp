@@ -217,7 +217,7 @@ void MeetingsRowView::applyFaces() {
     const bool listShown = forced_ == Highlight::people;
     if (facesBuiltFrom_ && facesBuiltFrom_->first == names && facesBuiltFrom_->second == listShown) {
         if (faces_ != nullptr) {
-            faces_->setHiddenTrailing(facesHiddenTrailing());
+            faces_->setMoreSlot(facesMoreSlot(), moreShown());
         }
         return;
     }
@@ -225,16 +225,15 @@ void MeetingsRowView::applyFaces() {
     delete faces_;
     faces_ = nullptr;
     if (!names.empty()) {
-        faces_ = new MeetingsFaceStack(names, listShown, facesHiddenTrailing(), this);
+        faces_ = new MeetingsFaceStack(names, listShown, facesMoreSlot(), this);
+        faces_->setMoreSlot(facesMoreSlot(), moreShown());
         timeColumn_->insertWidget(1, faces_, 0, Qt::AlignRight);
     }
 }
 
-double MeetingsRowView::facesHiddenTrailing() const {
-    if (entry_.detail.empty() || forced_ == Highlight::people) {
-        return 0;
-    }
-    return moreShown() ? 26 : 0;
+double MeetingsRowView::facesMoreSlot() const {
+    // The overlay button (24 points) and 2 points between it and the last face.
+    return entry_.detail.empty() || forced_ == Highlight::people ? 0 : 26;
 }
 
 bool MeetingsRowView::moreShown() const {
@@ -322,7 +321,7 @@ void MeetingsRowView::enterEvent(QEnterEvent* event) {
     hovering_ = true;
     placeMore();
     if (faces_ != nullptr) {
-        faces_->setHiddenTrailing(facesHiddenTrailing());
+        faces_->setMoreSlot(facesMoreSlot(), moreShown());
     }
     QWidget::update();
     QWidget::enterEvent(event);
@@ -332,7 +331,7 @@ void MeetingsRowView::leaveEvent(QEvent* event) {
     hovering_ = false;
     placeMore();
     if (faces_ != nullptr) {
-        faces_->setHiddenTrailing(facesHiddenTrailing());
+        faces_->setMoreSlot(facesMoreSlot(), moreShown());
     }
     QWidget::update();
     QWidget::leaveEvent(event);
@@ -395,7 +394,7 @@ bool MeetingsRowView::eventFilter(QObject* watched, QEvent* event) {
 void MeetingsRowView::followFocus() {
     placeMore();
     if (faces_ != nullptr) {
-        faces_->setHiddenTrailing(facesHiddenTrailing());
+        faces_->setMoreSlot(facesMoreSlot(), moreShown());
     }
     QWidget::update();
 }

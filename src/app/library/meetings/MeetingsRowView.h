@@ -54,8 +54,8 @@ class MeetingsRowView : public QWidget {
     const MeetingsDetailLine* detailLine() const { return detail_; }
     // The attendees' faces under the time; nothing when no one else attended.
     MeetingsFaceStack* faces() const { return faces_; }
-    // How much of the faces' trailing end the more button covers.
-    double facesHiddenTrailing() const;
+    // The room the faces keep at their trailing end for the overlay more button; 0 without one.
+    double facesMoreSlot() const;
     bool isHovering() const { return hovering_; }
     // The more button: inline beside the time column on a row without a detail line, else over the
     // row's bottom-trailing corner; shown while hovered or forced.

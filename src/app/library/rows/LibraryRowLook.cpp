@@ -42,7 +42,6 @@ LibraryRowLook LibraryRowLook::of(const Inputs& in) {
     look.chipText = in.row.statusLabel();
     look.chipTooltip = in.row.reason.value_or(std::string());
     look.alignsTop = in.row.status == LibraryRowStatus::uploadGivenUp;
-    look.trailingDrop = look.alignsTop ? kGivenUpTrailingDrop : 0;
     return look;
 }
 

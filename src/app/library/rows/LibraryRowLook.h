@@ -27,8 +27,6 @@ struct LibraryRowLook {
     enum class Background { none, checkedTint, hoverSurface };
 
     static constexpr double kLeadingSide = 29;
-    static constexpr double kGivenUpTrailingDrop = 7;
-
     Leading leading = Leading::play;
     bool isChecked = false;
     bool showsTranscriptDelete = false;
@@ -37,9 +35,9 @@ struct LibraryRowLook {
     std::vector<LibraryStuckRowAction> actions;
     std::string chipText;
     std::string chipTooltip;
-    // Items aligned to their tops (a given-up row) rather than centred.
+    // Items aligned to their tops (a given-up row) rather than centred; the size and the buttons
+    // then stand beside the title, so the lines below it run the row's whole width.
     bool alignsTop = false;
-    double trailingDrop = 0;
 
     static LibraryRowLook of(const Inputs& inputs);
     // The background for whether the pointer is over the row.

@@ -54,7 +54,6 @@ LibraryRowView::LibraryRowView(Callbacks callbacks, QWidget* parent)
     line->setSpacing(kRowSpacing);
     buildLeading(line);
     buildTextColumn(line);
-    line->addSpacing(kRowMinimumGap);
     buildTrailing(line);
     present(inputs_);
 }
@@ -85,7 +84,10 @@ void LibraryRowView::buildTextColumn(QHBoxLayout* line) {
     column->setSpacing(kRowTextSpacing);
     title_ = new HaloElidedLabel(KitFonts::font(13.04, KitFonts::Weight::medium), P::content(),
                                  Qt::ElideRight, textColumn_);
-    column->addWidget(title_);
+    titleLine_ = new QHBoxLayout;
+    titleLine_->setSpacing(kRowMinimumGap + kRowSpacing);
+    titleLine_->addWidget(title_, 1);
+    column->addLayout(titleLine_);
     auto* second = new QHBoxLayout;
     second->setSpacing(kRowLineSpacing);
     // Cut before the chip is.
@@ -119,7 +121,11 @@ void LibraryRowView::buildTextColumn(QHBoxLayout* line) {
 }
 
 void LibraryRowView::buildTrailing(QHBoxLayout* line) {
-    trailing_ = new QWidget(this);
+    trailingSlot_ = new QWidget(this);
+    auto* slot = new QHBoxLayout(trailingSlot_);
+    // At least 8 points more than the row's spacing between the texts and the size.
+    slot->setContentsMargins(kRowMinimumGap + kRowSpacing, 0, 0, 0);
+    trailing_ = new QWidget(trailingSlot_);
     trailingColumn_ = new QVBoxLayout(trailing_);
     trailingColumn_->setContentsMargins(0, 0, 0, 0);
     auto* items = new QHBoxLayout;
@@ -140,7 +146,8 @@ void LibraryRowView::buildTrailing(QHBoxLayout* line) {
     items->addWidget(transcript_, 0, Qt::AlignVCenter);
     items->addWidget(trash_, 0, Qt::AlignVCenter);
     trailingColumn_->addLayout(items);
-    line->addWidget(trailing_);
+    slot->addWidget(trailing_);
+    line->addWidget(trailingSlot_);
 }
 
 void LibraryRowView::present(const LibraryRowLook::Inputs& inputs) {
@@ -197,8 +204,19 @@ void LibraryRowView::applyAlignment() {
     auto* line = static_cast<QBoxLayout*>(layout());
     line->setAlignment(leading_, alignment);
     line->setAlignment(textColumn_, alignment);
-    line->setAlignment(trailing_, alignment);
-    trailingColumn_->setContentsMargins(0, static_cast<int>(look_.trailingDrop), 0, 0);
+    line->setAlignment(trailingSlot_, alignment);
+    // Beside the title the trailing items leave the subtitle, reason and actions the whole width.
+    const bool besideTitle = titleLine_->indexOf(trailing_) >= 0;
+    if (look_.alignsTop && !besideTitle) {
+        trailingSlot_->layout()->removeWidget(trailing_);
+        titleLine_->addWidget(trailing_, 0, Qt::AlignVCenter);
+    } else if (!look_.alignsTop && besideTitle) {
+        titleLine_->removeWidget(trailing_);
+        trailingSlot_->layout()->addWidget(trailing_);
+    }
+    // Moving between layouts gives it a new parent, which hides it until shown again.
+    trailing_->show();
+    trailingSlot_->setVisible(!look_.alignsTop);
 }
 
 QWidget* LibraryRowView::leadingControl() const {
@@ -226,6 +244,10 @@ std::vector<LibraryButton*> LibraryRowView::visibleActionButtons() const {
 
 QString LibraryRowView::reasonText() const {
     return reason_->isHidden() ? QString() : reason_->text();
+}
+
+QString LibraryRowView::shownSubtitle() const {
+    return subtitle_->isHidden() ? QString() : subtitle_->displayedText();
 }
 
 QString LibraryRowView::subtitleText() const {

@@ -57,6 +57,8 @@ class LibraryRowView final : public QWidget {
     std::vector<LibraryButton*> visibleActionButtons() const;
     QString reasonText() const;
     QString subtitleText() const;
+    // The subtitle as drawn at the row's present width: cut at the end when it does not fit.
+    QString shownSubtitle() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,12 +86,15 @@ class LibraryRowView final : public QWidget {
     LibraryPlayButton* play_ = nullptr;
     LibraryUnreadableMarker* marker_ = nullptr;
     QWidget* textColumn_ = nullptr;
+    QHBoxLayout* titleLine_ = nullptr;
     HaloElidedLabel* title_ = nullptr;
     HaloElidedLabel* subtitle_ = nullptr;
     LibraryStatusChip* chip_ = nullptr;
     PaletteLabel* reason_ = nullptr;
     QWidget* actionLine_ = nullptr;
     std::array<LibraryButton*, 4> actionButtons_{};
+    // Holds the trailing items at the row's end, unless they stand beside the title.
+    QWidget* trailingSlot_ = nullptr;
     QWidget* trailing_ = nullptr;
     QVBoxLayout* trailingColumn_ = nullptr;
     PaletteLabel* size_ = nullptr;

@@ -41,6 +41,8 @@ LibraryCutoffChooser::LibraryCutoffChooser(const LibraryCutoffPlan& plan, Callba
                                      LibraryButtonStyle{LibraryButtonStyle::Kind::ghost}, this);
     auto* confirm = new LibraryButton(QString::fromStdString(C::cutoffButton(plan.count())),
                                       LibraryButtonStyle{LibraryButtonStyle::Kind::danger}, this);
+    // A cut-off that covers nothing offers no deletion.
+    confirm->setEnabled(plan.count() > 0);
     connect(cancel, &QAbstractButton::clicked, this, [onCancel = callbacks.onCancel] {
         if (hookInstalledOrLogged(onCancel, "the cutoff chooser's cancel")) {
             onCancel();

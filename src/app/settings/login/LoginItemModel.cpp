@@ -3,20 +3,17 @@
 #include <utility>
 
 #include "settings/login/LoginItemError.h"
-#include "support/SkippedHookLog.h"
 
 namespace ruzovired {
 
-LoginItemModel::LoginItemModel(std::unique_ptr<LoginItemControlling> controller,
-                               std::function<void()> openLoginItemsSettings)
-    : controller_(std::move(controller)), openLoginItemsSettings_(std::move(openLoginItemsSettings)) {
+LoginItemModel::LoginItemModel(std::unique_ptr<LoginItemControlling> controller)
+    : controller_(std::move(controller)) {
     refresh();
 }
 
 void LoginItemModel::refresh() {
     const LoginItemStatus status = controller_->status();
     isEnabled_ = status == LoginItemStatus::enabled;
-    needsApproval_ = status == LoginItemStatus::requiresApproval;
     if (isEnabled_) {
         errorText_.reset();
     }
@@ -35,12 +32,6 @@ void LoginItemModel::setEnabled(bool on) {
         errorText_ = error.what();
     }
     refresh();
-}
-
-void LoginItemModel::openLoginItemsSettings() const {
-    if (hookInstalledOrLogged(openLoginItemsSettings_, "opening the login items settings")) {
-        openLoginItemsSettings_();
-    }
 }
 
 }  // namespace ruzovired

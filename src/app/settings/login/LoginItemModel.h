@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +10,7 @@
 
 namespace ruzovired {
 
-// Mirrors the open-at-login entry for the General pane. The flags follow only what the system
+// Mirrors the open-at-login entry for the General pane. The flag follows only what the system
 // reports after each refresh, never the value asked for, so a refused registration leaves the
 // switch off; a failure's text stays until a register or unregister succeeds or the entry is found
 // enabled. Owns its controller; `changed` follows every refresh. Main thread only.
@@ -19,20 +18,13 @@ class LoginItemModel final : public QObject {
     Q_OBJECT
 
   public:
-    // Does nothing: there is no desktop page for login items.
-    static void noLoginItemsSettings() {}
-
-    explicit LoginItemModel(
-        std::unique_ptr<LoginItemControlling> controller,
-        std::function<void()> openLoginItemsSettings = &LoginItemModel::noLoginItemsSettings);
+    explicit LoginItemModel(std::unique_ptr<LoginItemControlling> controller);
 
     bool isEnabled() const { return isEnabled_; }
     const std::optional<std::string>& errorText() const { return errorText_; }
-    bool needsApproval() const { return needsApproval_; }
 
     void refresh();
     void setEnabled(bool on);
-    void openLoginItemsSettings() const;
 
   signals:
     void changed();
@@ -40,9 +32,7 @@ class LoginItemModel final : public QObject {
   private:
     bool isEnabled_ = false;
     std::optional<std::string> errorText_;
-    bool needsApproval_ = false;
     std::unique_ptr<LoginItemControlling> controller_;
-    std::function<void()> openLoginItemsSettings_;
 };
 
 }  // namespace ruzovired

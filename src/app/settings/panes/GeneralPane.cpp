@@ -12,7 +12,7 @@
 #include "chrome/PaletteLabel.h"
 #include "halo/window/HaloPanel.h"
 #include "library/LibraryPalette.h"
-#include "settings/kit/SettingsButton.h"
+#include "menubar/RecordNowHotKey.h"
 #include "settings/kit/SettingsDivider.h"
 #include "settings/kit/SettingsGroup.h"
 #include "settings/kit/SettingsGroupHeader.h"
@@ -36,7 +36,7 @@ QString generalPositionTitle(HaloPosition position) {
     return QString::fromStdString(GeneralPaneText::positionTitle(position));
 }
 
-// Each line under the switch wraps inside the card, inset like the row's text.
+// The error line under the switch wraps inside the card, inset like the row's text.
 QHBoxLayout* generalLineLayout(QWidget* line) {
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(14, 0, 14, 10);
@@ -48,7 +48,8 @@ QHBoxLayout* generalLineLayout(QWidget* line) {
 
 GeneralPane::GeneralPane(RuzoviredSettingsStore& store, LoginItemModel& loginItem,
                          std::function<void()> onOpenMeetings, VisibleCalendarsModel* visibleCalendars,
-                         std::function<void()> onOpenCalendars, DisplayKey currentDisplayID, QWidget* parent)
+                         std::function<void()> onOpenCalendars, bool recordNowChordAvailable,
+                         DisplayKey currentDisplayID, QWidget* parent)
     : QWidget(parent), store_(store), loginItem_(loginItem), currentDisplayID_(std::move(currentDisplayID)) {
     setObjectName("orvik-settings-general");
     auto* column = new QVBoxLayout(this);
@@ -58,8 +59,11 @@ GeneralPane::GeneralPane(RuzoviredSettingsStore& store, LoginItemModel& loginIte
     auto* startup = new SettingsGroup(this);
     startup->addRow(makeLoginBlock());
     startup->addRow(new SettingsDivider);
-    startup->addRow(new SettingsRow("Record now", QString("Starts an unplanned recording from anywhere."),
-                                    false, new SettingsKeyHint("Ctrl+Alt+R")));
+    recordNowRow_ = new SettingsRow(
+        "Record now", QString::fromStdString(GeneralPaneText::recordNowDetail(recordNowChordAvailable)),
+        false,
+        new SettingsKeyHint(QString::fromUtf8(RecordNowHotKey::chord.data(), RecordNowHotKey::chord.size())));
+    startup->addRow(recordNowRow_);
     startup->addRow(new SettingsDivider);
     auto* meetings =
         new SettingsLinkRow(QString::fromUtf8("Meetings\u2026"), new SettingsKeyHint("Ctrl+L"), nullptr);
@@ -104,19 +108,6 @@ QWidget* GeneralPane::makeLoginBlock() {
     loginError_ = new PaletteLabel({}, KitFonts::font(kGeneralLineFont), LibraryPalette::statusRisk(), true);
     generalLineLayout(errorLine)->addWidget(loginError_, 1);
     stack->addWidget(errorLine);
-
-    loginApproval_ = new QWidget(block);
-    auto* approval = generalLineLayout(loginApproval_);
-    approval->addWidget(
-        new PaletteLabel(
-            "Orvik is turned off in your desktop's startup applications. Allow it there to start at login.",
-            KitFonts::font(kGeneralLineFont), SettingsInk::adaptive(&SettingsInk::contentMuted), true),
-        1, Qt::AlignBaseline);
-    openLoginItems_ = new SettingsButton(QString::fromUtf8("Open Startup Applications\u2026"));
-    connect(openLoginItems_, &QAbstractButton::clicked, this,
-            [this] { loginItem_.openLoginItemsSettings(); });
-    approval->addWidget(openLoginItems_, 0, Qt::AlignBaseline);
-    stack->addWidget(loginApproval_);
     return block;
 }
 
@@ -182,10 +173,8 @@ void GeneralPane::showStoredValues() {
 
 void GeneralPane::showLoginItem() {
     SettingsPreferenceSwitch::show(login_, loginItem_.isEnabled());
-    const auto line = GeneralPaneText::loginLine(loginItem_.errorText(), loginItem_.needsApproval());
     loginError_->setText(QString::fromStdString(loginItem_.errorText().value_or(std::string())));
-    loginError_->parentWidget()->setVisible(line == GeneralPaneText::LoginLine::error);
-    loginApproval_->setVisible(line == GeneralPaneText::LoginLine::approval);
+    loginError_->parentWidget()->setVisible(loginItem_.errorText().has_value());
 }
 
 }  // namespace ruzovired

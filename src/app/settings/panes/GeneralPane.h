@@ -12,14 +12,15 @@ namespace ruzovired {
 
 class LoginItemModel;
 class RuzoviredSettingsStore;
-class SettingsButton;
+class SettingsRow;
 class SettingsPopUpButton;
 class SettingsSwitch;
 class VisibleCalendarsModel;
 class VisibleCalendarsRow;
 
-// Start at login with its error or approval line, the record-now chord, the way to the meetings, the
-// Halo's place, elapsed time and screen-share hiding, and the calendar row. Every choice is saved
+// Start at login with its error line, the record-now chord (and, in a session that passes no
+// global key, that it works only in the status menu), the way to the meetings, the Halo's place,
+// elapsed time and screen-share hiding, and the calendar row. Every choice is saved
 // at once through the store or the login-item model; the pane follows both and re-reads the login
 // item each time it comes on screen. The store, the login-item model and the calendars model (when
 // given) must outlive the pane. Main thread only; Qt ownership.
@@ -31,7 +32,7 @@ class GeneralPane final : public QWidget {
 
     GeneralPane(RuzoviredSettingsStore& store, LoginItemModel& loginItem,
                 std::function<void()> onOpenMeetings, VisibleCalendarsModel* visibleCalendars,
-                std::function<void()> onOpenCalendars,
+                std::function<void()> onOpenCalendars, bool recordNowChordAvailable,
                 DisplayKey currentDisplayID = &GeneralPane::primaryDisplayID, QWidget* parent = nullptr);
 
     // The Halo's key for the primary screen; none without a screen or a name for it.
@@ -39,8 +40,7 @@ class GeneralPane final : public QWidget {
 
     SettingsSwitch& loginSwitch() const { return *login_; }
     QLabel& loginErrorLine() const { return *loginError_; }
-    QWidget& loginApprovalLine() const { return *loginApproval_; }
-    SettingsButton& openLoginItemsButton() const { return *openLoginItems_; }
+    SettingsRow& recordNowRow() const { return *recordNowRow_; }
     QWidget& meetingsRow() const { return *meetingsRow_; }
     SettingsPopUpButton& positionControl() const { return *position_; }
     SettingsSwitch& elapsedSwitch() const { return *elapsed_; }
@@ -65,8 +65,7 @@ class GeneralPane final : public QWidget {
     DisplayKey currentDisplayID_;
     SettingsSwitch* login_ = nullptr;
     QLabel* loginError_ = nullptr;
-    QWidget* loginApproval_ = nullptr;
-    SettingsButton* openLoginItems_ = nullptr;
+    SettingsRow* recordNowRow_ = nullptr;
     QWidget* meetingsRow_ = nullptr;
     SettingsPopUpButton* position_ = nullptr;
     SettingsSwitch* elapsed_ = nullptr;

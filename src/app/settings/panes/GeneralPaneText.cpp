@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menubar/RecordNowHotKey.h"
 #include "settings/RuzoviredSettings.h"
 #include "settings/calendars/VisibleCalendarsState.h"
 
@@ -54,12 +55,13 @@ std::string GeneralPaneText::calendarsDetail(int shown, int total) {
            " calendars on";
 }
 
-GeneralPaneText::LoginLine GeneralPaneText::loginLine(const std::optional<std::string>& errorText,
-                                                      bool needsApproval) {
-    if (needsApproval) {
-        return LoginLine::approval;
+std::string GeneralPaneText::recordNowDetail(bool chordAvailable) {
+    if (chordAvailable) {
+        return "Starts an unplanned recording from anywhere.";
     }
-    return errorText.has_value() ? LoginLine::error : LoginLine::none;
+    // The status menu's own note under its row says the same of the chord.
+    return "Starts an unplanned recording from Orvik\u2019s menu; " + std::string(RecordNowHotKey::chord) +
+           " works only while the menu is open.";
 }
 
 }  // namespace ruzovired

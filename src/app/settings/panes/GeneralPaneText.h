@@ -13,9 +13,6 @@ struct VisibleCalendarsState;
 
 // What the General pane offers and says, worked out from plain values. Pure; any thread.
 struct GeneralPaneText {
-    // Which line stands under the open-at-login switch.
-    enum class LoginLine { none, error, approval };
-
     // The label of the position row and the spoken name of its menu.
     static constexpr const char* kPositionTitle = "Position";
 
@@ -30,8 +27,9 @@ struct GeneralPaneText {
     static std::string calendarsDetail(const VisibleCalendarsState& state);
     static std::string calendarsDetail(int shown, int total);
 
-    // The approval line wins over an error text; neither shows for a bare switch.
-    static LoginLine loginLine(const std::optional<std::string>& errorText, bool needsApproval);
+    // The record-now row's detail: where the chord works, which is only inside the status menu when
+    // the session passes no global key.
+    static std::string recordNowDetail(bool chordAvailable);
 };
 
 }  // namespace ruzovired

@@ -42,8 +42,6 @@ const char* settingsSceneSchemeName(ColorScheme scheme) {
 
 std::string settingsSceneLoginText(LoginItemStatus status) {
     switch (status) {
-        case LoginItemStatus::requiresApproval:
-            return "needs approval in Settings";
         case LoginItemStatus::enabled:
             return "on";
         case LoginItemStatus::notFound:
@@ -203,10 +201,6 @@ void appendBaselineScenes(std::vector<SettingsScene>& scenes) {
 }
 
 void appendSingleScenes(std::vector<SettingsScene>& scenes) {
-    auto approval =
-        settingsScene(SettingsPane::general, ColorScheme::light, "settings-split-general-login-approval");
-    approval.loginStatus = LoginItemStatus::requiresApproval;
-    scenes.push_back(std::move(approval));
     auto storage = settingsScene(SettingsPane::storage, ColorScheme::light, "settings-split-storage-light");
     storage.recordingsFolder = SettingsSplitScenes::storageFixtureFolder();
     scenes.push_back(std::move(storage));
@@ -402,11 +396,7 @@ std::vector<std::string> SettingsSplitScenes::modelLines(const Scene& scene) {
 
 std::vector<std::string> SettingsSplitScenes::controlTitles(const Scene& scene) {
     if (scene.pane == SettingsPane::general) {
-        std::vector<std::string> titles{"Meetings…"};
-        if (scene.loginStatus == LoginItemStatus::requiresApproval) {
-            titles.emplace_back("Open Startup Applications…");
-        }
-        return titles;
+        return {"Meetings…"};
     }
     if (scene.pane == SettingsPane::storage) {
         return {"Change…", "Reset to default", "Reveal in Files", "Choose…"};

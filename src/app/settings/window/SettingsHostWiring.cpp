@@ -9,6 +9,7 @@
 #include "library/marks/CompanyMarkCache.h"
 #include "library/model/LibraryStoreAccess.h"
 #include "meetings/hidden/MeetingHiding.h"
+#include "menubar/HotKeyRegistrar.h"
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"
 #include "model/classification/AdhocClassification.h"
@@ -57,10 +58,12 @@ void settingsWiringLinks(SettingsWindowHost::Dependencies& deps, const QPointer<
 }  // namespace
 
 SettingsWindowHost::Dependencies SettingsHostWiring::production(MenuBarModel& model,
-                                                                std::shared_ptr<UserDefaults> defaults) {
+                                                                std::shared_ptr<UserDefaults> defaults,
+                                                                const HotKeyRegistrar& hotKeys) {
     const QPointer<MenuBarModel> weak(&model);
     SettingsWindowHost::Dependencies deps;
     deps.defaults = defaults.get();
+    deps.recordNowChordAvailable = hotKeys.isAvailable();
     deps.makeLoginItem = [] {
         return std::make_unique<XdgAutostartLoginItem>(XdgAutostartLoginItem::forThisProcess());
     };

@@ -163,7 +163,8 @@ void SettingsWindowHost::build(const std::function<void(const RuzoviredSettings&
                                                    : GeneralPane::DisplayKey(&GeneralPane::primaryDisplayID);
     window_->split().setPaneView(
         SettingsPane::general,
-        new GeneralPane(*store_, *loginItem_, openMeetings, calendars_.get(), openMeetings, displayKey));
+        new GeneralPane(*store_, *loginItem_, openMeetings, calendars_.get(), openMeetings,
+                        dependencies_.recordNowChordAvailable, displayKey));
     window_->split().setPaneView(
         SettingsPane::recording,
         new RecordingPane(*store_, dependencies_.callDetectionRuns,

@@ -46,6 +46,8 @@ class SettingsWindowHost final : public QObject, public SettingsSplitWindowContr
         std::function<void()> openNotificationSettings;
         // The primary screen's Halo key when not given.
         std::function<std::optional<std::string>()> currentDisplayID;
+        // Whether the session passes the global record-now chord; the General pane says where it works.
+        bool recordNowChordAvailable = true;
         bool callDetectionRuns = true;
         // The grants as last read, asked again at each `showRecordingPermissions`; the central model's
         // when presented for it.

@@ -1,5 +1,7 @@
 #include "halo/cards/checklist/HaloChecklistContent.h"
 
+#include <algorithm>
+
 #include "halo/cards/shared/HaloCardText.h"
 #include "support/DateFormat.h"
 #include "support/SkippedHookLog.h"
@@ -37,11 +39,11 @@ std::string HaloChecklistContent::titleFor(std::int64_t openCount) {
     return openCount == 1 ? "1 open item" : std::to_string(openCount) + " open items";
 }
 
-std::optional<std::string> HaloChecklistContent::overflowNoteFor(std::int64_t openItemCount) {
-    if (openItemCount <= static_cast<std::int64_t>(kShownRows)) {
+std::optional<std::string> HaloChecklistContent::overflowNoteFor(std::int64_t notShown) {
+    if (notShown <= 0) {
         return std::nullopt;
     }
-    return std::to_string(openItemCount - static_cast<std::int64_t>(kShownRows)) + " more in Orvik";
+    return std::to_string(notShown) + " more in Orvik";
 }
 
 std::optional<std::string> HaloChecklistContent::sourceDateText(
@@ -111,7 +113,10 @@ HaloChecklistContent HaloChecklistContent::make(const HaloChecklist& checklist, 
         content.rows.push_back(checklistRow(row, inFlight, answers));
     }
     content.showsError = checklist.showsError;
-    content.overflowNote = overflowNoteFor(checklist.nudge.openItemCount);
+    // The header counts the open items; the note names those of them the card leaves out.
+    const auto openShown =
+        std::count_if(content.rows.begin(), content.rows.end(), [](const Row& row) { return !row.isDone; });
+    content.overflowNote = overflowNoteFor(checklist.openCount() - openShown);
     return content;
 }
 

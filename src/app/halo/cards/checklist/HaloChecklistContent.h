@@ -51,9 +51,9 @@ struct HaloChecklistContent {
 
     // "1 open item", else "N open items".
     static std::string titleFor(std::int64_t openCount);
-    // "N more in Orvik" beyond the five the card has room for; nothing up to
-    // five.
-    static std::optional<std::string> overflowNoteFor(std::int64_t openItemCount);
+    // "N more in Orvik" for the open items the card does not show; nothing when
+    // it shows them all.
+    static std::optional<std::string> overflowNoteFor(std::int64_t notShown);
     // "Tue 3 Mar" of a "yyyy-MM-dd" date, read and written in UTC; nothing for
     // anything else.
     static std::optional<std::string> sourceDateText(const std::optional<std::string>& sourceDate);

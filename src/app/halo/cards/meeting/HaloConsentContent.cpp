@@ -49,7 +49,8 @@ std::optional<std::string> HaloConsentContent::trailingTitle() const {
 }
 
 std::optional<std::string> HaloConsentContent::attendeeLine() const {
-    return variant.isCall ? std::nullopt : HaloCardText::attendeeLine(attendees);
+    return variant.isCall ? std::nullopt
+                          : HaloCardText::attendeeLine(attendees, identity ? identity->email : std::nullopt);
 }
 
 std::string HaloConsentContent::platformLabel() const {

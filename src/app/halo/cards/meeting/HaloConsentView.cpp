@@ -93,8 +93,9 @@ std::string HaloConsentView::joinedLine(ConferencingPlatform platform) {
 }
 
 std::optional<std::string> HaloConsentView::attendeeLine(
-    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees) {
-    return HaloCardText::attendeeLine(attendees);
+    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees,
+    const std::optional<std::string>& userEmail) {
+    return HaloCardText::attendeeLine(attendees, userEmail);
 }
 
 void HaloConsentView::present(const HaloCardInput& input) {

@@ -39,7 +39,8 @@ class HaloConsentView : public HaloQuestionCard {
                                                const ZoneCalendar& calendar);
     static std::string joinedLine(ConferencingPlatform platform);
     static std::optional<std::string> attendeeLine(
-        const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees);
+        const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees,
+        const std::optional<std::string>& userEmail);
 
     // What shows, for tests.
     const HaloElidedLabel* titleLabel() const { return title_; }

@@ -83,7 +83,7 @@ HaloMeetingBrief::Body HaloMeetingBrief::body(const HaloMeetingCardContent& cont
     if (content.nudge.lastTimeBrief) {
         return Body::brief;
     }
-    if (HaloCardText::attendeeLine(content.nudge.attendees)) {
+    if (HaloCardText::attendeeLine(content.nudge.attendees, content.nudge.userEmail)) {
         return Body::firstMeeting;
     }
     return Body::none;
@@ -108,7 +108,8 @@ void HaloMeetingBrief::setValue(const HaloMeetingCardContent& content, const Hal
         }
         runs.push_back({sentence.tail, false});
         paragraph_->setRuns(std::move(runs));
-        attendees_->setText(QString::fromStdString(HaloCardText::attendeeLine(nudge.attendees).value_or("")));
+        attendees_->setText(QString::fromStdString(
+            HaloCardText::attendeeLine(nudge.attendees, nudge.userEmail).value_or("")));
     }
     chip_->setVisible(nudge.openCount >= 1);
     chip_->setText(HaloOpenChip::countText(nudge.openCount));

@@ -70,7 +70,7 @@ std::vector<HaloMeetingCardTexts::MenuEntry> HaloMeetingCardContent::menuEntries
 
 bool HaloMeetingCardContent::hasBriefContent() const {
     return nudge.lastTimeBrief.has_value() ||
-           (nudge.isFirstMeeting && HaloCardText::attendeeLine(nudge.attendees).has_value());
+           (nudge.isFirstMeeting && HaloCardText::attendeeLine(nudge.attendees, nudge.userEmail).has_value());
 }
 
 bool HaloMeetingCardContent::dwellHasBrief() const {

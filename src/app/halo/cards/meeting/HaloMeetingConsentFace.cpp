@@ -43,6 +43,11 @@ HaloParagraph::Style consentFaceRefusalStyle() {
     return {font, LibraryPalette::statusWarnInk(), font, LibraryPalette::statusWarnInk(), 0};
 }
 
+// The signed-in user, whom the attendee line counts as "+ you".
+std::optional<std::string> consentUserEmail(const HaloConsent& consent) {
+    return consent.identity ? consent.identity->email : std::nullopt;
+}
+
 }  // namespace
 
 HaloMeetingConsentFace::HaloMeetingConsentFace(AvatarImageCache* avatars, QWidget* parent)
@@ -93,7 +98,7 @@ std::string HaloMeetingConsentFace::consentLabel(const HaloConsent& consent) {
     if (consent.joinedOn) {
         parts.push_back(HaloCardText::joinedLine(*consent.joinedOn));
     }
-    if (auto line = HaloCardText::attendeeLine(consent.attendees)) {
+    if (auto line = HaloCardText::attendeeLine(consent.attendees, consentUserEmail(consent))) {
         parts.push_back(std::move(*line));
     }
     parts.emplace_back(*DisclosureText::text(3));
@@ -117,7 +122,7 @@ void HaloMeetingConsentFace::setConsent(const HaloConsent& consent, const ZoneCa
     if (consent.joinedOn) {
         joined_->setText(QString::fromStdString(HaloCardText::joinedLine(*consent.joinedOn)));
     }
-    const auto attendees = HaloCardText::attendeeLine(consent.attendees);
+    const auto attendees = HaloCardText::attendeeLine(consent.attendees, consentUserEmail(consent));
     attendeeRow_->setVisible(attendees.has_value());
     attendees_->setText(QString::fromStdString(attendees.value_or("")));
     setShared(consent.refusal, answers, "Esc closes");

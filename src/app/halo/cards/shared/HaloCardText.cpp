@@ -1,10 +1,12 @@
 #include "halo/cards/shared/HaloCardText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "library/LibraryFormat.h"
 #include "notifications/rows/ZoneCalendar.h"
+#include "support/Text.h"
 
 namespace ruzovired::HaloCardText {
 
@@ -40,21 +42,34 @@ std::string joinedLine(ConferencingPlatform platform) {
 }
 
 std::optional<std::string> attendeeLine(
-    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees) {
-    if (!attendees || attendees->empty()) {
+    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees,
+    const std::optional<std::string>& userEmail) {
+    if (!attendees) {
+        return std::nullopt;
+    }
+    // The user is the line's "+ you", so never one of its names nor of its count.
+    const auto mailbox = [](const std::string& email) { return lowercased(trimWhitespace(email)); };
+    const auto user = userEmail ? std::optional(mailbox(*userEmail)) : std::nullopt;
+    std::vector<const RuzoviredMeeting::Attendee*> others;
+    for (const auto& attendee : *attendees) {
+        if (!user || user->empty() || mailbox(attendee.email) != *user) {
+            others.push_back(&attendee);
+        }
+    }
+    if (others.empty()) {
         return std::nullopt;
     }
     std::string text;
-    const std::size_t shown = std::min<std::size_t>(attendees->size(), 3);
+    const std::size_t shown = std::min<std::size_t>(others.size(), 3);
     for (std::size_t i = 0; i < shown; ++i) {
-        const auto& attendee = (*attendees)[i];
+        const auto& attendee = *others[i];
         if (i > 0) {
             text += ", ";
         }
         text += attendee.name && !attendee.name->empty() ? *attendee.name : attendee.email;
     }
-    if (attendees->size() > 3) {
-        text += " + " + std::to_string(attendees->size() - 3);
+    if (others.size() > 3) {
+        text += " + " + std::to_string(others.size() - 3);
     }
     return text + " + you";
 }

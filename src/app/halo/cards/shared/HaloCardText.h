@@ -29,9 +29,11 @@ std::optional<std::string> schedule(const std::optional<Instant>& startsAt,
 // "You're in this meeting on Zoom".
 std::string joinedLine(ConferencingPlatform platform);
 // The first three labels (the name, else the e-mail, untrimmed), " + N" beyond three, then
-// " + you"; nothing for no attendees.
+// " + you"; nothing when no one but the user attends. The attendee whose e-mail is the user's (any
+// case, blanks around either ignored) is left out of the labels and the count.
 std::optional<std::string> attendeeLine(
-    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees);
+    const std::optional<std::vector<RuzoviredMeeting::Attendee>>& attendees,
+    const std::optional<std::string>& userEmail);
 
 }  // namespace HaloCardText
 
