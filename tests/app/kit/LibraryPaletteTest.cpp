@@ -41,7 +41,7 @@ TEST(LibraryPaletteColours, DrawnPixelsMatchTheirSchemeValues) {
     const std::vector<Case> cases = {
         {"base background, light", LibraryPalette::bgBase(), ColorScheme::light, QColor(246, 246, 247)},
         {"base background, dark", LibraryPalette::bgBase(), ColorScheme::dark, QColor(5, 12, 12)},
-        {"risk ink, light", LibraryPalette::statusRiskInk(), ColorScheme::light, QColor(167, 71, 63)},
+        {"risk ink, light", LibraryPalette::statusRiskInk(), ColorScheme::light, QColor(150, 64, 57)},
         {"risk ink, dark is the risk colour", LibraryPalette::statusRiskInk(), ColorScheme::dark,
          QColor(233, 102, 91)},
         {"accent, light", LibraryPalette::accent(), ColorScheme::light, QColor(230, 154, 36)},

@@ -50,19 +50,23 @@ inline const testing::DesignedCuts& scenesCutByDesign() {
 
 // Renders every scene twice: each must make an image twice its width with an even height, and the
 // two renderings must be the same bytes. The first rendering's text must fit where it is painted,
-// uncut and unelided, in glyphs the bundled fonts have; a fault names the surface and the text.
+// uncut and unelided, in glyphs the bundled fonts have, and its text and glyphs must stand out from
+// what is behind them in the picture; a fault names the surface and the text.
 inline void expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(
     const std::vector<Snapshot::Surface>& scenes) {
     for (const auto& scene : scenes) {
-        std::vector<std::string> faults;
-        const auto first = Snapshot::pngData(scene, [&](QWidget& view) {
-            faults = testing::textFaults(scene.name, view, scenesCutByDesign());
-        });
+        testing::PaintedReadables readables;
+        const auto first =
+            Snapshot::pngData(scene, [&](QWidget& view) { readables = testing::paintedReadables(view); });
         const auto second = Snapshot::pngData(scene);
         ASSERT_TRUE(first.has_value()) << scene.name;
         ASSERT_TRUE(second.has_value()) << scene.name;
         EXPECT_EQ(*first, *second) << scene.name << ": the bytes differ between two renderings";
         const QImage image = QImage::fromData(*first, "png");
+        auto faults = testing::textFaults(scene.name, readables, scenesCutByDesign());
+        const auto contrast =
+            testing::contrastFaults(scene.name, readables, image, Snapshot::kDevicePixelRatio);
+        faults.insert(faults.end(), contrast.begin(), contrast.end());
         EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
         EXPECT_EQ(image.height() % 2, 0) << scene.name;
         for (const auto& fault : faults) {
