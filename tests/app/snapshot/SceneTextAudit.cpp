@@ -92,8 +92,7 @@ class TextKeepingEngine final : public QPaintEngine {
         if (!ink) {
             return;
         }
-        readables_.glyphs.push_back(
-            PaintedGlyph{box, clipOf(), laidInk(*ink, *painter()), paintsForDisabledWidget(*painter())});
+        readables_.glyphs.push_back(PaintedGlyph{box, clipOf(), laidInk(*ink, *painter())});
     }
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
     void drawPath(const QPainterPath&) override {}
@@ -271,11 +270,11 @@ std::string contrastLine(const std::string& surface, const std::string& what, co
     return line.str();
 }
 
-// Seen at all: some of it inside its clip, in ink that is not wholly transparent, on a control that is on.
+// Seen at all: some of it inside its clip, in ink that is not wholly transparent.
 template <typename Readable>
-bool legibilityMatters(const Readable& readable) {
+bool seen(const Readable& readable) {
     constexpr double kInvisible = 0.05;
-    return !readable.disabled && readable.ink.alphaF() > kInvisible && readable.box.intersects(readable.clip);
+    return readable.ink.alphaF() > kInvisible && readable.box.intersects(readable.clip);
 }
 
 }  // namespace
@@ -321,7 +320,8 @@ std::vector<std::string> contrastFaults(const std::string& surface, const Painte
     constexpr double kRounding = 0.02;
     std::vector<std::string> faults;
     for (const auto& text : readables.texts) {
-        if (text.text.trimmed().isEmpty() || !legibilityMatters(text)) {
+        // The title of a switched-off control may fade, as WCAG allows.
+        if (text.text.trimmed().isEmpty() || text.disabled || !seen(text)) {
             continue;
         }
         // Glyphs cover a small part of their box: most of it shows what is behind them. Over a
@@ -337,7 +337,9 @@ std::vector<std::string> contrastFaults(const std::string& surface, const Painte
         }
     }
     for (const auto& glyph : readables.glyphs) {
-        if (!legibilityMatters(glyph)) {
+        // A glyph alone says what its control is, switched off or not (the pill's Pause that
+        // arrives later), so it is read either way.
+        if (!seen(glyph)) {
             continue;
         }
         // A filled glyph may cover most of its box: what is behind it shows in a ring around it.

@@ -31,7 +31,6 @@ struct PaintedGlyph {
     QRectF box;
     QRectF clip;
     QColor ink;
-    bool disabled = false;
 };
 
 // Everything readable a view paints, in painting order.
@@ -62,7 +61,8 @@ std::vector<std::string> textFaults(const std::string& surface, const PaintedRea
 // The text and glyphs of a surface that a person could not make out against what is behind them in
 // its picture (`image`, at `ratio` pixels a point): text below 4.5:1 (large text below 3:1) and
 // glyphs below 3:1 against the colour most of their box shows, one line each naming the surface,
-// the text or glyph and the two colours. Switched-off controls and invisible runs are left alone.
+// the text or glyph and the two colours. Invisible runs and the text of switched-off controls are
+// left alone; a switched-off control's glyph is not.
 std::vector<std::string> contrastFaults(const std::string& surface, const PaintedReadables& painted,
                                         const QImage& image, double ratio);
 

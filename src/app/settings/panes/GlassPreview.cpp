@@ -91,7 +91,7 @@ QColor GlassPreview::pillTextColor(ColorScheme scheme, double) {
 
 QColor GlassPreview::pillFill(ColorScheme scheme, double level) {
     QColor base = scheme == ColorScheme::light ? QColor(Qt::white) : QColor::fromRgbF(0.12F, 0.12F, 0.12F);
-    // The picture shows the glass as the Halo draws it: no thinner than its text can be read on
+    // As the Halo's glass, the picture's pill is never thinner than its own text can be read on
     // over any desktop.
     const KitContrast::Ink text{pillTextColor(scheme, level), KitContrast::kBodyText};
     const double floor = KitContrast::legibleOpacity(base, std::span(&text, 1));
