@@ -4,6 +4,8 @@
 
 #include <QtGui/QColor>
 
+// Contrast arithmetic after WCAG 2: luminance, laying a translucent colour onto another, the ratio
+// of two colours and the least opacity that keeps inks legible. Pure functions, safe on any thread.
 namespace ruzovired::KitContrast {
 
 // The contrast a reader needs, as WCAG 2 level AA asks it: body text against what lies behind it,
@@ -17,7 +19,6 @@ struct Ink {
     double needed = kBodyText;
 };
 
-// Contrast arithmetic, pure functions safe on any thread.
 // The relative luminance of a colour's sRGB components (its alpha is ignored).
 double luminance(const QColor& colour);
 // `over`, at its own alpha, laid onto `under`; the result is as opaque as `under`.
@@ -26,7 +27,7 @@ QColor composited(const QColor& over, const QColor& under);
 double ratio(const QColor& ink, const QColor& ground);
 // The least opacity, in hundredths, at which `surface` and every opacity above it keep each ink at
 // its contrast whatever lies behind: the surface is laid at that opacity onto black and onto white,
-// the inks onto the result. Is 1 when even the opaque surface cannot. Pure; any thread.
+// the inks onto the result. Is 1 when even the opaque surface cannot.
 double legibleOpacity(const QColor& surface, std::span<const Ink> inks);
 
 }  // namespace ruzovired::KitContrast
