@@ -8,6 +8,7 @@
 #include <QtGui/QImage>
 
 #include "app/snapshot/SceneTextAudit.h"
+#include "appearance/AppearanceService.h"
 #include "snapshot/Snapshot.h"
 
 namespace ruzovired {
@@ -47,6 +48,21 @@ inline const testing::DesignedCuts& scenesCutByDesign() {
     };
     return cuts;
 }
+
+// The whole application drawn in the dark appearance while it lives, as the snapshot mode's
+// "--halo-appearance dark" draws the Halo's scenes; the appearance before is put back after.
+class DarkAppearanceForScenes {
+  public:
+    DarkAppearanceForScenes() : previous_(AppearanceService::instance().applicationAppearance()) {
+        AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::dark);
+    }
+    ~DarkAppearanceForScenes() { AppearanceService::instance().setApplicationAppearance(previous_); }
+    DarkAppearanceForScenes(const DarkAppearanceForScenes&) = delete;
+    DarkAppearanceForScenes& operator=(const DarkAppearanceForScenes&) = delete;
+
+  private:
+    RuzoviredAppearance previous_;
+};
 
 // Renders every scene twice: each must make an image twice its width with an even height, and the
 // two renderings must be the same bytes. The first rendering's text must fit where it is painted,
