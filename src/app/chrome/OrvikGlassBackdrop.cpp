@@ -1,8 +1,11 @@
 #include "chrome/OrvikGlassBackdrop.h"
 
+#include <algorithm>
+
 #include <QtGui/QPainter>
 
 #include "appearance/AppearanceService.h"
+#include "halo/glass/GlassLegibility.h"
 
 namespace ruzovired {
 
@@ -27,11 +30,15 @@ OrvikGlassBackdrop::Layers OrvikGlassBackdrop::layers() const {
     if (reduce) {
         return {false, 1};
     }
+    // Without blur the desktop behind shows through the text as it is: the look never thins the
+    // surface below what keeps the text legible over any desktop.
+    const ColorScheme scheme = AppearanceService::scheme(this);
+    const double floor = GlassLegibility::windowFloor(surface_.resolved(scheme), scheme);
     switch (look.kind()) {
         case GlassRendering::Kind::tinted:
-            return {true, 0.55 + 0.45 * look.opacity()};
+            return {true, std::max(0.55 + 0.45 * look.opacity(), floor)};
         case GlassRendering::Kind::clear:
-            return {true, 0.55};
+            return {true, std::max(0.55, floor)};
         case GlassRendering::Kind::solid:
         case GlassRendering::Kind::systemDefault:
             break;

@@ -10,7 +10,8 @@
 namespace ruzovired {
 
 // The backdrop behind a window's or a panel's content: the surface colour at an opacity the glass
-// look gives, over a vibrancy layer that draws nothing here (no blur exists on this desktop). A
+// look gives (a translucent look never below the opacity that keeps the kit's text legible over any
+// desktop), over a vibrancy layer that draws nothing here (no blur exists on this desktop). A
 // caller may fix the look or the reduce value; otherwise it follows the stored inputs (in snapshots
 // the look is systemDefault and reduce is off). Main thread only.
 class OrvikGlassBackdrop : public QWidget {

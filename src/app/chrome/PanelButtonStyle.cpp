@@ -29,8 +29,8 @@ PanelButtonStyle::Colors PanelButtonStyle::colors(bool enabled, bool hovered) co
             return {P::statusRiskInk(), P::statusRisk().withOpacity(0.4),
                     hovered ? P::statusRisk().withOpacity(0.28) : P::riskQuiet()};
         case Kind::dangerProminent:
-            return {P::white(), P::statusRisk(),
-                    hovered ? P::statusRisk().withOpacity(0.86) : P::statusRisk()};
+            return {P::white(), P::riskProminent(),
+                    hovered ? P::riskProminent().withOpacity(0.86) : P::riskProminent()};
     }
     return {P::content(), P::borderStrong(), P::surface2()};
 }

@@ -38,8 +38,10 @@ ORVIK_PALETTE_MEMBER(border, paletteRgb(0.1109, 0.15, 0.1483), paletteBlack(0.09
 ORVIK_PALETTE_MEMBER(borderStrong, paletteRgb(0.1979, 0.2391, 0.2355), paletteBlack(0.16))
 ORVIK_PALETTE_MEMBER(surfaceHover, paletteRgb(0.1109, 0.15, 0.1483), paletteBlack(0.09))
 ORVIK_PALETTE_MEMBER(content, paletteRgb(0.8739, 0.8949, 0.8897), paletteBlack(0.85))
-ORVIK_PALETTE_MEMBER(contentMuted, paletteRgb(0.6203, 0.6537, 0.6466), paletteBlack(0.5))
-ORVIK_PALETTE_MEMBER(contentFaint, paletteRgb(0.4759, 0.5115, 0.5051), paletteBlack(0.26))
+ORVIK_PALETTE_MEMBER(contentMuted, paletteRgb(0.6203, 0.6537, 0.6466), paletteBlack(0.64))
+ORVIK_PALETTE_MEMBER(contentFaint, paletteRgb(0.533, 0.5729, 0.5657), paletteBlack(0.56))
+
+ORVIK_PALETTE_MEMBER(placeholder, paletteWhite(0.36), paletteBlack(0.44))
 
 ORVIK_PALETTE_MEMBER(hairline, paletteWhite(0.07), paletteBlack(0.1))
 ORVIK_PALETTE_MEMBER(rowHover, paletteWhite(0.07), paletteBlack(0.055))
@@ -52,9 +54,11 @@ ORVIK_PALETTE_MEMBER(statusWarn, AdaptiveColor::fixed(paletteRgb(0.8675, 0.5936,
 ORVIK_PALETTE_MEMBER(statusRisk, AdaptiveColor::fixed(paletteRgb(0.914, 0.3994, 0.3582)))
 ORVIK_PALETTE_MEMBER(onAccent, AdaptiveColor::fixed(paletteRgb(0.0059, 0.0219, 0.0224)))
 
-ORVIK_PALETTE_MEMBER(statusOkInk, statusOk().dark(), paletteRgb(0.1782, 0.445, 0.307))
-ORVIK_PALETTE_MEMBER(statusWarnInk, statusWarn().dark(), paletteRgb(0.5366, 0.3609, 0.1008))
-ORVIK_PALETTE_MEMBER(statusRiskInk, statusRisk().dark(), paletteRgb(0.6543, 0.2776, 0.2475))
+ORVIK_PALETTE_MEMBER(statusOkInk, statusOk().dark(), paletteRgb(0.1639, 0.4094, 0.2824))
+ORVIK_PALETTE_MEMBER(statusWarnInk, statusWarn().dark(), paletteRgb(0.4937, 0.332, 0.0927))
+ORVIK_PALETTE_MEMBER(statusRiskInk, statusRisk().dark(), paletteRgb(0.5889, 0.2498, 0.2228))
+// The fill under white text on a prominent destructive button: the risk colour deep enough to read.
+ORVIK_PALETTE_MEMBER(riskProminent, AdaptiveColor::fixed(paletteRgb(0.7312, 0.3195, 0.2866)))
 
 ORVIK_PALETTE_MEMBER(okQuiet, statusOk().withOpacity(0.16))
 ORVIK_PALETTE_MEMBER(okBorder, statusOk().withOpacity(0.4))

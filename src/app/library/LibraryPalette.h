@@ -22,6 +22,9 @@ const AdaptiveColor& surfaceHover();
 const AdaptiveColor& content();
 const AdaptiveColor& contentMuted();
 const AdaptiveColor& contentFaint();
+// The shapes that hold the place of content still loading: plain, but visible at 3:1 against the
+// backgrounds of both schemes.
+const AdaptiveColor& placeholder();
 
 const AdaptiveColor& hairline();
 const AdaptiveColor& rowHover();
@@ -37,6 +40,7 @@ const AdaptiveColor& onAccent();
 const AdaptiveColor& statusOkInk();
 const AdaptiveColor& statusWarnInk();
 const AdaptiveColor& statusRiskInk();
+const AdaptiveColor& riskProminent();
 
 const AdaptiveColor& okQuiet();
 const AdaptiveColor& okBorder();

@@ -31,14 +31,15 @@ QColor iconInkColor(MarkInk ink, ColorScheme scheme) {
     switch (ink) {
         case MarkInk::adaptiveLabel:
             return scheme == ColorScheme::light ? QColor(Qt::black) : QColor(Qt::white);
+        // On a light bar the deeper inks of each colour: the mark must stand out at 3:1.
         case MarkInk::accent:
-            return LibraryPalette::accent().resolved(scheme);
+            return LibraryPalette::accentInk().resolved(scheme);
         case MarkInk::recording:
-            return LibraryPalette::statusOk().resolved(scheme);
+            return LibraryPalette::statusOkInk().resolved(scheme);
         case MarkInk::warn:
-            return LibraryPalette::statusWarn().resolved(scheme);
+            return LibraryPalette::statusWarnInk().resolved(scheme);
         case MarkInk::risk:
-            return LibraryPalette::statusRisk().resolved(scheme);
+            return LibraryPalette::statusRiskInk().resolved(scheme);
     }
     return Qt::black;
 }

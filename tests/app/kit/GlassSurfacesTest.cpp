@@ -10,6 +10,7 @@
 #include <QtWidgets/QLabel>
 
 #include "KitRendering.h"
+#include "chrome/KitContrast.h"
 #include "chrome/OrvikGlassBackdrop.h"
 #include "common/EventLoopWait.h"
 #include "common/TempDir.h"
@@ -19,6 +20,7 @@
 #include "halo/glass/HaloPlatter.h"
 #include "library/LibraryPalette.h"
 #include "settings/RuzoviredSettings.h"
+#include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
 namespace {
@@ -97,9 +99,12 @@ TEST_F(GlassSurfaces, ATintedLookLetsThePanelColourThroughByItsLevel) {
         double level;
         int alpha;
     };
+    // Below 0.89 the light panel would let a desktop behind show through its text: the thinner
+    // looks are raised to that.
     const std::vector<Case> cases = {
-        {"tinted 0.5", false, 0.5, 198},
-        {"clear", false, 0.1, 140},
+        {"tinted 0.9", false, 0.9, 244},
+        {"tinted 0.5, raised", false, 0.5, 227},
+        {"clear, raised", false, 0.1, 227},
         {"matching the desktop", true, 0.5, 237},
     };
     for (const auto& c : cases) {
@@ -109,6 +114,70 @@ TEST_F(GlassSurfaces, ATintedLookLetsThePanelColourThroughByItsLevel) {
         EXPECT_EQ(translucent->kind(), HaloPlatter::Kind::vibrancy);
         EXPECT_EQ(liveImage(*translucent, QSize(120, 80)).pixelColor(60, 40).alpha(), c.alpha);
     }
+}
+
+// No blur exists here: whatever window lies behind the Halo or a translucent window shows through
+// their text as it is. Each surface, at the opacity its look gives it, is laid over black and over
+// white, and each ink drawn on it must keep its contrast on both.
+TEST_F(GlassSurfaces, EveryTranslucentLookKeepsItsTextAndGlyphsLegibleOverBlackAndOverWhite) {
+    namespace P = LibraryPalette;
+    using KitContrast::kBodyText;
+    using KitContrast::kLargeTextOrGlyph;
+    struct Pair {
+        const char* ink;
+        AdaptiveColor colour;
+        double needed;
+    };
+    const std::vector<Pair> haloPairs = {
+        {"the clock and titles", P::content(), kBodyText},
+        {"the status line and the pause glyph", P::contentMuted(), kBodyText},
+        {"a warning's line", P::statusWarnInk(), kBodyText},
+        {"notes and shortcuts", P::contentFaint(), kBodyText},
+        {"the level bars", P::content(), kLargeTextOrGlyph},
+    };
+    std::vector<Pair> windowPairs = haloPairs;
+    windowPairs.push_back({"settings text", SettingsInk::adaptive(&SettingsInk::content), kBodyText});
+    windowPairs.push_back({"settings details", SettingsInk::adaptive(&SettingsInk::contentMuted), kBodyText});
+    windowPairs.push_back(
+        {"settings headings", SettingsInk::adaptive(&SettingsInk::contentFaint), kBodyText});
+    struct Look {
+        const char* name;
+        bool matching;
+        double level;
+    };
+    const std::vector<Look> looks = {
+        {"clear", false, 0}, {"tinted 0.2", false, 0.2}, {"tinted 0.6", false, 0.6}, {"matching", true, 0.5}};
+    const auto expectLegible = [](const AdaptiveColor& surface, double opacity,
+                                  const std::vector<Pair>& pairs, ColorScheme scheme) {
+        QColor laid = surface.resolved(scheme);
+        laid.setAlphaF(static_cast<float>(laid.alphaF() * opacity));
+        for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QColor ground = KitContrast::composited(laid, behind);
+            for (const auto& pair : pairs) {
+                EXPECT_GE(KitContrast::ratio(pair.colour.resolved(scheme), ground), pair.needed)
+                    << pair.ink << " over " << behind.name().toStdString() << " at opacity " << opacity;
+            }
+        }
+    };
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        AppearanceService::instance().setApplicationAppearance(
+            scheme == ColorScheme::light ? RuzoviredAppearance::light : RuzoviredAppearance::dark);
+        for (const auto& look : looks) {
+            SCOPED_TRACE(std::string(scheme == ColorScheme::light ? "light, " : "dark, ") + look.name);
+            storeLook(look.matching, look.level);
+            auto card = platter();
+            expectLegible(P::panelSurface(), card->surfaceOpacity(), haloPairs, scheme);
+            for (const auto& surface : {SettingsInk::adaptive(&SettingsInk::bgBase),
+                                        SettingsInk::adaptive(&SettingsInk::bgSunken), P::bgBase()}) {
+                OrvikGlassBackdrop backdrop(surface, OrvikGlassBackdrop::Base::opaqueSurface);
+                expectLegible(surface, backdrop.layers().surfaceOpacity, windowPairs, scheme);
+            }
+        }
+    }
+    // Where the look is already denser than legibility asks, it stays as it is.
+    AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::dark);
+    storeLook(true, 0.5);
+    EXPECT_DOUBLE_EQ(platter()->surfaceOpacity(), 0.93);
 }
 
 TEST_F(GlassSurfaces, ATintWashesTheCardAndBordersItInside) {
@@ -208,8 +277,10 @@ TEST_F(GlassSurfaces, TheBackdropWeighsItsSurfaceByLookAndReduce) {
         Layers layers;
     };
     const std::vector<Case> cases = {
-        {"tinted 0.5", Base::opaqueSurface, GlassRendering::tinted(0.5), false, {true, 0.775}},
-        {"clear", Base::opaqueSurface, GlassRendering::clear(), false, {true, 0.55}},
+        {"tinted 0.9", Base::opaqueSurface, GlassRendering::tinted(0.9), false, {true, 0.55 + 0.45 * 0.9}},
+        // The light base colour needs 0.93 for its text to read over any desktop.
+        {"tinted 0.5, raised", Base::opaqueSurface, GlassRendering::tinted(0.5), false, {true, 0.93}},
+        {"clear, raised", Base::opaqueSurface, GlassRendering::clear(), false, {true, 0.93}},
         {"solid", Base::materialOnly, GlassRendering::solid(), false, {false, 1}},
         {"clear, reduced", Base::opaqueSurface, GlassRendering::clear(), true, {false, 1}},
         {"matching, reduced, material only",
@@ -224,9 +295,9 @@ TEST_F(GlassSurfaces, TheBackdropWeighsItsSurfaceByLookAndReduce) {
         OrvikGlassBackdrop backdrop(LibraryPalette::bgBase(), c.base, c.look, c.reduce);
         EXPECT_EQ(backdrop.layers(), c.layers);
     }
-    storeLook(false, 0.5);
+    storeLook(false, 0.9);
     OrvikGlassBackdrop following(LibraryPalette::bgBase(), Base::opaqueSurface);
-    EXPECT_EQ(following.layers(), (Layers{true, 0.775}));
+    EXPECT_EQ(following.layers(), (Layers{true, 0.55 + 0.45 * 0.9}));
     AppearanceService::setSnapshotRendering(&following, true);
     EXPECT_EQ(following.layers(), (Layers{false, 1})) << "snapshots see the matching look";
 }

@@ -6,7 +6,10 @@
 #include <QtGui/QPainter>
 
 #include "KitRendering.h"
+#include "chrome/KitContrast.h"
 #include "library/LibraryPalette.h"
+#include "library/meetings/MeetingsSyncSkeleton.h"
+#include "settings/kit/SettingsInk.h"
 
 namespace ruzovired {
 namespace {
@@ -41,7 +44,7 @@ TEST(LibraryPaletteColours, DrawnPixelsMatchTheirSchemeValues) {
     const std::vector<Case> cases = {
         {"base background, light", LibraryPalette::bgBase(), ColorScheme::light, QColor(246, 246, 247)},
         {"base background, dark", LibraryPalette::bgBase(), ColorScheme::dark, QColor(5, 12, 12)},
-        {"risk ink, light", LibraryPalette::statusRiskInk(), ColorScheme::light, QColor(167, 71, 63)},
+        {"risk ink, light", LibraryPalette::statusRiskInk(), ColorScheme::light, QColor(150, 64, 57)},
         {"risk ink, dark is the risk colour", LibraryPalette::statusRiskInk(), ColorScheme::dark,
          QColor(233, 102, 91)},
         {"accent, light", LibraryPalette::accent(), ColorScheme::light, QColor(230, 154, 36)},
@@ -81,6 +84,37 @@ TEST(LibraryPaletteColours, TheInnermostForcedSchemeWinsOverTheApplicationsAppea
     EXPECT_FALSE(AppearanceService::glassBackdropIsBehind(leaf));
     AppearanceService::setGlassBackdropIsBehind(&outer, true);
     EXPECT_TRUE(AppearanceService::glassBackdropIsBehind(leaf));
+}
+
+// Shapes that hold the place of loading content are not text, but a person must see that something
+// is there: 3:1 against each background they lie on, drawn as the meetings list draws them.
+TEST(LibraryPaletteColours, PlaceholdersStandOutAtThreeToOneOnEveryBackgroundTheyLieOn) {
+    struct Ground {
+        const char* name;
+        AdaptiveColor colour;
+    };
+    const std::vector<Ground> grounds = {
+        {"the window", LibraryPalette::bgBase()},
+        {"a Halo card", LibraryPalette::panelSurface()},
+        {"a settings group", SettingsInk::adaptive(&SettingsInk::surface)},
+    };
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const auto& ground : grounds) {
+            SCOPED_TRACE(std::string(ground.name) + (scheme == ColorScheme::light ? ", light" : ", dark"));
+            EXPECT_GE(KitContrast::ratio(LibraryPalette::placeholder().resolved(scheme),
+                                         ground.colour.resolved(scheme)),
+                      KitContrast::kLargeTextOrGlyph);
+        }
+        // The middle of the first row's tile (28 to 58 pt across, about 45 to 75 pt down) against
+        // the margin beside it, at two pixels a point.
+        const auto image =
+            snapshotImage([] { return std::make_unique<MeetingsSyncSkeleton>(); }, 400, scheme);
+        const int middle = 120;
+        EXPECT_GE(KitContrast::ratio(image.pixelColor(86, middle), image.pixelColor(20, middle)),
+                  KitContrast::kLargeTextOrGlyph)
+            << image.pixelColor(86, middle).name().toStdString() << " on "
+            << image.pixelColor(20, middle).name().toStdString();
+    }
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ TEST(MenuBarIcon, EachStateHasItsInkAndPip) {
 TEST(MenuBarIcon, AProblemHasAFullAmberPipAndTheKillSwitchNoPipAndNoGap) {
     const QImage problem = MenuBarIcon::render(MenuBarState::problem, 18, 2, ColorScheme::light);
     const QColor pip = problem.pixelColor(iconPipCentre(problem));
-    const QColor amber = LibraryPalette::statusWarn().resolved(ColorScheme::light);
+    // On a light bar the deeper amber and red, which stand out from it.
+    const QColor amber = LibraryPalette::statusWarnInk().resolved(ColorScheme::light);
     EXPECT_EQ(pip.alpha(), 255);
     EXPECT_NEAR(pip.red(), amber.red(), 2);
     EXPECT_NEAR(pip.green(), amber.green(), 2);
@@ -204,7 +205,7 @@ TEST(MenuBarIcon, AProblemHasAFullAmberPipAndTheKillSwitchNoPipAndNoGap) {
         }
     }
     EXPECT_EQ(covered, coveredPlain) << "the kill switch's mark keeps its whole shape";
-    const QColor red = LibraryPalette::statusRisk().resolved(ColorScheme::light);
+    const QColor red = LibraryPalette::statusRiskInk().resolved(ColorScheme::light);
     ASSERT_TRUE(solid.has_value());
     EXPECT_NEAR(solid->red(), red.red(), 2);
     EXPECT_NEAR(solid->green(), red.green(), 2);

@@ -9,6 +9,7 @@
 #include "app/kit/FakeDesktopPortal.h"
 #include "appearance/AppearanceApplier.h"
 #include "appearance/AppearanceService.h"
+#include "chrome/KitContrast.h"
 #include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "settings/JsonUserDefaults.h"
@@ -254,7 +255,7 @@ TEST(AppearancePaneLevels, theShownLevelFollowsReductionThenMatchingThenTheStore
     }
 }
 
-TEST(GlassPreviewPill, itsTextTurnsDarkFromAThirdSolidInTheLightSchemeOnly) {
+TEST(GlassPreviewPill, itsTextIsDarkInTheLightSchemeAndWhiteInTheDarkAtEveryLevel) {
     struct Case {
         const char* name;
         ColorScheme scheme;
@@ -264,8 +265,9 @@ TEST(GlassPreviewPill, itsTextTurnsDarkFromAThirdSolidInTheLightSchemeOnly) {
     const QColor ink = QColor::fromRgbF(0, 0, 0, 0.8F);
     const Case cases[] = {
         {"light at 0.35", ColorScheme::light, 0.35, ink},
-        {"light just below", ColorScheme::light, 0.349, Qt::white},
+        {"light when clear", ColorScheme::light, 0, ink},
         {"dark when solid", ColorScheme::dark, 1.0, Qt::white},
+        {"dark when clear", ColorScheme::dark, 0, Qt::white},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,8 +275,18 @@ TEST(GlassPreviewPill, itsTextTurnsDarkFromAThirdSolidInTheLightSchemeOnly) {
     }
 }
 
-TEST(GlassPreviewPill, isAlmostClearWithAHalfWhiteRimAtZeroAndOpaqueWithoutRimAtOne) {
-    EXPECT_NEAR(GlassPreview::pillFill(ColorScheme::light, 0).alphaF(), 0.12, 0.005);
+TEST(GlassPreviewPill, isAsThinAsItsTextAllowsWithAHalfWhiteRimAtZeroAndOpaqueWithoutRimAtOne) {
+    // At zero the fill is only as opaque as keeps the time legible over black and over white.
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QColor fill = GlassPreview::pillFill(scheme, 0);
+        EXPECT_LT(fill.alphaF(), 0.7);
+        for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QColor ground = KitContrast::composited(fill, behind);
+            EXPECT_GE(KitContrast::ratio(GlassPreview::pillTextColor(scheme, 0), ground),
+                      KitContrast::kBodyText);
+        }
+    }
+    EXPECT_NEAR(GlassPreview::pillFill(ColorScheme::light, 0.9).alphaF(), 0.9 * 0.88 + 0.12, 0.005);
     EXPECT_NEAR(GlassPreview::pillRim(0).alphaF(), 0.5, 0.005);
     EXPECT_EQ(GlassPreview::pillFill(ColorScheme::light, 1), QColor(Qt::white));
     EXPECT_EQ(GlassPreview::pillFill(ColorScheme::dark, 1), QColor::fromRgbF(0.12F, 0.12F, 0.12F));

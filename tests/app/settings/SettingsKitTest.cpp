@@ -47,15 +47,15 @@ TEST(SettingsInk, LightGreysDarkLibraryColoursAndOneAccent) {
          QColor::fromRgbF(0, 0, 0, 0.15F)},
         {"content", &SettingsInk::content, LibraryPalette::content, QColor::fromRgbF(0.11F, 0.11F, 0.11F)},
         {"contentMuted", &SettingsInk::contentMuted, LibraryPalette::contentMuted,
-         QColor::fromRgbF(0.42F, 0.42F, 0.42F)},
+         QColor::fromRgbF(0.40F, 0.40F, 0.40F)},
         {"contentFaint", &SettingsInk::contentFaint, LibraryPalette::contentFaint,
-         QColor::fromRgbF(0, 0, 0, 0.38F)},
+         QColor::fromRgbF(0, 0, 0, 0.56F)},
     };
     for (const auto& c : members) {
         EXPECT_EQ((light.*c.member)(), c.light) << c.name;
         EXPECT_EQ((dark.*c.member)(), c.library().dark()) << c.name;
     }
-    EXPECT_EQ(SettingsInk::accent(), QColor(10, 132, 255));
+    EXPECT_EQ(SettingsInk::accent(), QColor::fromRgbF(0.035F, 0.44F, 0.85F));
 }
 
 TEST(SettingsSwitch, TheDrawnSwitchShowsItsStateAndDimsWhenDisabled) {

@@ -69,7 +69,10 @@ struct SplitGlassCase {
     bool matchesMac;
     double level;
     GlassRendering glass;
-    double surfaceOpacity;
+    // The sidebar's sunken surface and the detail's base one, each at least as opaque as keeps
+    // the text on it legible over any desktop.
+    double sidebarOpacity;
+    double detailOpacity;
     bool seeThrough;
 };
 
@@ -85,23 +88,25 @@ TEST_P(SettingsSplitWindowGlass, sidebarAndDetailFollowTheStoredLook) {
     store.set(&RuzoviredSettings::glassMatchesMac, glassCase.matchesMac);
 
     EXPECT_EQ(split.glass(), glassCase.glass);
-    EXPECT_NEAR(split.sidebarBackdrop().layers().surfaceOpacity, glassCase.surfaceOpacity, 1e-9);
-    EXPECT_NEAR(split.detailBackdrop().layers().surfaceOpacity, glassCase.surfaceOpacity, 1e-9);
+    EXPECT_NEAR(split.sidebarBackdrop().layers().surfaceOpacity, glassCase.sidebarOpacity, 1e-9);
+    EXPECT_NEAR(split.detailBackdrop().layers().surfaceOpacity, glassCase.detailOpacity, 1e-9);
     EXPECT_EQ(AppearanceService::glassBackdropIsBehind(split.sidebar()), glassCase.seeThrough);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Looks, SettingsSplitWindowGlass,
     ::testing::Values(
-        SplitGlassCase{"matchWinsOverAnyLevel", true, 0.3, GlassRendering::systemDefault(), 1, false},
-        SplitGlassCase{"solidAtNinetyFive", false, 0.95, GlassRendering::solid(), 1, false},
-        SplitGlassCase{"tintedAtFifteen", false, 0.15, GlassRendering::tinted(0.15), 0.55 + 0.45 * 0.15,
-                       true},
-        SplitGlassCase{"clearJustBelowFifteen", false, 0.149, GlassRendering::clear(), 0.55, true},
-        SplitGlassCase{"tintedHalf", false, 0.5, GlassRendering::tinted(0.5), 0.775, true}),
+        SplitGlassCase{"matchWinsOverAnyLevel", true, 0.3, GlassRendering::systemDefault(), 1, 1, false},
+        SplitGlassCase{"solidAtNinetyFive", false, 0.95, GlassRendering::solid(), 1, 1, false},
+        SplitGlassCase{"tintedAtFifteen", false, 0.15, GlassRendering::tinted(0.15), 0.99, 0.93, true},
+        SplitGlassCase{"clearJustBelowFifteen", false, 0.149, GlassRendering::clear(), 0.99, 0.93, true},
+        SplitGlassCase{"tintedHalf", false, 0.5, GlassRendering::tinted(0.5), 0.99, 0.93, true},
+        SplitGlassCase{"tintedAboveTheFloors", false, 0.94, GlassRendering::tinted(0.94), 0.99,
+                       0.55 + 0.45 * 0.94, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsSplitWindow, halfTintedSidebarDrawsTheSunkenSurfaceAtThreeQuarters) {
+// Half tinted would be three quarters opaque; the dark sunken surface needs 0.89 for its text.
+TEST(SettingsSplitWindow, halfTintedSidebarDrawsTheSunkenSurfaceAsOpaqueAsItsTextNeeds) {
     SettingsSplitWindow split;
     split.resize(760, 640);
     AppearanceService::forceScheme(&split, ColorScheme::dark);
@@ -111,7 +116,7 @@ TEST(SettingsSplitWindow, halfTintedSidebarDrawsTheSunkenSurfaceAtThreeQuarters)
     const QColor expected = SettingsInk{ColorScheme::dark}.bgSunken();
     const QColor drawn = picture.pixelColor(4, picture.height() - 4);
 
-    EXPECT_NEAR(drawn.alphaF(), 0.775, 0.01);
+    EXPECT_NEAR(drawn.alphaF(), 0.89, 0.01);
     const QColor opaque = QColor(drawn.red(), drawn.green(), drawn.blue());
     EXPECT_TRUE(splitColoursClose(opaque, expected))
         << opaque.name().toStdString() << " vs " << expected.name().toStdString();

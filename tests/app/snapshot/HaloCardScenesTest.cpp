@@ -177,5 +177,16 @@ TEST(HaloCardScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextThatFits) {
     expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(haloCardSceneSurfaces());
 }
 
+TEST(HaloCardScenes, InTheDarkAppearanceEachSceneStillRendersWithTextThatFitsAndStandsOut) {
+    const DarkAppearanceForScenes dark;
+    const auto scenes = haloCardSceneSurfaces();
+    ASSERT_FALSE(scenes.empty());
+    const auto first = Snapshot::pngData(scenes.front());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(QImage::fromData(*first, "png").pixelColor(0, 0), QColor(5, 12, 12))
+        << "drawn on the dark base";
+    expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(scenes);
+}
+
 }  // namespace
 }  // namespace ruzovired

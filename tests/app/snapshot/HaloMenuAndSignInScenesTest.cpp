@@ -158,5 +158,12 @@ TEST(HaloMenuAndSignInScenes, EachSceneRendersTwiceItsWidthTheSameBytesAndTextTh
     }
 }
 
+TEST(HaloMenuAndSignInScenes, InTheDarkAppearanceEachSceneStillRendersWithTextThatFitsAndStandsOut) {
+    const DarkAppearanceForScenes dark;
+    for (const auto& c : menuAndSignInGroups()) {
+        expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(c.surfaces);
+    }
+}
+
 }  // namespace
 }  // namespace ruzovired

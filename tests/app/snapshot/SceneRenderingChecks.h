@@ -8,6 +8,7 @@
 #include <QtGui/QImage>
 
 #include "app/snapshot/SceneTextAudit.h"
+#include "appearance/AppearanceService.h"
 #include "snapshot/Snapshot.h"
 
 namespace ruzovired {
@@ -45,21 +46,40 @@ inline const testing::DesignedCuts& scenesCutByDesign() {
     return cuts;
 }
 
+// The whole application drawn in the dark appearance while it lives, as the snapshot mode's
+// "--halo-appearance dark" draws the Halo's scenes; the appearance before is put back after.
+class DarkAppearanceForScenes {
+  public:
+    DarkAppearanceForScenes() : previous_(AppearanceService::instance().applicationAppearance()) {
+        AppearanceService::instance().setApplicationAppearance(RuzoviredAppearance::dark);
+    }
+    ~DarkAppearanceForScenes() { AppearanceService::instance().setApplicationAppearance(previous_); }
+    DarkAppearanceForScenes(const DarkAppearanceForScenes&) = delete;
+    DarkAppearanceForScenes& operator=(const DarkAppearanceForScenes&) = delete;
+
+  private:
+    RuzoviredAppearance previous_;
+};
+
 // Renders every scene twice: each must make an image twice its width with an even height, and the
 // two renderings must be the same bytes. The first rendering's text must fit where it is painted,
-// uncut and unelided, in glyphs the bundled fonts have; a fault names the surface and the text.
+// uncut and unelided, in glyphs the bundled fonts have, and its text and glyphs must stand out from
+// what is behind them in the picture; a fault names the surface and the text.
 inline void expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(
     const std::vector<Snapshot::Surface>& scenes) {
     for (const auto& scene : scenes) {
-        std::vector<std::string> faults;
-        const auto first = Snapshot::pngData(scene, [&](QWidget& view) {
-            faults = testing::textFaults(scene.name, view, scenesCutByDesign());
-        });
+        testing::PaintedReadables readables;
+        const auto first =
+            Snapshot::pngData(scene, [&](QWidget& view) { readables = testing::paintedReadables(view); });
         const auto second = Snapshot::pngData(scene);
         ASSERT_TRUE(first.has_value()) << scene.name;
         ASSERT_TRUE(second.has_value()) << scene.name;
         EXPECT_EQ(*first, *second) << scene.name << ": the bytes differ between two renderings";
         const QImage image = QImage::fromData(*first, "png");
+        auto faults = testing::textFaults(scene.name, readables, scenesCutByDesign());
+        const auto contrast =
+            testing::contrastFaults(scene.name, readables, image, Snapshot::kDevicePixelRatio);
+        faults.insert(faults.end(), contrast.begin(), contrast.end());
         EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
         EXPECT_EQ(image.height() % 2, 0) << scene.name;
         for (const auto& fault : faults) {

@@ -1,11 +1,14 @@
 #include "halo/glass/HaloPlatter.h"
 
+#include <algorithm>
+
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
 #include "appearance/AppearanceService.h"
 #include "chrome/KitShapes.h"
+#include "halo/glass/GlassLegibility.h"
 #include "halo/window/HaloWindowMask.h"
 #include "library/LibraryPalette.h"
 
@@ -48,7 +51,12 @@ double HaloPlatter::surfaceOpacity() const {
     if (kind() == Kind::solid || AppearanceService::isSnapshotRendering(this)) {
         return 1;
     }
-    const auto look = glass();
+    // Without blur a window behind shows through the text as it is: the look never thins the panel
+    // below what keeps the text legible over any desktop.
+    return std::max(lookOpacity(glass()), GlassLegibility::haloFloor(AppearanceService::scheme(this)));
+}
+
+double HaloPlatter::lookOpacity(const GlassRendering& look) {
     switch (look.kind()) {
         case GlassRendering::Kind::systemDefault:
             return 0.93;

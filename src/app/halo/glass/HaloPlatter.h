@@ -17,12 +17,12 @@ namespace ruzovired {
 
 // The background of every Halo card around its content: a solid platter (the opaque panel colour
 // with a strong outline) when transparency is reduced or the look is solid, else the vibrancy
-// platter (the panel colour, translucent by look, opaque in snapshots, with a hairline). An optional
-// tint washes the card at 0.16 and borders it at 0.6. Where its window is cut to a mask (no compositor
-// blends its edge) it paints every pixel the mask lets through opaque. It is the lowest layer of its
-// window: on screen its repaints replace the pixels beneath instead of blending over them. Follows its
-// inputs while it exists; on screen it keeps its drawing until its look, size or mask changes. Main
-// thread only.
+// platter (the panel colour, translucent by look but never below the opacity that keeps text legible
+// over any desktop, opaque in snapshots, with a hairline). An optional tint washes the card at 0.16 and
+// borders it at 0.6. Where its window is cut to a mask (no compositor blends its edge) it paints every
+// pixel the mask lets through opaque. It is the lowest layer of its window: on screen its repaints
+// replace the pixels beneath instead of blending over them. Follows its inputs while it exists; on
+// screen it keeps its drawing until its look, size or mask changes. Main thread only.
 class HaloPlatter : public QWidget {
     Q_OBJECT
 
@@ -41,8 +41,10 @@ class HaloPlatter : public QWidget {
     const std::optional<AdaptiveColor>& tint() const { return tint_; }
 
     Kind kind() const;
-    // The opacity of the panel colour behind the content.
+    // The opacity of the panel colour behind the content: the look's, raised to the legibility floor.
     double surfaceOpacity() const;
+    // The opacity a translucent look alone gives the panel colour.
+    static double lookOpacity(const GlassRendering& look);
     const GlassInputs& inputs() const { return inputs_; }
 
   protected:

@@ -5,6 +5,7 @@
 #include <QtGui/QPainterPath>
 
 #include "chrome/KitFonts.h"
+#include "library/LibraryPalette.h"
 #include "library/MeetingsList.h"
 #include "library/meetings/MeetingsMotion.h"
 #include "settings/kit/SettingsInk.h"
@@ -65,8 +66,7 @@ void MeetingsSyncSkeleton::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(meetingsSkeletonTitleFont());
     painter.drawText(QRectF(28, 2 + 14, width() - 56, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      accessibleName());
-    const QColor fill =
-        ink.scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.07F) : QColor::fromRgbF(0, 0, 0, 0.07F);
+    const QColor fill = LibraryPalette::placeholder().resolved(ink.scheme);
     painter.setOpacity(rowOpacity());
     double y = meetingsSkeletonTitleHeight();
     for (int index = 0; index < kRows; ++index) {

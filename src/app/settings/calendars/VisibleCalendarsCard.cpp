@@ -44,10 +44,8 @@ class CalendarPlaceholderRow final : public QWidget {
         static constexpr std::array<double, 3> kBarWidths{150, 110, 170};
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = SettingsInk::of(this).scheme == ColorScheme::dark;
-        const QColor fill = dark ? QColor::fromRgbF(1, 1, 1, 0.07F) : QColor::fromRgbF(0, 0, 0, 0.07F);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(LibraryPalette::placeholder().resolved(SettingsInk::of(this).scheme));
         const double middle = height() / 2.0;
         painter.drawEllipse(QRectF(14, middle - 5, 10, 10));
         painter.drawRoundedRect(

@@ -23,7 +23,7 @@ SettingsInk SettingsInk::of(const QWidget* widget) {
 }
 
 QColor SettingsInk::accent() {
-    static const QColor blue = QColor::fromRgbF(10.0F / 255.0F, 132.0F / 255.0F, 1.0F, 1.0F);
+    static const QColor blue = QColor::fromRgbF(0.035F, 0.44F, 0.85F, 1.0F);
     return blue;
 }
 
@@ -54,10 +54,10 @@ QColor SettingsInk::content() const {
     return settingsInkPick(scheme, LibraryPalette::content(), 0.11, 1);
 }
 QColor SettingsInk::contentMuted() const {
-    return settingsInkPick(scheme, LibraryPalette::contentMuted(), 0.42, 1);
+    return settingsInkPick(scheme, LibraryPalette::contentMuted(), 0.40, 1);
 }
 QColor SettingsInk::contentFaint() const {
-    return settingsInkPick(scheme, LibraryPalette::contentFaint(), 0, 0.38);
+    return settingsInkPick(scheme, LibraryPalette::contentFaint(), 0, 0.56);
 }
 
 }  // namespace ruzovired

@@ -1,6 +1,7 @@
 #include "settings/panes/GlassPreview.h"
 
 #include <algorithm>
+#include <span>
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -9,6 +10,7 @@
 #include <QtGui/QPainterPath>
 
 #include "appearance/AppearanceService.h"
+#include "chrome/KitContrast.h"
 #include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
 #include "settings/kit/SettingsInk.h"
@@ -78,8 +80,10 @@ void GlassPreview::setDimmed(bool dimmed) {
     update();
 }
 
-QColor GlassPreview::pillTextColor(ColorScheme scheme, double level) {
-    if (scheme == ColorScheme::dark || level < 0.35) {
+QColor GlassPreview::pillTextColor(ColorScheme scheme, double) {
+    // The pill never thins below what keeps its text legible, so the light pill is never clear
+    // enough for white text.
+    if (scheme == ColorScheme::dark) {
         return Qt::white;
     }
     return QColor::fromRgbF(0, 0, 0, 0.8F);
@@ -87,7 +91,11 @@ QColor GlassPreview::pillTextColor(ColorScheme scheme, double level) {
 
 QColor GlassPreview::pillFill(ColorScheme scheme, double level) {
     QColor base = scheme == ColorScheme::light ? QColor(Qt::white) : QColor::fromRgbF(0.12F, 0.12F, 0.12F);
-    base.setAlphaF(static_cast<float>(level * 0.88 + 0.12));
+    // As the Halo's glass, the picture's pill is never thinner than its own text can be read on
+    // over any desktop.
+    const KitContrast::Ink text{pillTextColor(scheme, level), KitContrast::kBodyText};
+    const double floor = KitContrast::legibleOpacity(base, std::span(&text, 1));
+    base.setAlphaF(static_cast<float>(std::max(level * 0.88 + 0.12, floor)));
     return base;
 }
 

@@ -28,9 +28,10 @@ class GlassPreview final : public QWidget {
     // 1, or 0.55 while the glass controls are disabled.
     double pictureOpacity() const { return dimmed_ ? 0.55 : 1.0; }
 
-    // The pill's text: white in the dark scheme or below 0.35, else black at 80 %.
+    // The pill's text: white in the dark scheme, black at 80 % in the light one.
     static QColor pillTextColor(ColorScheme scheme, double level);
-    // The pill's fill: white (dark scheme: white 0.12) at `level × 0.88 + 0.12`.
+    // The pill's fill: white (dark scheme: white 0.12) at `level × 0.88 + 0.12`, never below the
+    // opacity at which its text stays legible over black and over white.
     static QColor pillFill(ColorScheme scheme, double level);
     // The rim inside the pill: white at `(1 − level) × 0.5`.
     static QColor pillRim(double level);

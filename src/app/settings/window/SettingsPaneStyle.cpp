@@ -57,13 +57,13 @@ QColor SettingsPaneStyle::tint(SettingsPane pane) {
         case SettingsPane::recording:
             return QColor::fromRgbF(1.0F, 0.23F, 0.19F);
         case SettingsPane::notifications:
-            return QColor::fromRgbF(1.0F, 0.58F, 0.0F);
+            return QColor::fromRgbF(0.82F, 0.48F, 0.0F);
         case SettingsPane::storage:
             return QColor::fromRgbF(0.69F, 0.32F, 0.87F);
         case SettingsPane::account:
-            return QColor::fromRgbF(0.96F, 0.65F, 0.14F);
+            return QColor::fromRgbF(0.75F, 0.51F, 0.11F);
         case SettingsPane::softwareUpdate:
-            return QColor::fromRgbF(0.2F, 0.78F, 0.35F);
+            return QColor::fromRgbF(0.16F, 0.63F, 0.28F);
     }
     return QColor::fromRgbF(0.56F, 0.56F, 0.58F);
 }

@@ -1,6 +1,5 @@
 #include "halo/cards/meeting/HaloMeetingBrief.h"
 
-#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 
@@ -19,8 +18,8 @@ namespace ruzovired {
 
 namespace {
 
-// Three still bars where the brief will be: 94, 82 and 55 % of the width, 9 px high, 12 apart,
-// with 6 px above and below.
+// Three still bars in the placeholder colour where the brief will be: 94, 82 and 55 % of the width, 9 px
+// high, 12 apart, with 6 px above and below.
 class HaloBriefSkeleton : public QWidget {
   public:
     HaloBriefSkeleton() {
@@ -36,11 +35,7 @@ class HaloBriefSkeleton : public QWidget {
         double y = 6;
         for (const double share : {0.94, 0.82, 0.55}) {
             const QRectF bar(0, y, width() * share, 9);
-            QLinearGradient gradient(bar.topLeft(), bar.topRight());
-            gradient.setColorAt(0, P::surface().resolved(this));
-            gradient.setColorAt(0.5, P::surface2().resolved(this));
-            gradient.setColorAt(1, P::surface().resolved(this));
-            painter.fillPath(KitShapes::roundedRect(bar, 5), gradient);
+            painter.fillPath(KitShapes::roundedRect(bar, 5), P::placeholder().resolved(this));
             y += 9 + 12;
         }
     }
