@@ -108,8 +108,10 @@ check_halo_above_window() {
   read -r screen_width screen_height < <(screen_size)
   read -r x y width height < <(window_geometry "$halo")
   offset=$((x + width / 2 - screen_width / 2))
-  [ "${offset#-}" -le 2 ] && [ $((y + height)) -le $((screen_height / 8)) ] ||
-    fail "the Halo is not at the top centre of the ${screen_width}x${screen_height} screen: ${width}x${height} at ($x, $y)"
+  # Where the desktop shows its notices at the top centre, the Halo sits just below them.
+  local band=${desktop_banner_bottom:-0}
+  [ "${offset#-}" -le 2 ] && [ "$y" -ge "$band" ] && [ $((y + height)) -le $((band + screen_height / 8)) ] ||
+    fail "the Halo is not at the top centre of the ${screen_width}x${screen_height} screen, below y $band: ${width}x${height} at ($x, $y)"
   holds_within 30 stacked_above "$halo" "$ordinary_window" ||
     fail "the Halo is stacked below the activated window: $(xprop -root _NET_CLIENT_LIST_STACKING)"
   holds_within 30 pill_shows_elapsed_time "$app_pid" ||

@@ -6,6 +6,9 @@
 # (desktop_start) and by tests/desktops/checks.sh (the rest).
 
 gnome_probe_uuid=orvik-desktop-probe@orvik.test
+# The lowest row the Shell's notification banners cover at the top centre (measured on a 1920x1080
+# screen: y 36 to 111); the Halo's top-centre place sits below it.
+desktop_banner_bottom=112
 
 gnome_probe() {
   gdbus call --session --dest org.gnome.Shell --object-path /org/orvik/DesktopProbe \
