@@ -9,6 +9,7 @@
 #include "app/cards/CardRendering.h"
 #include "app/cards/CardTestEnvironment.h"
 #include "common/EventLoopWait.h"
+#include "common/MaskedPanelPixels.h"
 #include "common/ScopedHourCycle.h"
 #include "halo/cards/meeting/HaloBriefDwell.h"
 #include "halo/cards/meeting/HaloCardCloseButton.h"
@@ -144,21 +145,9 @@ TEST_F(MeetingCardViewTest, WithoutACompositorEveryPixelThePanelsMaskLetsThrough
     panel.applyFrame(QRect(QPoint(100, 25), panel.content()->sizeHint()), false);
     panel.orderFront();
     QApplication::processEvents();
-    const QRegion mask = panel.mask();
-    ASSERT_FALSE(mask.isEmpty());
-    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    // Rendering a masked widget places the mask's bounding rectangle at the offset given.
-    panel.render(&image, mask.boundingRect().topLeft());
-    int partial = 0;
-    for (const QRect& band : mask) {
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            for (int x = band.left(); x <= band.right(); ++x) {
-                partial += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
-            }
-        }
-    }
-    EXPECT_EQ(partial, 0) << "pixels inside the mask that show the window's black through";
+    ASSERT_FALSE(panel.mask().isEmpty());
+    EXPECT_EQ(maskedPixelsLeftTranslucent(panel), 0)
+        << "pixels inside the mask that show the window's black through";
     panel.orderOut();
 }
 

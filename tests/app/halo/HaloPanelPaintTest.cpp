@@ -10,6 +10,7 @@
 #include <QtGui/QScreen>
 
 #include "appearance/AppearanceService.h"
+#include "common/MaskedPanelPixels.h"
 #include "halo/cards/recording/HaloPillView.h"
 #include "halo/cards/shared/HaloElidedLabel.h"
 #include "halo/glass/HaloMaterial.h"
@@ -74,21 +75,9 @@ TEST_F(HaloPanelPaint, WithoutACompositorThePlatterPaintsEveryPixelTheMaskLetsTh
         SCOPED_TRACE(c.name);
         AppearanceService::instance().setApplicationAppearance(c.scheme);
         const auto panel = shownPanel(false, pill(c.warning));
-        const QRegion mask = panel->mask();
-        ASSERT_FALSE(mask.isEmpty());
-        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        // Rendering a masked widget places the mask's bounding rectangle at the offset given.
-        panel->render(&image, mask.boundingRect().topLeft());
-        int partial = 0;
-        for (const QRect& band : mask) {
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                for (int x = band.left(); x <= band.right(); ++x) {
-                    partial += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
-                }
-            }
-        }
-        EXPECT_EQ(partial, 0) << "pixels inside the mask that show the window's black through";
+        ASSERT_FALSE(panel->mask().isEmpty());
+        EXPECT_EQ(maskedPixelsLeftTranslucent(*panel), 0)
+            << "pixels inside the mask that show the window's black through";
     }
 }
 

@@ -33,6 +33,15 @@ std::vector<std::string> signpostNames(const LogCapture& log) {
     return names;
 }
 
+// An idle controller over the host with an empty menu, in the light scheme.
+TrayStatusItemController idleController(const std::shared_ptr<RecordingStatusItemHost>& host) {
+    return TrayStatusItemController(
+        [] { return MenuBarState::idle; },
+        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
+        {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
+         [] { return ColorScheme::light; }});
+}
+
 // A controller without a tray: every opening builds an empty menu at the pointer.
 class TrayStatusItemControllerTest : public ::testing::Test {
   protected:
@@ -93,11 +102,7 @@ TEST(TrayStatusItemController, AnOpenMenuGoesWithTheItem) {
 // The tray keeps an icon for each image it is handed: a meeting a day must not add to them.
 TEST(TrayStatusItemController, EveryReturnToAStateShowsTheImageItShowedBefore) {
     auto host = std::make_shared<RecordingStatusItemHost>();
-    TrayStatusItemController controller(
-        [] { return MenuBarState::idle; },
-        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
-        {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
-         [] { return ColorScheme::light; }});
+    auto controller = idleController(host);
 
     for (int meeting = 0; meeting < 5; ++meeting) {
         controller.applyLabel(StatusItemLabel{MenuBarState::problem, {}});
@@ -114,11 +119,7 @@ TEST(TrayStatusItemController, EveryReturnToAStateShowsTheImageItShowedBefore) {
 // A tray redraws a shown tooltip on every change: a countdown must not hand it a new one each second.
 TEST(TrayStatusItemController, TheTooltipIsHandedOnOnlyWhenItsTextChanges) {
     auto host = std::make_shared<RecordingStatusItemHost>();
-    TrayStatusItemController controller(
-        [] { return MenuBarState::idle; },
-        [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
-        {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
-         [] { return ColorScheme::light; }});
+    auto controller = idleController(host);
     const auto now = std::chrono::system_clock::now();
 
     controller.applyLabel(StatusItemLabel{MenuBarState::idle, {}, false});
@@ -159,11 +160,7 @@ TEST(TrayStatusItemController, TheMenuOpensBesideTheReportedClickAndNeverAtAStal
         QCursor::setPos(screen.center());
         auto host = std::make_shared<RecordingStatusItemHost>();
         host->iconGeometry = c.icon;
-        TrayStatusItemController controller(
-            [] { return MenuBarState::idle; },
-            [] { return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false); },
-            {host, nullptr, nullptr, [] { return std::chrono::system_clock::now(); },
-             [] { return ColorScheme::light; }});
+        auto controller = idleController(host);
         if (c.click)
             host->activated(c.click);
         else
