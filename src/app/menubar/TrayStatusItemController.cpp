@@ -1,5 +1,8 @@
 #include "menubar/TrayStatusItemController.h"
 
+#include <string>
+#include <utility>
+
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -88,9 +91,12 @@ void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
 }
 
 void TrayStatusItemController::applyLabel(const StatusItemLabel& label) {
-    if (environment_.host && label.tooltip() != shownToolTip_) {
-        shownToolTip_ = label.tooltip();
-        environment_.host->setToolTip(shownToolTip_);
+    if (environment_.host) {
+        std::string tooltip = label.tooltip();
+        if (tooltip != shownToolTip_) {
+            shownToolTip_ = std::move(tooltip);
+            environment_.host->setToolTip(shownToolTip_);
+        }
     }
     shownState_ = label.state;
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;
