@@ -27,6 +27,11 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
 
   public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
+    // Every new icon is a signal after which the panel fetches the pixmaps and repaints, in its
+    // own process, in the X server and in the bus. On Xfce's panel each new icon a second costs
+    // its tray about a quarter of a percent of a core: all 30 frames took 8 %, 2.5 a second 0.6 %.
+    // Four frames a breath (brightest, halfway, faintest, halfway) keep it under half a percent.
+    static constexpr double breathingIconChangesPerSecond = 30.0 / 18;
 
     explicit DBusStatusNotifierItemHost(const QDBusConnection& bus, QObject* parent = nullptr);
     ~DBusStatusNotifierItemHost() override;
@@ -34,6 +39,7 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
     void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
+    double iconChangesPerSecond() const override { return breathingIconChangesPerSecond; }
 
     const QString& serviceName() const { return service_; }
 

@@ -191,15 +191,31 @@ QImage MenuBarIcon::breathFrame(MenuBarState state, int frame, double height, Co
     return found->second[std::size_t(((frame % count) + count) % count)];
 }
 
-int MenuBarIcon::frameIndex(double seconds) {
-    double r = std::fmod(seconds, breathPeriodSeconds);
+namespace {
+
+double iconBreathPosition(double seconds) {
+    double r = std::fmod(seconds, MenuBarIcon::breathPeriodSeconds);
     if (r < 0)
-        r += breathPeriodSeconds;
-    return std::min(breathFrameCount - 1, int(r / breathPeriodSeconds * breathFrameCount));
+        r += MenuBarIcon::breathPeriodSeconds;
+    return r / MenuBarIcon::breathPeriodSeconds * MenuBarIcon::breathFrameCount;
+}
+
+double iconSecondsSinceReferenceDate(MenuBarIcon::Instant at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count() - iconReferenceDate;
+}
+
+}  // namespace
+
+int MenuBarIcon::frameIndex(double seconds) {
+    return std::min(breathFrameCount - 1, int(iconBreathPosition(seconds)));
 }
 
 int MenuBarIcon::frameIndex(Instant at) {
-    return frameIndex(std::chrono::duration<double>(at.time_since_epoch()).count() - iconReferenceDate);
+    return frameIndex(iconSecondsSinceReferenceDate(at));
+}
+
+double MenuBarIcon::breathPosition(Instant at) {
+    return iconBreathPosition(iconSecondsSinceReferenceDate(at));
 }
 
 }  // namespace ruzovired

@@ -49,6 +49,8 @@ QImage breathFrame(MenuBarState state, int frame, double height, ColorScheme sch
 // The frame shown `seconds` after 1 January 2001 00:00:00 UTC.
 int frameIndex(double secondsSinceReferenceDate);
 int frameIndex(Instant at);
+// Where in its breath `at` falls, in frames from 0 up to 72: `frameIndex` is its whole part.
+double breathPosition(Instant at);
 
 }  // namespace MenuBarIcon
 

@@ -25,6 +25,9 @@ class StatusItemHost {
     virtual void setToolTip(const std::string& text) = 0;
     // The icon's place on screen; nothing when the tray does not tell it.
     virtual std::optional<QRect> anchorGeometry() const = 0;
+    // How many new icons a second the tray takes at a cost the desktop can bear: the breathing
+    // changes the icon no more often.
+    virtual double iconChangesPerSecond() const = 0;
 
     // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
     // does not tell it.

@@ -11,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include "menubar/BreathDriver.h"
 #include "menubar/DBusStatusNotifierItemHost.h"
 #include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
@@ -153,6 +154,10 @@ void SystemTrayStatusItemHost::setToolTip(const std::string& text) {
         item_->setToolTip(text);
     if (tray_)
         tray_->setToolTip(toolTip_);
+}
+
+double SystemTrayStatusItemHost::iconChangesPerSecond() const {
+    return item_ ? item_->iconChangesPerSecond() : BreathDriver::everyFramePerSecond;
 }
 
 std::optional<QRect> SystemTrayStatusItemHost::anchorGeometry() const {

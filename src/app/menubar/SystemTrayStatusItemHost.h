@@ -39,6 +39,9 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     void setIcon(const QImage& image, const std::optional<QString>& symbolicName) override;
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
+    // The StatusNotifierItem's rate; every breathing frame for an XEmbed icon, which this process
+    // paints, and while there is no tray yet.
+    double iconChangesPerSecond() const override;
     bool hasTray() const { return tray_ != nullptr || item_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();

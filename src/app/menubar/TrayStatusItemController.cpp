@@ -25,7 +25,11 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
     : state_(std::move(state)),
       makeMenu_(std::move(makeMenu)),
       environment_(std::move(environment)),
-      breath_(environment_.visibility, environment_.clock),
+      breath_(environment_.visibility, environment_.clock,
+              [this] {
+                  return environment_.host ? environment_.host->iconChangesPerSecond()
+                                           : BreathDriver::everyFramePerSecond;
+              }),
       shownState_(state_ ? state_() : MenuBarState::idle) {
     connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
     if (environment_.host) {

@@ -19,13 +19,13 @@ class AvatarImageCache;
 class HaloMenuPopup;
 
 // The status item in the tray: the host shows the state's icon (a new image only when the state,
-// the breathing frame or the scheme changes; the idle mark edged to read on any panel and named
-// by its symbolic icon, which the tray may draw instead) and the label's line as its tooltip; every click
-// builds a fresh menu and opens it in a popup beside the icon, or beside the point the tray reported
-// for the click when it does not say where the icon is. A menu opened without a click goes where the
-// last click was, else by the tray area of the primary screen (the trailing end of its panel), never
-// at the pointer, which a Wayland panel's click does not move. Main thread only; lives for the
-// process.
+// the breathing frame or the scheme changes, the breathing sampled as often as the host takes a
+// new icon; the idle mark edged to read on any panel and named by its symbolic icon, which the
+// tray may draw instead) and the label's line as its tooltip; every click builds a fresh menu and
+// opens it in a popup beside the icon, or beside the point the tray reported for the click when it
+// does not say where the icon is. A menu opened without a click goes where the last click was, else
+// by the tray area of the primary screen (the trailing end of its panel), never at the pointer,
+// which a Wayland panel's click does not move. Main thread only; lives for the process.
 class TrayStatusItemController : public QObject, public StatusItemController {
     Q_OBJECT
 
@@ -50,7 +50,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
     void refreshIcon();
 
     HaloMenuPopup* openPopup() const;
-    const BreathDriver& breath() const { return breath_; }
+    // The breathing, whose timer firings a test may stand in for.
+    BreathDriver& breath() { return breath_; }
 
     // A factory for the status item's start-up over this environment.
     static Factory factory(Environment environment);

@@ -10,9 +10,11 @@
 #include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusVariant>
 
+#include "app/menubar/BreathTimerStandIn.h"
 #include "common/EventLoopWait.h"
 #include "menubar/DBusStatusNotifierItemHost.h"
 #include "menubar/StatusNotifierToolTip.h"
+#include "menubar/TrayStatusItemController.h"
 #include "servers/dbus/FakeStatusNotifierWatcher.h"
 #include "servers/dbus/PrivateBus.h"
 
@@ -30,9 +32,11 @@ class FakePanel : public QObject {
     FakePanel(const QString& address, QString service)
         : bus_(QDBusConnection::connectToBus(address, QStringLiteral("fake-panel"))),
           service_(std::move(service)) {
-        for (const char* name : {"NewIcon", "NewToolTip"})
+        for (const char* name : {"NewTitle", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip", "NewStatus"})
             bus_.connect(service_, QStringLiteral("/StatusNotifierItem"), itemInterface,
                          QString::fromLatin1(name), this, SLOT(heard()));
+        bus_.connect(service_, QStringLiteral("/StatusNotifierItem"), itemInterface,
+                     QStringLiteral("NewIcon"), this, SLOT(heardIcon()));
     }
     ~FakePanel() override { QDBusConnection::disconnectFromBus(QStringLiteral("fake-panel")); }
 
@@ -53,10 +57,16 @@ class FakePanel : public QObject {
     }
     void click(const char* method, int x, int y) { call(itemInterface, QString::fromLatin1(method), {x, y}); }
 
+    // Change signals of every kind, and of them the new icons.
     int signalsHeard = 0;
+    int iconsHeard = 0;
 
   private slots:
     void heard() { ++signalsHeard; }
+    void heardIcon() {
+        ++iconsHeard;
+        heard();
+    }
 
   private:
     QDBusConnection bus_;
@@ -161,6 +171,30 @@ TEST_F(DBusStatusNotifierItemHostTest, APanelHearsOfAChangeOnlyWhenThereIsOne) {
     panel.property(QStringLiteral("Status"));
     EXPECT_EQ(panel.signalsHeard, 2) << "one new icon and one new tooltip";
     EXPECT_EQ(panel.property(QStringLiteral("IconName")), QString());
+}
+
+// A panel fetches the pixmaps and repaints after each new icon: over one breath it hears no more
+// of them than it takes, and no other change.
+TEST_F(DBusStatusNotifierItemHostTest, ABreathingItemSignalsOnlyTheNewIconsThePanelTakes) {
+    using namespace std::chrono_literals;
+    auto host = std::make_shared<DBusStatusNotifierItemHost>(bus);
+    auto now = std::chrono::system_clock::time_point(std::chrono::seconds(978307200)) + 437ms;
+    TrayStatusItemController controller(
+        [] { return MenuBarState::recording; }, [] { return HaloMenu{}; },
+        {host, nullptr, nullptr, [&] { return now; }, [] { return ColorScheme::light; }});
+    controller.applyLabel(StatusItemLabel{MenuBarState::recording, {}});
+    FakePanel panel(privateBus.address(), host->serviceName());
+    panel.property(QStringLiteral("Status"));
+
+    breatheFor(controller.breath(), now, 2400ms);
+
+    const double rate = DBusStatusNotifierItemHost::breathingIconChangesPerSecond;
+    const int frames = 72 / BreathDriver::framesPerStep(rate);
+    EXPECT_TRUE(waitUntil([&] { return panel.iconsHeard >= frames; }));
+    panel.property(QStringLiteral("Status"));
+    EXPECT_EQ(panel.iconsHeard, frames);
+    EXPECT_LE(panel.iconsHeard, 2.4 * rate);
+    EXPECT_EQ(panel.signalsHeard, panel.iconsHeard) << "no tooltip, title or status goes out with the frames";
 }
 
 TEST_F(DBusStatusNotifierItemHostTest, TheItemRegistersAgainWithAWatcherThatComesBack) {

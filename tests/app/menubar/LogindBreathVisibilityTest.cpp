@@ -72,7 +72,9 @@ TEST(LogindBreathVisibility, TheDesktopsLockAndSleepSignalsPauseTheBreathing) {
     auto bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("breath-visibility-test"));
     BreathVisibility visibility;
     LogindBreathVisibilitySource source(visibility, bus, bus);
-    BreathDriver driver(&visibility, [] { return std::chrono::system_clock::now(); });
+    BreathDriver driver(
+        &visibility, [] { return std::chrono::system_clock::now(); },
+        [] { return BreathDriver::everyFramePerSecond; });
     driver.setBreathingState(MenuBarState::recording);
     using Reason = BreathVisibility::HiddenReason;
 

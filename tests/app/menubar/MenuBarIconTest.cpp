@@ -8,8 +8,10 @@
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
+#include "app/menubar/BreathTimerStandIn.h"
 #include "library/LibraryPalette.h"
 #include "menubar/BreathDriver.h"
+#include "menubar/DBusStatusNotifierItemHost.h"
 #include "menubar/MenuBarIcon.h"
 #include "menubar/MenuBarStateLook.h"
 #include "menubar/NamedImageIconEngine.h"
@@ -230,7 +232,8 @@ TEST(BreathVisibility, RepeatedLocksChangeOnceAndAnUnlockWithoutLockNotifiesNobo
 TEST(BreathDriver, ALockStopsTheFrameTimerAtOnceAndTheUnlockRestartsItAtTheCurrentFrame) {
     BreathVisibility visibility;
     auto now = std::chrono::system_clock::time_point(std::chrono::seconds(978307200));
-    BreathDriver driver(&visibility, [&] { return now; });
+    BreathDriver driver(
+        &visibility, [&] { return now; }, [] { return BreathDriver::everyFramePerSecond; });
     EXPECT_FALSE(driver.timerRunning());
     driver.setBreathingState(MenuBarState::recording);
     EXPECT_TRUE(driver.timerRunning());
@@ -245,17 +248,83 @@ TEST(BreathDriver, ALockStopsTheFrameTimerAtOnceAndTheUnlockRestartsItAtTheCurre
     EXPECT_FALSE(driver.timerRunning());
 }
 
-TEST(BreathDriver, FramesArePublishedOnlyWhenTheIndexChanges) {
-    auto now = std::chrono::system_clock::time_point(std::chrono::seconds(978307200));
-    BreathDriver driver(nullptr, [&] { return now; });
-    std::vector<int> published;
-    QObject::connect(&driver, &BreathDriver::frameChanged, [&](int frame) { published.push_back(frame); });
-    driver.tick();
-    now += std::chrono::milliseconds(10);
-    driver.tick();
-    now += std::chrono::milliseconds(40);
-    driver.tick();
-    EXPECT_EQ(published, std::vector<int>{1});
+TEST(BreathDriver, FramesArePublishedOnlyWhenTheSampledFrameChanges) {
+    struct Case {
+        double changesPerSecond;
+        std::vector<int> published;
+    };
+    // From the cycle's start: 10, 50, 110 and 160 ms later.
+    for (const auto& c : std::vector<Case>{{30, {1, 3, 4}}, {10, {3}}}) {
+        auto now = std::chrono::system_clock::time_point(std::chrono::seconds(978307200));
+        BreathDriver driver(
+            nullptr, [&] { return now; }, [&] { return c.changesPerSecond; });
+        std::vector<int> published;
+        QObject::connect(&driver, &BreathDriver::frameChanged,
+                         [&](int frame) { published.push_back(frame); });
+        for (const int ms : {10, 40, 60, 50}) {
+            now += std::chrono::milliseconds(ms);
+            driver.tick();
+        }
+        EXPECT_EQ(published, c.published) << c.changesPerSecond;
+    }
+}
+
+TEST(BreathDriver, TheStepIsTheSmallestUnderTheTraysRateThatLandsOnTheBrightestAndFaintestFrames) {
+    struct Case {
+        double changesPerSecond;
+        int step;
+    };
+    const std::vector<Case> cases{{60, 1},   {30, 1}, {29.9, 2}, {10, 3}, {7, 6},  {5, 6},
+                                  {2.5, 12}, {2, 18}, {1, 36},   {0, 36}, {-1, 36}};
+    for (const auto& c : cases) {
+        const int step = BreathDriver::framesPerStep(c.changesPerSecond);
+        EXPECT_EQ(step, c.step) << c.changesPerSecond;
+        EXPECT_EQ(36 % step, 0) << c.changesPerSecond;
+    }
+}
+
+// Over two whole breaths from a moment inside a frame, the driver standing in for the tray's
+// timer: each tray gets no more new frames than it takes, one firing for each, every one the
+// frame of the curve nearest to the clock's, and the brightest and faintest in every breath.
+TEST(BreathDriver, EachTrayGetsTheBreathSampledAtItsRateWithOneWakePerChange) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* tray;
+        double changesPerSecond;
+        int changesPerBreath;
+    };
+    const std::vector<Case> cases{
+        {"XEmbed, painted here", BreathDriver::everyFramePerSecond, 72},
+        {"a host taking five a second", 5, 12},
+        {"a StatusNotifierItem", DBusStatusNotifierItemHost::breathingIconChangesPerSecond,
+         72 / BreathDriver::framesPerStep(DBusStatusNotifierItemHost::breathingIconChangesPerSecond)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        const auto start = std::chrono::system_clock::time_point(std::chrono::seconds(978307200)) + 437ms;
+        auto now = start;
+        BreathDriver driver(
+            nullptr, [&] { return now; }, [&] { return c.changesPerSecond; });
+        const int step = BreathDriver::framesPerStep(c.changesPerSecond);
+        std::vector<std::set<int>> breaths(2);
+        int changes = 0;
+        QObject::connect(&driver, &BreathDriver::frameChanged, [&](int frame) {
+            ++changes;
+            const int behind = (MenuBarIcon::frameIndex(now) - frame + 72) % 72;
+            EXPECT_LE(std::min(behind, 72 - behind), step / 2) << "at frame " << MenuBarIcon::frameIndex(now);
+            breaths[now < start + 2400ms ? 0 : 1].insert(frame);
+        });
+        driver.setBreathingState(MenuBarState::recording);
+        const int firings = breatheFor(driver, now, 4800ms);
+
+        EXPECT_EQ(changes, 2 * c.changesPerBreath);
+        EXPECT_LE(changes, 4.8 * c.changesPerSecond + 1e-9);
+        EXPECT_EQ(firings, changes) << "the timer wakes only to change the frame";
+        for (const auto& breath : breaths) {
+            EXPECT_EQ(breath.count(0), 1U) << "the brightest frame";
+            EXPECT_EQ(breath.count(36), 1U) << "the faintest frame";
+        }
+    }
 }
 
 }  // namespace

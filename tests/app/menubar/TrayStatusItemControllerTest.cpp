@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/menubar/BreathTimerStandIn.h"
 #include "common/LogCapture.h"
 #include "diagnostics/PerfSignposts.h"
+#include "menubar/DBusStatusNotifierItemHost.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/TrayStatusItemController.h"
 #include "menubar/doubles/RecordingStatusItemHost.h"
@@ -23,6 +25,7 @@
 namespace ruzovired {
 namespace {
 
+using testing::breatheFor;
 using testing::LogCapture;
 
 // The signpost lines without their identifiers, in the order they were written.
@@ -131,6 +134,58 @@ TEST(TrayStatusItemController, TheTooltipIsHandedOnOnlyWhenItsTextChanges) {
 
     EXPECT_EQ(host->toolTips, (std::vector<std::string>{"Ready to record", "Not signed in",
                                                         "Stopped \u00b7 Undo", "Ready to record"}));
+}
+
+// Every frame the tray shows is a new icon it draws: one whose host is another process gets the
+// breath sampled as often as it takes new icons, with its brightest and faintest frames; an icon
+// painted here gets every frame. Only frames go out, and nothing once the icon is not seen.
+TEST(TrayStatusItemController, ABreathHandsTheTrayNoMoreIconsThanItTakesAndNothingElse) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* tray;
+        double changesPerSecond;
+        std::size_t icons;
+    };
+    const double sni = DBusStatusNotifierItemHost::breathingIconChangesPerSecond;
+    const std::vector<Case> cases{
+        {"XEmbed", BreathDriver::everyFramePerSecond, 72},
+        {"StatusNotifierItem", sni, std::size_t(72 / BreathDriver::framesPerStep(sni))},
+    };
+    const auto light = [](int frame) {
+        return MenuBarIcon::breathFrame(MenuBarState::recording, frame, 18, ColorScheme::light).cacheKey();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray);
+        auto now = std::chrono::system_clock::time_point(std::chrono::seconds(978307200)) + 437ms;
+        auto host = std::make_shared<RecordingStatusItemHost>();
+        host->changesPerSecond = c.changesPerSecond;
+        BreathVisibility visibility;
+        TrayStatusItemController controller(
+            [] { return MenuBarState::recording; }, [] { return HaloMenu{}; },
+            {host, &visibility, nullptr, [&] { return now; }, [] { return ColorScheme::light; }});
+        controller.applyLabel(StatusItemLabel{MenuBarState::recording, {}});
+        host->icons.clear();
+        host->toolTips.clear();
+
+        breatheFor(controller.breath(), now, 2400ms);
+        controller.breath().tick();
+
+        ASSERT_EQ(host->icons.size(), c.icons) << "no icon for a firing that finds the frame shown";
+        EXPECT_LE(double(host->icons.size()), 2.4 * c.changesPerSecond);
+        std::set<qint64> shown;
+        for (std::size_t i = 0; i < host->icons.size(); ++i) {
+            shown.insert(host->icons[i].cacheKey());
+            EXPECT_NE(host->icons[i].cacheKey(), host->icons[(i + 1) % host->icons.size()].cacheKey()) << i;
+        }
+        EXPECT_EQ(shown.count(light(0)), 1U) << "the brightest frame";
+        EXPECT_EQ(shown.count(light(36)), 1U) << "the faintest frame";
+        EXPECT_TRUE(host->toolTips.empty());
+
+        visibility.set(BreathVisibility::HiddenReason::screenLocked);
+        EXPECT_FALSE(controller.breath().timerRunning());
+        EXPECT_EQ(breatheFor(controller.breath(), now, 2400ms), 0);
+        EXPECT_EQ(host->icons.size(), c.icons);
+    }
 }
 
 // A Wayland panel's click leaves the pointer where it was: the menu goes by the point the tray

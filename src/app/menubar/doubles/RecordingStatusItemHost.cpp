@@ -14,4 +14,8 @@ std::optional<QRect> RecordingStatusItemHost::anchorGeometry() const {
     return iconGeometry;
 }
 
+double RecordingStatusItemHost::iconChangesPerSecond() const {
+    return changesPerSecond;
+}
+
 }  // namespace ruzovired

@@ -16,6 +16,7 @@
 #include <QtGui/QGuiApplication>
 
 #include "common/EventLoopWait.h"
+#include "menubar/DBusStatusNotifierItemHost.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/SystemTrayStatusItemHost.h"
 #include "menubar/TrayStatusItemController.h"
@@ -159,6 +160,8 @@ TEST(TrayStatusItemX11, TheItemCarriesTheLabelsLineAndEachActivationOpensAFreshM
     ASSERT_TRUE(watcher.isRunning());
     auto host = std::make_shared<SystemTrayStatusItemHost>(QDBusConnection::sessionBus());
     ASSERT_TRUE(host->hasTray()) << "the watcher is there: the item is made at once";
+    EXPECT_EQ(host->iconChangesPerSecond(), DBusStatusNotifierItemHost::breathingIconChangesPerSecond)
+        << "the panel pays for each new icon";
     int builds = 0;
     TrayStatusItemController controller(
         [] { return MenuBarState::idle; },
@@ -224,6 +227,8 @@ TEST(TrayStatusItemX11, WithoutAWatcherTheItemIsMadeAtOnceOnlyWhenAnXEmbedTrayIs
         EXPECT_EQ(SystemTrayStatusItemHost::xembedTrayOnDisplay(), c.trayOnDisplay);
         const SystemTrayStatusItemHost host(QDBusConnection::sessionBus());
         EXPECT_EQ(host.hasTray(), c.madeAtOnce);
+        EXPECT_EQ(host.iconChangesPerSecond(), BreathDriver::everyFramePerSecond)
+            << "an XEmbed icon, painted here, takes every frame";
     }
 }
 
