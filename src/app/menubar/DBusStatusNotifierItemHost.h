@@ -27,10 +27,11 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
 
   public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
-    // Every new icon is a signal after which the panel fetches the pixmaps and repaints, in its
-    // own process, in the X server and in the bus. On Xfce's panel each new icon a second costs
-    // its tray about a quarter of a percent of a core: all 30 frames took 8 %, 2.5 a second 0.6 %.
-    // Four frames a breath (brightest, halfway, faintest, halfway) keep it under half a percent.
+    // Every new icon is a signal after which the panel reads all the item's properties again,
+    // decodes the pixmaps and repaints, in its own process, in the X server and in the bus. On
+    // Xfce's panel each new icon a second costs its tray about a quarter of a percent of a core:
+    // every frame, 30 a second, cost it 5 to 8 %; four frames a breath (brightest, halfway,
+    // faintest, halfway), 1.7 a second, cost it 0.3 to 0.4 %.
     static constexpr double breathingIconChangesPerSecond = 30.0 / 18;
 
     explicit DBusStatusNotifierItemHost(const QDBusConnection& bus, QObject* parent = nullptr);
