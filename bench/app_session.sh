@@ -248,6 +248,14 @@ total_switches() {
 }
 
 echo
+# Everything the run started inherits its affinity; a process that escaped it would be measured
+# running on processors the run was not given.
+escaped=$(awk -v allowed="$processors" '$1 != "bench" && $NF != allowed { print "  " $0 }' "$output/affinity.txt")
+if [ -n "$escaped" ]; then
+  echo "app_session: measured processes not on the run's processors ($processors):" >&2
+  echo "$escaped" >&2
+fi
+echo "processors: $processors; the measured processes (affinity.txt) $([ -z "$escaped" ] && echo "all on them" || echo "NOT all on them")"
 echo "resident memory: idle $(calc 'a / 1024' "$idle_rss_kib") MiB, at most $(calc 'a / 1024' "$recording_rss_kib") MiB" \
   "while recording (ffmpeg: at most $(calc 'a / 1024' "${ffmpeg_rss_kib:-0}") MiB), $(calc 'a / 1024' "$idle_after_rss_kib") MiB" \
   "idle after the path"

@@ -109,7 +109,7 @@ bench_start_watcher_poll() {
 }
 
 # The desktop's processes of this run: "ROLE PID" lines for the tray host (every panel process: a
-# panel runs most of its plugins, the status tray among them, in wrapper processes of its own), the
+# panel runs most of its plugins, the status tray among them, in wrapper processes it starts), the
 # X server, the session bus daemon and the window manager. Only descendants of the bench's own
 # process count, so that runs side by side never measure each other's desktop.
 bench_desktop_roles() {
@@ -118,10 +118,12 @@ bench_desktop_roles() {
     { parent[$1] = $2; name[$1] = $3 }
     END {
       for (pid in parent) {
-        for (up = parent[pid]; up != "" && up != root && up > 1; up = parent[up]) {}
+        # The panel names its plugin wrappers after the plugin ("panel-3-systray").
+        in_panel = 0
+        for (up = parent[pid]; up != "" && up != root && up > 1; up = parent[up]) in_panel = in_panel || name[up] == "xfce4-panel"
         if (up != root) continue
         role = ""
-        if (name[pid] ~ /^(xfce4-panel|wrapper-2\.0|trayer)$/) role = "tray-host"
+        if (name[pid] ~ /^(xfce4-panel|trayer)$/ || in_panel) role = "tray-host"
         else if (name[pid] == "Xvfb") role = "x-server"
         else if (name[pid] ~ /^(xfwm4|openbox)$/) role = "window-manager"
         if (role != "") print role, pid
@@ -183,6 +185,8 @@ bench_desktop_end() {
 
 bench_launched() {
   bench_note "app_started_at=$(bench_started_at "$app_pid")" "app_pid=$app_pid"
+  echo "application $app_pid $(ps -o comm= -p "$app_pid") $(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$app_pid/status")" \
+    >>"$output/affinity.txt"
 }
 
 # Signed in, onboarded, nothing recording: the resident memory over a few seconds.
