@@ -95,7 +95,7 @@ echo
 echo "$tray: ${#finished[@]} runs in $folder"
 for run in "${finished[@]}"; do
   awk -v run="$(basename "$run")" '
-    $1 == "processors" { processors = $2 " of " $3 }
+    $1 == "processors" { processors = $2 " (" $3 ")" }
     $1 == "load-start" { start = $2 " " $3 " " $4 }
     $1 == "load-end" { end = $2 " " $3 " " $4 }
     END { printf "  %s: processors %s; load (1, 5, 15 min) %s at its start, %s at its end\n", run, processors, start, end }' \
