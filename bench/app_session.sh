@@ -63,9 +63,12 @@
 #   resident-memory-meetings   after ten meetings more in a row, idle with every window closed, against
 #                              the first idle figure; goal at most 1.05 times
 #   launch-to-tray             from the process's start to its icon in the tray; goal under 1 s. In
-#                              trayer: the icon's window docked in the panel. On Xfce: the
-#                              application's item registered with the panel's StatusNotifierWatcher
-#                              (polled every 20 ms), upon which the panel asks for its icon
+#                              trayer: the icon's window docked in the panel (polled every 20 ms).
+#                              On Xfce: the panel's StatusNotifierWatcher announcing the
+#                              application's item registered, as a bus monitor receives the signal.
+#                              launch-to-tray-icon-fetched beside it (information): to the panel's
+#                              first request for the item's properties, icon among them, which it
+#                              paints with the answer
 # The desktop's own cost: after the idle window with the library open, the application idle with
 # every window closed, ffmpeg records the same (by then silent) sources alone for as long as the
 # recording window lasted, and the same desktop processes are counted ("baseline").
@@ -422,6 +425,9 @@ ratio=$(calc 'b / a' "$idle_rss_kib" "$idle_after_meetings_rss_kib")
 figure resident-memory-meetings "$ratio" x-first-idle "<=1.05" \
   "$(holds 'a <= 1.05 && b == 10' "$ratio" "$meetings_recorded")"
 
+if [ -n "${tray_icon_fetched_at:-}" ]; then
+  information launch-to-tray-icon-fetched "$(calc 'b - a' "$app_started_at" "$tray_icon_fetched_at")" s
+fi
 launch=$(calc 'b - a' "$app_started_at" "$tray_shown_at")
 figure launch-to-tray "$launch" s "<1.00" "$(holds 'a < 1' "$launch")"
 exit "$missed"

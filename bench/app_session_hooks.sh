@@ -81,33 +81,6 @@ bench_start_trayer() {
   pids+=($!)
 }
 
-# The items the desktop's StatusNotifierWatcher lists, one a line. dbus-send, not gdbus: polled
-# every 20 ms beside a launching application, the poll itself must cost little.
-bench_registered_items() {
-  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:RegisteredStatusNotifierItems 2>/dev/null | grep -o 'string "[^"]*"' || true
-}
-
-# On a desktop the panel's watcher is the tray: the icon is there once the application's item is
-# registered with it (the panel then asks for its icon at once). The application's item is the only
-# one that registers after the launch; the poll starts before it.
-bench_start_watcher_poll() {
-  local before
-  before=$(bench_registered_items | wc -l)
-  (
-    deadline=$((SECONDS + 120))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      if [ "$(bench_registered_items | wc -l)" -gt "$before" ]; then
-        bench_note "tray_shown_at=$(bench_uptime)"
-        exit 0
-      fi
-      sleep 0.02
-    done
-  ) &
-  pids+=($!)
-}
-
 # The desktop's processes of this run: "ROLE PID" lines for the tray host (every panel process: a
 # panel runs most of its plugins, the status tray among them, in wrapper processes it starts), the
 # X server, the session bus daemon and the window manager. Only descendants of the bench's own
@@ -136,9 +109,50 @@ bench_desktop_roles() {
   [ -z "$bus" ] || echo "bus $bus"
 }
 
+# On a desktop the panel's watcher is the tray. The icon is there once the application's item is
+# registered with it (the watcher says so: StatusNotifierItemRegistered), and the panel then asks
+# the item for its properties, icon among them, and paints it: the moment of its first such
+# question is kept too. A bus monitor sees both as they pass, on the wall clock; it hears the
+# watcher's signals and the panel's calls to items alone, and ends with the first call, long before
+# the recording. The application's item is the only one registered after the launch.
+bench_start_watcher_watch() {
+  local host uptime epoch
+  host=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+    awk -F'"' '/string/ { print $2 }') || host=""
+  [ -n "$host" ] || fail "no process owns org.kde.StatusNotifierWatcher"
+  # The launch is on the clock of /proc/uptime.
+  read -r uptime _ </proc/uptime
+  epoch=$(date +%s.%N)
+  stdbuf -oL dbus-monitor --session --profile \
+    "type='signal',sender='$host',member='StatusNotifierItemRegistered'" \
+    "type='method_call',sender='$host',path='/StatusNotifierItem'" >"$output/tray-watch.txt" 2>&1 &
+  local monitor=$!
+  pids+=("$monitor")
+  (
+    deadline=$((SECONDS + 120))
+    registered="" fetched=""
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      [ -n "$registered" ] || registered=$(awk -F'\t' -v host="$host" '$1 == "sig" && $4 == host && $NF == "StatusNotifierItemRegistered" {
+        print $2; exit }' "$output/tray-watch.txt" 2>/dev/null || true)
+      [ -n "$fetched" ] || fetched=$(awk -F'\t' -v host="$host" '$1 == "mc" && $4 == host && $NF ~ /^Get(All)?$/ { print $2; exit }' \
+        "$output/tray-watch.txt" 2>/dev/null || true)
+      [ -z "$registered" ] || [ -z "$fetched" ] || break
+      sleep 0.05
+    done
+    kill "$monitor" 2>/dev/null || true
+    on_uptime() {
+      awk -v t="$1" -v e="$epoch" -v u="$uptime" 'BEGIN { printf "%.3f", t - e + u }'
+    }
+    [ -z "$registered" ] || bench_note "tray_shown_at=$(on_uptime "$registered")"
+    [ -z "$fetched" ] || bench_note "tray_icon_fetched_at=$(on_uptime "$fetched")"
+  ) &
+  pids+=($!)
+}
+
 bench_start_tray() {
   if [ -n "${ORVIK_E2E_DESKTOP:-}" ]; then
-    bench_start_watcher_poll
+    bench_start_watcher_watch
   else
     bench_start_trayer
   fi
