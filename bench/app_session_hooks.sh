@@ -1,7 +1,9 @@
 # The measuring side of bench/app_session.sh, sourced by tests/e2e/drive through ORVIK_E2E_HOOKS.
 # It joins the path at its named points and writes what it measured, as shell assignments, to
-# $ORVIK_BENCH_RESULTS; bench/app_session.sh turns them into figures. Expects ORVIK_BENCH_RESULTS
-# and ORVIK_BENCH_IDLE_SECONDS in the environment.
+# $ORVIK_BENCH_RESULTS; bench/app_session.sh turns them into figures. Expects ORVIK_BENCH_RESULTS,
+# ORVIK_BENCH_IDLE_SECONDS and ORVIK_BENCH_ROOT_PID (the process whose descendants are this run's
+# desktop) in the environment. On a desktop (tests/desktops/run) it joins the path before the
+# desktop's own checks.
 
 bench_results=${ORVIK_BENCH_RESULTS:?set by bench/app_session.sh}
 bench_idle_seconds=${ORVIK_BENCH_IDLE_SECONDS:-300}
