@@ -91,8 +91,9 @@ if [ ${#finished[@]} -eq 0 ]; then
   exit 3
 fi
 
+summary="$folder/summary-$tray.txt"
 echo
-echo "$tray: ${#finished[@]} runs in $folder"
+echo "$tray: ${#finished[@]} runs in $folder" | tee "$summary"
 for run in "${finished[@]}"; do
   awk -v run="$(basename "$run")" '
     $1 == "processors" { processors = $2 " (" $3 ")" }
@@ -100,10 +101,12 @@ for run in "${finished[@]}"; do
     $1 == "load-end" { end = $2 " " $3 " " $4 }
     END { printf "  %s: processors %s; load (1, 5, 15 min) %s at its start, %s at its end\n", run, processors, start, end }' \
     "$run/load.txt"
-done
+done | tee -a "$summary"
 loads=$(awk '$1 == "load-start" || $1 == "load-end" { print $2 }' "${finished[@]/%//load.txt}" | sort -n)
-echo "  load (1 min) at the runs' starts and ends: least $(head -n1 <<<"$loads"), most $(tail -n1 <<<"$loads")"
-echo "figure: <name> <least> <middle> <most> <unit> goal <goal> <verdict on the middle>"
+{
+  echo "  load (1 min) at the runs' starts and ends: least $(head -n1 <<<"$loads"), most $(tail -n1 <<<"$loads")"
+  echo "figure: <name> <least> <middle> <most> <unit> goal <goal> <verdict on the middle>"
+} | tee -a "$summary"
 
 # One line per figure, in the order the runs print them.
 awk '
@@ -135,12 +138,12 @@ awk '
       met = verdict(sprintf("%.2f", middle), goal[name])
       print line " goal " goal[name] " " (met == 1 ? "met" : met == 0 ? "missed" : "see-the-runs")
     }
-  }' "${finished[@]/%//figures.txt}" | tee "$folder/summary-$tray.txt"
+  }' "${finished[@]/%//figures.txt}" | tee -a "$summary"
 
 # Three runs of three: every third of every run's idle window against the timers' allowance.
 awk '$1 == "figure:" && $2 ~ /^wakeups-idle-[0-9]$/ { windows++; if ($3 + 0 > most) most = $3 + 0; goal = $6
        if ($8 == "met") met++ }
      END { if (windows) printf "figure: wakeups-idle-windows %.2f %d-of-%d-met per-second-at-most goal %s %s\n",
              most, met, windows, goal, (met == windows ? "met" : "missed") }' "${finished[@]/%//figures.txt}" |
-  tee -a "$folder/summary-$tray.txt"
-! grep -q ' missed$' "$folder/summary-$tray.txt"
+  tee -a "$summary"
+! grep -q ' missed$' "$summary"
