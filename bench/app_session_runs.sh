@@ -142,7 +142,7 @@ awk '
 
 # Three runs of three: every third of every run's idle window against the timers' allowance.
 awk '$1 == "figure:" && $2 ~ /^wakeups-idle-[0-9]$/ { windows++; if ($3 + 0 > most) most = $3 + 0; goal = $6
-       if ($8 == "met") met++ }
+       if ($7 == "met") met++ }
      END { if (windows) printf "figure: wakeups-idle-windows %.2f %d-of-%d-met per-second-at-most goal %s %s\n",
              most, met, windows, goal, (met == windows ? "met" : "missed") }' "${finished[@]/%//figures.txt}" |
   tee -a "$summary"
