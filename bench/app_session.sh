@@ -1,50 +1,99 @@
 #!/usr/bin/env bash
-# The running application measured along the path of the end-to-end test (tests/e2e/run, with the
-# measuring hooks of bench/app_session_hooks.sh). A benchmark, not a test: CI does not run it.
+# The running application measured along the path of the end-to-end test, with the measuring hooks
+# of bench/app_session_hooks.sh. A benchmark, not a test: CI does not run it.
 #
-#   bench/app_session.sh [--idle-seconds N] [OUTPUT-FOLDER]
+#   bench/app_session.sh [--tray xfce|trayer] [--idle-seconds N] [OUTPUT-FOLDER]
+#
+# --tray xfce (the default) walks the path on Xfce (tests/desktops/run xfce: Xvfb, xfwm4 with its
+# compositor, xfce4-panel whose status tray hosts StatusNotifierItems and fetches their icons, and
+# xfce4-notifyd, with the desktop's own session bus, keyring and sound server). --tray trayer walks
+# it on a bare X server (tests/e2e/run) with trayer, an XEmbed tray, as the tray: "the trayer line".
+# bench/app_session_runs.sh runs it several times and gives each figure's spread.
 #
 # Builds nothing. It runs the optimised build of the bench preset, in ORVIK_BENCH_BUILD (build/bench
 # by default), which trusts the development server's authority for loopback peers alone:
 #   cmake --preset bench && ninja -C build/bench -j 2 OrvikRuzovired orvik-dev-server bare_encode
-# and trayer (`apt-get install trayer`), the XEmbed tray the icon is timed into, ffmpeg, and perf
-# counting context switches (as root, or with kernel.perf_event_paranoid at most 1).
+# and the desktop's packages (xfwm4 xfce4-panel xfce4-notifyd xfconf xfce4-settings xfdesktop4, see
+# tests/desktops/xfce.sh) or trayer (`apt-get install trayer`), ffmpeg, and perf counting context
+# switches (as root, or with kernel.perf_event_paranoid at most 1). Run it pinned to the processors
+# it may use (`taskset -c 2,3 bench/app_session.sh`): everything it starts inherits the affinity.
 #
-# Prints one line per figure, "figure: <name> <value> <unit> goal <goal> met|missed":
+# Prints one line per figure, "figure: <name> <value> <unit> goal <goal> met|missed", or
+# "figure: <name> <value> <unit> info" for one that is information and has no goal. The desktop's
+# processes are the tray host (every panel process: xfce4-panel and its plugin wrappers, the status
+# tray's among them; trayer on the bare X server), the X server, the session bus daemon, and, as
+# information only, the window manager (xfwm4, which composites; openbox on the bare X server).
 #   resident-memory-recording  the most resident memory while recording, against the resident memory
 #                              idle (signed in, onboarded, no meeting yet); goal at most 1.2 times
-#   cpu-recording              processor time of the whole application from the recording's start to
-#                              the call's end (two channels from the sound server at real time),
-#                              against two bare "aac" encoders (bare_encode) taking as much of the
-#                              audio it recorded (its uploads, decoded; generated tones when the run
-#                              kept none); goal at most 1.5 times. Printed beside it, not a
-#                              goal: the same encoders given a chunk every 100 ms, as the capture
-#                              gives them, which costs them more than encoding in one go
-#   cpu-recording-ffmpeg       ffmpeg recording the same two sources to AAC over the same window, beside
-#                              the application, against the same bare encode; goal: at least twice the
-#                              application's figure
+#   cpu-recording-with-desktop processor time of the application from the recording's start to the
+#                              call's end (two channels from the sound server at real time) plus
+#                              that of the tray host, the X server and the bus daemon over the same
+#                              window, against ffmpeg recording the same two sources to AAC beside
+#                              it; goal at most 0.75 times. The desktop's whole cost in the window
+#                              is counted against the application: the desktop's own background
+#                              (measured below) is not the desktop's alone, as the idle
+#                              application's icon stays with its host, so subtracting it would
+#                              flatter the application
+#   cpu-recording-with-desktop-share  the same with the desktop's own cost over the baseline window
+#                              subtracted (information)
+#   cpu-recording-vs-ffmpeg    the application alone against ffmpeg (information)
+#   tray-host-recording        the tray host's processor time over the recording window, in percent
+#                              of one processor; goal under 0.5 %. x-server-, bus- and
+#                              window-manager-recording beside it are information
+#   main-thread-recording      the application's main thread (its thread id is the process id) over
+#                              the recording window, scaled to 18 s of recording; goal under 0.15 s
+#   capture-wakes              the highest rate of context switches (voluntary and not) of a capture
+#                              thread (the threaded sound server loops of the microphone and of the
+#                              call's audio, named by ORVIK_BENCH_CAPTURE_THREADS, an extended regular
+#                              expression) over the recording window; goal at most 12 a second
+#   cpu-recording              the application against two bare "aac" encoders (bare_encode) taking
+#                              as much of the audio it recorded (its uploads, decoded; generated
+#                              tones when the run kept none); information, as is the same encoders
+#                              given a chunk every 100 ms, as the capture gives them
+#   cpu-recording-ffmpeg       ffmpeg against the same bare encode (information)
 #   cpu-idle                   processor time over the idle window (default 300 s) after the path,
 #                              signed in, every window closed, in percent of one processor
-#   wakeups-idle               every thread's context switches (voluntary and not) over that window,
-#                              per second, as the kernel counts them (perf stat): threads that end or
-#                              start within it counted too; against what the timers that run while
-#                              idle allow (listed below)
+#   wakeups-idle-1, -2, -3     every thread's context switches (voluntary and not) per second, as
+#                              the kernel counts them (perf stat), over each third of the idle window:
+#                              threads that end or start within it counted too; against what the
+#                              timers that run while idle allow (listed below). wakeups-idle is the
+#                              whole idle window
 #   wakeups-library-open       the same with the library open (as the path leaves it), for up to 60 s,
 #                              whose 3 s refresh is one more timer
 #   resident-memory-meetings   after ten meetings more in a row, idle with every window closed, against
 #                              the first idle figure; goal at most 1.05 times
-#   launch-to-tray             from the process's start to its icon docking in the tray; goal under 1 s
+#   launch-to-tray             from the process's start to its icon in the tray; goal under 1 s. In
+#                              trayer: the icon's window docked in the panel (polled every 20 ms).
+#                              On Xfce: the panel's StatusNotifierWatcher announcing the
+#                              application's item registered, as a bus monitor receives the signal.
+#                              launch-to-tray-icon-fetched beside it (information): to the panel's
+#                              first request for the item's properties, icon among them, which it
+#                              paints with the answer
+# The desktop's own cost: after the idle window with the library open, the application idle with
+# every window closed, ffmpeg records the same (by then silent) sources alone for as long as the
+# recording window lasted, and the same desktop processes are counted ("baseline").
 # With ORVIK_BENCH_PERF=1, `perf record -g` samples the application over the recording window
 # (OUTPUT-FOLDER/recording.perf.data; read it with `perf report -i`), at some cost to its figures.
-# The run's screenshots, logs, per-thread counts and raw figures stay in OUTPUT-FOLDER (a new folder
-# under the build's "bench" folder when none is given). Ends with status 0 when every goal is met.
+# The run's screenshots, logs, per-thread and per-process counts and raw figures stay in
+# OUTPUT-FOLDER (a new folder under the build's "bench" folder when none is given). Ends with status
+# 0 when every goal is met, 1 when one is missed, 3 when the path failed and measured nothing whole.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIK_BENCH_BUILD:-$root/build/bench}
 idle_seconds=300
+tray=xfce
 output=""
+usage="usage: $0 [--tray xfce|trayer] [--idle-seconds N] [OUTPUT-FOLDER]"
 while [ $# -gt 0 ]; do
   case $1 in
+    --tray)
+      tray=${2:-}
+      shift $(($# > 1 ? 2 : 1))
+      ;;
+    --tray=*)
+      tray=${1#*=}
+      shift
+      ;;
     --idle-seconds)
       idle_seconds=${2:-}
       shift $(($# > 1 ? 2 : 1))
@@ -54,7 +103,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -*)
-      echo "usage: $0 [--idle-seconds N] [OUTPUT-FOLDER]" >&2
+      echo "$usage" >&2
       exit 2
       ;;
     *)
@@ -63,10 +112,18 @@ while [ $# -gt 0 ]; do
       ;;
   esac
 done
-if ! [[ $idle_seconds =~ ^[0-9]+$ ]] || [ "$idle_seconds" -lt 10 ]; then
-  echo "app_session: --idle-seconds takes a whole number of seconds, at least 10" >&2
+# Each third of the idle window is a figure of its own, which a few timers' firings must fill.
+if ! [[ $idle_seconds =~ ^[0-9]+$ ]] || [ "$idle_seconds" -lt 30 ]; then
+  echo "app_session: --idle-seconds takes a whole number of seconds, at least 30" >&2
   exit 2
 fi
+case $tray in
+  xfce | trayer) ;;
+  *)
+    echo "$usage" >&2
+    exit 2
+    ;;
+esac
 if [ ! -x "$build/src/app/OrvikRuzovired" ] || [ ! -x "$build/tests/orvik-dev-server" ] ||
   [ ! -x "$build/bench/bare_encode" ]; then
   echo "app_session: build OrvikRuzovired, orvik-dev-server and bare_encode in $build first:" >&2
@@ -92,8 +149,13 @@ if ! [[ ${switches:-} =~ ^[0-9]+$ ]] || [ "$switches" -eq 0 ]; then
     "as root or with kernel.perf_event_paranoid at most 1" >&2
   exit 2
 fi
-if ! command -v trayer >/dev/null; then
+if [ "$tray" = trayer ] && ! command -v trayer >/dev/null; then
   echo "app_session: the tray icon is timed in trayer; install it (apt-get install trayer)" >&2
+  exit 2
+fi
+if [ "$tray" = xfce ] && ! command -v xfce4-panel >/dev/null; then
+  echo "app_session: the desktop is Xfce; install it (apt-get install xfwm4 xfce4-panel xfce4-notifyd xfconf" \
+    "xfce4-settings xfdesktop4)" >&2
   exit 2
 fi
 
@@ -102,24 +164,34 @@ mkdir -p "$output"
 output=$(cd "$output" && pwd)
 results="$output/figures.env"
 : >"$results"
-echo "app_session: the path with an idle window of $idle_seconds s; output in $output"
+processors=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/$$/status)
+echo "app_session: the path on $tray with an idle window of $idle_seconds s, on processors $processors;" \
+  "output in $output"
+path=("$root/tests/e2e/run" "$output")
+[ "$tray" = trayer ] || path=("$root/tests/desktops/run" xfce "$output")
 status=0
+# The hooks find the desktop's processes among this script's descendants: runs side by side never
+# measure each other's.
 ORVIK_E2E_BUILD="$build" ORVIK_E2E_HOOKS="$root/bench/app_session_hooks.sh" ORVIK_BENCH_RESULTS="$results" \
-  ORVIK_BENCH_IDLE_SECONDS="$idle_seconds" "$root/tests/e2e/run" "$output" >"$output/run.log" 2>&1 || status=$?
+  ORVIK_BENCH_IDLE_SECONDS="$idle_seconds" ORVIK_BENCH_ROOT_PID=$$ "${path[@]}" >"$output/run.log" 2>&1 ||
+  status=$?
 if [ "$status" -ne 0 ]; then
   echo "app_session: the path failed (status $status); see $output/run.log and $output/summary.txt" >&2
   tail -n 5 "$output/run.log" >&2 || true
-  exit 1
+  exit 3
 fi
 
 # shellcheck source=/dev/null
 . "$results"
-for name in app_started_at tray_shown_at idle_rss_kib recording_cpu_ticks recording_seconds recording_rss_kib \
-  ffmpeg_cpu_ticks idle_cpu_ticks idle_window_seconds library_open_window_seconds idle_after_rss_kib \
-  meetings_recorded idle_after_meetings_rss_kib ticks_per_second; do
+for name in app_started_at app_pid tray_shown_at idle_rss_kib recording_cpu_ticks recording_seconds \
+  recording_rss_kib ffmpeg_cpu_ticks recording_tray_host_ticks recording_x_server_ticks recording_bus_ticks \
+  recording_window_manager_ticks baseline_seconds baseline_tray_host_ticks baseline_x_server_ticks \
+  baseline_bus_ticks baseline_window_manager_ticks idle_1_cpu_ticks idle_2_cpu_ticks idle_3_cpu_ticks \
+  idle_1_window_seconds idle_2_window_seconds idle_3_window_seconds library_open_window_seconds \
+  idle_after_rss_kib meetings_recorded idle_after_meetings_rss_kib ticks_per_second; do
   if [ -z "${!name:-}" ]; then
     echo "app_session: the run measured no $name; see $output/run.log" >&2
-    exit 1
+    exit 3
   fi
 done
 
@@ -132,7 +204,7 @@ bare=$("$build/bench/bare_encode" "$recording_seconds" "${recorded[@]}")
 bare_cpu=$(sed -n 's/^bare-encode: \([0-9.]*\) s .*/\1/p' <<<"$bare")
 [ -n "$bare_cpu" ] || {
   echo "app_session: bare_encode printed no time: $bare" >&2
-  exit 1
+  exit 3
 }
 # Beside it, not a goal: the same encoders given a chunk every 100 ms, as the capture gives them, work
 # in short bursts between sleeps as the application's encoders do, which costs them more.
@@ -140,7 +212,7 @@ paced=$("$build/bench/bare_encode" --real-time "$recording_seconds" "${recorded[
 paced_cpu=$(sed -n 's/^bare-encode: \([0-9.]*\) s .*/\1/p' <<<"$paced")
 [ -n "$paced_cpu" ] || {
   echo "app_session: bare_encode --real-time printed no time: $paced" >&2
-  exit 1
+  exit 3
 }
 
 missed=0
@@ -153,6 +225,10 @@ figure() {
   fi
   echo "figure: $1 $2 $3 goal $4 $verdict"
 }
+# information NAME VALUE UNIT: a figure with no goal.
+information() {
+  echo "figure: $1 $2 $3 info"
+}
 # holds "AWK CONDITION" VALUE...: 1 when the condition over a, b, ... holds.
 holds() {
   local condition=$1
@@ -162,9 +238,8 @@ holds() {
 calc() {
   local expression=$1
   shift
-  awk -v a="${1:-0}" -v b="${2:-0}" -v c="${3:-0}" "BEGIN { printf \"%.2f\", $expression }"
+  awk -v a="${1:-0}" -v b="${2:-0}" -v c="${3:-0}" -v d="${4:-0}" "BEGIN { printf \"%.2f\", $expression }"
 }
-
 
 # per_thread_switches FILE SECONDS: the threads that switched, with their rate, and every thread.
 per_thread_switches() {
@@ -176,6 +251,14 @@ total_switches() {
 }
 
 echo
+# Everything the run started inherits its affinity; a process that escaped it would be measured
+# running on processors the run was not given.
+escaped=$(awk -v allowed="$processors" '$1 != "bench" && $NF != allowed { print "  " $0 }' "$output/affinity.txt")
+if [ -n "$escaped" ]; then
+  echo "app_session: measured processes not on the run's processors ($processors):" >&2
+  echo "$escaped" >&2
+fi
+echo "processors: $processors; the measured processes (affinity.txt) $([ -z "$escaped" ] && echo "all on them" || echo "NOT all on them")"
 echo "resident memory: idle $(calc 'a / 1024' "$idle_rss_kib") MiB, at most $(calc 'a / 1024' "$recording_rss_kib") MiB" \
   "while recording (ffmpeg: at most $(calc 'a / 1024' "${ffmpeg_rss_kib:-0}") MiB), $(calc 'a / 1024' "$idle_after_rss_kib") MiB" \
   "idle after the path"
@@ -200,11 +283,81 @@ echo "context switches while recording, per thread (over $recording_seconds s; a
 per_thread_switches "$output/switches-recording.txt" "$recording_seconds"
 ratio=$(calc 'a / b' "$recording_cpu" "$bare_cpu")
 ffmpeg_ratio=$(calc 'a / b' "$ffmpeg_cpu" "$bare_cpu")
-figure cpu-recording "$ratio" x-bare-encode "<=1.50" "$(holds 'a <= 1.5' "$ratio")"
-figure cpu-recording-ffmpeg "$ffmpeg_ratio" x-bare-encode ">=2x-the-application" \
-  "$(holds 'a >= 2 * b' "$ffmpeg_ratio" "$ratio")"
+information cpu-recording "$ratio" x-bare-encode
+information cpu-recording-ffmpeg "$ffmpeg_ratio" x-bare-encode
 
-window=$idle_window_seconds
+# The desktop's processes over the recording window and over the baseline window (ffmpeg alone, the
+# application idle), each in seconds.
+desktop_seconds() {
+  calc 'a / b' "$1" "$ticks_per_second"
+}
+echo "the desktop's processes over the recording window ($recording_seconds s) and over as long a window" \
+  "with ffmpeg recording alone and the application idle ($baseline_seconds s), in seconds:"
+for role in tray_host x_server bus window_manager; do
+  during=${role}_ticks
+  during="recording_$during"
+  before="baseline_${role}_ticks"
+  printf '  %-16s %6s %6s\n' "${role//_/-}" "$(desktop_seconds "${!during}")" "$(desktop_seconds "${!before}")"
+done
+echo "  (per process: desktop-recording.txt and desktop-baseline.txt; the application idle took" \
+  "$(desktop_seconds "${baseline_cpu_ticks:-0}") s, ffmpeg alone $(desktop_seconds "${baseline_ffmpeg_cpu_ticks:-0}") s" \
+  "of silence)"
+# The window manager is information: it composites whatever changes on screen, and the recording
+# window's screenshot at ten seconds is the harness's.
+desktop_ticks=$((recording_tray_host_ticks + recording_x_server_ticks + recording_bus_ticks))
+baseline_ticks=$((baseline_tray_host_ticks + baseline_x_server_ticks + baseline_bus_ticks))
+# The baseline scaled to the recording window's length, never below nothing.
+share_ticks=$(awk -v a="$desktop_ticks" -v b="$baseline_ticks" -v r="$recording_seconds" -v s="$baseline_seconds" \
+  'BEGIN { share = a - b * r / s; printf "%.2f", share < 0 ? 0 : share }')
+for role in tray_host x_server bus window_manager; do
+  during="recording_${role}_ticks"
+  percent=$(calc '100 * a / b / c' "${!during}" "$ticks_per_second" "$recording_seconds")
+  if [ "$role" = tray_host ]; then
+    figure tray-host-recording "$percent" "%-of-a-core" "<0.50" "$(holds 'a < 0.5' "$percent")"
+  else
+    information "${role//_/-}-recording" "$percent" "%-of-a-core"
+  fi
+done
+information cpu-recording-vs-ffmpeg "$(calc 'a / b' "$recording_cpu_ticks" "$ffmpeg_cpu_ticks")" x-ffmpeg
+information cpu-recording-with-desktop-share \
+  "$(calc '(a + b) / c' "$recording_cpu_ticks" "$share_ticks" "$ffmpeg_cpu_ticks")" x-ffmpeg
+ratio=$(calc '(a + b) / c' "$recording_cpu_ticks" "$desktop_ticks" "$ffmpeg_cpu_ticks")
+figure cpu-recording-with-desktop "$ratio" x-ffmpeg "<=0.75" "$(holds 'a <= 0.75' "$ratio")"
+
+# The main thread's id is the process's.
+main_ticks=$(awk -v pid="$app_pid" '$1 == pid { ticks[FILENAME] = $3 }
+  END { if (length(ticks) == 2) print ticks[ARGV[2]] - ticks[ARGV[1]] }' \
+  "$output/threads-recording-before.txt" "$output/threads-recording-after.txt")
+if [ -n "$main_ticks" ]; then
+  main_seconds=$(calc '18 * a / b / c' "$main_ticks" "$ticks_per_second" "$recording_seconds")
+  figure main-thread-recording "$main_seconds" s-per-18s "<0.15" "$(holds 'a < 0.15' "$main_seconds")"
+else
+  echo "app_session: the main thread ($app_pid) is missing from threads-recording-*.txt" >&2
+  figure main-thread-recording none s-per-18s "<0.15" 0
+fi
+
+# The capture's threads: the threaded sound server loops of the microphone and of the call's audio.
+capture_threads=${ORVIK_BENCH_CAPTURE_THREADS:-^(mic-input|system-tap\.io)$}
+capture_rates=$(awk -v pattern="$capture_threads" -v s="$recording_seconds" \
+  '$2 ~ pattern { printf "%s %.2f\n", $2, $3 / s }' "$output/switches-recording.txt")
+if [ -n "$capture_rates" ]; then
+  echo "the capture's threads (${capture_threads}) over the recording window:"
+  sed 's/^/  /; s/$/ wakes a second/' <<<"$capture_rates"
+  most=$(awk '$2 > most { most = $2 } END { printf "%.2f", most }' <<<"$capture_rates")
+  figure capture-wakes "$most" per-second "<=12" "$(holds 'a <= 12' "$most")"
+else
+  echo "app_session: no thread matches ${capture_threads} in switches-recording.txt (set ORVIK_BENCH_CAPTURE_THREADS)" >&2
+  figure capture-wakes none per-second "<=12" 0
+fi
+
+# The idle window's three thirds together.
+window=$(calc 'a + b + c' "$idle_1_window_seconds" "$idle_2_window_seconds" "$idle_3_window_seconds")
+idle_cpu_ticks=$((idle_1_cpu_ticks + idle_2_cpu_ticks + idle_3_cpu_ticks))
+cat "$output/switches-idle_1.txt" "$output/switches-idle_2.txt" "$output/switches-idle_3.txt" |
+  awk '{ count[$1 " " $2] += $3 } END { for (thread in count) print thread, count[thread] }' |
+  sort -k3,3nr >"$output/switches-idle.txt"
+cat "$output/requests-idle_1.txt" "$output/requests-idle_2.txt" "$output/requests-idle_3.txt" \
+  >"$output/requests-idle.txt"
 idle_percent=$(calc '100 * a / b / c' "$idle_cpu_ticks" "$ticks_per_second" "$window")
 echo "processor time idle, every window closed: $(calc 'a / b' "$idle_cpu_ticks" "$ticks_per_second") s over $window s"
 # The issue names no figure for this one; an application that only waits on its timers stays far
@@ -251,7 +404,11 @@ report_wakeups() {
   awk '{ printf "  every %3d s  %d a firing  %s\n", $1, $2, $3 }' <<<"$timers"
   figure "wakeups-${name//_/-}" "$rate" per-second "<=$allowance" "$(holds 'a <= b' "$rate" "$allowance")"
 }
-report_wakeups idle "$window" "$idle_timers" "idle with every window closed"
+for third in 1 2 3; do
+  seconds="idle_${third}_window_seconds"
+  report_wakeups "idle_$third" "${!seconds}" "$idle_timers" "idle with every window closed, third $third"
+done
+report_wakeups idle "$window" "$idle_timers" "idle with every window closed, the whole window"
 report_wakeups library_open "$library_open_window_seconds" "$library_timers" "idle with the library open"
 
 echo "ten meetings more in a row ($meetings_recorded recorded; the record-now chord started" \
@@ -268,6 +425,9 @@ ratio=$(calc 'b / a' "$idle_rss_kib" "$idle_after_meetings_rss_kib")
 figure resident-memory-meetings "$ratio" x-first-idle "<=1.05" \
   "$(holds 'a <= 1.05 && b == 10' "$ratio" "$meetings_recorded")"
 
+if [ -n "${tray_icon_fetched_at:-}" ]; then
+  information launch-to-tray-icon-fetched "$(calc 'b - a' "$app_started_at" "$tray_icon_fetched_at")" s
+fi
 launch=$(calc 'b - a' "$app_started_at" "$tray_shown_at")
 figure launch-to-tray "$launch" s "<1.00" "$(holds 'a < 1' "$launch")"
 exit "$missed"

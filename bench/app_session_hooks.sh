@@ -1,7 +1,9 @@
 # The measuring side of bench/app_session.sh, sourced by tests/e2e/drive through ORVIK_E2E_HOOKS.
 # It joins the path at its named points and writes what it measured, as shell assignments, to
-# $ORVIK_BENCH_RESULTS; bench/app_session.sh turns them into figures. Expects ORVIK_BENCH_RESULTS
-# and ORVIK_BENCH_IDLE_SECONDS in the environment.
+# $ORVIK_BENCH_RESULTS; bench/app_session.sh turns them into figures. Expects ORVIK_BENCH_RESULTS,
+# ORVIK_BENCH_IDLE_SECONDS and ORVIK_BENCH_ROOT_PID (the process whose descendants are this run's
+# desktop) in the environment. On a desktop (tests/desktops/run) it joins the path before the
+# desktop's own checks.
 
 bench_results=${ORVIK_BENCH_RESULTS:?set by bench/app_session.sh}
 bench_idle_seconds=${ORVIK_BENCH_IDLE_SECONDS:-300}
@@ -52,7 +54,7 @@ bench_thread_ticks() {
 
 # The XEmbed tray: trayer, started here unless the display has one already. The tray's panel is
 # what an icon docks into.
-bench_start_tray() {
+bench_start_trayer() {
   local panel deadline
   if [ -z "$(bench_tray_panel)" ]; then
     trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
@@ -81,8 +83,126 @@ bench_start_tray() {
   pids+=($!)
 }
 
+# The desktop's processes of this run: "ROLE PID" lines for the tray host (every panel process: a
+# panel runs most of its plugins, the status tray among them, in wrapper processes it starts), the
+# X server, the session bus daemon and the window manager. Only descendants of the bench's own
+# process count, so that runs side by side never measure each other's desktop.
+bench_desktop_roles() {
+  local bus
+  ps -e -o pid=,ppid=,comm= | awk -v root="${ORVIK_BENCH_ROOT_PID:-1}" '
+    { parent[$1] = $2; name[$1] = $3 }
+    END {
+      for (pid in parent) {
+        # The panel names its plugin wrappers after the plugin ("panel-3-systray").
+        in_panel = 0
+        for (up = parent[pid]; up != "" && up != root && up > 1; up = parent[up]) in_panel = in_panel || name[up] == "xfce4-panel"
+        if (up != root) continue
+        role = ""
+        if (name[pid] ~ /^(xfce4-panel|trayer)$/ || in_panel) role = "tray-host"
+        else if (name[pid] == "Xvfb") role = "x-server"
+        else if (name[pid] ~ /^(xfwm4|openbox)$/) role = "window-manager"
+        if (role != "") print role, pid
+      }
+    }' | sort
+  # The bus daemon answers for its own name with its own process.
+  bus=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus 2>/dev/null |
+    awk '/uint32/ { print $2 }') || bus=""
+  [ -z "$bus" ] || echo "bus $bus"
+}
+
+# On a desktop the panel's watcher is the tray. The icon is there once the application's item is
+# registered with it (the watcher says so: StatusNotifierItemRegistered), and the panel then asks
+# the item for its properties, icon among them, and paints it: the moment of its first such
+# question is kept too. A bus monitor sees both as they pass, on the wall clock; it hears the
+# watcher's signals and the panel's calls to items alone, and ends with the first call, long before
+# the recording. The application's item is the only one registered after the launch.
+bench_start_watcher_watch() {
+  local host uptime epoch
+  host=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+    awk -F'"' '/string/ { print $2 }') || host=""
+  [ -n "$host" ] || fail "no process owns org.kde.StatusNotifierWatcher"
+  # The launch is on the clock of /proc/uptime.
+  read -r uptime _ </proc/uptime
+  epoch=$(date +%s.%N)
+  stdbuf -oL dbus-monitor --session --profile \
+    "type='signal',sender='$host',member='StatusNotifierItemRegistered'" \
+    "type='method_call',sender='$host',path='/StatusNotifierItem'" >"$output/tray-watch.txt" 2>&1 &
+  local monitor=$!
+  pids+=("$monitor")
+  (
+    deadline=$((SECONDS + 120))
+    registered="" fetched=""
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      [ -n "$registered" ] || registered=$(awk -F'\t' -v host="$host" '$1 == "sig" && $4 == host && $NF == "StatusNotifierItemRegistered" {
+        print $2; exit }' "$output/tray-watch.txt" 2>/dev/null || true)
+      [ -n "$fetched" ] || fetched=$(awk -F'\t' -v host="$host" '$1 == "mc" && $4 == host && $NF ~ /^Get(All)?$/ { print $2; exit }' \
+        "$output/tray-watch.txt" 2>/dev/null || true)
+      [ -z "$registered" ] || [ -z "$fetched" ] || break
+      sleep 0.05
+    done
+    kill "$monitor" 2>/dev/null || true
+    on_uptime() {
+      awk -v t="$1" -v e="$epoch" -v u="$uptime" 'BEGIN { printf "%.3f", t - e + u }'
+    }
+    [ -z "$registered" ] || bench_note "tray_shown_at=$(on_uptime "$registered")"
+    [ -z "$fetched" ] || bench_note "tray_icon_fetched_at=$(on_uptime "$fetched")"
+  ) &
+  pids+=($!)
+}
+
+bench_start_tray() {
+  if [ -n "${ORVIK_E2E_DESKTOP:-}" ]; then
+    bench_start_watcher_watch
+  else
+    bench_start_trayer
+  fi
+  bench_desktop_roles >"$output/desktop-processes.txt"
+  local role
+  for role in tray-host x-server bus; do
+    grep -q "^$role " "$output/desktop-processes.txt" || fail "the bench found no $role process of this run"
+  done
+  # What a pinned run pins: every measured process should carry the bench's processor affinity.
+  {
+    echo "bench $(awk '/^Cpus_allowed_list/ { print $2 }' /proc/$$/status)"
+    while read -r role pid; do
+      echo "$role $pid $(ps -o comm= -p "$pid") $(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+    done <"$output/desktop-processes.txt"
+  } >"$output/affinity.txt"
+}
+
+# bench_desktop_begin NAME: reads the processor time of the desktop's processes as a window starts,
+# into the run's folder (a subshell may end the window).
+bench_desktop_begin() {
+  local role pid
+  bench_desktop_roles | while read -r role pid; do
+    [ -r "/proc/$pid/stat" ] && echo "$role $pid $(bench_cpu_ticks "$pid")"
+  done >"$run/desktop-$1-begin.txt" || true
+}
+
+# bench_desktop_end NAME: the processor time each of the desktop's roles took since
+# bench_desktop_begin NAME, as notes NAME_ROLE_ticks; a process gone meanwhile is left out. The
+# per-process counts are kept in desktop-NAME.txt.
+bench_desktop_end() {
+  local role pid ticks ended
+  while read -r role pid ticks; do
+    ended=$(bench_cpu_ticks "$pid" 2>/dev/null)
+    if [ -z "$ended" ] || [ -z "$ticks" ]; then
+      continue
+    fi
+    echo "$role $pid $(ps -o comm= -p "$pid" 2>/dev/null || echo gone) $((ended - ticks))"
+  done <"$run/desktop-$1-begin.txt" >"$output/desktop-$1.txt"
+  for role in tray-host x-server bus window-manager; do
+    bench_note "${1}_${role//-/_}_ticks=$(awk -v role="$role" '$1 == role { sum += $4 } END { print sum + 0 }' \
+      "$output/desktop-$1.txt")"
+  done
+}
+
 bench_launched() {
-  bench_note "app_started_at=$(bench_started_at "$app_pid")"
+  bench_note "app_started_at=$(bench_started_at "$app_pid")" "app_pid=$app_pid"
+  echo "application $app_pid $(ps -o comm= -p "$app_pid") $(awk '/^Cpus_allowed_list/ { print $2 }' "/proc/$app_pid/status")" \
+    >>"$output/affinity.txt"
 }
 
 # Signed in, onboarded, nothing recording: the resident memory over a few seconds.
@@ -136,14 +256,15 @@ bench_quiet_window() {
   tail -n "+$((requests_before + 1))" "$run/server.log" >"$output/requests-$name.txt"
 }
 
-# ffmpeg recording the same two sources as the application, each to AAC with the application's
-# encoder settings (48 kHz mono, 32 kbit/s); the reference the issue compares against.
+# bench_start_ffmpeg NAME: ffmpeg recording the same two sources as the application, each to AAC
+# with the application's encoder settings (48 kHz mono, 32 kbit/s); the reference the issue compares
+# against.
 bench_start_ffmpeg() {
   ffmpeg -nostdin -hide_banner -loglevel error \
     -f pulse -i call_out.monitor -f pulse -i mic \
-    -map 0:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-them.aac" \
-    -map 1:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-me.aac" \
-    >"$output/ffmpeg.log" 2>&1 &
+    -map 0:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-$1-them.aac" \
+    -map 1:a -ac 1 -ar 48000 -c:a aac -b:a 32k -f adts "$run/ffmpeg-$1-me.aac" \
+    >"$output/ffmpeg-$1.log" 2>&1 &
   ffmpeg_pid=$!
   pids+=("$ffmpeg_pid")
 }
@@ -155,7 +276,7 @@ bench_start_ffmpeg() {
 bench_recording_window() {
   local started_ticks started_at ffmpeg_started_ticks
   bench_thread_ticks "$app_pid" >"$output/threads-recording-before.txt"
-  bench_start_ffmpeg
+  bench_start_ffmpeg recording
   # With ORVIK_BENCH_PERF=1 the window is profiled too (perf's sampling costs the application a
   # little processor time of its own: the figures of such a run are not the goal's).
   if [ "${ORVIK_BENCH_PERF:-0}" = 1 ]; then
@@ -164,6 +285,7 @@ bench_recording_window() {
     pids+=("$perf_pid")
   fi
   bench_switches_start recording
+  bench_desktop_begin recording
   started_ticks=$(bench_cpu_ticks "$app_pid")
   ffmpeg_started_ticks=$(bench_cpu_ticks "$ffmpeg_pid")
   started_at=$(bench_uptime)
@@ -180,6 +302,7 @@ bench_recording_window() {
     ended_ticks=$(bench_cpu_ticks "$app_pid")
     ffmpeg_ended_ticks=$(bench_cpu_ticks "$ffmpeg_pid" 2>/dev/null) || ffmpeg_ended_ticks=$ffmpeg_started_ticks
     ended_at=$(bench_uptime)
+    bench_desktop_end recording
     kill -INT "$ffmpeg_pid" 2>/dev/null || true
     [ -z "${perf_pid:-}" ] || kill -INT "$perf_pid" 2>/dev/null || true
     bench_thread_ticks "$app_pid" >"$output/threads-recording-after.txt"
@@ -358,6 +481,28 @@ bench_ten_meetings() {
     $(bench_memory_split idle_after_meetings)
 }
 
+# The desktop's own cost, for the share of it the recording causes: ffmpeg records the same two
+# sources alone (the call is over: both are silent now), the application idle with every window
+# closed, over as long a window as the recording's; the same processes are counted.
+bench_baseline_window() {
+  local seconds started_ticks ffmpeg_started_ticks started_at
+  seconds=$(sed -n 's/^recording_seconds=//p' "$bench_results" | tail -n1)
+  seconds=${seconds:-20}
+  echo "bench: the desktop's own cost, with ffmpeg recording alone, for $seconds s"
+  bench_start_ffmpeg baseline
+  bench_desktop_begin baseline
+  started_ticks=$(bench_cpu_ticks "$app_pid")
+  ffmpeg_started_ticks=$(bench_cpu_ticks "$ffmpeg_pid")
+  started_at=$(bench_uptime)
+  sleep "$seconds"
+  bench_note "baseline_cpu_ticks=$(($(bench_cpu_ticks "$app_pid") - started_ticks))" \
+    "baseline_ffmpeg_cpu_ticks=$(($(bench_cpu_ticks "$ffmpeg_pid") - ffmpeg_started_ticks))" \
+    "baseline_seconds=$(awk -v a="$started_at" -v b="$(bench_uptime)" 'BEGIN { printf "%.2f", b - a }')"
+  bench_desktop_end baseline
+  kill -INT "$ffmpeg_pid" 2>/dev/null || true
+  wait "$ffmpeg_pid" 2>/dev/null || true
+}
+
 # After the path: idle with the library open (as the path leaves it), then with every window closed
 # (the goal), then ten meetings more and the memory they leave.
 bench_idle_window() {
@@ -371,7 +516,13 @@ bench_idle_window() {
   wait_for "the library window to close" 30 window_gone "$app_pid" "$library"
   app_window_shown "$app_pid" && shoot "bench-windows-left"
   sleep 5
-  bench_quiet_window idle "$bench_idle_seconds"
+  bench_baseline_window
+  sleep 5
+  # Three windows in a row, each a figure of its own: one window's count can be a timer's chance.
+  local third=$((bench_idle_seconds / 3)) window
+  for window in 1 2 3; do
+    bench_quiet_window "idle_$window" "$third"
+  done
   bench_note "idle_after_rss_kib=$(bench_median_rss_kib)" "ticks_per_second=$bench_ticks"
   bench_ten_meetings
 }
@@ -385,6 +536,20 @@ check_uploaded_channel() {
   uploaded_seconds[$(basename "$1" .aac)]=$checked_seconds
 }
 
+# The desktop's check of the Halo over another window (tests/desktops/checks.sh) opens a window,
+# activates it and reads the screen over and over inside the recording window: the X server's and
+# the window manager's work for it would be counted as the application's. The desktop's own run
+# keeps that check; here it is left out. The path's own screenshot at ten seconds stays, in both
+# trays' runs alike.
+bench_quiet_recording_window() {
+  local kept=() entry
+  for entry in "${hook_points[@]}"; do
+    [ "$entry" = "ten-seconds check_halo_above_window" ] || kept+=("$entry")
+  done
+  hook_points=("${kept[@]}")
+}
+
+at_point services-up bench_quiet_recording_window
 at_point services-up bench_start_tray
 at_point app-started bench_launched
 at_point onboarded bench_idle_memory
