@@ -1,6 +1,8 @@
 #include "capture/pulse/PulseProcessActivity.h"
 
 #include <fmt/format.h>
+#include <pulse/context.h>
+#include <pulse/def.h>
 
 #include <cstdint>
 #include <set>
@@ -53,10 +55,78 @@ std::set<std::string> PulseProcessActivity::activeInputBundleIDs() {
 }
 
 // The detector asks every few seconds while the application otherwise sleeps, and most of the time
-// nothing records: the sources (to tell a monitor from a microphone) are asked for only when a
-// running stream needs them, so an idle check is one round trip. They are asked each time, not
-// kept: a server may give a removed source's index to a new one.
+// nothing changes: the answer is kept until the server reports a record stream made, changed (corked,
+// moved to another source) or removed, each such report waking the loop thread once. A running
+// stream's source cannot turn into a monitor or back without its stream being moved or removed, so
+// the kept answer holds for the sources too. A connection that fell over reports nothing: the
+// answer is then read again, over a new connection that watches again.
 std::optional<std::set<std::string>> PulseProcessActivity::readActiveInputBundleIDs() {
+    if (auto kept = keptInputs()) {
+        return kept;
+    }
+    bool watching = false;
+    {
+        std::lock_guard guard(lock_);
+        watching = watching_;
+    }
+    const std::uint64_t changesBefore = recordStreamChanges_.load();
+    auto ids = readInputs();
+    if (!ids) {
+        return ids;
+    }
+    if (watching) {
+        std::lock_guard guard(lock_);
+        kept_ = KeptInputs{*ids, changesBefore};
+    } else {
+        // A change between this read and the subscription would go unseen: the next read is kept.
+        watchRecordStreams();
+    }
+    return ids;
+}
+
+std::optional<std::set<std::string>> PulseProcessActivity::keptInputs() {
+    std::optional<std::set<std::string>> ids;
+    {
+        std::lock_guard guard(lock_);
+        if (kept_ && kept_->changesBefore == recordStreamChanges_.load()) {
+            ids = kept_->ids;
+        }
+    }
+    if (ids && !connectionStands()) {
+        std::lock_guard guard(lock_);
+        kept_.reset();
+        return std::nullopt;
+    }
+    return ids;
+}
+
+// Once per instance, after a read that reached the server; a connection made again later subscribes
+// again by itself. A subscription that fails keeps nothing and is tried after the next good read: the
+// reads report what is wrong with the connection.
+void PulseProcessActivity::watchRecordStreams() {
+    try {
+        connection_.subscribe(PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT,
+                              [this](std::uint32_t /*facilityAndType*/, std::uint32_t /*index*/) {
+                                  recordStreamChanges_.fetch_add(1);
+                              });
+    } catch (const CaptureCoreError&) {
+        return;
+    }
+    std::lock_guard guard(lock_);
+    watching_ = true;
+}
+
+// The loop thread holds no lock while it waits, so asking costs it no wake.
+bool PulseProcessActivity::connectionStands() {
+    std::lock_guard loop(connection_);
+    pa_context* context = connection_.context();
+    return context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY;
+}
+
+// The sources (to tell a monitor from a microphone) are asked for only when a running stream needs
+// them, so a read while nothing records is one round trip. They are asked each time, not kept: a
+// server may give a removed source's index to a new one.
+std::optional<std::set<std::string>> PulseProcessActivity::readInputs() {
     std::vector<pulse::ClientStreamEntry> running;
     try {
         for (auto& stream : pulse::sourceOutputs(connection_)) {
