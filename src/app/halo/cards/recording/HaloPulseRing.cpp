@@ -17,7 +17,11 @@ HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringSc
     setFixedSize(side, side);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        if (const int frame = clockFrame(); frame != frame_) {
+            showFrame(frame);
+        }
+    });
     marker->installEventFilter(this);
     connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, this,
             [this] { sync(); });
@@ -51,11 +55,25 @@ void HaloPulseRing::sync() {
 void HaloPulseRing::stopPulse() {
     frames_.stop();
     pulseClock_.invalidate();
+    frame_ = 0;
+    // Out of sight the frames only hold memory; the next pulse may not look the same.
+    blits_.invalidate();
 }
 
-double HaloPulseRing::progress() const {
-    const auto within = pulseClock_.isValid() ? pulseClock_.elapsed() % kPeriodMs : 0;
-    return easing_.valueForProgress(static_cast<double>(within) / kPeriodMs);
+void HaloPulseRing::showFrame(int frame) {
+    frame_ = frame % kFramesPerPeriod;
+    if (!blits_.show(frame_)) {
+        update();
+    }
+}
+
+int HaloPulseRing::clockFrame() const {
+    const auto elapsed = pulseClock_.isValid() ? pulseClock_.elapsed() : 0;
+    return static_cast<int>(elapsed * kFramesPerPeriod / kPeriodMs % kFramesPerPeriod);
+}
+
+double HaloPulseRing::progress(int frame) const {
+    return easing_.valueForProgress(static_cast<double>(frame) / kFramesPerPeriod);
 }
 
 void HaloPulseRing::follow() {
@@ -92,6 +110,7 @@ void HaloPulseRing::showEvent(QShowEvent* event) {
     follow();
     // Each appearance starts the pulse from its beginning.
     pulseClock_.start();
+    frame_ = 0;
     frames_.start();
 }
 
@@ -104,7 +123,7 @@ void HaloPulseRing::paintEvent(QPaintEvent*) {
     if (!isAnimating()) {
         return;
     }
-    const double progress = this->progress();
+    const double progress = this->progress(frame_);
     const double diameter = baseDiameter_ * (1 + (ringScale_ - 1) * progress);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
