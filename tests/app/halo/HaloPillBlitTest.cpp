@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
@@ -241,6 +242,27 @@ TEST_F(HaloPillBlit, TheFramesAreRenderedOncePerLookAndAgainWhenTheLookChanges) 
     setReadings(reading(0.9F, 0.9F));
     EXPECT_NE(screen_.puts.back().frame, untinted) << "the warning's tint shows behind the bars";
     EXPECT_EQ(lastPutAgainstThePainted(pill_->bars()), "");
+}
+
+// Once a pulse's frames are rendered, the pulse wakes only for the steps that change what shows:
+// the faded end of each pulse puts nothing and is slept through.
+TEST_F(HaloPillBlit, ThePulseSkipsTheStepsThatWouldPutTheSamePixelsAgain) {
+    show(HaloPill::Marker::orvik);
+    for (int step = 0; step < HaloPulseRing::kFramesPerPeriod; ++step) {
+        ring().showFrame(step);
+    }
+    screen_.puts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    // Two pulses by the ring's own clock.
+    while (clock.elapsed() < 2 * HaloPulseRing::kPeriodMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_GE(screen_.puts.size(), 2U);
+    for (std::size_t n = 1; n < screen_.puts.size(); ++n) {
+        EXPECT_NE(screen_.puts[n].frame, screen_.puts[n - 1].frame) << "put " << n << " shows nothing new";
+    }
+    EXPECT_LT(screen_.puts.size(), 2U * HaloPulseRing::kFramesPerPeriod);
 }
 
 // Where the screen cannot take a frame (another platform, a window not shown) the ring and the

@@ -53,6 +53,13 @@ QImage HaloAreaFrames::frame(int key) {
     return kept;
 }
 
+bool HaloAreaFrames::same(int key, int otherKey) const {
+    const auto one = frames_.find(key);
+    const auto other = frames_.find(otherKey);
+    return one != frames_.end() && other != frames_.end() && !one->second.isNull() &&
+           one->second == other->second;
+}
+
 QPoint HaloAreaFrames::devicePosition() const {
     const QPoint position = area_.mapTo(area_.window(), QPoint(0, 0));
     return (QPointF(position) * area_.devicePixelRatioF()).toPoint();

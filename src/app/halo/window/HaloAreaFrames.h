@@ -34,6 +34,8 @@ class HaloAreaFrames {
     // widget is not in a shown window.
     QImage frame(int key);
     std::size_t frameCount() const { return frames_.size(); }
+    // Both frames are kept and hold the same pixels.
+    bool same(int key, int otherKey) const;
     // Where the area's frames go in the window, in device pixels.
     QPoint devicePosition() const;
 

@@ -1,5 +1,6 @@
 #include "halo/cards/recording/HaloPulseRing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtCore/QEvent>
@@ -16,12 +17,8 @@ HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringSc
     const int side = static_cast<int>(std::ceil(baseDiameter * ringScale));
     setFixedSize(side, side);
     frames_.setTimerType(Qt::PreciseTimer);
-    frames_.setInterval(kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] {
-        if (const int frame = clockFrame(); frame != frame_) {
-            showFrame(frame);
-        }
-    });
+    frames_.setSingleShot(true);
+    connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
     marker->installEventFilter(this);
     connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, this,
             [this] { sync(); });
@@ -67,9 +64,28 @@ void HaloPulseRing::showFrame(int frame) {
     }
 }
 
-int HaloPulseRing::clockFrame() const {
-    const auto elapsed = pulseClock_.isValid() ? pulseClock_.elapsed() : 0;
-    return static_cast<int>(elapsed * kFramesPerPeriod / kPeriodMs % kFramesPerPeriod);
+qint64 HaloPulseRing::clockStep() const {
+    const qint64 elapsed = pulseClock_.isValid() ? pulseClock_.elapsed() : 0;
+    return (elapsed * kFramesPerPeriod + kPeriodMs / 2) / kPeriodMs;
+}
+
+void HaloPulseRing::tick() {
+    const qint64 step = clockStep();
+    const int frame = static_cast<int>(step % kFramesPerPeriod);
+    if (frame != frame_ && !blits_.same(frame, frame_)) {
+        showFrame(frame);
+    }
+    scheduleNext(step);
+}
+
+void HaloPulseRing::scheduleNext(qint64 shownStep) {
+    qint64 next = shownStep + 1;
+    while (next - shownStep < kFramesPerPeriod &&
+           blits_.same(static_cast<int>(next % kFramesPerPeriod), frame_)) {
+        ++next;
+    }
+    const qint64 due = next * kPeriodMs / kFramesPerPeriod - pulseClock_.elapsed();
+    frames_.start(static_cast<int>(std::max<qint64>(due, 1)));
 }
 
 double HaloPulseRing::progress(int frame) const {
@@ -111,7 +127,7 @@ void HaloPulseRing::showEvent(QShowEvent* event) {
     // Each appearance starts the pulse from its beginning.
     pulseClock_.start();
     frame_ = 0;
-    frames_.start();
+    scheduleNext(0);
 }
 
 void HaloPulseRing::hideEvent(QHideEvent* event) {

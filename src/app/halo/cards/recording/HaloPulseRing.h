@@ -17,7 +17,8 @@ namespace ruzovired {
 // it draws nothing). It steps through 66 frames a pulse, 30 a second, as the tray's breathing does;
 // each step puts the ring's square as the window paints it at that step (the platter, the ring and
 // the marker over it, rendered once per look) straight into the window, and only a window that
-// cannot take it is repainted. Main thread only.
+// cannot take it is repainted. Once the frames are rendered, the steps that would put the same
+// pixels again (the faded end of each pulse) are slept through. Main thread only.
 class HaloPulseRing final : public QWidget {
     Q_OBJECT
 
@@ -32,8 +33,9 @@ class HaloPulseRing final : public QWidget {
 
     void setActive(bool active);
     bool isActive() const { return active_; }
-    bool isAnimating() const { return frames_.isActive(); }
-    int frameIntervalMs() const { return frames_.interval(); }
+    bool isAnimating() const { return pulseClock_.isValid(); }
+    // The shortest time between two frames.
+    int frameIntervalMs() const { return kFrameMs; }
     double ringScale() const { return ringScale_; }
     // The step of the pulse drawn now, from 0 to kFramesPerPeriod - 1.
     int frame() const { return frame_; }
@@ -52,8 +54,12 @@ class HaloPulseRing final : public QWidget {
     void follow();
     void sync();
     void stopPulse();
-    // The step the running pulse has reached by its clock.
-    int clockFrame() const;
+    // The step the running pulse is at by its clock (a tick a little early or late still counts for
+    // the step it was meant for), counted from the pulse's start.
+    qint64 clockStep() const;
+    void tick();
+    // Waits for the next step that shows differently from the one shown.
+    void scheduleNext(qint64 shownStep);
     // How far a step is through the pulse, eased, from 0 to 1.
     double progress(int frame) const;
 
