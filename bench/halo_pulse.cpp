@@ -1,17 +1,21 @@
 // The recording pill on a real display for 18 s, as a recording shows it: the pulse running, the
 // level bars moving 20 times a second and the clock ticking, hosted by the Halo's controller in its
 // own window. Prints the main thread's processor time over the run (its own, so X and the
-// compositor are not counted) against the 0.15 s the whole recording may spend there. Needs an X
-// display (scripts/with-x11); `--dot` shows a calendar meeting's pill, else an unplanned one's;
-// `--still-levels` keeps the meter on one reading.
-// ORVIK_BENCH_SECONDS changes the length. Exits non-zero on a miss.
+// compositor are not counted) against the 0.15 s the whole recording may spend there. Runs on the
+// X display it is given, else on one of scripts/with-x11. `--dot` shows a calendar meeting's pill,
+// else an unplanned one's; `--still-levels` keeps the meter on one reading; ORVIK_BENCH_SECONDS
+// changes the length. Exits non-zero on a miss.
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
@@ -51,6 +55,23 @@ ruzovired::VUMeterReadings haloPulseReading(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without a display (as scripts/bench runs it) it runs itself again on a private one, through the
+    // script beside the build folder it was built in (build/<preset>/bench/).
+    if (!std::getenv("DISPLAY")) {
+        const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+        const std::string script =
+            (self.parent_path().parent_path().parent_path().parent_path() / "scripts" / "with-x11").string();
+        std::vector<char*> arguments{const_cast<char*>(script.c_str()), argv[0]};
+        for (int n = 1; n < argc; ++n) {
+            arguments.push_back(argv[n]);
+        }
+        const std::string program = self.string();
+        arguments[1] = const_cast<char*>(program.c_str());
+        arguments.push_back(nullptr);
+        execv(script.c_str(), arguments.data());
+        std::perror(script.c_str());
+        return 1;
+    }
     bool dot = false;
     bool levels = true;
     for (int n = 1; n < argc; ++n) {
