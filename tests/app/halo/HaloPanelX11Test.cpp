@@ -455,6 +455,66 @@ void x11ExpectNoBlackBandBelowTheCard() {
     }
 }
 
+// Counts the paint events a widget receives.
+class X11PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the screen shows over an area once it stops changing.
+QImage x11SettledArea(const QRect& area) {
+    QImage previous;
+    QImage shown;
+    testing::waitUntil([&] {
+        previous = shown;
+        shown = x11ScreenArea(area);
+        return !shown.isNull() && shown == previous;
+    });
+    return shown;
+}
+
+// A change of the level bars goes to the X server as one frame put into the window: the screen
+// then shows over the bars exactly what a full repaint of the window shows there.
+void x11ExpectTheBarsFrameToMatchARepaint() {
+    ASSERT_EQ(HaloX11::compositorPresent(), x11Composited());
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    model.haloLive().update(761, VUMeterReadings{ChannelReading::level(0.6F), ChannelReading::level(0.3F)},
+                            false);
+    model.publish(x11Recording());
+    HaloPanel& panel = *controller->panel();
+    auto* pill = dynamic_cast<HaloPillView*>(controller->shownCard());
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return x11IsAt(panel, x11CentredX(panel), 33); }))
+        << x11WindowInfo(panel).toStdString();
+    const QRect bars = x11ScreenRect(pill->bars());
+    const QImage before = x11SettledArea(bars);
+    model.haloLive().update(762, VUMeterReadings{ChannelReading::level(0.01F), ChannelReading::level(0.9F)},
+                            false);
+    // The frame was rendered (a paint of its own) and put by now; a repaint would come later.
+    X11PaintCounter barsPaints;
+    const_cast<HaloObservedLevelBars&>(pill->bars()).installEventFilter(&barsPaints);
+    ASSERT_TRUE(testing::waitUntil([&] { return x11ScreenArea(bars) != before; })) << "the new levels show";
+    const QImage put = x11SettledArea(bars);
+    EXPECT_EQ(barsPaints.paints, 0) << "the bars are put on screen, not repainted";
+    EXPECT_GE(pill->bars().frames().frameCount(), 1U);
+    panel.repaint();
+    EXPECT_EQ(x11SettledArea(bars), put);
+}
+
+TEST(HaloPanelX11, AChangeOfTheLevelBarsShowsOnTheScreenAsARepaintWouldShowIt) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    x11ExpectTheBarsFrameToMatchARepaint();
+}
+
 TEST(HaloPanelX11, TheRecordingPillShowsItsClockBarsAndStopOnTheScreen) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "needs an X display with a window manager";
@@ -504,6 +564,13 @@ TEST(HaloPanelX11Composited, TheRecordingPillShowsItsClockBarsAndStopOnTheScreen
         GTEST_SKIP() << "needs an X display with a window manager and a compositor";
     }
     x11ExpectThePillPainted();
+}
+
+TEST(HaloPanelX11Composited, AChangeOfTheLevelBarsShowsOnTheScreenAsARepaintWouldShowIt) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
+        GTEST_SKIP() << "needs an X display with a window manager and a compositor";
+    }
+    x11ExpectTheBarsFrameToMatchARepaint();
 }
 
 TEST(HaloPanelX11Composited, BelowACardWithAShadowTheScreenShowsTheDesktopNotABlackBand) {

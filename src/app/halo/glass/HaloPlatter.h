@@ -47,10 +47,6 @@ class HaloPlatter : public QWidget {
     static double lookOpacity(const GlassRendering& look);
     const GlassInputs& inputs() const { return inputs_; }
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
     // Everything the drawn platter depends on.
     struct Look {
         QSize size;
@@ -61,12 +57,16 @@ class HaloPlatter : public QWidget {
         std::optional<AdaptiveColor> tint;
         // The part of the platter its window's mask lets through; empty when unmasked.
         QRegion masked;
-
         bool operator==(const Look&) const = default;
     };
-
-    GlassRendering glass() const;
+    // The platter's look now.
     Look look() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    GlassRendering glass() const;
     void draw(QPainter& painter, const Look& look) const;
 
     double cornerRadius_;

@@ -59,6 +59,12 @@ const QPixmap& levelBarImage(int step, const QWidget* widget, qreal ratio) {
     return image;
 }
 
+// One frame of the bars' area per combination of the three steps.
+int framesKey(const std::array<int, 3>& steps) {
+    constexpr int kStepValues = ChannelLevelScale::steps + 1;
+    return (steps[0] * kStepValues + steps[1]) * kStepValues + steps[2];
+}
+
 }  // namespace
 
 HaloLevelBars::HaloLevelBars(QWidget* parent) : QWidget(parent) {
@@ -76,7 +82,7 @@ void HaloLevelBars::setReadings(const std::optional<VUMeterReadings>& readings) 
     if (accessibleName().toStdString() != label) {
         setAccessibleName(QString::fromStdString(label));
     }
-    if (stepsChange) {
+    if (stepsChange && !frames_.show(framesKey(steps(readings_)))) {
         update();
     }
 }

@@ -6,13 +6,16 @@
 
 #include <QtWidgets/QWidget>
 
+#include "halo/window/HaloAreaFrames.h"
 #include "health/ChannelReading.h"
 
 namespace ruzovired {
 
 // The pill's three input meters, microphone, call audio and the louder of the two, each a 3 × 14
 // track with a fill of 0 to 4 quarter steps (a faint 1.68 px floor at step 0). What it draws and
-// says is a pure function of the readings; it never animates. Main thread only.
+// says is a pure function of the readings; it never animates. A change of the steps puts the bars'
+// area as the window paints it at those steps (rendered once per look and steps) straight into the
+// window; only a window that cannot take it is repainted. Main thread only.
 class HaloLevelBars : public QWidget {
     Q_OBJECT
 
@@ -36,12 +39,14 @@ class HaloLevelBars : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    const HaloAreaFrames& frames() const { return frames_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     std::optional<VUMeterReadings> readings_;
+    HaloAreaFrames frames_{*this};
 };
 
 }  // namespace ruzovired

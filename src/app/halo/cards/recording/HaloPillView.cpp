@@ -198,6 +198,8 @@ void HaloPillView::apply() {
     namespace P = LibraryPalette;
     const bool warning = pill_.isWarning();
     const bool isDot = pill_.marker == HaloPill::Marker::dot;
+    // The tint first: the bars and the pulse show frames of what lies under them.
+    platter_->setTint(warning ? std::optional<AdaptiveColor>(P::statusWarn()) : std::nullopt);
     dot_->setVisible(isDot);
     orvik_->setVisible(!isDot);
     dot_->setLook(pill_.dotLook());
@@ -216,7 +218,6 @@ void HaloPillView::apply() {
     pause_->setVisible(pill_.showsPauseButton());
     pause_->setEnabled(pill_.isPauseEnabled);
     pause_->setHelp(QString::fromStdString(pill_.pauseHelp()));
-    platter_->setTint(warning ? std::optional<AdaptiveColor>(P::statusWarn()) : std::nullopt);
     if (const auto spoken = QString::fromStdString(pill_.spokenLabel()); spoken != accessibleName()) {
         setAccessibleName(spoken);
     }

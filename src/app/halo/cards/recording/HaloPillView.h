@@ -27,8 +27,9 @@ class HaloWindowState;
 // status line and the Pause button, and Stop, in one 36 px row on an 18 px platter tinted in
 // warning. Shown by the controller, it follows the live values (clock, health of the readings,
 // paused) and the panel's hover flags by itself; the bars alone follow the level values, so a new
-// reading repaints only them, and nothing but a change of what the row shows lays it out again. Can
-// be dragged. Main thread only.
+// reading changes only their rectangle on screen (the pulse only its ring's), and nothing but a
+// change of what the row shows lays it out again. The platter's tint is set before the bars take
+// a reading: their frames show it. Can be dragged. Main thread only.
 class HaloPillView final : public HaloCard {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "halo/cards/recording/HaloPulseRing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QtCore/QEvent>
@@ -16,8 +17,8 @@ HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringSc
     const int side = static_cast<int>(std::ceil(baseDiameter * ringScale));
     setFixedSize(side, side);
     frames_.setTimerType(Qt::PreciseTimer);
-    frames_.setInterval(kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
+    frames_.setSingleShot(true);
+    connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
     marker->installEventFilter(this);
     connect(&AppearanceService::instance(), &AppearanceService::reduceMotionChanged, this,
             [this] { sync(); });
@@ -51,11 +52,44 @@ void HaloPulseRing::sync() {
 void HaloPulseRing::stopPulse() {
     frames_.stop();
     pulseClock_.invalidate();
+    frame_ = 0;
+    // Out of sight the frames only hold memory; the next pulse may not look the same.
+    blits_.invalidate();
 }
 
-double HaloPulseRing::progress() const {
-    const auto within = pulseClock_.isValid() ? pulseClock_.elapsed() % kPeriodMs : 0;
-    return easing_.valueForProgress(static_cast<double>(within) / kPeriodMs);
+void HaloPulseRing::showFrame(int frame) {
+    frame_ = frame % kFramesPerPeriod;
+    if (!blits_.show(frame_)) {
+        update();
+    }
+}
+
+qint64 HaloPulseRing::clockStep() const {
+    const qint64 elapsed = pulseClock_.isValid() ? pulseClock_.elapsed() : 0;
+    return (elapsed * kFramesPerPeriod + kPeriodMs / 2) / kPeriodMs;
+}
+
+void HaloPulseRing::tick() {
+    const qint64 step = clockStep();
+    const int frame = static_cast<int>(step % kFramesPerPeriod);
+    if (frame != frame_ && !blits_.same(frame, frame_)) {
+        showFrame(frame);
+    }
+    scheduleNext(step);
+}
+
+void HaloPulseRing::scheduleNext(qint64 shownStep) {
+    qint64 next = shownStep + 1;
+    while (next - shownStep < kFramesPerPeriod &&
+           blits_.same(static_cast<int>(next % kFramesPerPeriod), frame_)) {
+        ++next;
+    }
+    const qint64 due = next * kPeriodMs / kFramesPerPeriod - pulseClock_.elapsed();
+    frames_.start(static_cast<int>(std::max<qint64>(due, 1)));
+}
+
+double HaloPulseRing::progress(int frame) const {
+    return easing_.valueForProgress(static_cast<double>(frame) / kFramesPerPeriod);
 }
 
 void HaloPulseRing::follow() {
@@ -92,7 +126,8 @@ void HaloPulseRing::showEvent(QShowEvent* event) {
     follow();
     // Each appearance starts the pulse from its beginning.
     pulseClock_.start();
-    frames_.start();
+    frame_ = 0;
+    scheduleNext(0);
 }
 
 void HaloPulseRing::hideEvent(QHideEvent* event) {
@@ -104,7 +139,7 @@ void HaloPulseRing::paintEvent(QPaintEvent*) {
     if (!isAnimating()) {
         return;
     }
-    const double progress = this->progress();
+    const double progress = this->progress(frame_);
     const double diameter = baseDiameter_ * (1 + (ringScale_ - 1) * progress);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
