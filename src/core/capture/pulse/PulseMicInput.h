@@ -54,6 +54,8 @@ class PulseMicInput final : public MicInputEngine {
     void openStream(const std::string& source, PulseConnection::Reply& ready);
     void reportChangeLocked();
     FragmentBatch::Handler toTap();
+    // What the stream delivered since the last pass, on the sound server's thread.
+    void readPassLocked();
     void flushLocked();
     void dropStreamLocked();
 

@@ -39,6 +39,8 @@ class PulseTapDevice final : public TapDevice {
     static void streamStateChanged(pa_stream* stream, void* userdata);
     static void streamReadable(pa_stream* stream, std::size_t bytes, void* userdata);
     FragmentBatch::Handler toReader();
+    // What the stream delivered since the last pass, on the sound server's thread.
+    void readPassLocked();
     void flushLocked();
     void dropStreamLocked();
 
