@@ -144,11 +144,13 @@ int PulseLoopThread::pollEvents(pollfd* fds, unsigned long count, int timeout) {
         return 0;
     }
     passRead_ = false;
-    if (awake_.load() > 0 || quit_.load()) {
-        drainCovers_ = catchUpsAsked_.load();
+    const bool caughtUp = catchUpsAsked_.load() <= catchUpsSettled_;
+    if ((awake_.load() > 0 || quit_.load()) && caughtUp) {
         return waitForEvents(fds, count, timeout);
     }
-    sleepUntilNextPass(timeout);
+    if (caughtUp) {
+        sleepUntilNextPass(timeout);
+    }
     draining_ = true;
     drainCovers_ = catchUpsAsked_.load();
     return ::poll(fds, count, 0);
