@@ -47,19 +47,30 @@ std::optional<std::filesystem::path> threadNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// How often the kernel has switched the thread out: when it went to sleep and when it was
-// preempted.
-std::uint64_t contextSwitchesOf(const std::filesystem::path& task) {
+// How often the kernel has switched the thread out: when it went to sleep (voluntary) and when it
+// was preempted (involuntary).
+struct ContextSwitches {
+    std::uint64_t voluntary = 0;
+    std::uint64_t involuntary = 0;
+
+    std::uint64_t total() const { return voluntary + involuntary; }
+    ContextSwitches operator-(const ContextSwitches& earlier) const {
+        return {voluntary - earlier.voluntary, involuntary - earlier.involuntary};
+    }
+};
+
+ContextSwitches contextSwitchesOf(const std::filesystem::path& task) {
     std::ifstream status(task / "status");
-    std::uint64_t total = 0;
+    ContextSwitches switches;
     for (std::string line; std::getline(status, line);) {
-        for (const std::string key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        for (auto [key, count] : {std::pair{std::string("voluntary_ctxt_switches:"), &switches.voluntary},
+                                  std::pair{std::string("nonvoluntary_ctxt_switches:"), &switches.involuntary}}) {
             if (line.rfind(key, 0) == 0) {
-                total += std::stoull(line.substr(key.size()));
+                *count = std::stoull(line.substr(key.size()));
             }
         }
     }
-    return total;
+    return switches;
 }
 
 // The buffers the microphone handed on, kept as they came: the capture thread that hands them on
@@ -172,17 +183,18 @@ TEST(PulseCaptureClockTest,
     const auto loop = threadNamed(kLoopThread);
     ASSERT_TRUE(loop) << "no thread named " << kLoopThread;
 
-    // From the first fragment on, the stream is running.
-    ASSERT_TRUE(heard.waitForFrames(static_cast<std::size_t>(0.2 * kMicRate)));
-    const std::uint64_t switchesBefore = contextSwitchesOf(*loop);
+    // Counted once the stream has settled: its first second also holds its start.
+    ASSERT_TRUE(heard.waitForFrames(static_cast<std::size_t>(kMicRate)));
+    const ContextSwitches switchesBefore = contextSwitchesOf(*loop);
     const std::size_t samplesBefore = heard.frames();
     ASSERT_TRUE(heard.waitForFrames(samplesBefore + static_cast<std::size_t>(2 * kMicRate)));
-    const std::uint64_t switches = contextSwitchesOf(*loop) - switchesBefore;
+    const ContextSwitches switches = contextSwitchesOf(*loop) - switchesBefore;
     const double seconds = static_cast<double>(heard.frames() - samplesBefore) / kMicRate;
     mic.stop();
 
-    EXPECT_LE(static_cast<double>(switches), 12 * seconds)
-        << switches << " wakes of the capture thread over " << seconds << " s of audio";
+    EXPECT_LE(static_cast<double>(switches.total()), 12 * seconds)
+        << switches.voluntary << " voluntary and " << switches.involuntary
+        << " involuntary switches of the capture thread over " << seconds << " s of audio";
     const auto samples = heard.samples();
     const auto start = countStart(samples);
     ASSERT_TRUE(start) << "the fed count never arrived";
