@@ -63,8 +63,9 @@ ContextSwitches contextSwitchesOf(const std::filesystem::path& task) {
     std::ifstream status(task / "status");
     ContextSwitches switches;
     for (std::string line; std::getline(status, line);) {
-        for (auto [key, count] : {std::pair{std::string("voluntary_ctxt_switches:"), &switches.voluntary},
-                                  std::pair{std::string("nonvoluntary_ctxt_switches:"), &switches.involuntary}}) {
+        for (auto [key, count] :
+             {std::pair{std::string("voluntary_ctxt_switches:"), &switches.voluntary},
+              std::pair{std::string("nonvoluntary_ctxt_switches:"), &switches.involuntary}}) {
             if (line.rfind(key, 0) == 0) {
                 *count = std::stoull(line.substr(key.size()));
             }
