@@ -193,9 +193,16 @@ TEST(PulseCaptureClockTest,
     const double seconds = static_cast<double>(heard.frames() - samplesBefore) / kMicRate;
     mic.stop();
 
-    EXPECT_LE(static_cast<double>(switches.total()), 12 * seconds)
-        << switches.voluntary << " voluntary and " << switches.involuntary
-        << " involuntary switches of the capture thread over " << seconds << " s of audio";
+    // The thread's own wakes are its voluntary switches: at most twelve a second. The involuntary
+    // ones are the machine preempting it during a pass; on an idle machine there are next to none,
+    // on two cores shared with other test programs up to about as many again, and a loop that
+    // woke for every block would still be far above the sum's bound.
+    const auto explained = [&] {
+        return std::to_string(switches.voluntary) + " voluntary and " + std::to_string(switches.involuntary) +
+               " involuntary switches of the capture thread over " + std::to_string(seconds) + " s of audio";
+    };
+    EXPECT_LE(static_cast<double>(switches.voluntary), 12 * seconds) << explained();
+    EXPECT_LE(static_cast<double>(switches.total()), 24 * seconds) << explained();
     const auto samples = heard.samples();
     const auto start = countStart(samples);
     ASSERT_TRUE(start) << "the fed count never arrived";
