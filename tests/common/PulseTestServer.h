@@ -213,13 +213,19 @@ inline std::filesystem::path toneFile(const std::filesystem::path& folder, doubl
 }
 
 // Writes 100 ms blocks of a tone (or silence, at 0 Hz) as s16le 48 kHz mono into the FIFO, at
-// real-time pace on the steady clock. A FIFO that goes away (its source unloaded) is opened again
-// once it is back.
+// real-time pace on the steady clock; or, counting, blocks of the given length whose samples count
+// up by one a frame (wrapping at 16 bits), so that a gap, a repeat or a swap shows in what is heard.
+// A FIFO that goes away (its source unloaded) is opened again once it is back.
 class FifoWriter {
   public:
-    FifoWriter(std::filesystem::path fifo, double hz) : fifo_(std::move(fifo)), hz_(hz) {
-        ::signal(SIGPIPE, SIG_IGN);
-        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    struct Counting {
+        std::chrono::microseconds block;
+    };
+
+    FifoWriter(std::filesystem::path fifo, double hz) : fifo_(std::move(fifo)), hz_(hz) { begin(); }
+    FifoWriter(std::filesystem::path fifo, Counting counting)
+        : fifo_(std::move(fifo)), hz_(0), block_(counting.block), counting_(true) {
+        begin();
     }
     ~FifoWriter() {
         thread_.request_stop();
@@ -232,20 +238,29 @@ class FifoWriter {
 
   private:
     static constexpr int kRate = 48000;
-    static constexpr int kBlockFrames = 4800;
+
+    void begin() {
+        ::signal(SIGPIPE, SIG_IGN);
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    std::int16_t sampleAt(std::uint64_t frame, double hz) const {
+        if (counting_) {
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame));
+        }
+        const double value =
+            hz > 0 ? 0.5 * std::sin(2 * M_PI * hz * static_cast<double>(frame) / kRate) : 0.0;
+        return static_cast<std::int16_t>(std::lround(value * 32767));
+    }
 
     void run(std::stop_token stop) {
         int fd = -1;
         std::uint64_t frame = 0;
-        std::vector<std::int16_t> block(kBlockFrames);
+        std::vector<std::int16_t> block(static_cast<std::size_t>(kRate * block_.count() / 1'000'000));
         auto next = std::chrono::steady_clock::now();
         while (!stop.stop_requested()) {
             const double hz = hz_.load();
             for (auto& sample : block) {
-                const double value =
-                    hz > 0 ? 0.5 * std::sin(2 * M_PI * hz * static_cast<double>(frame) / kRate) : 0.0;
-                sample = static_cast<std::int16_t>(std::lround(value * 32767));
-                ++frame;
+                sample = sampleAt(frame++, hz);
             }
             if (fd < 0) {
                 fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -254,7 +269,7 @@ class FifoWriter {
                 ::close(fd);
                 fd = -1;
             }
-            next += std::chrono::milliseconds(100);
+            next += block_;
             std::this_thread::sleep_until(next);
         }
         if (fd >= 0) {
@@ -264,6 +279,8 @@ class FifoWriter {
 
     std::filesystem::path fifo_;
     std::atomic<double> hz_;
+    const std::chrono::microseconds block_{std::chrono::milliseconds(100)};
+    const bool counting_ = false;
     std::jthread thread_;
 };
 

@@ -12,8 +12,21 @@ FragmentBatch::FragmentBatch(const PcmFormat& format, std::uint32_t fragmentFram
     gathered_.reserve(fragmentBytes_);
 }
 
+std::uint32_t FragmentBatch::framesShortOfFragment() const {
+    const std::size_t missing = fragmentBytes_ - std::min(fragmentBytes_, gathered_.size());
+    return static_cast<std::uint32_t>((missing + frameBytes_ - 1) / frameBytes_);
+}
+
 void FragmentBatch::append(std::span<const std::uint8_t> bytes, const Handler& onBuffer) {
+    take(bytes);
+    handOnFragment(onBuffer);
+}
+
+void FragmentBatch::take(std::span<const std::uint8_t> bytes) {
     gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+}
+
+void FragmentBatch::handOnFragment(const Handler& onBuffer) {
     if (gathered_.size() >= fragmentBytes_) {
         handOn(onBuffer);
     }

@@ -22,8 +22,15 @@ class FragmentBatch {
     FragmentBatch(const PcmFormat& format, std::uint32_t fragmentFrames);
 
     const PcmFormat& format() const { return format_; }
+    // The frames still to come before a fragment is gathered; 0 once it is.
+    std::uint32_t framesShortOfFragment() const;
     // Appends `bytes`; hands on everything gathered once it reaches a fragment.
     void append(std::span<const std::uint8_t> bytes, const Handler& onBuffer);
+    // Appends `bytes` and hands on nothing yet: a reader that takes many blocks at once hands them on
+    // together afterwards, with handOnFragment().
+    void take(std::span<const std::uint8_t> bytes);
+    // Hands on everything gathered if it reaches a fragment.
+    void handOnFragment(const Handler& onBuffer);
     // Hands on the whole frames gathered so far, if any: before the stream stops, moves or fails,
     // so that nothing it delivered stays behind.
     void flush(const Handler& onBuffer);

@@ -6,7 +6,6 @@
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +36,13 @@ void successCallback(pa_context* /*context*/, int success, void* userdata) {
     reply->complete();
 }
 
+std::string threadName(std::string label) {
+    if (label.size() > kThreadNameLimit) {
+        label.erase(0, label.size() - kThreadNameLimit);
+    }
+    return label;
+}
+
 }  // namespace
 
 void PulseConnection::Reply::complete() {
@@ -55,19 +61,8 @@ void PulseConnection::Reply::complete() {
 }
 
 PulseConnection::PulseConnection(std::string label, std::optional<std::string> serverAddress)
-    : serverAddress_(std::move(serverAddress)), mainloop_(pa_threaded_mainloop_new()) {
-    if (mainloop_ == nullptr) {
-        throw CaptureCoreError::missing("sound server main loop");
-    }
-    if (label.size() > kThreadNameLimit) {
-        label.erase(0, label.size() - kThreadNameLimit);
-    }
-    pa_threaded_mainloop_set_name(mainloop_, label.c_str());
-    if (pa_threaded_mainloop_start(mainloop_) < 0) {
-        pa_threaded_mainloop_free(mainloop_);
-        throw CaptureCoreError::missing("sound server main loop thread");
-    }
-}
+    : serverAddress_(std::move(serverAddress)),
+      loop_(std::make_unique<PulseLoopThread>(threadName(std::move(label)))) {}
 
 PulseConnection::~PulseConnection() {
     lock();
@@ -75,26 +70,40 @@ PulseConnection::~PulseConnection() {
     unlock();
     if (isLoopThread()) {
         // Released from one of its own callbacks: the loop can stop only once that callback returns.
-        std::thread([loop = mainloop_] {
-            pa_threaded_mainloop_stop(loop);
-            pa_threaded_mainloop_free(loop);
-        }).detach();
+        std::thread([loop = std::move(loop_)]() mutable { loop.reset(); }).detach();
         return;
     }
-    pa_threaded_mainloop_stop(mainloop_);
-    pa_threaded_mainloop_free(mainloop_);
+    loop_.reset();  // before the members its thread may still touch
 }
 
 void PulseConnection::lock() {
-    pa_threaded_mainloop_lock(mainloop_);
+    loop_->lock();
 }
 
 void PulseConnection::unlock() {
-    pa_threaded_mainloop_unlock(mainloop_);
+    loop_->unlock();
 }
 
 bool PulseConnection::isLoopThread() const {
-    return pa_threaded_mainloop_in_thread(mainloop_) != 0;
+    return loop_->isLoopThread();
+}
+
+void PulseConnection::pace(std::function<void()> readPass) {
+    loop_->pace(std::move(readPass));
+}
+
+void PulseConnection::paceUntil(PulseLoopThread::Clock::time_point nextPass) {
+    loop_->paceUntil(nextPass);
+}
+
+void PulseConnection::stopPacing() {
+    loop_->stopPacing();
+}
+
+void PulseConnection::catchUp() {
+    if (!isLoopThread()) {
+        loop_->catchUp(replyLimit);
+    }
 }
 
 int PulseConnection::lastError() const {
@@ -177,8 +186,7 @@ void PulseConnection::ensureConnected() {
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, std::string(kBundleIdentifier).c_str());
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), kApplicationName,
-                                                properties);
+        context_ = pa_context_new_with_proplist(loop_->api(), kApplicationName, properties);
         pa_proplist_free(properties);
         if (context_ == nullptr) {
             throw CaptureCoreError::soundServer("pa_context_new", PA_ERR_INTERNAL);
@@ -194,6 +202,7 @@ void PulseConnection::ensureConnected() {
         }
     }
     {
+        const PulseLoopThread::Awake awake(*loop_);
         std::unique_lock wait(waitMutex_);
         waitCondition_.wait_for(wait, replyLimit, [this] { return contextSettled_.load(); });
     }
@@ -207,6 +216,7 @@ void PulseConnection::ensureConnected() {
 }
 
 bool PulseConnection::waitFor(const Reply& reply) {
+    const PulseLoopThread::Awake awake(*loop_);
     std::unique_lock wait(waitMutex_);
     waitCondition_.wait_for(wait, replyLimit, [&] { return reply.isComplete() || contextBroken_.load(); });
     return reply.isComplete();
@@ -265,6 +275,7 @@ bool PulseConnection::waitForBatch(const Batch& batch) {
         return std::all_of(batch.requests.begin(), batch.requests.end(),
                            [](const Request& request) { return request.reply.isComplete(); });
     };
+    const PulseLoopThread::Awake awake(*loop_);
     std::unique_lock wait(waitMutex_);
     waitCondition_.wait_for(wait, replyLimit,
                             [&] { return answered() || batch.refused.load() || contextBroken_.load(); });
@@ -275,7 +286,7 @@ void PulseConnection::awaitAll(const char* call, std::span<const Request> reques
     ensureConnected();
     std::atomic<std::size_t> outstanding{requests.size()};
     Batch batch(*this, requests);
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    pa_mainloop_api* api = loop_->api();
     {
         std::lock_guard loop(*this);
         if (!contextReadyLocked()) {

@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 
-struct pa_threaded_mainloop;
+#include "capture/pulse/PulseLoopThread.h"
+
 struct pa_context;
 struct pa_operation;
 struct pa_mainloop_api;
@@ -18,10 +20,12 @@ struct pa_defer_event;
 
 namespace ruzovired {
 
-// One client connection to the sound server: a threaded main loop and a context on it. Every
-// adapter owns its own. The connection never starts a server, names itself with the bundle
+// One client connection to the sound server: a main loop on a thread of its own and a context on
+// it. Every adapter owns its own. The connection never starts a server, names itself with the bundle
 // identifier, and bounds every wait. Server callbacks run on the loop's thread with the loop lock
-// held: they note what happened and return, and nothing ever waits for a reply on that thread.
+// held: they note what happened and return, and nothing ever waits for a reply on that thread. A
+// capture stream's owner paces the loop while the stream runs (see PulseLoopThread); a reply waited
+// for still wakes it at once.
 class PulseConnection {
   public:
     // How long a reply, a connection or a stream may take before the wait gives up.
@@ -74,7 +78,19 @@ class PulseConnection {
     bool isLoopThread() const;
     // The current context, or null; only under the loop lock.
     pa_context* context() const { return context_; }
-    pa_threaded_mainloop* mainloop() const { return mainloop_; }
+
+    // Under the loop lock: the loop sleeps between its passes instead of waking for every block the
+    // server sends, and calls `readPass` (on its thread, under the lock) once a pass has taken
+    // everything queued, until pacing stops. Nothing changes when already paced.
+    void pace(std::function<void()> readPass);
+    // Under the loop lock: when the next pass comes; a reader moves it as it reads.
+    void paceUntil(PulseLoopThread::Clock::time_point nextPass);
+    // Under the loop lock: the loop wakes for every event again.
+    void stopPacing();
+    // Makes a paced loop take now what the server has queued for it, so that a flush that follows
+    // hands it on; waits at most replyLimit. At once when unpaced. Never on the loop thread nor
+    // under the loop lock.
+    void catchUp();
 
     // Starts an operation under the loop lock and waits outside it for `reply`, at most
     // replyLimit. Throws CaptureCoreError::soundServer(call, error) when the operation cannot start,
@@ -114,7 +130,7 @@ class PulseConnection {
     void applySubscription();
 
     const std::optional<std::string> serverAddress_;
-    pa_threaded_mainloop* mainloop_ = nullptr;
+    std::unique_ptr<PulseLoopThread> loop_;
     pa_context* context_ = nullptr;
     std::mutex connectMutex_;  // one connection attempt at a time
     std::mutex waitMutex_;

@@ -116,11 +116,13 @@ void PulseMicInput::start() {
 }
 
 void PulseMicInput::stop() {
+    connection_.catchUp();
     std::lock_guard loop(connection_);
     dropStreamLocked();
 }
 
 void PulseMicInput::flush() {
+    connection_.catchUp();
     std::lock_guard loop(connection_);
     flushLocked();
 }
@@ -174,6 +176,7 @@ void PulseMicInput::dropStreamLocked() {
     batch_.reset();
     pulse::releaseStream(stream_);
     stream_ = nullptr;
+    connection_.stopPacing();
 }
 
 void PulseMicInput::streamStateChanged(pa_stream* stream, void* userdata) {
@@ -199,7 +202,16 @@ void PulseMicInput::streamReadable(pa_stream* stream, std::size_t /*bytes*/, voi
     if (!self->batch_) {
         return;
     }
-    pulse::readFragments(stream, *self->batch_, self->toTap());
+    if (stream == self->stream_ && self->batch_) {
+        self->connection_.pace([self] { self->readPassLocked(); });
+    }
+}
+
+void PulseMicInput::readPassLocked() {
+    if (batch_ && stream_ != nullptr) {
+        pulse::readFragments(stream_, *batch_, toTap());
+        pulse::paceToFragment(connection_, *batch_);
+    }
 }
 
 void PulseMicInput::streamMoved(pa_stream* stream, void* userdata) {

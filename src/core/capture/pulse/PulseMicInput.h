@@ -16,9 +16,10 @@ namespace ruzovired {
 // The microphone as a record stream on one explicit source that is never a monitor: the chosen
 // source, or with nothing chosen the server's default unless that is a monitor. The stream does
 // not follow the server's routing: when its source goes away the stream ends and the recorder
-// re-attaches. The tap gets the audio in buffers of at least 100 ms, on the sound server's thread;
-// what is gathered of a buffer goes to the tap when flushed (on the caller's thread), before a
-// change is reported and before the stream is dropped.
+// re-attaches. The tap gets the audio in buffers of at least 100 ms, on the sound server's thread,
+// which the running stream wakes about once a buffer however small the source's blocks; what is
+// gathered or still queued goes to the tap when flushed or stopped (on the caller's thread), and
+// before a change is reported.
 class PulseMicInput final : public MicInputEngine {
   public:
     // What the stream asks for; the server resamples and downmixes whatever the source delivers.
@@ -54,6 +55,8 @@ class PulseMicInput final : public MicInputEngine {
     void openStream(const std::string& source, PulseConnection::Reply& ready);
     void reportChangeLocked();
     FragmentBatch::Handler toTap();
+    // What the stream delivered since the last pass, on the sound server's thread.
+    void readPassLocked();
     void flushLocked();
     void dropStreamLocked();
 

@@ -3,11 +3,18 @@
 #include <pulse/channelmap.h>
 #include <pulse/sample.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace ruzovired::pulse {
 namespace {
+
+// How long after a fragment is due its pass comes: the source's last blocks of it may still be on
+// their way. Longer than the blocks of a source held at a short latency (10 ms, 20 ms); the reader
+// settles at a pass a fragment, each finding a fragment and this much more.
+constexpr std::chrono::milliseconds kPaceMargin{20};
 
 pa_sample_format_t sampleFormatOf(PcmFormat::SampleFormat format) {
     switch (format) {
@@ -53,6 +60,7 @@ std::uint32_t fragmentFrames(const PcmFormat& format) {
 
 int connectRecordStream(pa_stream* stream, const char* source, const PcmFormat& format) {
     pa_buffer_attr attributes{};
+    // The server's largest: seconds of audio wait there while the reader sleeps between passes.
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
@@ -82,13 +90,22 @@ void readFragments(pa_stream* stream, FragmentBatch& batch, const FragmentBatch:
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
-            return;
+            break;
         }
         if (data != nullptr) {
-            batch.append(std::span(static_cast<const std::uint8_t*>(data), bytes), onBuffer);
+            batch.take(std::span(static_cast<const std::uint8_t*>(data), bytes));
         }
         pa_stream_drop(stream);
     }
+    batch.handOnFragment(onBuffer);
+}
+
+void paceToFragment(PulseConnection& connection, const FragmentBatch& batch) {
+    const std::chrono::duration<double> untilFragment(batch.framesShortOfFragment() /
+                                                      std::max(1.0, batch.format().sampleRate));
+    connection.paceUntil(PulseLoopThread::Clock::now() +
+                         std::chrono::duration_cast<PulseLoopThread::Clock::duration>(untilFragment) +
+                         kPaceMargin);
 }
 
 void readAndFlush(pa_stream* stream, FragmentBatch& batch, const FragmentBatch::Handler& onBuffer) {

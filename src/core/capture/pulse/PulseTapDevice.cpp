@@ -102,6 +102,7 @@ void PulseTapDevice::clearReader() {
     if (stream_ != nullptr) {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
     }
+    connection_.stopPacing();  // what comes after stays with the stream, unread, as before
     reader_ = nullptr;
 }
 
@@ -129,6 +130,7 @@ std::uint32_t PulseTapDevice::startStream() {
 }
 
 void PulseTapDevice::stopStream() {
+    connection_.catchUp();
     std::lock_guard loop(connection_);
     flushLocked();
     if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
@@ -139,11 +141,13 @@ void PulseTapDevice::stopStream() {
 }
 
 void PulseTapDevice::flush() {
+    connection_.catchUp();
     std::lock_guard loop(connection_);
     flushLocked();
 }
 
 void PulseTapDevice::destroyStream() {
+    connection_.catchUp();
     std::lock_guard loop(connection_);
     dropStreamLocked();
 }
@@ -167,6 +171,7 @@ void PulseTapDevice::dropStreamLocked() {
     batch_.reset();
     pulse::releaseStream(stream_);
     stream_ = nullptr;
+    connection_.stopPacing();
 }
 
 void PulseTapDevice::streamStateChanged(pa_stream* stream, void* userdata) {
@@ -180,8 +185,15 @@ void PulseTapDevice::streamStateChanged(pa_stream* stream, void* userdata) {
 
 void PulseTapDevice::streamReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
     auto* self = static_cast<PulseTapDevice*>(userdata);
-    if (self->batch_) {
-        pulse::readFragments(stream, *self->batch_, self->toReader());
+    if (stream == self->stream_ && self->batch_) {
+        self->connection_.pace([self] { self->readPassLocked(); });
+    }
+}
+
+void PulseTapDevice::readPassLocked() {
+    if (batch_ && stream_ != nullptr) {
+        pulse::readFragments(stream_, *batch_, toReader());
+        pulse::paceToFragment(connection_, *batch_);
     }
 }
 

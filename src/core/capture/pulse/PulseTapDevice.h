@@ -13,8 +13,9 @@ namespace ruzovired {
 
 // The call-audio capture on the sound server: a record stream named "orvik-companion-system-tap"
 // on the default sink's monitor, never moved by the server. The reader runs on this device's own
-// thread and gets the audio in buffers of at least 100 ms; what is gathered of a buffer goes to it,
-// on the caller's thread, when flushed and before the stream stops or is destroyed.
+// thread, which the running stream wakes about once a buffer, and gets the audio in buffers of at
+// least 100 ms; what is gathered or still queued goes to it, on the caller's thread, when flushed
+// and before the stream stops or is destroyed.
 class PulseTapDevice final : public TapDevice {
   public:
     explicit PulseTapDevice(std::optional<std::string> serverAddress = std::nullopt);
@@ -39,6 +40,8 @@ class PulseTapDevice final : public TapDevice {
     static void streamStateChanged(pa_stream* stream, void* userdata);
     static void streamReadable(pa_stream* stream, std::size_t bytes, void* userdata);
     FragmentBatch::Handler toReader();
+    // What the stream delivered since the last pass, on the sound server's thread.
+    void readPassLocked();
     void flushLocked();
     void dropStreamLocked();
 

@@ -91,6 +91,22 @@ TEST(FragmentBatch, KeepsEveryByteInOrderAcrossBuffersAndFlushes) {
     EXPECT_EQ(joined, expected);
 }
 
+TEST(FragmentBatch, BlocksTakenTogetherGoOnAsOneBufferOnlyOnceTheyMakeAFragment) {
+    FragmentBatch batch(kFloatMono, 4);
+    std::vector<PcmBuffer> handed;
+    const auto keep = [&](PcmBuffer buffer) { handed.push_back(std::move(buffer)); };
+    batch.take(std::vector<std::uint8_t>(8, 1));
+    batch.handOnFragment(keep);
+    EXPECT_TRUE(handed.empty()) << "half a fragment stays";
+    EXPECT_EQ(batch.framesShortOfFragment(), 2U);
+    batch.take(std::vector<std::uint8_t>(12, 2));
+    batch.take(std::vector<std::uint8_t>(6, 3));
+    EXPECT_TRUE(handed.empty()) << "taking hands on nothing";
+    batch.handOnFragment(keep);
+    EXPECT_EQ(frameLengths(handed), std::vector<std::uint32_t>{6});
+    EXPECT_EQ(batch.framesShortOfFragment(), 4U) << "the part of a frame left counts for nothing";
+}
+
 TEST(FragmentBatch, AFragmentOfNoFramesStillHandsOnEveryFrame) {
     FragmentBatch batch(kFloatMono, 0);
     std::vector<PcmBuffer> handed;
