@@ -42,7 +42,7 @@ std::optional<LastWritten>& lastWritten() {
     return written;
 }
 
-const SystemLog& consentLog() {
+const SystemLog& consentStoreLog() {
     static const SystemLog log("consent");
     return log;
 }
@@ -72,7 +72,7 @@ Entries decode(const OwedFile& file, const std::string& bytes) {
             }
             entries.insert_or_assign(name, Entry{std::move(decision), {}});
         } catch (const strictjson::DecodingError& error) {
-            consentLog().error("consent: skipping the decision \"" + name + "\" \u2014 " + error.what());
+            consentStoreLog().error("consent: skipping the decision \"" + name + "\" \u2014 " + error.what());
         }
     });
     return entries;
