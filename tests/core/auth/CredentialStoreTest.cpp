@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "auth/CachingCredentialStore.h"
 #include "auth/CredentialItem.h"
 #include "auth/Credentials.h"
 #include "auth/DevKeychainFallback.h"
@@ -57,16 +58,19 @@ TEST(CredentialStoreErrorTest, TextFormNamesTheKindAndStatus) {
     EXPECT_FALSE(CredentialStoreError::unexpectedStatus(7) == CredentialStoreError::unexpectedStatus(8));
 }
 
-// The semantics every store shares, run against the in-memory store and the keyring store over the
-// double of the Secret Service calls.
+// The semantics every store shares, run against the in-memory store, the keyring store over the
+// double of the Secret Service calls, and the caching store over the latter.
 class CredentialStoreContract : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         if (GetParam() == "memory") {
             store = std::make_shared<InMemoryCredentialStore>();
-        } else {
-            store = std::make_shared<KeychainCredentialStore>(kService, true,
-                                                              std::make_shared<FakeSecretServiceCalls>());
+            return;
+        }
+        store = std::make_shared<KeychainCredentialStore>(kService, true,
+                                                          std::make_shared<FakeSecretServiceCalls>());
+        if (GetParam() == "caching") {
+            store = std::make_shared<CachingCredentialStore>(store);
         }
     }
     std::shared_ptr<CredentialStore> store;
@@ -98,7 +102,7 @@ TEST_P(CredentialStoreContract, DeleteAllLeavesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("memory", "keyring"));
+INSTANTIATE_TEST_SUITE_P(Stores, CredentialStoreContract, ::testing::Values("memory", "keyring", "caching"));
 
 class KeychainCredentialStoreTest : public ::testing::Test {
   protected:
