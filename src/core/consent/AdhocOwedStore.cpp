@@ -28,12 +28,12 @@ struct Contents {
     std::map<std::string, std::int64_t> lastRevisions;
 };
 
-struct Loaded {
+struct LoadedAdhoc {
     Contents contents;
     OwedFile::State state;
 };
 
-AdhocOwedRecord decodeRecord(const ObjectReader& entry) {
+AdhocOwedRecord decodeAdhocRecord(const ObjectReader& entry) {
     AdhocOwedRecord record;
     record.externalId = entry.string("externalId");
     record.action = entry.enumeration<AdhocOwedAction>("action");
@@ -57,11 +57,11 @@ AdhocOwedClassification decodeClassification(const ObjectReader& entry) {
     return classification;
 }
 
-Loaded load(const OwedFile& file) {
+LoadedAdhoc load(const OwedFile& file) {
     Contents contents;
     const auto state = file.read([&](const ObjectReader& root) {
         file.decodeEntries(root, "records", [&](const std::string& key, const ObjectReader& members) {
-            contents.records.insert_or_assign(key, decodeRecord(members.object(key)));
+            contents.records.insert_or_assign(key, decodeAdhocRecord(members.object(key)));
         });
         file.decodeEntries(root, "classifications", [&](const std::string& key, const ObjectReader& members) {
             contents.classifications.insert_or_assign(key, decodeClassification(members.object(key)));
@@ -76,7 +76,7 @@ Loaded load(const OwedFile& file) {
     return {std::move(contents), state};
 }
 
-void encodeRecord(ObjectWriter& writer, const AdhocOwedRecord& record) {
+void encodeAdhocRecord(ObjectWriter& writer, const AdhocOwedRecord& record) {
     writer.string("externalId", record.externalId);
     writer.enumeration("action", record.action);
     writer.integer("attempts", record.attempts);
@@ -106,7 +106,7 @@ nlohmann::ordered_json encode(const Contents& contents) {
     root.object("records", [&](ObjectWriter& records) {
         for (const auto& entry : contents.records) {
             const AdhocOwedRecord& record = entry.second;
-            records.object(entry.first, [&](ObjectWriter& writer) { encodeRecord(writer, record); });
+            records.object(entry.first, [&](ObjectWriter& writer) { encodeAdhocRecord(writer, record); });
         }
     });
     root.object("classifications", [&](ObjectWriter& classifications) {

@@ -23,7 +23,7 @@ struct Entry {
 
 using Entries = std::map<std::string, Entry>;
 
-struct Loaded {
+struct LoadedDecisions {
     Entries entries;
     OwedFile::State state = OwedFile::State::absent;
 };
@@ -79,8 +79,8 @@ Entries decode(const OwedFile& file, const std::string& bytes) {
 }
 
 // A load for a write takes what was last written: the write replaces it anyway.
-Loaded load(const OwedFile& file, bool forWrite) {
-    Loaded loaded;
+LoadedDecisions load(const OwedFile& file, bool forWrite) {
+    LoadedDecisions loaded;
     loaded.state = file.readBytes([&](const std::string& bytes) {
         auto& written = lastWritten();
         if (!written || written->bytes != bytes) {
@@ -131,7 +131,7 @@ std::optional<ConsentDecision> readBack(const std::string& name, const Entry& en
 }
 
 // `changed` names the one answer that is not as it was read, or nothing when one was removed.
-void write(const OwedFile& file, Loaded loaded, const std::optional<std::string>& changed) {
+void write(const OwedFile& file, LoadedDecisions loaded, const std::optional<std::string>& changed) {
     lastWritten().reset();
     std::string bytes = encode(loaded.entries);
     file.writeEncoded(bytes, loaded.state);
@@ -160,7 +160,7 @@ std::mutex& ConsentStore::ioLock() {
 
 std::optional<ConsentDecision> ConsentStore::decision(const std::string& meetingExternalId) const {
     std::lock_guard guard(ioLock());
-    Loaded loaded = load(consentFile(fileURL_), false);
+    LoadedDecisions loaded = load(consentFile(fileURL_), false);
     auto found = loaded.entries.find(meetingExternalId);
     if (found == loaded.entries.end()) {
         return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<ConsentDecision> ConsentStore::decision(const std::string& meeting
 void ConsentStore::save(const ConsentDecision& decision) {
     std::lock_guard guard(ioLock());
     const OwedFile file = consentFile(fileURL_);
-    Loaded loaded = load(file, true);
+    LoadedDecisions loaded = load(file, true);
     loaded.entries.insert_or_assign(decision.meetingExternalId, Entry{decision, {}});
     write(file, std::move(loaded), decision.meetingExternalId);
 }
@@ -179,7 +179,7 @@ void ConsentStore::save(const ConsentDecision& decision) {
 void ConsentStore::forget(const std::string& meetingExternalId) {
     std::lock_guard guard(ioLock());
     const OwedFile file = consentFile(fileURL_);
-    Loaded loaded = load(file, true);
+    LoadedDecisions loaded = load(file, true);
     if (loaded.entries.erase(meetingExternalId) == 0) {
         return;
     }

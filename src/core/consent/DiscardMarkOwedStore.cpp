@@ -10,11 +10,11 @@ namespace ruzovired {
 namespace {
 
 using Instant = DiscardMarkOwedStore::Instant;
-using Queue = OwedRecordQueue<DiscardMarkOwedRecord>;
+using DiscardMarkQueue = OwedRecordQueue<DiscardMarkOwedRecord>;
 using strictjson::ObjectReader;
 using strictjson::ObjectWriter;
 
-DiscardMarkOwedRecord decodeRecord(const ObjectReader& entry) {
+DiscardMarkOwedRecord decodeDiscardMark(const ObjectReader& entry) {
     auto externalId = entry.string("externalId");
     const Uuid discardId = entry.uuid("discardId");
     const Instant discardedAt = entry.date("discardedAt");
@@ -25,7 +25,7 @@ DiscardMarkOwedRecord decodeRecord(const ObjectReader& entry) {
                                  writtenAt, decodeOwner(entry));
 }
 
-void encodeRecord(ObjectWriter& writer, const DiscardMarkOwedRecord& record) {
+void encodeDiscardMark(ObjectWriter& writer, const DiscardMarkOwedRecord& record) {
     writer.string("externalId", record.externalId);
     writer.uuid("discardId", record.discardId);
     writer.date("discardedAt", record.discardedAt);
@@ -35,8 +35,9 @@ void encodeRecord(ObjectWriter& writer, const DiscardMarkOwedRecord& record) {
     encodeOwner(writer, record.owner());
 }
 
-Queue queue(const std::filesystem::path& file) {
-    return Queue(file, {"discard-mark-owed", &DiscardMarkOwedStore::ioLock, &decodeRecord, &encodeRecord});
+DiscardMarkQueue discardMarkQueue(const std::filesystem::path& file) {
+    return DiscardMarkQueue(
+        file, {"discard-mark-owed", &DiscardMarkOwedStore::ioLock, &decodeDiscardMark, &encodeDiscardMark});
 }
 
 }  // namespace
@@ -47,18 +48,18 @@ std::mutex& DiscardMarkOwedStore::ioLock() {
 }
 
 std::vector<DiscardMarkOwedRecord> DiscardMarkOwedStore::all() const {
-    return queue(fileURL_).all();
+    return discardMarkQueue(fileURL_).all();
 }
 
 std::optional<DiscardMarkOwedRecord> DiscardMarkOwedStore::record(const std::string& externalId) const {
-    return queue(fileURL_).find(externalId);
+    return discardMarkQueue(fileURL_).find(externalId);
 }
 
 DiscardMarkOwedRecord DiscardMarkOwedStore::record(const std::string& externalId,
                                                    const PairingIdentity& owner, Instant at,
                                                    const Uuid& discardId) const {
     std::optional<DiscardMarkOwedRecord> stored;
-    queue(fileURL_).update([&](Queue::Records& records) {
+    discardMarkQueue(fileURL_).update([&](DiscardMarkQueue::Records& records) {
         auto [found, added] = records.try_emplace(externalId, externalId, discardId, at, 0, at, at, owner);
         stored = found->second;
         return added;
@@ -68,15 +69,15 @@ DiscardMarkOwedRecord DiscardMarkOwedStore::record(const std::string& externalId
 
 void DiscardMarkOwedStore::reschedule(const std::string& externalId, std::int64_t attempts,
                                       Instant notBefore) const {
-    queue(fileURL_).reschedule(externalId, attempts, notBefore);
+    discardMarkQueue(fileURL_).reschedule(externalId, attempts, notBefore);
 }
 
 void DiscardMarkOwedStore::settle(const std::string& externalId) const {
-    queue(fileURL_).settle(externalId);
+    discardMarkQueue(fileURL_).settle(externalId);
 }
 
 void DiscardMarkOwedStore::deleteAll() const {
-    queue(fileURL_).deleteAll();
+    discardMarkQueue(fileURL_).deleteAll();
 }
 
 }  // namespace ruzovired

@@ -6,11 +6,11 @@
 namespace ruzovired {
 namespace {
 
-using Queue = OwedRecordQueue<RevocationOwedRecord>;
+using RevocationQueue = OwedRecordQueue<RevocationOwedRecord>;
 using strictjson::ObjectReader;
 using strictjson::ObjectWriter;
 
-RevocationOwedRecord decodeRecord(const ObjectReader& entry) {
+RevocationOwedRecord decodeRevocation(const ObjectReader& entry) {
     RevocationOwedRecord record;
     record.externalId = entry.string("externalId");
     record.attempts = entry.counter("attempts");
@@ -21,7 +21,7 @@ RevocationOwedRecord decodeRecord(const ObjectReader& entry) {
     return record;
 }
 
-void encodeRecord(ObjectWriter& writer, const RevocationOwedRecord& record) {
+void encodeRevocation(ObjectWriter& writer, const RevocationOwedRecord& record) {
     writer.string("externalId", record.externalId);
     writer.integer("attempts", record.attempts);
     writer.date("notBefore", record.notBefore);
@@ -29,8 +29,9 @@ void encodeRecord(ObjectWriter& writer, const RevocationOwedRecord& record) {
     encodeOwner(writer, record.owner());
 }
 
-Queue queue(const std::filesystem::path& file) {
-    return Queue(file, {"revocation-owed", &RevocationOwedStore::ioLock, &decodeRecord, &encodeRecord});
+RevocationQueue revocationQueue(const std::filesystem::path& file) {
+    return RevocationQueue(
+        file, {"revocation-owed", &RevocationOwedStore::ioLock, &decodeRevocation, &encodeRevocation});
 }
 
 }  // namespace
@@ -41,31 +42,31 @@ std::mutex& RevocationOwedStore::ioLock() {
 }
 
 std::vector<RevocationOwedRecord> RevocationOwedStore::all() const {
-    return queue(fileURL_).all();
+    return revocationQueue(fileURL_).all();
 }
 
 std::optional<RevocationOwedRecord> RevocationOwedStore::record(const std::string& externalId) const {
-    return queue(fileURL_).find(externalId);
+    return revocationQueue(fileURL_).find(externalId);
 }
 
 void RevocationOwedStore::record(const std::string& externalId, const PairingIdentity& owner,
                                  Instant at) const {
-    queue(fileURL_).update([&](Queue::Records& records) {
+    revocationQueue(fileURL_).update([&](RevocationQueue::Records& records) {
         return records.try_emplace(externalId, externalId, 0, at, at, owner).second;
     });
 }
 
 void RevocationOwedStore::reschedule(const std::string& externalId, std::int64_t attempts,
                                      Instant notBefore) const {
-    queue(fileURL_).reschedule(externalId, attempts, notBefore);
+    revocationQueue(fileURL_).reschedule(externalId, attempts, notBefore);
 }
 
 void RevocationOwedStore::settle(const std::string& externalId) const {
-    queue(fileURL_).settle(externalId);
+    revocationQueue(fileURL_).settle(externalId);
 }
 
 void RevocationOwedStore::deleteAll() const {
-    queue(fileURL_).deleteAll();
+    revocationQueue(fileURL_).deleteAll();
 }
 
 }  // namespace ruzovired

@@ -13,8 +13,8 @@
 namespace ruzovired {
 namespace {
 
-constexpr const char* kStreamName = "orvik-companion-system-tap";
-constexpr const char* kConnectCall = "pa_stream_connect_record";
+constexpr const char* kTapStreamName = "orvik-companion-system-tap";
+constexpr const char* kTapConnectCall = "pa_stream_connect_record";
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void PulseTapDevice::createStream(const Monitor& monitor, const PcmFormat& forma
     if (connection_.context() == nullptr) {
         throw CaptureCoreError::soundServer("pa_stream_new", PA_ERR_CONNECTIONTERMINATED);
     }
-    stream_ = pulse::newRecordStream(connection_.context(), kStreamName, format);
+    stream_ = pulse::newRecordStream(connection_.context(), kTapStreamName, format);
     if (stream_ == nullptr) {
         throw CaptureCoreError::soundServer("pa_stream_new", connection_.lastError());
     }
@@ -111,19 +111,19 @@ std::uint32_t PulseTapDevice::startStream() {
     {
         std::lock_guard loop(connection_);
         if (stream_ == nullptr) {
-            throw CaptureCoreError::soundServer(kConnectCall, PA_ERR_BADSTATE);
+            throw CaptureCoreError::soundServer(kTapConnectCall, PA_ERR_BADSTATE);
         }
         connecting_ = &ready;
         if (pulse::connectRecordStream(stream_, monitorName_.c_str(), format_) < 0) {
             connecting_ = nullptr;
-            throw CaptureCoreError::soundServer(kConnectCall, connection_.lastError());
+            throw CaptureCoreError::soundServer(kTapConnectCall, connection_.lastError());
         }
     }
     connection_.waitFor(ready);
     std::lock_guard loop(connection_);
     connecting_ = nullptr;
     if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        throw CaptureCoreError::soundServer(kConnectCall,
+        throw CaptureCoreError::soundServer(kTapConnectCall,
                                             ready.isComplete() ? connection_.lastError() : PA_ERR_TIMEOUT);
     }
     return pa_stream_get_index(stream_);
