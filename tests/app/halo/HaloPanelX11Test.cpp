@@ -12,6 +12,7 @@
 #include <QtWidgets/QLineEdit>
 #include "common/EventLoopWait.h"
 
+#include "PaintCounter.h"
 #include "halo/HaloController.h"
 #include "halo/cards/classify/ClassifyCard.h"
 #include "halo/cards/classify/ClassifyCardView.h"
@@ -455,18 +456,6 @@ void x11ExpectNoBlackBandBelowTheCard() {
     }
 }
 
-// Counts the paint events a widget receives.
-class X11PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // What the screen shows over an area once it stops changing.
 QImage x11SettledArea(const QRect& area) {
     QImage previous;
@@ -498,7 +487,7 @@ void x11ExpectTheBarsFrameToMatchARepaint() {
     model.haloLive().update(762, VUMeterReadings{ChannelReading::level(0.01F), ChannelReading::level(0.9F)},
                             false);
     // The frame was rendered (a paint of its own) and put by now; a repaint would come later.
-    X11PaintCounter barsPaints;
+    PaintCounter barsPaints;
     const_cast<HaloObservedLevelBars&>(pill->bars()).installEventFilter(&barsPaints);
     ASSERT_TRUE(testing::waitUntil([&] { return x11ScreenArea(bars) != before; })) << "the new levels show";
     const QImage put = x11SettledArea(bars);

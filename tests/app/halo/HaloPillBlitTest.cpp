@@ -10,6 +10,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
 
+#include "PaintCounter.h"
 #include "appearance/AppearanceService.h"
 #include "halo/cards/recording/HaloOrvikMarker.h"
 #include "halo/cards/recording/HaloPillView.h"
@@ -23,18 +24,6 @@
 
 namespace ruzovired {
 namespace {
-
-// Counts the paint events a widget receives.
-class BlitPaintCounter final : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // How two pictures differ: their sizes, or the pixels that differ and the first of them; empty
 // when they are the same.
@@ -188,7 +177,7 @@ TEST_F(HaloPillBlit, APulseStepOrALevelChangeRepaintsNothingAndPutsOnlyItsOwnRec
     setReadings(reading(0.01F, 0.9F));
     setReadings(reading(0.9F, 0.01F));
     QCoreApplication::processEvents();
-    BlitPaintCounter counter;
+    PaintCounter counter;
     const auto& platter = pill_->platter();
     for (QWidget* widget : std::vector<QWidget*>{panel_.get(), const_cast<HaloPlatter*>(&platter), &ring(),
                                                  const_cast<HaloOrvikMarker*>(&pill_->orvikMarker()),
@@ -270,8 +259,8 @@ TEST_F(HaloPillBlit, ThePulseSkipsTheStepsThatWouldPutTheSamePixelsAgain) {
 TEST_F(HaloPillBlit, WhereTheScreenCannotTakeAFrameTheRingAndTheBarsRepaint) {
     show(HaloPill::Marker::orvik);
     screen_.available = false;
-    BlitPaintCounter ringPaints;
-    BlitPaintCounter barsPaints;
+    PaintCounter ringPaints;
+    PaintCounter barsPaints;
     ring().installEventFilter(&ringPaints);
     const_cast<HaloObservedLevelBars&>(pill_->bars()).installEventFilter(&barsPaints);
     ring().showFrame(12);
