@@ -9,6 +9,9 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "../SoundTestSupport.h"
 #include "capture/AudioDeviceWatcher.h"
@@ -181,10 +184,10 @@ TEST_F(PulseCaptureTest, EachToneReachesOnlyItsOwnChannelAtRealTimePace) {
 }
 
 // However small the server cuts its blocks, the audio leaves its thread a tenth of a second at a
-// time: the pumps wake ten times a second per channel, not once per block. A stream event (a
-// busy machine's overrun, the stop) hands on what is gathered at once, so a shorter chunk may
-// appear now and then, never as the rule; the zeros that stand for a stretch the channel did not
-// hear are left out.
+// time: the pumps wake ten times a second per channel, not once per block. The first chunk heard
+// meets the stretch the channel did not hear and the last is what the stop gathered, so either
+// may be short; a stream event (a busy machine's overrun) may cut one short now and then, never
+// as the rule. The zeros that stand for a stretch the channel did not hear are left out.
 TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
     FifoWriter writer(server->fifo, 1000);
     const auto tone = testing::toneFile(temp.path(), 440, 20);
@@ -194,20 +197,25 @@ TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
     drain->finish();
 
     for (const auto& [name, chunks] : {std::pair{"me", drain->me()}, std::pair{"them", drain->them()}}) {
-        std::size_t heard = 0;
-        std::size_t shortOnes = 0;
+        std::vector<std::size_t> heard;
         for (const auto& chunk : chunks) {
             const auto samples = testing::floatsOf(chunk.data);
             const bool zeros = std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0; });
-            if (chunk.isFill || zeros) {
-                continue;
+            if (!chunk.isFill && !zeros) {
+                heard.push_back(testing::framesIn(chunk));
             }
-            ++heard;
-            shortOnes += testing::framesIn(chunk) < 4800U ? 1 : 0;
         }
-        EXPECT_GT(heard, 0U) << name;
-        EXPECT_LE(shortOnes * 10, heard)
-            << name << ": " << shortOnes << " of " << heard << " chunks under a tenth";
+        ASSERT_FALSE(heard.empty()) << name;
+        const auto middle =
+            std::span(heard).subspan(1, heard.size() - std::min<std::size_t>(heard.size(), 2));
+        const auto shortOnes = static_cast<std::size_t>(
+            std::count_if(middle.begin(), middle.end(), [](std::size_t frames) { return frames < 4800U; }));
+        std::string sizes;
+        for (const auto frames : heard) {
+            sizes += std::to_string(frames) + " ";
+        }
+        EXPECT_LE(shortOnes, std::max<std::size_t>(1, middle.size() / 10))
+            << name << ": " << shortOnes << " of " << middle.size() << " chunks under a tenth: " << sizes;
     }
 }
 
