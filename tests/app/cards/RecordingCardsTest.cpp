@@ -203,7 +203,7 @@ TEST_F(RecordingPillView, ThePulseAndFadesRunOnlyWhileShownLiveAndStopWhenHidden
     present();
     showOffscreen();
     EXPECT_TRUE(pill.statusDot().ring().isAnimating());
-    EXPECT_GE(pill.statusDot().ring().frameIntervalMs(), 1000 / 30) << "no faster than the tray's breathing";
+    EXPECT_GE(pill.statusDot().ring().frameIntervalMs(), 1000 / 20) << "twenty frames a second at most";
     windowState.setHovered(true);
     windowState.setHoverContentVisible(true, 0.2);
     EXPECT_TRUE(pill.isFading());

@@ -14,19 +14,21 @@ namespace ruzovired {
 // 0.4 that grows to `ringScale` times that size while fading out, once every 2.2 s (ease-out),
 // looping. It lies under the marker in the marker's parent, centred on it, takes no mouse events,
 // and runs only while active, shown, not rendering a snapshot and motion is not reduced (otherwise
-// it draws nothing). It steps through 66 frames a pulse, 30 a second, as the tray's breathing does;
-// each step puts the ring's square as the window paints it at that step (the platter, the ring and
-// the marker over it, rendered once per look) straight into the window, and only a window that
-// cannot take it is repainted. Once the frames are rendered, the steps that would put the same
-// pixels again (the faded end of each pulse) are slept through. Main thread only.
+// it draws nothing). It steps through 44 frames a pulse, 20 a second: the disc's edge moves about
+// half a point a step at the fastest, and every step costs the X server and the compositor a
+// repaint of the ring's square besides our own wake. Each step puts the ring's square as the window
+// paints it at that step (the platter, the ring and the marker over it, rendered once per look)
+// straight into the window, and only a window that cannot take it is repainted. Once the frames are
+// rendered, the steps that would put the same pixels again (the faded end of each pulse) are slept
+// through. Main thread only.
 class HaloPulseRing final : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr int kPeriodMs = 2200;
     static constexpr double kFillOpacity = 0.4;
-    static constexpr int kFrameMs = 1000 / 30;
-    static constexpr int kFramesPerPeriod = 66;
+    static constexpr int kFrameMs = 1000 / 20;
+    static constexpr int kFramesPerPeriod = 44;
 
     // `baseDiameter`: the disc at the start of each pulse.
     HaloPulseRing(QWidget* marker, double baseDiameter, double ringScale);
