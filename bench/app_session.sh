@@ -42,10 +42,13 @@
 #                              window-manager-recording beside it are information
 #   main-thread-recording      the application's main thread (its thread id is the process id) over
 #                              the recording window, scaled to 18 s of recording; goal under 0.15 s
-#   capture-wakes              the highest rate of context switches (voluntary and not) of a capture
-#                              thread (the threaded sound server loops of the microphone and of the
-#                              call's audio, named by ORVIK_BENCH_CAPTURE_THREADS, an extended regular
-#                              expression) over the recording window; goal at most 12 a second
+#   capture-wakes              the highest rate of wakes (voluntary context switches: the thread put
+#                              to sleep and woken again) of a capture thread (the sound server loops
+#                              of the microphone and of the call's audio, named by
+#                              ORVIK_BENCH_CAPTURE_THREADS, an extended regular expression) over the
+#                              recording window; goal at most 12 a second. capture-preemptions (the
+#                              processor taken from it while it ran) and capture-switches (both) are
+#                              information
 #   cpu-recording              the application against two bare "aac" encoders (bare_encode) taking
 #                              as much of the audio it recorded (its uploads, decoded; generated
 #                              tones when the run kept none); information, as is the same encoders
@@ -336,17 +339,28 @@ else
   figure main-thread-recording none s-per-18s "<0.15" 0
 fi
 
-# The capture's threads: the threaded sound server loops of the microphone and of the call's audio.
+# The capture's threads: the sound server loops of the microphone and of the call's audio. A wake
+# is the thread put to sleep and woken again (a voluntary switch); a preemption (the processor taken
+# from the thread while it runs, by the sound server on a machine of few processors as often as not)
+# wakes nothing and is listed beside it.
 capture_threads=${ORVIK_BENCH_CAPTURE_THREADS:-^(mic-input|system-tap\.io)$}
-capture_rates=$(awk -v pattern="$capture_threads" -v s="$recording_seconds" \
-  '$2 ~ pattern { printf "%s %.2f\n", $2, $3 / s }' "$output/switches-recording.txt")
+capture_rates=$(join -a 2 -e 0 -o '2.1,2.2,1.3,2.3,1.4,2.4' \
+  <(sort -k1,1 "$output/thread-switch-kinds-recording-before.txt") \
+  <(sort -k1,1 "$output/thread-switch-kinds-recording-after.txt") |
+  awk -v pattern="$capture_threads" -v s="$recording_seconds" \
+    '$2 ~ pattern { printf "%s %.2f %.2f\n", $2, ($4 - $3) / s, ($6 - $5) / s }')
 if [ -n "$capture_rates" ]; then
   echo "the capture's threads (${capture_threads}) over the recording window:"
-  sed 's/^/  /; s/$/ wakes a second/' <<<"$capture_rates"
+  awk '{ printf "  %-16s %6.2f wakes a second, %6.2f preemptions\n", $1, $2, $3 }' <<<"$capture_rates"
   most=$(awk '$2 > most { most = $2 } END { printf "%.2f", most }' <<<"$capture_rates")
   figure capture-wakes "$most" per-second "<=12" "$(holds 'a <= 12' "$most")"
+  information capture-preemptions "$(awk '$3 > most { most = $3 } END { printf "%.2f", most }' <<<"$capture_rates")" \
+    per-second
+  information capture-switches "$(awk '$2 + $3 > most { most = $2 + $3 } END { printf "%.2f", most }' \
+    <<<"$capture_rates")" per-second
 else
-  echo "app_session: no thread matches ${capture_threads} in switches-recording.txt (set ORVIK_BENCH_CAPTURE_THREADS)" >&2
+  echo "app_session: no thread matches ${capture_threads} in thread-switch-kinds-recording-*.txt" \
+    "(set ORVIK_BENCH_CAPTURE_THREADS)" >&2
   figure capture-wakes none per-second "<=12" 0
 fi
 

@@ -52,6 +52,20 @@ bench_thread_ticks() {
                       split($1, id, " "); print id[1], name, field[12] + field[13] }' | sort -n || true
 }
 
+# One line per thread: "TID NAME VOLUNTARY INVOLUNTARY", its context switches so far as the kernel
+# counts them: a voluntary one is the thread going to sleep (each is followed by a wake), an
+# involuntary one another thread taking the processor from it. A thread that ends while it is read
+# is left out.
+bench_thread_switch_kinds() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v tid="${task##*/}" '$1 == "Name:" { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
+      $1 == "voluntary_ctxt_switches:" { voluntary = $2 }
+      $1 == "nonvoluntary_ctxt_switches:" { involuntary = $2 }
+      END { if (name != "") print tid, name, voluntary + 0, involuntary + 0 }' "$task/status" 2>/dev/null || true
+  done | sort -n || true
+}
+
 # The XEmbed tray: trayer, started here unless the display has one already. The tray's panel is
 # what an icon docks into.
 bench_start_trayer() {
@@ -276,6 +290,7 @@ bench_start_ffmpeg() {
 bench_recording_window() {
   local started_ticks started_at ffmpeg_started_ticks
   bench_thread_ticks "$app_pid" >"$output/threads-recording-before.txt"
+  bench_thread_switch_kinds "$app_pid" >"$output/thread-switch-kinds-recording-before.txt"
   bench_start_ffmpeg recording
   # With ORVIK_BENCH_PERF=1 the window is profiled too (perf's sampling costs the application a
   # little processor time of its own: the figures of such a run are not the goal's).
@@ -306,6 +321,7 @@ bench_recording_window() {
     kill -INT "$ffmpeg_pid" 2>/dev/null || true
     [ -z "${perf_pid:-}" ] || kill -INT "$perf_pid" 2>/dev/null || true
     bench_thread_ticks "$app_pid" >"$output/threads-recording-after.txt"
+    bench_thread_switch_kinds "$app_pid" >"$output/thread-switch-kinds-recording-after.txt"
     bench_switches_stop recording
     bench_note "recording_cpu_ticks=$((ended_ticks - started_ticks))" \
       "recording_seconds=$(awk -v a="$started_at" -v b="$ended_at" 'BEGIN { printf "%.2f", b - a }')" \
