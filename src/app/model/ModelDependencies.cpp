@@ -34,9 +34,8 @@
 #include "storage/KeychainRecordingKeyStore.h"
 #include "storage/RecordingStore.h"
 #include "support/Clocks.h"
-#include "support/DispatchHealthTickScheduler.h"
-#include "support/QtEventLoopExecutor.h"
-#include "support/SerialQueue.h"
+#include "support/MainLoopStepGrid.h"
+#include "support/QtMainLoopTickScheduler.h"
 #include "support/SystemMonotonicClock.h"
 #include "upload/AudioTransferRouting.h"
 #include "upload/BackgroundAudioTransfer.h"
@@ -107,11 +106,11 @@ ModelDependencies::MakeAPIClient serverClients(std::shared_ptr<URLSessionTranspo
     };
 }
 
-// The health of every recording: ticks of 0.1 s timed on their own queue, run on the main thread.
+// The health of every recording: ticks of 0.1 s on the main thread with a leeway of 20 ms, falling
+// due on the grid the Halo's pulse steps on, so that a tick shares the wake of the pulse's frame.
 std::shared_ptr<RecordingHealthRuntime> applicationHealthRuntime() {
-    static SerialQueue tickQueue("ai.brenvale.ruzovired.health-tick");
     auto scheduler =
-        std::make_shared<DispatchHealthTickScheduler>(tickQueue, QtEventLoopExecutor::main(), 0.02);
+        std::make_shared<QtMainLoopTickScheduler>(std::chrono::milliseconds(20), kMainLoopStepGrid);
     return std::make_shared<RecordingHealthRuntime>(nullptr, std::make_shared<SystemHealthClock>(),
                                                     std::move(scheduler), 0.1);
 }

@@ -8,8 +8,13 @@
 
 #include "appearance/AppearanceService.h"
 #include "library/LibraryPalette.h"
+#include "support/MainLoopStepGrid.h"
 
 namespace ruzovired {
+
+static_assert(HaloPulseRing::kPeriodMs / HaloPulseRing::kFramesPerPeriod == kMainLoopStepGrid.count() &&
+                  HaloPulseRing::kPeriodMs % HaloPulseRing::kFramesPerPeriod == 0,
+              "the pulse steps on the main loop's grid");
 
 HaloPulseRing::HaloPulseRing(QWidget* marker, double baseDiameter, double ringScale)
     : QWidget(marker->parentWidget()), marker_(marker), baseDiameter_(baseDiameter), ringScale_(ringScale) {
@@ -64,9 +69,12 @@ void HaloPulseRing::showFrame(int frame) {
     }
 }
 
+qint64 HaloPulseRing::elapsedOnGrid() const {
+    return pulseClock_.isValid() ? pulseClock_.elapsed() + gridPhaseMs_ : 0;
+}
+
 qint64 HaloPulseRing::clockStep() const {
-    const qint64 elapsed = pulseClock_.isValid() ? pulseClock_.elapsed() : 0;
-    return (elapsed * kFramesPerPeriod + kPeriodMs / 2) / kPeriodMs;
+    return (elapsedOnGrid() * kFramesPerPeriod + kPeriodMs / 2) / kPeriodMs;
 }
 
 void HaloPulseRing::tick() {
@@ -84,7 +92,9 @@ void HaloPulseRing::scheduleNext(qint64 shownStep) {
            blits_.same(static_cast<int>(next % kFramesPerPeriod), frame_)) {
         ++next;
     }
-    const qint64 due = next * kPeriodMs / kFramesPerPeriod - pulseClock_.elapsed();
+    // A millisecond late rather than early: the clock is read in whole milliseconds, and work due on
+    // the grid point should find it passed.
+    const qint64 due = next * kPeriodMs / kFramesPerPeriod - elapsedOnGrid() + 1;
     frames_.start(static_cast<int>(std::max<qint64>(due, 1)));
 }
 
@@ -124,8 +134,9 @@ bool HaloPulseRing::eventFilter(QObject* watched, QEvent* event) {
 void HaloPulseRing::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     follow();
-    // Each appearance starts the pulse from its beginning.
+    // Each appearance starts the pulse from its beginning, at the last point of the grid.
     pulseClock_.start();
+    gridPhaseMs_ = pulseClock_.msecsSinceReference() % kMainLoopStepGrid.count();
     frame_ = 0;
     scheduleNext(0);
 }

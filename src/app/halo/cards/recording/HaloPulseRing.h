@@ -20,7 +20,8 @@ namespace ruzovired {
 // paints it at that step (the platter, the ring and the marker over it, rendered once per look)
 // straight into the window, and only a window that cannot take it is repainted. Once the frames are
 // rendered, the steps that would put the same pixels again (the faded end of each pulse) are slept
-// through. Main thread only.
+// through. The steps fall on the main loop's grid (MainLoopStepGrid.h), where other periodic work
+// of the main thread falls due, so that they share its wakes. Main thread only.
 class HaloPulseRing final : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,8 @@ class HaloPulseRing final : public QWidget {
     void follow();
     void sync();
     void stopPulse();
+    // The running pulse's time, counted so that its steps fall on the main loop's grid.
+    qint64 elapsedOnGrid() const;
     // The step the running pulse is at by its clock (a tick a little early or late still counts for
     // the step it was meant for), counted from the pulse's start.
     qint64 clockStep() const;
@@ -71,6 +74,7 @@ class HaloPulseRing final : public QWidget {
     bool active_ = false;
     QTimer frames_;
     QElapsedTimer pulseClock_;
+    qint64 gridPhaseMs_ = 0;
     QEasingCurve easing_{QEasingCurve::OutCubic};
     int frame_ = 0;
     HaloAreaFrames blits_{*this};
