@@ -21,6 +21,11 @@ xcb_connection_t* haloBlitConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+bool haloBlitExposed(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->isExposed();
+}
+
 // The server stores pixels of this depth as 32 little-endian bits, as a raster image holds them.
 bool haloBlitKnowsDepth(xcb_connection_t* connection, std::uint8_t depth) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -50,13 +55,12 @@ HaloXcbBlitScreen::~HaloXcbBlitScreen() {
 }
 
 bool HaloXcbBlitScreen::canPut(const QWidget& window) const {
-    const QWindow* handle = window.windowHandle();
-    return haloBlitConnection() && handle && handle->isExposed();
+    return haloBlitConnection() && haloBlitExposed(window);
 }
 
 bool HaloXcbBlitScreen::put(const QWidget& window, QPoint devicePosition, const QImage& frame) {
     xcb_connection_t* connection = haloBlitConnection();
-    if (!connection || !canPut(window) || frame.format() != QImage::Format_ARGB32_Premultiplied ||
+    if (!connection || !haloBlitExposed(window) || frame.format() != QImage::Format_ARGB32_Premultiplied ||
         frame.bytesPerLine() != frame.width() * 4) {
         return false;
     }

@@ -199,9 +199,6 @@ void PulseMicInput::streamStateChanged(pa_stream* stream, void* userdata) {
 
 void PulseMicInput::streamReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
     auto* self = static_cast<PulseMicInput*>(userdata);
-    if (!self->batch_) {
-        return;
-    }
     if (stream == self->stream_ && self->batch_) {
         self->connection_.pace([self] { self->readPassLocked(); });
     }
