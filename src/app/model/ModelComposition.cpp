@@ -351,11 +351,12 @@ void ModelComposition::compose(MenuBarModel& model, ModelDependencies dependenci
     parts.keychainService_ =
         parts.env_ ? parts.env_->bundleIdentifier() : std::string(fallbackKeychainService);
     // Every request reads its credentials: from the keyring only the first time in this process,
-    // so an idle poll no longer wakes the session bus a dozen times.
+    // so an idle poll no longer wakes the session bus a dozen times. The checks that a write or a
+    // wipe took still ask the keyring itself.
     parts.store_ = parts.deps_.store
                        ? parts.deps_.store
-                       : std::make_shared<CachingCredentialStore>(
-                             std::make_shared<KeychainCredentialStore>(parts.keychainService_, true));
+                       : std::make_shared<CachingCredentialStore>(std::make_shared<KeychainCredentialStore>(
+                             parts.keychainService_, true, parts.deps_.keyring));
     parts.serverStackModel_ = std::make_unique<ModelServerStack>(model);
     parts.stack_ = std::make_shared<ServerStack>(
         ServerStack::Dependencies{.background = parts.deps_.background,

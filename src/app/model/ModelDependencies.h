@@ -41,6 +41,7 @@ class RecordingHealthRuntime;
 class RecordingKeyStore;
 class RecordingStore;
 class RuzoviredEventLog;
+class SecretServiceCalls;
 class SoftwareUpdating;
 class TokenRefresher;
 class UserDefaults;
@@ -84,8 +85,11 @@ struct ModelDependencies {
 
     // Nothing: no configuration (an invalid Info.plist), so no sign-in and no stack.
     std::optional<AppEnvironment> env;
-    // Nothing: the keyring under the configuration's bundle identifier.
+    // Nothing: the keyring under the configuration's bundle identifier, each item read from it
+    // once per process.
     std::shared_ptr<CredentialStore> store;
+    // The Secret Service calls that keyring store makes; nothing: libsecret's.
+    std::shared_ptr<SecretServiceCalls> keyring;
     // Nothing: the configured sign-in of `env`.
     std::shared_ptr<PKCEPairing> pairing;
     std::shared_ptr<UserDefaults> defaults;

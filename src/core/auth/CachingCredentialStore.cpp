@@ -28,6 +28,17 @@ std::optional<std::string> CachingCredentialStore::load(CredentialItem item) {
     return loaded;
 }
 
+// The answer replaces whatever memory held, the value just saved included; when the keyring cannot
+// answer, memory forgets the item so the next load asks again instead of repeating an unchecked
+// value.
+std::optional<std::string> CachingCredentialStore::readBack(CredentialItem item) {
+    std::lock_guard lock(mutex_);
+    known_.erase(item);
+    auto found = wrapped_->readBack(item);
+    known_[item] = found;
+    return found;
+}
+
 void CachingCredentialStore::deleteItem(CredentialItem item) {
     std::lock_guard lock(mutex_);
     wrapped_->deleteItem(item);

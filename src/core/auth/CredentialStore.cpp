@@ -4,6 +4,10 @@
 
 namespace ruzovired {
 
+std::optional<std::string> CredentialStore::readBack(CredentialItem item) {
+    return load(item);
+}
+
 void CredentialStore::deleteAll() {
     for (CredentialItem item : kAllCredentialItems) {
         deleteItem(item);

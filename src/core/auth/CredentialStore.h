@@ -20,6 +20,10 @@ class CredentialStore {
     virtual void save(CredentialItem item, std::string_view value) = 0;
     // The stored text (possibly empty), or nothing when the item is absent.
     virtual std::optional<std::string> load(CredentialItem item) = 0;
+    // What the keyring itself holds for the item now, never an answer kept from an earlier call:
+    // for the checks that a write or a deletion really took. Throws like load. A store that answers
+    // loads from memory must override it; one that keeps nothing answers it as a load.
+    virtual std::optional<std::string> readBack(CredentialItem item);
     // Removes the item; removing an absent item succeeds.
     virtual void deleteItem(CredentialItem item) = 0;
     // Deletes the ten items in declaration order; the first failure ends the pass and is thrown,

@@ -90,17 +90,18 @@ bool saveAll(CredentialStore& store, const std::vector<std::pair<CredentialItem,
     }
 }
 
+// Every item is read back even after one that failed, so a store that remembers answers ends up
+// holding what the keyring holds for each of them rather than a value it may not have kept.
 bool readsBack(CredentialStore& store, const std::vector<std::pair<CredentialItem, std::string>>& items) {
-    try {
-        for (const auto& [item, value] : items) {
-            if (store.load(item) != value) {
-                return false;
-            }
+    bool intact = true;
+    for (const auto& [item, value] : items) {
+        try {
+            intact = store.readBack(item) == value && intact;
+        } catch (const std::exception&) {
+            intact = false;
         }
-        return true;
-    } catch (const std::exception&) {
-        return false;
     }
+    return intact;
 }
 
 std::optional<std::string> storedRefreshToken(CredentialStore& store) {

@@ -33,7 +33,7 @@ SignOutOutcome DeviceSignOut::perform() {
     for (CredentialItem item : kAllCredentialItems) {
         std::string name(rawValue(item));
         try {
-            auto value = store_->load(item);
+            auto value = store_->readBack(item);
             (value && !value->empty() ? survived : cleared).push_back(std::move(name));
         } catch (const std::exception&) {
             unverified.push_back(std::move(name));

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
+
 #include "auth/CredentialStore.h"
 #include "auth/TransportError.h"
 #include "diagnostics/LogEvent.h"
@@ -51,6 +53,15 @@ std::optional<RefreshedTokens> tokensIn(const std::string& body) {
         return std::nullopt;
     }
     return RefreshedTokens{*access, *refresh};
+}
+
+// A read-back the keyring cannot answer proves nothing was kept: it counts as absent.
+std::optional<std::string> readBackQuietly(CredentialStore& store, CredentialItem item) {
+    try {
+        return store.readBack(item);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -190,8 +201,8 @@ void TokenRefresher::persistAndVerify(const RefreshedTokens& tokens) {
     } catch (const std::exception& error) {
         throw RefreshError::persistenceFailed(std::string("write failed: ") + error.what());
     }
-    auto access = loadQuietly(*store_, CredentialItem::accessToken);
-    auto refresh = loadQuietly(*store_, CredentialItem::refreshToken);
+    auto access = readBackQuietly(*store_, CredentialItem::accessToken);
+    auto refresh = readBackQuietly(*store_, CredentialItem::refreshToken);
     if (access != tokens.accessToken || refresh != tokens.refreshToken) {
         throw RefreshError::persistenceFailed("read-back did not match what was written");
     }

@@ -59,6 +59,31 @@ TEST_F(CachingCredentialStoreTest, FailedLoadIsAskedAgainNextTime) {
     EXPECT_EQ(keyring->calls(Operation::load), 2);
 }
 
+// A write the keyring accepted but did not keep: the check that it took must see the keyring, not
+// the value memory was given, and later reads answer what the check found.
+TEST_F(CachingCredentialStoreTest, ReadBackAsksTheWrappedStoreAndLaterReadsAnswerWhatItFound) {
+    keyring->save(CredentialItem::accessToken, "old");
+    store.save(CredentialItem::accessToken, "new");
+    keyring->save(CredentialItem::accessToken, "old");
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(store.readBack(CredentialItem::accessToken), std::optional<std::string>("old"));
+        EXPECT_EQ(keyring->calls(Operation::load), round) << "every read-back reaches the keyring";
+    }
+    EXPECT_EQ(store.load(CredentialItem::accessToken), std::optional<std::string>("old"));
+    EXPECT_EQ(keyring->calls(Operation::load), 2) << "an ordinary read is answered from memory";
+}
+
+// A keyring that cannot be read checked nothing: memory must not go on answering the unchecked
+// value, and the next read asks again.
+TEST_F(CachingCredentialStoreTest, ReadBackTheWrappedStoreCannotAnswerLeavesNothingInMemory) {
+    store.save(CredentialItem::accessToken, "new");
+    keyring->setFailure(Operation::load, CredentialItem::accessToken, CredentialStoreError::keyringLocked());
+    EXPECT_THROW(store.readBack(CredentialItem::accessToken), CredentialStoreError);
+    EXPECT_THROW(store.load(CredentialItem::accessToken), CredentialStoreError);
+    keyring->setFailure(Operation::load, CredentialItem::accessToken, std::nullopt);
+    EXPECT_EQ(store.load(CredentialItem::accessToken), std::optional<std::string>("new"));
+}
+
 struct WriteCase {
     const char* name;
     std::function<void(CredentialStore&)> write;

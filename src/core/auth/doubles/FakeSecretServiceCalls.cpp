@@ -12,7 +12,11 @@ void FakeSecretServiceCalls::store(const std::string& service, const std::string
                                    std::string_view secret) {
     std::lock_guard lock(mutex_);
     throwIfFailing(Call::store);
-    items_[{service, account}] = Item{std::string(secret), false};
+    if (lostStores_ == LostStore::keepsNothing) {
+        items_.erase({service, account});
+    } else if (!lostStores_) {
+        items_[{service, account}] = Item{std::string(secret), false};
+    }
 }
 
 std::vector<SecretServiceCalls::FoundItem> FakeSecretServiceCalls::search(const std::string& service,
@@ -34,7 +38,9 @@ std::vector<SecretServiceCalls::FoundItem> FakeSecretServiceCalls::search(const 
 void FakeSecretServiceCalls::clear(const std::string& service, const std::string& account) {
     std::lock_guard lock(mutex_);
     throwIfFailing(Call::clear);
-    items_.erase({service, account});
+    if (!clearsIgnored_) {
+        items_.erase({service, account});
+    }
 }
 
 void FakeSecretServiceCalls::put(const std::string& service, const std::string& account, std::string bytes) {
@@ -53,6 +59,16 @@ void FakeSecretServiceCalls::setFailure(Call call, std::optional<CredentialStore
     if (error) {
         failures_.emplace(call, *error);
     }
+}
+
+void FakeSecretServiceCalls::setLostStores(std::optional<LostStore> lost) {
+    std::lock_guard lock(mutex_);
+    lostStores_ = lost;
+}
+
+void FakeSecretServiceCalls::setClearsIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    clearsIgnored_ = ignored;
 }
 
 std::optional<std::string> FakeSecretServiceCalls::peek(const std::string& service,

@@ -16,6 +16,8 @@ namespace ruzovired {
 class FakeSecretServiceCalls final : public SecretServiceCalls {
   public:
     enum class Call { store, search, clear };
+    // What an accepted store leaves behind when the keyring does not keep the write.
+    enum class LostStore { keepsOldValue, keepsNothing };
 
     void store(const std::string& service, const std::string& account, const std::string& label,
                std::string_view secret) override;
@@ -28,6 +30,10 @@ class FakeSecretServiceCalls final : public SecretServiceCalls {
     void setLocked(const std::string& service, const std::string& account, bool locked);
     // Every later call of that kind throws the error until failing is cleared.
     void setFailure(Call call, std::optional<CredentialStoreError> error);
+    // Every later store returns as if it succeeded and leaves the item as told, until told nothing.
+    void setLostStores(std::optional<LostStore> lost);
+    // Every later clear returns as if it succeeded and leaves the item in place, until told false.
+    void setClearsIgnored(bool ignored);
     // The stored bytes, whether locked or not; nothing when absent.
     std::optional<std::string> peek(const std::string& service, const std::string& account) const;
     std::size_t itemCount() const;
@@ -44,6 +50,8 @@ class FakeSecretServiceCalls final : public SecretServiceCalls {
     mutable std::mutex mutex_;
     std::map<Key, Item> items_;
     std::map<Call, CredentialStoreError> failures_;
+    std::optional<LostStore> lostStores_;
+    bool clearsIgnored_ = false;
 };
 
 }  // namespace ruzovired

@@ -2,6 +2,8 @@
 #include <future>
 
 #include "app/model/RecordingFlowsFixture.h"
+#include "auth/KeychainCredentialStore.h"
+#include "auth/doubles/FakeSecretServiceCalls.h"
 #include "auth/doubles/InMemoryCredentialStore.h"
 #include "consent/FirstRunState.h"
 #include "model/HaloCallDetectionSnapshot.h"
@@ -146,6 +148,54 @@ TEST_F(MenuBarModelSignOut, AKeyringThatKeepsItsItemsLeavesTheWorkspaceRunning) 
     main->drain();
     EXPECT_EQ(flows->count("withdrawAllMeetingNotifications"), 0u);
     EXPECT_EQ(flows->count("clearConsentSurfaces"), 1u) << "the screens still return to rest";
+}
+
+// The model's own keyring store, each item read once per process, over a Secret Service double
+// that misbehaves once the computer is paired: every item is in memory when the user signs out.
+TEST_F(MenuBarModelSignOut, ASignOutTheKeyringDidNotCarryOutIsReportedAndKeepsTheWorkspaceRunning) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeSecretServiceCalls&)> misbehave;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"keeps the items it was asked to delete",
+         [](FakeSecretServiceCalls& secrets) { secrets.setClearsIgnored(true); },
+         "Sign-out did not finish — this computer still holds access_token, device_id, device_secret, "
+         "org_id, "
+         "refresh_token. Try again, and remove the device in your workspace if it keeps failing."},
+        {"cannot be read after the deletions",
+         [](FakeSecretServiceCalls& secrets) {
+             secrets.setFailure(FakeSecretServiceCalls::Call::search, CredentialStoreError::keyringLocked());
+         },
+         "Sign-out cleared this computer's credentials but could not confirm it: the keyring would not "
+         "answer "
+         "for access_token, device_id, device_last_seen_at, device_registered_at, device_secret, "
+         "identity_avatar_url, identity_display_name, identity_email, org_id, refresh_token. Remove the "
+         "device in your workspace to be certain."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto secrets = std::make_shared<FakeSecretServiceCalls>();
+        KeychainCredentialStore keyring(testEnvironment().bundleIdentifier(), true, secrets);
+        storePairing(keyring);
+        auto deps = dependencies();
+        deps.store = nullptr;
+        deps.keyring = secrets;
+        auto& built = build(std::move(deps));
+        background->drain();
+        main->drain();
+        ASSERT_TRUE(built.isPaired());
+        c.misbehave(*secrets);
+
+        built.flowMap().signOut().confirm();
+
+        EXPECT_EQ(built.lastError(), c.sentence);
+        EXPECT_NE(built.flowMap().polling().poller(), nullptr) << "the stack was torn down";
+        model.reset();
+        background->drain();
+        main->drain();
+    }
 }
 
 TEST_F(MenuBarModelSignOut, ACancelledConfirmationChangesNothing) {

@@ -45,6 +45,10 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
         deps.flows = nullptr;
         if (keyring)
             deps.store = keyring;
+        if (secretService) {
+            deps.store = nullptr;
+            deps.keyring = secretService;
+        }
         deps.openURL = [this](const std::string& url) { opened.push_back(url); };
         if (withoutABrowser)
             deps.openWatchedURL = [this](const std::string& url, std::function<void()> failed) {
@@ -100,6 +104,9 @@ class MenuBarModelPairing : public RecordingFlowsFixture {
     }
     // The keyring the model pairs into; nothing: the scripted one.
     std::shared_ptr<KeychainCredentialStore> keyring;
+    // The Secret Service under the model's own keyring store, built as the application builds it;
+    // nothing: the keyring above.
+    std::shared_ptr<FakeSecretServiceCalls> secretService;
     std::vector<std::string> opened;
     // The opener reports that no browser opened for any page.
     bool withoutABrowser = false;
@@ -504,6 +511,32 @@ TEST_F(MenuBarModelPairingOnALockingKeyring, AnOvertakenRegistrationLeavesEveryI
     EXPECT_EQ(secrets->peek(lockingService, "refresh_token"), "refresh-new");
     lockEveryItem(false);
     EXPECT_EQ(stored(CredentialItem::accessToken), "access-new");
+}
+
+// The application's keyring store over a Secret Service that accepts every write and keeps
+// nothing.
+class MenuBarModelPairingOnAForgetfulKeyring : public MenuBarModelPairing {
+  protected:
+    MenuBarModelPairingOnAForgetfulKeyring() {
+        secretService = std::make_shared<FakeSecretServiceCalls>();
+        secretService->setLostStores(FakeSecretServiceCalls::LostStore::keepsNothing);
+    }
+};
+
+TEST_F(MenuBarModelPairingOnAForgetfulKeyring, ARegistrationTheKeyringDidNotKeepEndsSignedOutSayingSo) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+
+    deliver(built, callback());
+
+    EXPECT_EQ(requests("POST", pairingDevicesPath), 1u);
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::SignedOut>());
+    EXPECT_FALSE(built.isPaired());
+    EXPECT_EQ(built.lastError(), std::string(PairingCopy::couldNotSave));
+    EXPECT_FALSE(built.flowMap().serverStack().recordingStore()) << "the stack started";
+    EXPECT_EQ(secretService->itemCount(), 0u);
 }
 
 }  // namespace
