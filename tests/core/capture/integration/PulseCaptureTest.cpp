@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +84,16 @@ class StatusRecord {
     std::vector<CaptureStatus> statuses_;
 };
 
+// Whether the sink plays a stream: the server marks it running while an input is linked and uncorked.
+bool sinkIsRunning(const std::string& sink) {
+    for (const auto& row : testing::tabRows(run({"pactl", "list", "short", "sinks"}))) {
+        if (row.size() > 4 && row[1] == sink && row[4] == "RUNNING") {
+            return true;
+        }
+    }
+    return false;
+}
+
 class PulseCaptureTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -111,6 +123,7 @@ class PulseCaptureTest : public ::testing::Test {
         drain.emplace(engine);
         startedAt = std::chrono::steady_clock::now();
         drain->start();
+        tapReadyBy = std::chrono::steady_clock::now();
         watcher = AudioDeviceWatcher::makeSystem(tap, events);
         watcher->observeStatus(
             [record = watcherStatuses](const CaptureStatus& status) { record->note(status); });
@@ -142,6 +155,8 @@ class PulseCaptureTest : public ::testing::Test {
     std::shared_ptr<AudioDeviceWatcher> watcher;
     std::optional<EngineDrain> drain;
     std::chrono::steady_clock::time_point startedAt;
+    // Just after both sources started: the tap's stream was ready by then.
+    std::chrono::steady_clock::time_point tapReadyBy;
     std::shared_ptr<StatusRecord> micStatuses = std::make_shared<StatusRecord>();
     std::shared_ptr<StatusRecord> watcherStatuses = std::make_shared<StatusRecord>();
 };
@@ -217,6 +232,47 @@ TEST_F(PulseCaptureTest, AudioLeavesTheSoundServerThreadInTenthsOfASecond) {
         EXPECT_LE(shortOnes, std::max<std::size_t>(1, middle.size() / 10))
             << name << ": " << shortOnes << " of " << middle.size() << " chunks under a tenth: " << sizes;
     }
+}
+
+// Call audio that already plays when the recording starts is heard as soon as a plain recorder on
+// the same monitor hears it. A monitor delivers only what the server renders after a reader joins,
+// and a server that rendered ahead (a player just started, or one with seconds of buffer) keeps
+// every new reader waiting alike: the channel owes zeros for that stretch and no more. The
+// recorder joins after the tap and loses what was still on its way when it stopped, so its start
+// reads late, never early.
+TEST_F(PulseCaptureTest, CallAudioPlayingBeforeTheStartIsHeardAsSoonAsAPlainRecorderHearsIt) {
+    FifoWriter writer(server->fifo, 1000);
+    const auto tone = testing::toneFile(temp.path(), 440, 20);
+    testing::ChildProcess player({"paplay", "--latency-msec=100", "--device=call_out", tone.string()});
+    ASSERT_TRUE(testing::pollUntil([] { return sinkIsRunning("call_out"); }));
+    startCapture();
+    const auto recording = temp.path() / "monitor.raw";
+    const auto recorderLaunched = std::chrono::steady_clock::now();
+    std::optional<testing::ChildProcess> recorder(
+        std::in_place,
+        std::vector<std::string>{"parecord", "--raw", "--latency-msec=100", "--device=call_out.monitor",
+                                 "--format=float32le", "--rate=48000", "--channels=1", recording.string()});
+    ASSERT_TRUE(waitForFrames(0, 4));
+    recorder.reset();
+    // Once it has exited: everything it heard is in its file.
+    const auto recorderStopped = std::chrono::steady_clock::now();
+    drain->finish();
+
+    const auto them = samplesOf(drain->them());
+    const auto firstHeard = std::find_if(them.begin(), them.end(), [](float sample) { return sample != 0; });
+    const double ourZeros = static_cast<double>(firstHeard - them.begin()) / kRate;
+    const double ourStartBeforeRecorder =
+        std::chrono::duration<double>(recorderLaunched - tapReadyBy).count();
+    const double oursBegan = ourZeros - ourStartBeforeRecorder;
+    const double recorderHeard = static_cast<double>(std::filesystem::file_size(recording)) / 4 / kRate;
+    const double recorderBegan =
+        std::chrono::duration<double>(recorderStopped - recorderLaunched).count() - recorderHeard;
+    EXPECT_LT(oursBegan, recorderBegan + 0.3) << "the call channel began with " << ourZeros
+                                              << " s of zeros; seconds after the recorder's launch: ours "
+                                              << oursBegan << ", the recorder's " << recorderBegan;
+    EXPECT_GT(recorderHeard, 1.0) << "the recorder heard the monitor";
+    EXPECT_GT(peakOf(them), 0.1F);
+    EXPECT_NEAR(dominantFrequency(them), 440, 10);
 }
 
 TEST_F(PulseCaptureTest, TapFormatIsFloatMono48k) {
