@@ -14,7 +14,8 @@ LibraryButtonStyle::Colors LibraryButtonStyle::colors(bool enabled) const {
     namespace P = LibraryPalette;
     const auto clear = AdaptiveColor::fixed(QColor(0, 0, 0, 0));
     if (!enabled) {
-        return {P::contentFaint(), P::bgSunken(), P::border()};
+        // The faint ink and an ordinary border made a switched-off button read as a switched-on one.
+        return {P::contentDisabled(), P::bgSunken(), P::border().withOpacity(kDisabledBorderOpacity)};
     }
     switch (kind) {
         case Kind::normal:

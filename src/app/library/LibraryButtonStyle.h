@@ -15,7 +15,8 @@ namespace ruzovired {
 
 // The small flat button look of the library and the smaller windows: an 11 px semibold label on a
 // rounded tag, 0.7 opacity while pressed, no hover look. A disabled button looks the same whatever
-// its kind. A value.
+// its kind: a title dimmer than any kind's yet legible, on a sunken fill inside a half-strength
+// border. A value.
 struct LibraryButtonStyle {
     enum class Kind { normal, ghost, danger };
 
@@ -28,6 +29,7 @@ struct LibraryButtonStyle {
 
     static constexpr double kCornerRadius = 6;
     static constexpr double kPressedOpacity = 0.7;
+    static constexpr double kDisabledBorderOpacity = 0.5;
 
     Kind kind = Kind::normal;
 

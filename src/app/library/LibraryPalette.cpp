@@ -40,6 +40,7 @@ ORVIK_PALETTE_MEMBER(surfaceHover, paletteRgb(0.1109, 0.15, 0.1483), paletteBlac
 ORVIK_PALETTE_MEMBER(content, paletteRgb(0.8739, 0.8949, 0.8897), paletteBlack(0.85))
 ORVIK_PALETTE_MEMBER(contentMuted, paletteRgb(0.6203, 0.6537, 0.6466), paletteBlack(0.64))
 ORVIK_PALETTE_MEMBER(contentFaint, paletteRgb(0.533, 0.5729, 0.5657), paletteBlack(0.56))
+ORVIK_PALETTE_MEMBER(contentDisabled, paletteWhite(0.38), paletteBlack(0.48))
 
 ORVIK_PALETTE_MEMBER(placeholder, paletteWhite(0.36), paletteBlack(0.44))
 

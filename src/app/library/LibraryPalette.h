@@ -22,6 +22,9 @@ const AdaptiveColor& surfaceHover();
 const AdaptiveColor& content();
 const AdaptiveColor& contentMuted();
 const AdaptiveColor& contentFaint();
+// The title of a switched-off control: still legible at 3:1 on the sunken fill of either scheme,
+// yet clearly dimmer than any switched-on title.
+const AdaptiveColor& contentDisabled();
 // The shapes that hold the place of content still loading: plain, but visible at 3:1 against the
 // backgrounds of both schemes.
 const AdaptiveColor& placeholder();

@@ -8,6 +8,7 @@
 #include "halo/cards/shared/HaloParagraph.h"
 #include "halo/cards/stuck/HaloStuckContent.h"
 #include "halo/cards/stuck/HaloStuckView.h"
+#include "library/LibraryCopy.h"
 
 namespace ruzovired {
 namespace {
@@ -45,16 +46,28 @@ TEST(HaloStuckCard, TheHeadlineCountsOneUpToOneAndThePluralFromTwo) {
 struct StuckDetailCase {
     const char* label;
     std::optional<std::string> reason;
-    const char* detail;
+    std::string detail;
 };
 
-TEST(HaloStuckCard, TheDetailEndsAfterTheSubtitleUnlessAReasonFollows) {
+TEST(HaloStuckCard, TheDetailEndsAfterTheSubtitleUnlessAReasonFollowsAndEveryReasonEndsASentence) {
+    const std::string safe =
+        " \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min. The recording is safe on this computer; ";
     const std::vector<StuckDetailCase> cases = {
         {"no reason", std::nullopt, " \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min."},
         {"an empty reason", std::string(), " \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min."},
-        {"a reason", std::string("Orvik gave up sending this recording"),
-         " \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min. It is safe on this computer; "
-         "Orvik gave up sending this recording"},
+        {"the generic reason", LibraryCopy::givenUpReason(std::nullopt),
+         safe + "Orvik gave up sending this recording."},
+        {"the consent record gone", LibraryCopy::givenUpReason("re-arm impossible: no usable authorization"),
+         safe + "the meeting's consent record is no longer on this computer."},
+        {"refused after a count of tries", LibraryCopy::givenUpReason("abandoned 5 times; giving up"),
+         safe + "Orvik refused it after 5 tries."},
+        {"refused without a count", LibraryCopy::givenUpReason("attempts exhausted"),
+         safe + "Orvik refused it too many times."},
+        {"parked by the election", std::string(LibraryCopy::parkedElectionReason),
+         safe + "Orvik never answered which computer should send it."},
+        {"already sentences of its own", std::string(LibraryCopy::remintRefusedReason),
+         safe + "Orvik can't re-link this recording to its meeting. Export it or delete it."},
+        {"a question", std::string("why?"), safe + "why?"},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(HaloStuckContent::detailAfterTitle(stuckRecording(1, each.reason).row), each.detail)
@@ -143,8 +156,8 @@ TEST(HaloStuckCard, TheControllerValueReachesTheCardThroughPresent) {
     view.present(input);
     EXPECT_EQ(view.content().headlineText, "Orvik couldn't send 2 recordings");
     EXPECT_EQ(view.bodyText().plainText(),
-              "Weekly sync \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min. It is safe on "
-              "this computer; no network");
+              "Weekly sync \u00B7 Tue 3 Mar, 14:00 \u00B7 32 min. The recording is safe on "
+              "this computer; no network.");
     view.buttons().back()->click();
     EXPECT_EQ(laters, 1);
 }

@@ -134,6 +134,7 @@ TEST_F(GlassSurfaces, EveryTranslucentLookKeepsItsTextAndGlyphsLegibleOverBlackA
         {"a warning's line", P::statusWarnInk(), kBodyText},
         {"notes and shortcuts", P::contentFaint(), kBodyText},
         {"the level bars", P::content(), kLargeTextOrGlyph},
+        {"a switched-off control's title", P::contentDisabled(), kLargeTextOrGlyph},
     };
     std::vector<Pair> windowPairs = haloPairs;
     windowPairs.push_back({"settings text", SettingsInk::adaptive(&SettingsInk::content), kBodyText});

@@ -193,7 +193,7 @@ TEST_F(AppearancePaneTest, reducedTransparencyShowsSolidDimmedAndLeavesTheStored
     EXPECT_DOUBLE_EQ(pane->preview().pictureOpacity(), 0.55);
     EXPECT_DOUBLE_EQ(pane->slider().level(), 1.0);
     EXPECT_FALSE(pane->slider().isEnabled());
-    EXPECT_DOUBLE_EQ(graphicsOpacity(pane->slider()), 0.45);
+    EXPECT_DOUBLE_EQ(graphicsOpacity(pane->slider()), 0.75);
     EXPECT_EQ(glassAccessibleValue(pane->slider().control()), "100 percent solid");
     ASSERT_NE(pane->footnote(), nullptr);
     EXPECT_EQ(pane->footnote()->text(), "This desktop draws no transparency, so Orvik is Solid.");

@@ -123,8 +123,8 @@ TEST(SettingsButtonStyle, PressDimsOnlyEnabledButtonsAndRiskKeepsItsColour) {
     const std::vector<Case> cases{
         {"enabled at rest", true, false, 1.0},
         {"enabled and pressed", true, true, 0.7},
-        {"disabled at rest", false, false, 0.45},
-        {"disabled and pressed", false, true, 0.45},
+        {"disabled at rest", false, false, 0.55},
+        {"disabled and pressed", false, true, 0.55},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(SettingsButtonStyle::opacity(c.enabled, c.pressed), c.opacity) << c.name;

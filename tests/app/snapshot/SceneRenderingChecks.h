@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "app/snapshot/SceneTextAudit.h"
 #include "appearance/AppearanceService.h"
+#include "library/LibraryPalette.h"
 #include "snapshot/Snapshot.h"
 
 namespace ruzovired {
@@ -64,13 +66,18 @@ class DarkAppearanceForScenes {
 // Renders every scene twice: each must make an image twice its width with an even height, and the
 // two renderings must be the same bytes. The first rendering's text must fit where it is painted,
 // uncut and unelided, in glyphs the bundled fonts have, and its text and glyphs must stand out from
-// what is behind them in the picture; a fault names the surface and the text.
+// what is behind them in the picture, as must the outlines of its controls; a switched-off control
+// must stay legible and look dimmer than switched on. A fault names the surface and the text.
 inline void expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(
     const std::vector<Snapshot::Surface>& scenes) {
     for (const auto& scene : scenes) {
         testing::PaintedReadables readables;
-        const auto first =
-            Snapshot::pngData(scene, [&](QWidget& view) { readables = testing::paintedReadables(view); });
+        std::optional<testing::ScenePainting> twin;
+        const auto first = Snapshot::pngData(scene, [&](QWidget& view) {
+            readables = testing::paintedReadables(view);
+            twin = testing::enabledTwin(view, Snapshot::kDevicePixelRatio,
+                                        LibraryPalette::bgBase().resolved(&view));
+        });
         const auto second = Snapshot::pngData(scene);
         ASSERT_TRUE(first.has_value()) << scene.name;
         ASSERT_TRUE(second.has_value()) << scene.name;
@@ -80,6 +87,9 @@ inline void expectScenesRenderTwiceTheirWidthIdenticallyWithTextThatFits(
         const auto contrast =
             testing::contrastFaults(scene.name, readables, image, Snapshot::kDevicePixelRatio);
         faults.insert(faults.end(), contrast.begin(), contrast.end());
+        const auto controls = testing::controlFaults(scene.name, testing::ScenePainting{readables, image},
+                                                     twin, Snapshot::kDevicePixelRatio);
+        faults.insert(faults.end(), controls.begin(), controls.end());
         EXPECT_EQ(image.width(), static_cast<int>(scene.pngWidth * 2)) << scene.name;
         EXPECT_EQ(image.height() % 2, 0) << scene.name;
         for (const auto& fault : faults) {

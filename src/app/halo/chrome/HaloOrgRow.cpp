@@ -72,7 +72,7 @@ void HaloOrgRow::paintEvent(QPaintEvent*) {
     painter.fillPath(KitShapes::roundedRect(badge, 6),
                      P::content().withOpacity(enabled ? 0.12 : 0.06).resolved(this));
     painter.setFont(orgBadgeFont());
-    painter.setPen((enabled ? P::contentMuted() : P::contentFaint()).resolved(this));
+    painter.setPen((enabled ? P::contentMuted() : P::contentDisabled()).resolved(this));
     painter.drawText(badge, Qt::AlignCenter, initials_);
 
     const double labelLeft = badge.right() + kOrgRowSpacing;

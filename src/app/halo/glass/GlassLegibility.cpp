@@ -14,7 +14,8 @@ namespace {
 using KitContrast::Ink;
 
 // What the Halo writes on its platter: titles, times and the clock; the muted lines and the pause
-// glyph; the faint notes and shortcuts; a warning's line.
+// glyph; the faint notes and shortcuts; a warning's line; the title of a switched-off control,
+// which need only stay legible.
 std::vector<Ink> haloInks(ColorScheme scheme) {
     namespace P = LibraryPalette;
     return {
@@ -22,6 +23,7 @@ std::vector<Ink> haloInks(ColorScheme scheme) {
         {P::contentMuted().resolved(scheme), KitContrast::kBodyText},
         {P::contentFaint().resolved(scheme), KitContrast::kBodyText},
         {P::statusWarnInk().resolved(scheme), KitContrast::kBodyText},
+        {P::contentDisabled().resolved(scheme), KitContrast::kLargeTextOrGlyph},
     };
 }
 

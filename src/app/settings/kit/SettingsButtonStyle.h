@@ -14,12 +14,12 @@ class QString;
 namespace ruzovired {
 
 // The button look of the settings panes: a 13.04 label on a white-faced rounded rectangle with a
-// hairline, in the risk colour for a risky action. 0.45 opacity when disabled (pressed or not),
+// hairline, in the risk colour for a risky action. 0.55 opacity when disabled (pressed or not),
 // else 0.7 while pressed; no hover look. A value.
 struct SettingsButtonStyle {
     static constexpr double kCornerRadius = 6;
     static constexpr double kPressedOpacity = 0.7;
-    static constexpr double kDisabledOpacity = 0.45;
+    static constexpr double kDisabledOpacity = 0.55;
 
     bool isRisk = false;
 

@@ -13,14 +13,14 @@ namespace ruzovired {
 // The Clear to Solid control of the glass look over levels 0 to 1. Live it is a slider that moves
 // in quarter steps and reports each new level at once through `levelChosen` (a drag as well); a
 // level set from outside is shown as it is, between steps too. While a snapshot renders it is a
-// drawn track without input. Its accessible value reads "55 percent solid". Dimmed to 0.45 when
-// disabled. Main thread only; Qt ownership.
+// drawn track without input. Its accessible value reads "55 percent solid". Dimmed to 0.75 when
+// disabled, which keeps its muted end labels legible. Main thread only; Qt ownership.
 class GlassSlider final : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr double kStep = 0.25;
-    static constexpr double kDisabledOpacity = 0.45;
+    static constexpr double kDisabledOpacity = 0.75;
     static constexpr int kControlHeight = 28;
     static constexpr double kThumbRadius = 10;
 

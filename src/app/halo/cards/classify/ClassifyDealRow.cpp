@@ -76,7 +76,9 @@ void ClassifyDealRow::paintEvent(QPaintEvent*) {
     }
     const QRectF dot(kDealRowSideInset + 0.75, kDealRowVerticalInset + kDealDotTop + 0.75,
                      kDealDotDiameter - 1.5, kDealDotDiameter - 1.5);
-    painter.setPen(QPen((row_.selected ? P::accent() : P::borderStrong()).resolved(this), 1.5));
+    // The ring is all a deal's choice shows of the control: it stands out at 3:1 from the card,
+    // and from the selected row's fill around the accent dot.
+    painter.setPen(QPen((row_.selected ? P::accentInk() : P::contentFaint()).resolved(this), 1.5));
     painter.setBrush(row_.selected ? QBrush(P::accent().resolved(this)) : QBrush(Qt::NoBrush));
     painter.drawEllipse(dot);
 

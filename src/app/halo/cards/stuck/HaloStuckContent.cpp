@@ -9,10 +9,26 @@ std::string HaloStuckContent::headline(std::int64_t failedCount) {
     return StuckUploadCopy::headline(failedCount);
 }
 
+namespace {
+
+// The library words most of its reasons as a row's line, without a full stop; one of them is already
+// sentences of its own. On the card every reason ends a sentence.
+std::string endedSentence(std::string text) {
+    const char last = text.back();
+    if (last != '.' && last != '!' && last != '?') {
+        text += '.';
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string HaloStuckContent::detailAfterTitle(const LibraryRow& row) {
     std::string detail = " \u00B7 " + row.subtitle + ".";
     if (row.reason && !row.reason->empty()) {
-        detail += " It is safe on this computer; " + *row.reason;
+        // Named outright: after a second line that ends "meeting transcript stored", an "It" would
+        // read as the transcript.
+        detail += " The recording is safe on this computer; " + endedSentence(*row.reason);
     }
     return detail;
 }

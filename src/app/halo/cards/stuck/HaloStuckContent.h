@@ -34,8 +34,8 @@ struct HaloStuckContent {
     // "Orvik couldn't send 1 recording" up to a count of 1 (also 0 and below), else the count and
     // "recordings".
     static std::string headline(std::int64_t failedCount);
-    // " · ", the row's second line and "."; then the reason, when there is one, behind "It is safe on
-    // this computer; ".
+    // " · ", the row's second line and "."; then the reason, when there is one, behind "The recording
+    // is safe on this computer; " and ended with a full stop unless it ends a sentence already.
     static std::string detailAfterTitle(const LibraryRow& row);
     // Retry (not for a recording the server refused to authorize again), "Open Meetings…" (the
     // prominent one when retry is missing) and "Later" at the trailing edge.
