@@ -12,9 +12,10 @@ window_identity() {
   echo "$class|$title|$icon"
 }
 
+# check_windows_say_who_they_are STEP: every window the application shows now.
 check_windows_say_who_they_are() {
-  local entry wanted window identity class title icon seen=()
-  step_begin "desktop-window-identity"
+  local step=$1 entry wanted window identity class title icon seen=()
+  step_begin "$step"
   entry="$XDG_DATA_HOME/applications/ai.brenvale.ruzovired.desktop"
   wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
   [ -n "$wanted" ] || fail "the installed entry $entry names no StartupWMClass"
@@ -27,8 +28,8 @@ check_windows_say_who_they_are() {
     [[ "$title" == *Orvik* ]] || fail "window $window is titled \"$title\", which does not name Orvik"
     seen+=("\"$title\"")
   done
-  shoot "desktop-window-identity"
-  step_pass "desktop-window-identity" "class \"$wanted\" with an icon: ${seen[*]}"
+  shoot "$step"
+  step_pass "$step" "class \"$wanted\" with an icon: ${seen[*]}"
 }
 
 # The recording's streams, as a sound mixer lists them.
@@ -41,5 +42,15 @@ check_streams_say_who_they_are() {
   step_pass "desktop-stream-identity" "the mixer lists \"Orvik\""
 }
 
+# While recording the Halo's pill shows; at the end, the Settings window with the library.
+check_recording_windows_say_who_they_are() {
+  check_windows_say_who_they_are desktop-window-identity-recording
+}
+
+check_last_windows_say_who_they_are() {
+  check_windows_say_who_they_are desktop-window-identity
+}
+
 at_point ten-seconds check_streams_say_who_they_are
-at_point done check_windows_say_who_they_are
+at_point ten-seconds check_recording_windows_say_who_they_are
+at_point done check_last_windows_say_who_they_are
