@@ -10,6 +10,7 @@
 #include "configuration/DevelopmentTrust.h"
 #include "diagnostics/QtLeakSuppressions.h"
 #include "launch/ApplicationGraph.h"
+#include "launch/ApplicationIdentity.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
 #include "launch/XdgOpenURL.h"
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
         return *launch.exitStatus;
     }
     ruzovired::LaunchSequence::chooseDisplayPlatform();
+    ruzovired::ApplicationIdentity::nameTheApplication();
     QApplication application(argc, argv);
+    ruzovired::ApplicationIdentity::giveWindowsTheIcon();
     QApplication::setQuitOnLastWindowClosed(false);
     ruzovired::ApplicationShell shell(std::move(launch.election), std::move(launch.urls));
     shell.start();

@@ -169,5 +169,8 @@ check_notes_ready_with_desktop() {
     fail "the notices went to a service that is not the desktop's: $notifier"
   step_pass "desktop-notes-ready" "received by $(program_named "$notifier")"
 }
+# shellcheck source=/dev/null
+. "$ORVIK_E2E_ROOT/tests/desktops/checks-windows.sh"
+
 at_point done check_notes_ready_with_desktop
 at_point done check_menu_beside_icon

@@ -357,6 +357,50 @@ TEST_F(SignInCardView, TheWayOnWithoutABrowserShowsBesideTheWaitingButtonsOnlyWh
     }
 }
 
+// The copy leaves nothing else on screen: the button itself says it happened, in either row it
+// stands in, until the card shows another link or moves the button to the other row.
+TEST_F(SignInCardView, ACopyButtonSaysCopiedInItsPlaceUntilAnotherLinkIsShown) {
+    HaloSignIn withALink = signInCard(SignInTestPhase::waitingForBrowser());
+    withALink.signInLink = "https://a.example/authorize?state=s";
+    HaloSignIn noBrowser = withALink;
+    noBrowser.browserDidNotOpen = true;
+    const auto copyButtonOf = [](const HaloAnswerRow& row) -> QAbstractButton* {
+        return row.buttons().empty() ? nullptr : row.buttons().front();
+    };
+    const struct {
+        const char* name;
+        HaloSignIn signIn;
+        const HaloAnswerRow& row;
+    } cases[] = {{"beside the waiting buttons", withALink, view.noBrowserRow()},
+                 {"as the phase's own button", noBrowser, view.buttonRow()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.calls.clear();
+        view.setValue(c.signIn, calls.actions(), std::nullopt);
+        ASSERT_NE(copyButtonOf(c.row), nullptr);
+        EXPECT_EQ(copyButtonOf(c.row)->text(), QString("Copy sign-in link"));
+        copyButtonOf(c.row)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls.calls, std::vector<std::string>{"copy https://a.example/authorize?state=s"});
+        EXPECT_EQ(copyButtonOf(c.row)->text(), QString("Copied"));
+        view.setValue(c.signIn, calls.actions(), std::nullopt);
+        EXPECT_EQ(copyButtonOf(c.row)->text(), QString("Copied")) << "the same link shown again";
+        copyButtonOf(c.row)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls.calls.size(), 2u) << "copying again still copies";
+        HaloSignIn another = c.signIn;
+        another.signInLink = "https://a.example/authorize?state=t";
+        view.setValue(another, calls.actions(), std::nullopt);
+        EXPECT_EQ(copyButtonOf(c.row)->text(), QString("Copy sign-in link"));
+    }
+    view.setValue(withALink, calls.actions(), std::nullopt);
+    copyButtonOf(view.noBrowserRow())->click();
+    QCoreApplication::processEvents();
+    view.setValue(noBrowser, calls.actions(), std::nullopt);
+    EXPECT_EQ(copyButtonOf(view.buttonRow())->text(), QString("Copy sign-in link"))
+        << "moved to the other row";
+}
+
 TEST_F(SignInCardView, ThePairedRowHoldsOnlyTheLabelWhenTheEmailIsBlank) {
     HaloSignIn paired = signInCard(SignInTestPhase::paired("device-1"));
     paired.workspaceName = "Acme";

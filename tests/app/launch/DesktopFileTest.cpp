@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtSvg/QSvgRenderer>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "launch/ApplicationIdentity.h"
 
 #ifndef ORVIK_APP_DESKTOP_FILE
 #error "the build names the generated desktop file in ORVIK_APP_DESKTOP_FILE"
@@ -49,6 +53,23 @@ TEST(DesktopFile, namesTheInstalledThemeIconThatNotificationsNameToo) {
     const QSvgRenderer icon(QString::fromUtf8(ORVIK_APP_ICON_FILE));
     ASSERT_TRUE(icon.isValid());
     EXPECT_EQ(icon.defaultSize().width(), icon.defaultSize().height());
+}
+
+// Desktops match a window to its entry by the window's class or by the entry's file name; either way
+// the windows then show the entry's name and icon instead of the program's file name.
+TEST(DesktopFile, matchesTheApplicationsWindowsByTheirClassAndTheEntrysName) {
+    const auto lines = desktopFileLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "StartupWMClass=" + std::string(ApplicationIdentity::kName)),
+        lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Name=" + std::string(ApplicationIdentity::kName)),
+              lines.end());
+    EXPECT_TRUE(std::string(ORVIK_APP_DESKTOP_FILE)
+                    .ends_with("/" + std::string(ApplicationIdentity::kDesktopEntry) + ".desktop"));
+
+    ApplicationIdentity::nameTheApplication();
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), ApplicationIdentity::kName);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), ApplicationIdentity::kDesktopEntry);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QLabel>
 
 #include "app/kit/KitRendering.h"
@@ -159,6 +160,32 @@ TEST(LibrarySheetOverlay, BrowsingShowsNothingAndCardsKeepTheirMargins) {
         EXPECT_EQ(overlay.card()->geometry().left(), (area - card) / 2) << area;
     }
     EXPECT_FALSE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A card is a dialog to the user: Escape dismisses it as Cancel does, from anywhere in the window,
+// and does nothing to the window while no card shows.
+TEST(LibrarySheetOverlay, EscapeDismissesACardAndOnlyWhileOneShows) {
+    SheetCalls calls;
+    LibrarySheetOverlay overlay(calls.callbacks());
+    auto* escape = overlay.findChild<QShortcut*>();
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(escape->context(), Qt::WindowShortcut);
+    const std::vector<std::pair<LibraryMode, bool>> cases{
+        {LibraryMode{}, false},
+        {LibraryMode{LibraryMode::Selecting{}}, false},
+        {LibraryMode{LibraryMode::ConfirmingTranscriptDelete{.id = Uuid::random(), .bytes = 9}}, true},
+        {LibraryMode{LibraryMode::ChoosingCutoff{}}, true},
+        {LibraryMode{LibraryMode::ConfirmingDelete{.ids = {Uuid::random()}}}, true},
+    };
+    for (const auto& [mode, dismissable] : cases) {
+        overlay.present({}, mode);
+        EXPECT_EQ(escape->isEnabled(), dismissable) << mode.value.index();
+    }
+    calls.selected.clear();
+    emit escape->activated();
+    ASSERT_EQ(calls.selected.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<LibraryMode::Browsing>(calls.selected.front().value));
 }
 
 TEST(LibrarySheetOverlay, EachCardRendersInBothAppearances) {

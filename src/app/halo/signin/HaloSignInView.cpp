@@ -1,5 +1,6 @@
 #include "halo/signin/HaloSignInView.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
@@ -186,6 +187,10 @@ void HaloSignInView::build() {
 
 void HaloSignInView::setValue(const HaloSignIn& signIn, Actions actions,
                               std::optional<Onboarding> onboarding) {
+    // "Copied" speaks of the button clicked: one that moved to another row, or a new link, starts over.
+    if (copiedLink_ != signIn.signInLink || signIn.browserDidNotOpen != signIn_.browserDidNotOpen ||
+        signIn.phase.kind() != signIn_.phase.kind())
+        copiedLink_.reset();
     signIn_ = signIn;
     actions_ = std::move(actions);
     onboarding_ = std::move(onboarding);
@@ -232,19 +237,41 @@ void HaloSignInView::applyCard() {
     std::vector<HaloNudgeAnswer> answers;
     if (!picking) {
         for (const auto& control : phaseControls(signIn_, actions_))
-            answers.push_back({control.title, control.kind, control.perform});
+            answers.push_back(shownAnswer(control));
     }
     setUpLater_->setVisible(inOnboarding && signIn_.phase.kind() == SignInView::Phase::Kind::signedOut);
     buttons_->setAnswers(std::move(answers));
     buttons_->setVisible(!buttons_->answers().empty());
     std::vector<HaloNudgeAnswer> noBrowserAnswers;
     for (const auto& control : noBrowserControls(signIn_, actions_))
-        noBrowserAnswers.push_back({control.title, control.kind, control.perform});
+        noBrowserAnswers.push_back(shownAnswer(control));
     noBrowser_->setVisible(!noBrowserAnswers.empty());
     noBrowserButtons_->setAnswers(std::move(noBrowserAnswers));
     note_->setVisible(showsRecordingOffNote(signIn_));
     startOver_->setVisible(showsStartOverBlock(signIn_));
     quitRow_->setVisible(true);
+}
+
+HaloNudgeAnswer HaloSignInView::shownAnswer(const Control& control) {
+    if (!control.copiesLink)
+        return {control.title, control.kind, control.perform};
+    const bool copied = copiedLink_ && copiedLink_ == signIn_.signInLink;
+    QPointer<HaloSignInView> self(this);
+    return {std::string(copied ? copiedTitle : std::string_view(control.title)), control.kind,
+            [self, perform = control.perform] {
+                perform();
+                if (!self)
+                    return;
+                self->copiedLink_ = self->signIn_.signInLink;
+                // The row rebuilds its buttons, the one still being clicked among them: after the click.
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self && !self->isPairedForm())
+                            self->applyCard();
+                    },
+                    Qt::QueuedConnection);
+            }};
 }
 
 // The rows are made anew for each list: the picker keeps no selection of its own.

@@ -9,6 +9,7 @@
 #include "auth/RuzoviredOrg.h"
 #include "halo/HaloSignIn.h"
 #include "halo/cards/HaloCard.h"
+#include "halo/cards/shared/HaloNudgeAnswer.h"
 #include "halo/chrome/HaloButton.h"
 
 class QHBoxLayout;
@@ -25,9 +26,9 @@ class HaloProgressSpinner;
 // The sign-in card, alone or as the onboarding's first step: while paired a compact row with the
 // workspace and the e-mail; otherwise a card 392 wide with the phase's sentence or the workspace
 // picker, the error, the phase's buttons, the way on without a browser while one is awaited, the
-// start-over block and the Quit row. Server texts
-// (workspace names, e-mail, errors) are drawn as plain text, trimmed. Long-lived: `setValue` updates
-// it in place. Ctrl+Q while the panel has focus quits, like the Quit button. Main thread only.
+// start-over block and the Quit row; a copy button reads "Copied" once it has copied the link shown. Server
+// texts (workspace names, e-mail, errors) are drawn as plain text, trimmed. Long-lived: `setValue` updates it
+// in place. Ctrl+Q while the panel has focus quits, like the Quit button. Main thread only.
 class HaloSignInView : public HaloCard {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ class HaloSignInView : public HaloCard {
         HaloButton::Kind kind = HaloButton::Kind::quiet;
         bool isEnabled = true;
         std::function<void()> perform = [] {};
+        // Copies the sign-in link: once it has, the button says so in its place.
+        bool copiesLink = false;
     };
 
     static constexpr int kWidth = 392;
@@ -64,6 +67,7 @@ class HaloSignInView : public HaloCard {
     static constexpr std::string_view setUpLaterTitle = "Set up later";
     static constexpr std::string_view chooseWorkspace = "Choose a workspace";
     static constexpr std::string_view copySignInLinkTitle = "Copy sign-in link";
+    static constexpr std::string_view copiedTitle = "Copied";
     static constexpr std::string_view pasteSignInLinkTitle = "Paste orvik:// link";
     static constexpr std::string_view noBrowserHelp =
         "Browser didn't open? Copy the sign-in link into a browser, then paste the orvik:// link it "
@@ -130,12 +134,16 @@ class HaloSignInView : public HaloCard {
   private:
     void build();
     void applyCard();
+    HaloNudgeAnswer shownAnswer(const Control& control);
     void applyPaired();
     void rebuildOrgRows();
 
     HaloSignIn signIn_;
     Actions actions_;
     std::optional<Onboarding> onboarding_;
+    // The link last copied from this card: its button reads "Copied" until another link, or the
+    // button in another row, is shown.
+    std::optional<std::string> copiedLink_;
 
     QWidget* card_ = nullptr;
     HaloDot* dot_ = nullptr;

@@ -50,7 +50,7 @@ namespace {
 HaloSignInView::Control copyLinkControl(HaloButton::Kind kind, const std::string& link,
                                         const HaloSignInView::Actions& actions) {
     return {std::string(HaloSignInView::copySignInLinkTitle), kind, true,
-            [copy = actions.onCopySignInLink, link] { copy(link); }};
+            [copy = actions.onCopySignInLink, link] { copy(link); }, true};
 }
 
 HaloSignInView::Control pasteLinkControl(const HaloSignInView::Actions& actions) {

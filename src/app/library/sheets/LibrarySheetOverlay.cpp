@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QBoxLayout>
 
 #include "library/LibraryButton.h"
@@ -42,8 +44,14 @@ QWidget* sheetColumn(const std::vector<std::string>& lines, std::string_view con
 }  // namespace
 
 LibrarySheetOverlay::LibrarySheetOverlay(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      dismiss_(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Escape dismisses a card as it dismisses a dialog, wherever the focus is in the window.
+    dismiss_->setContext(Qt::WindowShortcut);
+    dismiss_->setEnabled(false);
+    connect(dismiss_, &QShortcut::activated, this, &LibrarySheetOverlay::browse);
 }
 
 std::int64_t LibrarySheetOverlay::transcriptCount(const LibrarySnapshot& snapshot,
@@ -71,6 +79,7 @@ void LibrarySheetOverlay::present(const LibrarySnapshot& snapshot, const Library
         content = cutoffCard(*cutoff);
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, content == nullptr);
+    dismiss_->setEnabled(content != nullptr);
     if (content == nullptr) {
         clearMask();
         return;

@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QShortcut;
+
 #include "library/LibraryMode.h"
 #include "library/LibrarySnapshot.h"
 
@@ -14,8 +16,8 @@ namespace ruzovired {
 // transcript, or choose an age cut-off; nothing (and no caught clicks) while browsing or selecting.
 // The card is at most 430 points wide, 26 points in from the sides and 22 down from the top, on
 // the base background with a 1-point outline on 10-point corners. It keeps nothing and reports every
-// choice through its callbacks; cancel asks for browsing. Only the card catches the pointer. Main
-// thread.
+// choice through its callbacks; cancel, or Escape while a card shows, asks for browsing. Only the card
+// catches the pointer. Main thread.
 class LibrarySheetOverlay : public QWidget {
     Q_OBJECT
 
@@ -53,6 +55,7 @@ class LibrarySheetOverlay : public QWidget {
     void browse();
 
     Callbacks callbacks_;
+    QShortcut* dismiss_;
     QWidget* card_ = nullptr;
 };
 

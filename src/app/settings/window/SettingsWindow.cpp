@@ -1,6 +1,8 @@
 #include "settings/window/SettingsWindow.h"
 
+#include <QtGui/QKeySequence>
 #include <QtGui/QScreen>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
 #include "settings/window/SettingsSplitWindow.h"
@@ -16,6 +18,10 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     split_ = new SettingsSplitWindow(this);
     layout->addWidget(split_);
+    // Ctrl+W, as every desktop window closes; the window is kept and opens again where it was.
+    auto* closeShortcut = new QShortcut(QKeySequence::Close, this);
+    closeShortcut->setContext(Qt::WindowShortcut);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
 // Panes react to leaving the screen (the meetings list stops its playback and redraws); they must

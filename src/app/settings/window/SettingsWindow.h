@@ -7,7 +7,8 @@ namespace ruzovired {
 class SettingsSplitWindow;
 
 // The one top-level Settings window: titled "Orvik Settings", fixed at 760 × 640, kept (hidden)
-// when closed so that it opens again where it was. Main thread only; Qt ownership.
+// when closed (its close button or Ctrl+W) so that it opens again where it was. Main thread only; Qt
+// ownership.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 

@@ -21,7 +21,8 @@
 namespace ruzovired {
 namespace {
 
-constexpr const char* kApplicationName = "Orvik Ruzovired";
+// The name and icon sound mixers show beside the application's streams.
+constexpr const char* kApplicationName = "Orvik";
 // Thread names are cut at 15 characters by the system.
 constexpr std::size_t kThreadNameLimit = 15;
 
@@ -186,6 +187,7 @@ void PulseConnection::ensureConnected() {
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, std::string(kBundleIdentifier).c_str());
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, std::string(kBundleIdentifier).c_str());
         context_ = pa_context_new_with_proplist(loop_->api(), kApplicationName, properties);
         pa_proplist_free(properties);
         if (context_ == nullptr) {

@@ -143,6 +143,15 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         return openedURLs == std::vector<std::string>{server->apiBase()};
     }
     bool logged(std::string_view line) const { return log.count(line) == 1; }
+    // Opens Settings from the menu and waits until it has the keyboard, as a user's next key finds it.
+    void openSettingsWithTheKeyboard() {
+        ASSERT_NO_FATAL_FAILURE(openStatusMenu());
+        ASSERT_NO_FATAL_FAILURE(choose("settings"));
+        ASSERT_TRUE(eventually([&] {
+            const auto* window = visibleTopLevel<SettingsWindow>();
+            return window && QApplication::activeWindow() == window;
+        }));
+    }
     // What a wait that goes on prints: the menu, the model's error and the server's last lines.
     std::string waitingState() const {
         const std::string serverLog = server->logText();
@@ -413,6 +422,9 @@ const ControlCase pairedControls[] = {
      [](ApplicationGraphTest&) {}, nullptr, "ctrl+alt+r"},
     {"Quit", Account::paired, "quit", "the application's one quit is asked for",
      [](const ApplicationGraphTest& test) { return test.quitRequests == 1; }},
+    {"SettingsCloseChord", Account::paired, std::nullopt, "the Settings window closes",
+     [](const ApplicationGraphTest&) { return visibleTopLevel<SettingsWindow>() == nullptr; }, std::nullopt,
+     [](ApplicationGraphTest& test) { test.openSettingsWithTheKeyboard(); }, nullptr, "ctrl+w"},
 };
 
 // What the account holds: its meetings, its recordings and the sign-in itself.
