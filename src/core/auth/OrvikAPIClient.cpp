@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "auth/APIError.h"
 #include "auth/ClientBuild.h"
 #include "auth/ClientTooOld.h"
@@ -33,8 +35,9 @@ namespace ruzovired {
 namespace {
 
 constexpr double kDefaultThrottleInterval = 5;
-constexpr double kRequestTimeout = 60;
 constexpr double kMaximumBackOff = 60;
+// An exchange may idle for a third of the call's limit, and its whole exchange lasts twice that.
+constexpr double kIdleShareOfCall = 1.0 / 3;
 
 const SystemLog& apiLog() {
     static const SystemLog log("api");
@@ -86,12 +89,15 @@ OrvikAPIClient::ConfigurationError OrvikAPIClient::ConfigurationError::insecureB
     return ConfigurationError(std::move(scheme));
 }
 
-OrvikAPIClient::OrvikAPIClient(
-    const Url& baseURL, std::shared_ptr<CredentialStore> store, std::shared_ptr<HTTPTransport> transport,
-    std::shared_ptr<TokenRefresher> refresher, std::shared_ptr<RequestThrottle> throttle,
-    std::shared_ptr<const MonotonicClock> clock, PairingState state, int maxTransientRetries,
-    std::optional<std::string> protectionBypass, std::optional<std::string> clientBuild,
-    std::shared_ptr<ClientTooOldLatch> tooOldLatch, std::shared_ptr<Sleeper> sleeper, Jitter jitter)
+OrvikAPIClient::OrvikAPIClient(const Url& baseURL, std::shared_ptr<CredentialStore> store,
+                               std::shared_ptr<HTTPTransport> transport,
+                               std::shared_ptr<TokenRefresher> refresher,
+                               std::shared_ptr<RequestThrottle> throttle,
+                               std::shared_ptr<const MonotonicClock> clock, PairingState state,
+                               int maxTransientRetries, std::optional<std::string> protectionBypass,
+                               std::optional<std::string> clientBuild,
+                               std::shared_ptr<ClientTooOldLatch> tooOldLatch,
+                               std::shared_ptr<Sleeper> sleeper, Jitter jitter, double callLimitSeconds)
     : baseURL_(baseURL),
       protectionBypass_(std::move(protectionBypass)),
       store_(std::move(store)),
@@ -104,9 +110,13 @@ OrvikAPIClient::OrvikAPIClient(
       sleeper_(sleeper ? std::move(sleeper) : std::make_shared<SystemSleeper>()),
       jitter_(jitter ? std::move(jitter) : Jitter(uniformJitter)),
       maxTransientRetries_(maxTransientRetries),
+      callLimitSeconds_(callLimitSeconds),
       machine_(state) {
     if (!store_ || !transport_ || !refresher_ || !clock_) {
         throw std::invalid_argument("OrvikAPIClient needs a store, a transport, a refresher and a clock");
+    }
+    if (!(callLimitSeconds_ > 0) || !std::isfinite(callLimitSeconds_)) {
+        throw std::invalid_argument("OrvikAPIClient needs a positive call limit");
     }
     const std::string scheme = asciiLowercase(baseURL.scheme());
     const bool secure = scheme == "https" || (scheme == "http" && isLoopbackHost(baseURL.host()));
@@ -173,7 +183,7 @@ URLRequest OrvikAPIClient::buildRequest(const RuzoviredRequest& request) {
     if (!request.query.empty()) {
         built.url += "?" + encodeQuery(request.query);
     }
-    built.timeoutInterval = kRequestTimeout;
+    built.timeoutInterval = callLimitSeconds_ * kIdleShareOfCall;
     built.method = request.endpoint.method();
     built.body = request.body;
     if (request.body) {
@@ -208,10 +218,22 @@ URLRequest OrvikAPIClient::buildRequest(const RuzoviredRequest& request) {
     return built;
 }
 
-void OrvikAPIClient::backOff(int failures, std::stop_token stop) {
+double OrvikAPIClient::secondsLeft(const Call& call) const {
+    return call.endsAt - clock_->now();
+}
+
+void OrvikAPIClient::failOutOfTime(const std::string& failure) const {
+    throw APIError::unavailable(fmt::format("{}; the call's {:g} s ran out", failure, callLimitSeconds_));
+}
+
+void OrvikAPIClient::backOff(Call& call, const std::string& failure) {
     const double bound =
-        failures >= 6 ? kMaximumBackOff : std::min(std::ldexp(1.0, failures), kMaximumBackOff);
-    if (!sleeper_->sleep(jitter_(0, bound), stop)) {
+        call.failures >= 6 ? kMaximumBackOff : std::min(std::ldexp(1.0, call.failures), kMaximumBackOff);
+    const double wait = jitter_(0, bound);
+    if (wait >= secondsLeft(call)) {
+        failOutOfTime(failure);
+    }
+    if (!sleeper_->sleep(wait, call.stop)) {
         throw CancellationError();
     }
 }
@@ -226,18 +248,26 @@ HTTPResponse OrvikAPIClient::send(const RuzoviredRequest& request, std::stop_tok
                         std::to_string(throttle_->queuedCount()) + " queued requests");
     }
     throttle_->acquire(request.isRecordingStart, stop);
+    call.endsAt = clock_->now() + callLimitSeconds_;
     for (;;) {
+        if (call.attempts > 0 && secondsLeft(call) <= 0) {
+            failOutOfTime("no answer after " + std::to_string(call.attempts) + " attempts");
+        }
         const auto generation = refresher_->generation();
         const URLRequest built = buildRequest(request);
+        URLRequest sent = built;
+        sent.deadlineInterval = std::min(built.deadline(), secondsLeft(call));
+        ++call.attempts;
         HTTPResponse response;
         try {
-            response = transport_->send(built, stop);
+            response = transport_->send(sent, stop);
         } catch (const CancellationError&) {
             throw;
         } catch (const TransportError& error) {
             if (!error.retryCanSucceed()) {
                 throw;
             }
+            call.timeouts += error.timedOut() ? 1 : 0;
             countTransientFailure(call, "transport failure after ");
             continue;
         } catch (const std::exception&) {
@@ -329,11 +359,15 @@ void OrvikAPIClient::refreshAccessToken(std::int64_t generation, Call& call) {
 
 void OrvikAPIClient::countTransientFailure(Call& call, const std::string& prefix, const std::string& suffix) {
     ++call.failures;
-    if (call.failures > call.limit) {
-        throw APIError::unavailable(prefix + std::to_string(call.failures) + " attempts" + suffix);
+    const std::string failure = prefix + std::to_string(call.failures) + " attempts" + suffix;
+    if (call.failures > call.limit || call.timeouts > maxTimeoutRetries) {
+        throw APIError::unavailable(failure);
     }
-    backOff(call.failures, call.stop);
+    backOff(call, failure);
     throttle_->acquire(false, call.stop);
+    if (secondsLeft(call) <= 0) {
+        failOutOfTime(failure);
+    }
 }
 
 }  // namespace ruzovired

@@ -30,8 +30,10 @@ class TokenRefresher;
 // The one client through which the core calls the workspace server: throttles, builds the request
 // with every header the server expects, sends, retries transient failures with a randomised
 // exponential back-off, refreshes a refused access token once, latches the client-too-old state and
-// keeps its pairing state in step with what the server says. Safe to call from many threads at
-// once; nothing is held locked across waiting or I/O.
+// keeps its pairing state in step with what the server says. One call of send() ends within the
+// client's call limit, its retries, back-offs and throttle waits after its first slot included: each
+// exchange's deadline is what is left of it, and a time-out is sent again once at most. Safe to
+// call from many threads at once; nothing is held locked across waiting or I/O.
 class OrvikAPIClient {
   public:
     class ConfigurationError : public std::runtime_error {
@@ -47,9 +49,17 @@ class OrvikAPIClient {
     // Returns a number in the closed range [lower, upper].
     using Jitter = std::function<double(double lower, double upper)>;
 
+    // The longest one call of send() takes from its first throttle slot: three minutes, against the
+    // twelve that six exchanges of a server trickling its answer would take. An exchange may idle
+    // for a third of it and last for two thirds.
+    static constexpr double defaultCallLimitSeconds = 180;
+    // How often one call sends a timed-out exchange again; a refused connection or a 5xx answer is
+    // retried for the whole transient budget.
+    static constexpr int maxTimeoutRetries = 1;
+
     // Throws ConfigurationError unless the base URL is https, or http to a loopback host. Without a
     // throttle the client spaces its requests 5 s apart on its clock; without a sleeper it waits
-    // for real; without a jitter it draws uniformly.
+    // for real; without a jitter it draws uniformly. `callLimitSeconds` must be positive.
     OrvikAPIClient(const Url& baseURL, std::shared_ptr<CredentialStore> store,
                    std::shared_ptr<HTTPTransport> transport, std::shared_ptr<TokenRefresher> refresher,
                    std::shared_ptr<RequestThrottle> throttle, std::shared_ptr<const MonotonicClock> clock,
@@ -57,12 +67,14 @@ class OrvikAPIClient {
                    std::optional<std::string> protectionBypass = std::nullopt,
                    std::optional<std::string> clientBuild = std::nullopt,
                    std::shared_ptr<ClientTooOldLatch> tooOldLatch = nullptr,
-                   std::shared_ptr<Sleeper> sleeper = nullptr, Jitter jitter = {});
+                   std::shared_ptr<Sleeper> sleeper = nullptr, Jitter jitter = {},
+                   double callLimitSeconds = defaultCallLimitSeconds);
     ~OrvikAPIClient();
     OrvikAPIClient(const OrvikAPIClient&) = delete;
     OrvikAPIClient& operator=(const OrvikAPIClient&) = delete;
 
     int maxTransientRetries() const { return maxTransientRetries_; }
+    double callLimitSeconds() const { return callLimitSeconds_; }
     PairingState pairingState() const;
 
     // The finished request with the stored credentials of this moment. Throws APIError
@@ -85,8 +97,11 @@ class OrvikAPIClient {
         std::stop_token stop;
         int limit;
         int failures = 0;
+        int timeouts = 0;
+        int attempts = 0;
         bool refreshed = false;
         int rotations = 0;
+        double endsAt = 0;  // on the client's clock
     };
 
     // Returns when the request is to be sent again; throws when the call ends.
@@ -104,7 +119,11 @@ class OrvikAPIClient {
     // The stored text when present and not empty. A store that cannot be read fails the request.
     std::optional<std::string> requiredCredential(CredentialItem item);
     [[noreturn]] void failMissingCredential();
-    void backOff(int failures, std::stop_token stop);
+    // Waits the back-off of the failure count; throws unavailable with the text when the wait would
+    // outlast the call.
+    void backOff(Call& call, const std::string& failure);
+    double secondsLeft(const Call& call) const;
+    [[noreturn]] void failOutOfTime(const std::string& failure) const;
 
     Url baseURL_;
     std::optional<std::string> protectionBypass_;
@@ -118,6 +137,7 @@ class OrvikAPIClient {
     std::shared_ptr<Sleeper> sleeper_;
     Jitter jitter_;
     int maxTransientRetries_;
+    double callLimitSeconds_;
 
     mutable std::mutex mutex_;
     PairingStateMachine machine_;

@@ -29,6 +29,10 @@ inline constexpr std::string_view couldNotSave =
 inline constexpr std::string_view browserDidNotOpen =
     "Orvik couldn't open your browser. Copy the sign-in link into a browser, sign in, then paste the "
     "orvik:// link it ends on.";
+// A link that was not the waiting attempt's own callback came in: any page can open one, so the
+// attempt waits on and the card says what happened.
+inline constexpr std::string_view linkRefused =
+    "Orvik refused a link that wasn't for this sign-in. The sign-in is still waiting for your browser.";
 inline constexpr std::string_view notASignInLink =
     "That isn't an Orvik sign-in link. Copy the whole orvik:// link your browser ends on, then paste it "
     "again.";

@@ -42,6 +42,11 @@ bool TransportError::refusedBeforeSending() const {
     return kind_ == Kind::unreachable && (cause_ == "URLError.-1000" || cause_ == "URLError.-1002");
 }
 
+bool TransportError::timedOut() const {
+    // The loading-system code of a time-out (-1001).
+    return kind_ == Kind::noResponse && cause_ == "URLError.-1001";
+}
+
 TransportError TransportError::answerTooLarge(std::size_t limitBytes) {
     return {Kind::answerTooLarge, "the answer is larger than " + std::to_string(limitBytes) + " bytes"};
 }

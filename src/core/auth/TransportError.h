@@ -27,6 +27,9 @@ class TransportError : public std::runtime_error {
     Kind kind() const { return kind_; }
     const std::string& cause() const { return cause_; }
     bool provesRequestNeverLanded() const { return kind_ == Kind::unreachable; }
+    // No answer came within the request's idle limit or deadline: a server that is slow now is
+    // likely slow again at once, unlike one that refused the connection.
+    bool timedOut() const;
     // The transport refused the request itself before sending anything (a malformed URL, method or
     // header, or a scheme it does not speak): sending it again can never succeed.
     bool refusedBeforeSending() const;

@@ -241,6 +241,15 @@ CURLcode perform(CURL* easy, const std::stop_token& stop) {
     return result;
 }
 
+// The longest idle limit or deadline a request may ask for. A limit that is not a number, not
+// positive or beyond this one is refused before anything is sent: converting it to libcurl's whole
+// seconds and milliseconds would not be defined.
+constexpr double kLongestTimeLimitSeconds = 24 * 60 * 60;
+
+bool isUsableTimeLimit(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 && seconds <= kLongestTimeLimitSeconds;
+}
+
 long idleSeconds(double timeoutInterval) {
     return std::max(1L, static_cast<long>(std::ceil(timeoutInterval)));
 }
@@ -270,6 +279,9 @@ HTTPResponse URLSessionTransport::send(const URLRequest& request, std::stop_toke
     const std::string scheme = asciiLowercase(url->scheme());
     if (scheme != "https" && scheme != "http") {
         throw neverLanded(kUnsupportedURL);
+    }
+    if (!isUsableTimeLimit(request.timeoutInterval) || !isUsableTimeLimit(request.deadline())) {
+        throw neverLanded(kBadURL);
     }
 
     EasyHandle easy(curl_easy_init());

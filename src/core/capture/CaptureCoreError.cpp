@@ -1,6 +1,11 @@
 #include "capture/CaptureCoreError.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
 #include <pulse/error.h>
+
+#include <array>
 
 #include <utility>
 
@@ -16,12 +21,21 @@ std::string soundServerErrorText(std::int32_t error) {
     return std::string(text) + " (" + std::to_string(error) + ")";
 }
 
+// The library writes a text for any code: its own for the codes it knows, a generic one for others.
+std::string mediaLibraryErrorText(std::int32_t error) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    if (av_strerror(error, text.data(), text.size()) < 0 || text[0] == '\0') {
+        return "media library error " + std::to_string(error);
+    }
+    return std::string(text.data()) + " (" + std::to_string(error) + ")";
+}
+
 std::string describe(CaptureCoreError::Kind kind, const std::string& text, std::int32_t status) {
     switch (kind) {
         case CaptureCoreError::Kind::soundServer:
             return text + " failed: " + soundServerErrorText(status);
-        case CaptureCoreError::Kind::osStatus:
-            return text + " failed: OSStatus " + std::to_string(status);
+        case CaptureCoreError::Kind::mediaLibrary:
+            return text + " failed: " + mediaLibraryErrorText(status);
         case CaptureCoreError::Kind::missing:
             break;
     }
@@ -40,8 +54,8 @@ CaptureCoreError CaptureCoreError::soundServer(std::string call, std::int32_t er
     return {Kind::soundServer, std::move(call), error};
 }
 
-CaptureCoreError CaptureCoreError::osStatus(std::string call, std::int32_t status) {
-    return {Kind::osStatus, std::move(call), status};
+CaptureCoreError CaptureCoreError::mediaLibrary(std::string call, std::int32_t error) {
+    return {Kind::mediaLibrary, std::move(call), error};
 }
 
 CaptureCoreError CaptureCoreError::missing(std::string text) {

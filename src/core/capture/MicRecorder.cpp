@@ -215,10 +215,25 @@ void MicRecorder::flush() {
     parts_.input->flush();
 }
 
+// A failed conversion takes the microphone away until it re-attaches, so it is logged once per
+// outage, after the lock is given back.
 void MicRecorder::handleBuffer(PcmBuffer buffer) {
-    std::lock_guard guard(lock_);
+    std::optional<std::string> conversionFailure;
+    {
+        std::lock_guard guard(lock_);
+        conversionFailure = handleBufferLocked(buffer);
+    }
+    if (conversionFailure) {
+        log_.error(
+            "mic: the input's buffers could not be converted to the recording's format, the "
+            "microphone is unavailable until it re-attaches: " +
+            *conversionFailure);
+    }
+}
+
+std::optional<std::string> MicRecorder::handleBufferLocked(PcmBuffer& buffer) {
     if (!started_ || !acceptingBuffers_ || !originalFormat_) {
-        return;
+        return std::nullopt;
     }
     const double rawSeconds = buffer.format.sampleRate > 0
                                   ? static_cast<double>(buffer.frameLength) / buffer.format.sampleRate
@@ -232,13 +247,13 @@ void MicRecorder::handleBuffer(PcmBuffer buffer) {
         }
         if (!converter_) {
             markUnavailableFromTapLocked();
-            return;
+            return std::nullopt;
         }
         try {
             usable = &converter_->convert(buffer);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             markUnavailableFromTapLocked();
-            return;
+            return std::string(error.what());
         }
     }
     if (outage_) {
@@ -246,6 +261,7 @@ void MicRecorder::handleBuffer(PcmBuffer buffer) {
         outage_ = false;
     }
     emitLocked(*usable, usable == &buffer ? &buffer : nullptr);
+    return std::nullopt;
 }
 
 void MicRecorder::emitLocked(const PcmBuffer& buffer, PcmBuffer* movable) {

@@ -90,6 +90,8 @@ class MicRecorder final : public CaptureSource,
     void installTapLocked(std::optional<PcmFormat> format);
     void startHandlers();
     void handleBuffer(PcmBuffer buffer);
+    // The converter's error when the buffer could not be converted back to the first format.
+    std::optional<std::string> handleBufferLocked(PcmBuffer& buffer);
     void emitLocked(const PcmBuffer& buffer, PcmBuffer* movable);
     void fillGapLocked(double now);
     void markUnavailableFromTapLocked();

@@ -113,8 +113,9 @@ class RecordingStore final : public CaptureSinkStore, public RecordingItemStore 
 
     // Finalizes the recordings a crash left open with the audio their frames prove, or marks them
     // unuploadable or abandoned for good. A torn last frame, and whatever follows the last whole
-    // frame, is cut off into "<channel>.aenc.tail.unrecoverable", so that a finalized channel holds
-    // and counts whole frames only; a channel that does not prove is moved aside whole as
+    // frame, is cut off into "<channel>.aenc.tail.unrecoverable" (or, when an earlier cut holds that
+    // name, the next free ".1", ".2", ...), so that a finalized channel holds and counts whole frames
+    // only; a channel that does not prove is moved aside whole as
     // "<channel>.aenc.unrecoverable". A recording sealed under another key than the one in the
     // keyring, or one whose files or key cannot be had, is deferred untouched. First removes, in
     // every recording folder, the temporaries that interrupted writes of the store's own files left

@@ -52,6 +52,7 @@ struct RecordingStore::RecoveryRun {
 namespace {
 
 constexpr std::string_view kLockFile = ".recovery.lock";
+constexpr std::string_view kTailSuffix = ".tail.unrecoverable";
 constexpr std::array<RecordingChannel, 2> kChannels{RecordingChannel::me, RecordingChannel::them};
 
 std::string description(int errorNumber) {
@@ -86,13 +87,16 @@ std::string readFrom(const std::filesystem::path& file, std::uint64_t offset) {
     }
 }
 
-void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
+void truncateAt(const std::filesystem::path& file, std::uint64_t length,
+                const RecordingStore::CutBackOverride& cutBack) {
     const FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.isOpen()) {
         throw FileError(errno, "open", file);
     }
     FileCallTrace::note({.kind = FileCall::Kind::truncate, .path = file, .offset = length});
-    if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
+    if (cutBack) {
+        cutBack(fd.get(), length);
+    } else if (::ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
         throw FileError(errno, "ftruncate", file);
     }
     // The recording is finalized with the cut length next: the cut must not come undone after it.
@@ -102,12 +106,40 @@ void truncateAt(const std::filesystem::path& file, std::uint64_t length) {
     }
 }
 
+bool isPlainFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The name of the n-th tail set aside from a channel: none for the first, then ".1", ".2", ...
+std::filesystem::path tailName(const std::filesystem::path& channelFile, int n) {
+    return withSuffix(channelFile, n == 0 ? std::string(kTailSuffix) : fmt::format("{}.{}", kTailSuffix, n));
+}
+
+bool holdsExactly(const std::filesystem::path& file, const std::string& bytes) {
+    try {
+        return isPlainFile(file) && readFileIfExists(file) == bytes;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 // What no whole frame covers at the end of the channel, from the cut to the end of the file (a torn
-// last frame with its length field, or a frame the crash cut short), goes beside the channel; the
-// channel then ends at the cut.
-void cutTail(const std::filesystem::path& channelFile, std::uint64_t cutOffset) {
-    writeFileAtomically(withSuffix(channelFile, ".tail.unrecoverable"), readFrom(channelFile, cutOffset));
-    truncateAt(channelFile, cutOffset);
+// last frame with its length field, or a frame the crash cut short), goes beside the channel under
+// the first free tail name: a later cut never takes an earlier one's place. A run that ended between
+// setting a tail aside and the cut finds its own copy and writes no second one. The channel then
+// ends at the cut.
+void cutTail(const std::filesystem::path& channelFile, std::uint64_t cutOffset,
+             const RecordingStore::CutBackOverride& cutBack) {
+    const std::string tail = readFrom(channelFile, cutOffset);
+    int n = 0;
+    while (entryExists(tailName(channelFile, n)) && !holdsExactly(tailName(channelFile, n), tail)) {
+        ++n;
+    }
+    if (!entryExists(tailName(channelFile, n))) {
+        writeFileAtomically(tailName(channelFile, n), tail);
+    }
+    truncateAt(channelFile, cutOffset, cutBack);
     ChannelFileAppend::forgetFailedCutBack(channelFile);
 }
 
@@ -147,26 +179,41 @@ std::vector<std::string> atomicallyWrittenFiles() {
         const std::string channelFile = std::string(rawValue(channel)) + "." +
                                         std::string(encryptedChannelExtension(RecordingCodec::aacLcSpeech));
         names.push_back(channelFile);
-        names.push_back(channelFile + ".tail.unrecoverable");
+        names.push_back(channelFile + std::string(kTailSuffix));
         names.push_back(std::string(rawValue(channel)) + ".env." +
                         std::string(encryptedChannelExtension(RecordingCodec::aacLcSpeech)));
     }
     return names;
 }
 
+// ".<channel>.aenc.tail.unrecoverable.<n>.<16 hex digits>.tmp": the temporary of a numbered tail.
+bool isNumberedTailTemporary(std::string_view entryName) {
+    for (auto channel : kChannels) {
+        const std::string numbered =
+            fmt::format(".{}.{}{}.", rawValue(channel),
+                        encryptedChannelExtension(RecordingCodec::aacLcSpeech), kTailSuffix);
+        if (!entryName.starts_with(numbered)) {
+            continue;
+        }
+        const auto rest = entryName.substr(numbered.size());
+        const auto digits = rest.substr(0, rest.find('.'));
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+            isAtomicTemporaryName(entryName, numbered.substr(1) + std::string(digits))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isInterruptedWrite(const std::string& entryName, const std::vector<std::string>& files) {
-    return std::any_of(files.begin(), files.end(),
+    return isNumberedTailTemporary(entryName) ||
+           std::any_of(files.begin(), files.end(),
                        [&](const std::string& file) { return isAtomicTemporaryName(entryName, file); });
 }
 
 bool isPlainFolder(const std::filesystem::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool isPlainFile(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -425,7 +472,7 @@ void RecordingStore::finalizeRecoveredLocked(
                                  ? std::optional(*proof.tornLastBox - ChannelFrames::kLengthByteCount)
                                  : proof.partialTail;
             if (cut) {
-                cutTail(channelURL(item.id, channel), *cut);
+                cutTail(channelURL(item.id, channel), *cut, cutBackOverride_);
             }
         }
         for (auto channel : dropped) {

@@ -76,8 +76,8 @@ TEST(SnapshotCatalogueWhole, HasUniqueNamesAndTheWidthsOfEveryGroup) {
         EXPECT_TRUE(names.insert(surface.name).second) << surface.name << " appears twice";
         ++byWidth[surface.pngWidth];
     }
-    EXPECT_EQ(surfaces.size(), 165U);
-    const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 49}, {436, 16},
+    EXPECT_EQ(surfaces.size(), 166U);
+    const std::map<double, int> expectedByWidth{{600, 16}, {550, 21}, {520, 50}, {436, 16},
                                                 {760, 46}, {324, 14}, {1174, 1}, {320, 2}};
     EXPECT_EQ(byWidth, expectedByWidth);
 }

@@ -1,6 +1,7 @@
 // The client end to end: real HTTP to a loopback workspace server and auth provider.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "diagnostics/LogEvent.h"
 #include "servers/LoopbackClient.h"
 #include "servers/LoopbackServer.h"
+#include "support/SystemMonotonicClock.h"
 
 namespace ruzovired {
 namespace {
@@ -51,6 +53,34 @@ TEST_F(OrvikAPIClientLoopbackTest, ADeviceStatusRequestCarriesEveryHeaderAndASor
     EXPECT_EQ(received.header("X-Orvik-Org"), "org-1");
     EXPECT_EQ(received.header("X-Orvik-Device"), "dev-1");
     EXPECT_EQ(received.header("X-Orvik-Device-Proof"), "secret-1");
+}
+
+// A server that keeps every answer trickling never lets the line idle: one call still ends within
+// the client's limit on the real clock, its time-out sent again once. The limit here is short; the
+// application's is the same share of three minutes.
+TEST_F(OrvikAPIClientLoopbackTest, OneCallAgainstAServerTricklingItsAnswerEndsWithinTheCallLimit) {
+    // Two bytes every tenth of a second: never idle, and forty seconds for the whole body.
+    server.script(
+        "GET", "/api/ruzovired/devices",
+        LoopbackAnswer::json(200, std::string(800, ' ')).drippedEvery(std::chrono::milliseconds(100)));
+    constexpr double kCallLimit = 3;
+    OrvikAPIClient client(
+        *Url::parse(server.baseURL()), store, loopback.transport, loopback.refresher, loopback.throttle,
+        std::make_shared<SystemMonotonicClock>(), PairingState::paired, 5, std::nullopt, std::nullopt,
+        nullptr, loopback.sleeper, [](double lower, double) { return lower; }, kCallLimit);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        client.send(RuzoviredRequest(RuzoviredEndpoint::deviceStatus));
+        ADD_FAILURE() << "the trickled answer was waited for to its end";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::unavailable("transport failure after 2 attempts"));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+
+    // Each exchange alone may last two seconds: two whole ones would take four, the six of the
+    // budget twelve. A second is left for a loaded machine to notice the deadline.
+    EXPECT_LT(took.count(), kCallLimit + 1);
+    EXPECT_EQ(server.requestCount("GET", "/api/ruzovired/devices"), 2U);
 }
 
 TEST_F(OrvikAPIClientLoopbackTest, WithoutADeviceSecretNothingIsSentAndRepairIsRequired) {

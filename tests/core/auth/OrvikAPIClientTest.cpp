@@ -5,6 +5,8 @@
 
 #include <future>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include "ClientTestKit.h"
 #include "auth/APIError.h"
@@ -17,6 +19,7 @@
 #include "common/GateSleeper.h"
 #include "common/LogCapture.h"
 #include "support/CancellationError.h"
+#include "support/doubles/ClockAdvancingSleeper.h"
 #include "support/doubles/ManualClock.h"
 #include "support/doubles/ManualSleeper.h"
 
@@ -239,6 +242,71 @@ TEST_F(OrvikAPIClientTest, FailuresOfEveryKindShareOneCountAndRecoveryReturnsThe
     transport->enqueue(TransportError::unreachable("URLError.-1004"));
     transport->enqueue(TransportError::unreachable("URLError.-1004"));
     EXPECT_EQ(failure(*client), APIError::unavailable("transport failure after 3 attempts"));
+}
+
+// One call ends within the client's limit, back-offs included, however the server holds it: each
+// exchange gets what is left of the call as its deadline, a time-out is sent again once, and a
+// refused connection, which costs no time, gets the whole budget.
+TEST_F(OrvikAPIClientTest, ACallEndsWithinItsLimitAndATimeOutIsRetriedLessThanARefusedConnection) {
+    // How the server meets one exchange: it answers after the seconds, or never within them.
+    struct Exchange {
+        double seconds;
+        std::variant<HTTPResponse, TransportError> outcome;
+    };
+    const Exchange trickle{1e9, answer(200)};
+    const Exchange refused{0, TransportError::unreachable("URLError.-1004")};
+    struct Case {
+        const char* name;
+        std::vector<Exchange> exchanges;  // the last one repeats
+        std::vector<double> deadlines;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {"a server trickling every answer", {trickle}, {120, 58}, "transport failure after 2 attempts"},
+        {"a refused connection",
+         {refused},
+         {120, 120, 120, 120, 120, 118},
+         "transport failure after 6 attempts"},
+        {"slow 503 answers",
+         {{50, answer(503)}},
+         {120, 120, 74, 16},
+         "transport failure after 4 attempts; the call's 180 s ran out"},
+        {"a time-out, then an answer", {trickle, {1, answer(200, "late")}}, {120, 58}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<FakeMonotonicClock>(1000);
+        std::vector<double> deadlines;
+        auto server = std::make_shared<FunctionTransport>([&](const URLRequest& sent, std::stop_token) {
+            const auto& exchange = c.exchanges[std::min(deadlines.size(), c.exchanges.size() - 1)];
+            deadlines.push_back(sent.deadline());
+            if (exchange.seconds > sent.deadline()) {
+                clock->advance(sent.deadline());
+                throw TransportError::noResponse("URLError.-1001");
+            }
+            clock->advance(exchange.seconds);
+            if (const auto* error = std::get_if<TransportError>(&exchange.outcome)) {
+                throw *error;
+            }
+            return std::get<HTTPResponse>(exchange.outcome);
+        });
+        OrvikAPIClient client(*Url::parse("https://api.example.com/app/"), store, server, refresher, throttle,
+                              clock, PairingState::paired, 5, std::nullopt, std::nullopt, nullptr,
+                              std::make_shared<ClockAdvancingSleeper>(clock),
+                              [](double, double upper) { return upper; });
+        ASSERT_EQ(client.callLimitSeconds(), 180);
+
+        std::optional<std::string> failure;
+        try {
+            EXPECT_EQ(client.send(kDeviceStatus).body, "late");
+        } catch (const APIError& error) {
+            failure = error.what();
+        }
+
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(deadlines, c.deadlines);
+        EXPECT_LE(clock->t() - 1000, OrvikAPIClient::defaultCallLimitSeconds);
+    }
 }
 
 TEST_F(OrvikAPIClientTest, ARequestRefusedBeforeSendingOrWithAnAnswerTooLargeFailsAtOnceWithoutRetries) {

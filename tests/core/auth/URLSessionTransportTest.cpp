@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 
 #include "auth/TransportError.h"
 #include "servers/LoopbackServer.h"
@@ -99,6 +100,46 @@ TEST_F(URLSessionTransportTest, FailuresSayWhetherTheRequestCanHaveLanded) {
     otherScheme.url = "ftp://127.0.0.1/x";
     EXPECT_EQ(failure(otherScheme), TransportError::unreachable("URLError.-1002"));
     EXPECT_EQ(server.requestCount("GET", "/x"), 0U);
+}
+
+// A limit libcurl's whole seconds and milliseconds cannot hold is refused before anything is sent,
+// as a malformed request is; the longest one allowed is a day.
+TEST_F(URLSessionTransportTest, AnIdleLimitOrDeadlineThatIsNoNumberOrOutOfRangeIsRefusedBeforeSending) {
+    server.script("GET", "/x", LoopbackAnswer::json(200, "{}"));
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double idle;
+        std::optional<double> deadline;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an idle limit that is no number", nan, 10.0, true},
+        {"a deadline that is no number", 10, nan, true},
+        {"an infinite deadline", 10, infinity, true},
+        {"a deadline beyond any clock", 10, 1e300, true},
+        {"an idle limit whose doubled deadline is out of range", 1e300, std::nullopt, true},
+        {"a negative deadline", 10, -1.0, true},
+        {"no time at all", 0, std::nullopt, true},
+        {"a day to the second", 60, 24 * 60 * 60.0, false},
+        {"a day and a second", 60, 24 * 60 * 60.0 + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLRequest request = this->request("GET", "/x");
+        request.timeoutInterval = c.idle;
+        request.deadlineInterval = c.deadline;
+        const auto before = server.requestCount("GET", "/x");
+        if (!c.refused) {
+            EXPECT_EQ(transport.send(request).status, 200);
+            continue;
+        }
+        const auto error = failure(request);
+        EXPECT_EQ(error, TransportError::unreachable("URLError.-1000"));
+        EXPECT_FALSE(error.retryCanSucceed());
+        EXPECT_EQ(server.requestCount("GET", "/x"), before);
+    }
 }
 
 TEST_F(URLSessionTransportTest, AnAnswerBodyBeyondSixteenMebibytesEndsTheTransfer) {

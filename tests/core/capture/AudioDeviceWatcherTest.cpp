@@ -1,6 +1,7 @@
 #include "capture/AudioDeviceWatcher.h"
 
 #include <gtest/gtest.h>
+#include <pulse/def.h>
 
 #include "SoundTestSupport.h"
 #include "capture/CaptureCoreError.h"
@@ -229,7 +230,8 @@ TEST_F(AudioDeviceWatcherTest, StoppedWatcherIgnoresNotificationsAndTicks) {
 }
 
 TEST_F(AudioDeviceWatcherTest, FailedDeviceListenerIsThrownWithTheFormatListenerStarted) {
-    hardware->failStartWith(std::make_exception_ptr(CaptureCoreError::osStatus("pa_context_subscribe", 6)));
+    hardware->failStartWith(std::make_exception_ptr(
+        CaptureCoreError::soundServer("pa_context_subscribe", PA_ERR_CONNECTIONTERMINATED)));
     EXPECT_THROW(watcher->startListening(), CaptureCoreError);
     EXPECT_EQ(formatListener->starts(), 1);
 }

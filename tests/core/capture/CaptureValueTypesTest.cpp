@@ -52,40 +52,50 @@ TEST(CaptureFormat, ByteCountCoversEveryBufferOfTheFormat) {
     EXPECT_NE(other, cases[0].format);
 }
 
-// A failed sound-server call names the call and the server's own word for the error, so that a log
-// line says what went wrong without a table of codes at hand.
-TEST(CaptureErrors, ASoundServerErrorIsDescribedByItsCallAndTheServersText) {
+// A failed sound-server or media-library call names the call and the library's own word for the
+// error, so that a log line says what went wrong without a table of codes at hand.
+TEST(CaptureErrors, ALibraryErrorIsDescribedByItsCallAndTheLibrarysText) {
+    using Kind = CaptureCoreError::Kind;
     struct Case {
+        Kind kind;
         const char* call;
         std::int32_t error;
         const char* description;
     };
     const Case cases[] = {
-        {"pa_context_connect", PA_ERR_CONNECTIONREFUSED, "pa_context_connect failed: Connection refused (6)"},
-        {"pa_context_get_source_output_info_list", PA_ERR_TIMEOUT,
+        {Kind::soundServer, "pa_context_connect", PA_ERR_CONNECTIONREFUSED,
+         "pa_context_connect failed: Connection refused (6)"},
+        {Kind::soundServer, "pa_context_get_source_output_info_list", PA_ERR_TIMEOUT,
          "pa_context_get_source_output_info_list failed: Timeout (8)"},
-        {"select input device 12", PA_ERR_NOENTITY, "select input device 12 failed: No such entity (5)"},
-        {"pa_stream_new", PA_ERR_CONNECTIONTERMINATED, "pa_stream_new failed: Connection terminated (11)"},
-        {"pa_context_connect", 9999, "pa_context_connect failed: sound server error 9999"},
-        {"pa_context_connect", -6, "pa_context_connect failed: sound server error -6"},
+        {Kind::soundServer, "select input device 12", PA_ERR_NOENTITY,
+         "select input device 12 failed: No such entity (5)"},
+        {Kind::soundServer, "pa_stream_new", PA_ERR_CONNECTIONTERMINATED,
+         "pa_stream_new failed: Connection terminated (11)"},
+        {Kind::soundServer, "pa_context_connect", 9999, "pa_context_connect failed: sound server error 9999"},
+        {Kind::soundServer, "pa_context_connect", -6, "pa_context_connect failed: sound server error -6"},
+        // The resampler's codes are negative errno values and FFmpeg's own tags.
+        {Kind::mediaLibrary, "swr_convert", -22, "swr_convert failed: Invalid argument (-22)"},
+        {Kind::mediaLibrary, "swr_convert", -12, "swr_convert failed: Cannot allocate memory (-12)"},
+        {Kind::mediaLibrary, "swr_init", -1094995529,
+         "swr_init failed: Invalid data found when processing input (-1094995529)"},
+        {Kind::mediaLibrary, "swr_convert", -123456789, "swr_convert failed: media library error -123456789"},
     };
     for (const auto& c : cases) {
-        const auto error = CaptureCoreError::soundServer(c.call, c.error);
+        const auto error = c.kind == Kind::soundServer ? CaptureCoreError::soundServer(c.call, c.error)
+                                                       : CaptureCoreError::mediaLibrary(c.call, c.error);
         EXPECT_STREQ(error.what(), c.description);
-        EXPECT_EQ(error.kind(), CaptureCoreError::Kind::soundServer);
+        EXPECT_EQ(error.kind(), c.kind);
         EXPECT_EQ(error.text(), c.call);
         EXPECT_EQ(error.status(), c.error);
     }
-    EXPECT_FALSE(CaptureCoreError::soundServer("a", 1) == CaptureCoreError::osStatus("a", 1));
+    EXPECT_FALSE(CaptureCoreError::soundServer("a", 1) == CaptureCoreError::mediaLibrary("a", 1));
 }
 
 TEST(CaptureErrors, DescribeThemselvesAndCompareByCaseAndPayload) {
-    EXPECT_STREQ(CaptureCoreError::osStatus("pa_context_connect", -15).what(),
-                 "pa_context_connect failed: OSStatus -15");
     EXPECT_STREQ(CaptureCoreError::missing("default sink").what(), "missing: default sink");
-    EXPECT_EQ(CaptureCoreError::osStatus("a", 1), CaptureCoreError::osStatus("a", 1));
-    EXPECT_FALSE(CaptureCoreError::osStatus("a", 1) == CaptureCoreError::osStatus("a", 2));
-    EXPECT_FALSE(CaptureCoreError::missing("a") == CaptureCoreError::osStatus("a", 0));
+    EXPECT_EQ(CaptureCoreError::mediaLibrary("a", -1), CaptureCoreError::mediaLibrary("a", -1));
+    EXPECT_FALSE(CaptureCoreError::mediaLibrary("a", -1) == CaptureCoreError::mediaLibrary("a", -2));
+    EXPECT_FALSE(CaptureCoreError::missing("a") == CaptureCoreError::mediaLibrary("a", 0));
 
     EXPECT_STREQ(CaptureError::sourceFailed("boom").what(), "boom");
     EXPECT_EQ(CaptureError::sourceFailed("x"), CaptureError::sourceFailed("x"));

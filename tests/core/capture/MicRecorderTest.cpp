@@ -1,7 +1,9 @@
 #include "capture/MicRecorder.h"
 
 #include <gtest/gtest.h>
+#include <pulse/def.h>
 
+#include <atomic>
 #include <numeric>
 #include <thread>
 
@@ -43,7 +45,8 @@ class MicRecorderTest : public ::testing::Test {
                 if (!convertible) {
                     return nullptr;
                 }
-                return std::make_unique<ScriptedMicFormatConverter>(from, to);
+                return std::make_unique<ScriptedMicFormatConverter>(
+                    from, to, [this](const PcmBuffer&) { return conversionFails.load(); });
             },
             [this] {
                 std::lock_guard lock(mutex);
@@ -101,6 +104,7 @@ class MicRecorderTest : public ::testing::Test {
     std::optional<std::string> preferred;
     std::vector<CaptureStatus> statuses;
     bool convertible = true;
+    std::atomic<bool> conversionFails = false;
     int convertersMade = 0;
 };
 
@@ -123,8 +127,8 @@ TEST_P(MicRecorderSelection, ChoosesTheInputAtStart) {
     setPreferred(c.preferred);
     devices->setDevices(c.devices);
     if (c.selectionFails) {
-        input->failSetInputDeviceWith(
-            std::make_exception_ptr(CaptureCoreError::osStatus("select input device 12", 5)));
+        input->failSetInputDeviceWith(std::make_exception_ptr(
+            CaptureCoreError::soundServer("select input device 12", PA_ERR_NOENTITY)));
     }
     recorder->start();
 
@@ -175,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             "builtin-mic",
             {"mic: could not select <private> (usb-headset), using the default: select input device 12 "
-             "failed: OSStatus 5"}}),
+             "failed: No such entity (5)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MicRecorderTest, KeepsAnExplicitDefaultWithoutSelectingItAgain) {
@@ -310,6 +314,24 @@ TEST_F(MicRecorderTest, UnconvertibleBufferReportsUnavailableOnTheNextTickAndRea
     recorder->stop();
 }
 
+// The resampler's failure reaches the log as the sound server's do: the library call and the
+// library's own text for its code, once for the outage it starts.
+TEST_F(MicRecorderTest, AFailedConversionIsLoggedOnceWithTheLibraryCallAndItsOwnText) {
+    recorder->start();
+    conversionFails = true;
+    clock->setT(0.1);
+    LogCapture log;
+    input->push(pcmBuffer(floatMono(16000), 1600));
+    input->push(pcmBuffer(floatMono(16000), 1600));
+
+    EXPECT_EQ(recorder->lastStatus(), CaptureStatus::microphoneUnavailable());
+    EXPECT_EQ(log.messagesIn("mic"),
+              std::vector<std::string>{
+                  "mic: the input's buffers could not be converted to the recording's format, the microphone "
+                  "is unavailable until it re-attaches: swr_convert failed: Invalid argument (-22)"});
+    recorder->stop();
+}
+
 TEST_F(MicRecorderTest, ReattachWithoutUsableInputStaysUnavailableAndKeepsFilling) {
     recorder->start();
     input->setFormat(PcmFormat{});
@@ -333,7 +355,8 @@ TEST_F(MicRecorderTest, ReattachWithoutUsableInputStaysUnavailableAndKeepsFillin
 
 TEST_F(MicRecorderTest, InputThatFailsToRestartMakesTheMicrophoneUnavailable) {
     recorder->start();
-    input->failStartWith(std::make_exception_ptr(CaptureCoreError::osStatus("pa_stream_connect_record", 5)));
+    input->failStartWith(
+        std::make_exception_ptr(CaptureCoreError::soundServer("pa_stream_connect_record", PA_ERR_NOENTITY)));
     changeAt(0.0);
     tickAt(0.5);
     EXPECT_EQ(recorder->lastStatus(), CaptureStatus::microphoneUnavailable());

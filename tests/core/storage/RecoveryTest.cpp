@@ -315,6 +315,60 @@ TEST_F(Recovery, WhatFollowsTheLastWholeFrameIsCutAsideAndNotCounted) {
     }
 }
 
+// A channel cut again (after a later crash) sets its new tail beside the earlier ones, never over
+// them; a run that ended between setting its tail aside and the cut finds that copy and adds none.
+TEST_F(Recovery, ASecondCutTakesTheNextFreeTailNameAndKeepsEveryEarlierTail) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> earlierTails;  // by name, each with its own bytes
+        bool folderAtTheFirstName;
+        bool ownTailAlreadyAside;
+        std::string expectedName;
+    };
+    const Case cases[] = {
+        {"nothing set aside yet", {}, false, false, "me.aenc.tail.unrecoverable"},
+        {"one earlier cut", {"me.aenc.tail.unrecoverable"}, false, false, "me.aenc.tail.unrecoverable.1"},
+        {"two earlier cuts",
+         {"me.aenc.tail.unrecoverable", "me.aenc.tail.unrecoverable.1"},
+         false,
+         false,
+         "me.aenc.tail.unrecoverable.2"},
+        {"a folder in the way", {}, true, false, "me.aenc.tail.unrecoverable.1"},
+        {"this cut's tail set aside by an interrupted run", {}, false, true, "me.aenc.tail.unrecoverable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = recording(5 * 7, 0);
+        const auto whole = readText(channelFile(id, RecordingChannel::me));
+        appendRaw(id, RecordingChannel::me, "\x01\x02\x03");
+        for (const auto& name : c.earlierTails) {
+            writeText(file(id, name), "earlier tail " + name);
+        }
+        if (c.folderAtTheFirstName) {
+            std::filesystem::create_directories(file(id, "me.aenc.tail.unrecoverable") / "occupied");
+        }
+        if (c.ownTailAlreadyAside) {
+            writeText(file(id, "me.aenc.tail.unrecoverable"), "\x01\x02\x03");
+        }
+
+        EXPECT_EQ(recover(), (Report{.recovered = 1}));
+
+        EXPECT_EQ(readText(channelFile(id, RecordingChannel::me)), whole);
+        EXPECT_EQ(readText(file(id, c.expectedName)), "\x01\x02\x03");
+        for (const auto& name : c.earlierTails) {
+            EXPECT_EQ(readText(file(id, name)), "earlier tail " + name);
+        }
+        std::vector<std::string> tails;
+        for (const auto& entry : std::filesystem::directory_iterator(folder(id))) {
+            if (entry.path().filename().string().starts_with("me.aenc.tail.")) {
+                tails.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(tails.size(), c.earlierTails.size() + (c.folderAtTheFirstName ? 2 : 1))
+            << "one tail for this cut and no more";
+    }
+}
+
 TEST_F(Recovery, AChannelEndingOnAWholeFrameIsLeftAsItIs) {
     const auto id = recording(5 * 7, 0);
     const auto whole = readText(channelFile(id, RecordingChannel::me));
@@ -337,15 +391,18 @@ TEST_F(Recovery, TemporariesOfInterruptedWritesAreRemovedAndEveryOtherFileKept) 
                                                ".me.env.aenc.1111111111111111.tmp",
                                                ".people.sealed.2222222222222222.tmp",
                                                ".transcript.aenc.3333333333333333.tmp",
-                                               ".them.aenc.tail.unrecoverable.4444444444444444.tmp"};
+                                               ".them.aenc.tail.unrecoverable.4444444444444444.tmp",
+                                               ".me.aenc.tail.unrecoverable.12.6666666666666666.tmp"};
     const std::vector<std::string> others{
-        ".meta.json.tmp",                    // no random part
-        ".meta.json.0123456789abcdeg.tmp",   // not hexadecimal
-        ".meta.json.0123456789ABCDEF.tmp",   // not the store's digits
-        ".meta.json.0123456789abcde.tmp",    // one digit short
-        "meta.json.0123456789abcdef.tmp",    // not hidden
-        ".notes.txt.0123456789abcdef.tmp",   // not a file of the store's
-        ".meta.json.0123456789abcdef.tmp~",  // another program's backup
+        ".meta.json.tmp",                                      // no random part
+        ".meta.json.0123456789abcdeg.tmp",                     // not hexadecimal
+        ".meta.json.0123456789ABCDEF.tmp",                     // not the store's digits
+        ".meta.json.0123456789abcde.tmp",                      // one digit short
+        "meta.json.0123456789abcdef.tmp",                      // not hidden
+        ".notes.txt.0123456789abcdef.tmp",                     // not a file of the store's
+        ".meta.json.0123456789abcdef.tmp~",                    // another program's backup
+        ".me.aenc.tail.unrecoverable.x.0123456789abcdef.tmp",  // not a numbered tail
+        ".me.aenc.tail.unrecoverable..0123456789abcdef.tmp",   // no number
     };
     for (const auto& id : {stranded, finished}) {
         for (const auto& name : interrupted) {
@@ -532,10 +589,12 @@ TEST_F(Recovery, ASetAsideFileFromBeforeIsNeverOverwritten) {
 }
 
 TEST_F(Recovery, FailedWritesDeferTheRecordingWithoutAnOutcome) {
-    // The tail file cannot take the place of a folder: nothing is cut.
+    // The channel cannot be cut back: nothing is cut.
     const auto torn = recording(7 * 3, 0);
     damageFrame(torn, RecordingChannel::me, 2);
-    std::filesystem::create_directories(file(torn, "me.aenc.tail.unrecoverable") / "occupied");
+    recoverer->setCutBackOverride([this, torn](int, std::uint64_t) {
+        throw FileError(EIO, "ftruncate", channelFile(torn, RecordingChannel::me));
+    });
     const auto tornBytes = readText(channelFile(torn, RecordingChannel::me));
     // meta.json cannot be written.
     const auto abandoned = store->begin("evt", std::nullopt).id;

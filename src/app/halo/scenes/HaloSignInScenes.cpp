@@ -58,6 +58,12 @@ HaloSignIn signInSceneNoBrowser() {
     return signIn;
 }
 
+HaloSignIn signInSceneLinkRefused() {
+    HaloSignIn signIn = signInSceneWaiting();
+    signIn.lastError = std::string(PairingCopy::linkRefused);
+    return signIn;
+}
+
 HaloSignIn signInScenePaired() {
     HaloSignIn signIn = signInScenePhase(SignInView::Phase::paired(signInSceneDeviceId));
     signIn.workspaceName = signInSceneWorkspaceA;
@@ -78,6 +84,8 @@ std::vector<SignInSceneFixture> signInSceneFixtures() {
         {"nobrowser", signInSceneNoBrowser(),
          "phase: waitingForBrowser + lastError, no browser opened: the link to copy, the browser's link to "
          "paste"},
+        {"linkrefused", signInSceneLinkRefused(),
+         "phase: waitingForBrowser + lastError, a link that was not this sign-in's refused: still waiting"},
         {"registering", registering, "phase: registering, the auto-selected workspace named"},
         {"pick", signInScenePhase(SignInView::Phase::pickOrg(orgs)),
          std::string("phase: pickOrg, ") + signInSceneWorkspaceC +

@@ -40,6 +40,24 @@ std::string outcomeName(const PairingOutcome& outcome) {
     return "signedOut";
 }
 
+// The link was not the waiting attempt's callback (another host, another state or none, or a state
+// while no attempt waits): it says nothing about that attempt.
+bool isForeignLink(const PairingCallbackError& error) {
+    switch (error.kind()) {
+        case PairingCallbackError::Kind::wrongCallbackHost:
+        case PairingCallbackError::Kind::mismatchedState:
+        case PairingCallbackError::Kind::staleAttempt:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool signInRuns(const SignInPhase& phase) {
+    return phase.is<SignInPhase::WaitingForBrowser>() || phase.is<SignInPhase::PickOrg>() ||
+           phase.is<SignInPhase::Registering>();
+}
+
 void deleteIgnoringFailure(CredentialStore& store, CredentialItem item) {
     try {
         store.deleteItem(item);
@@ -182,8 +200,10 @@ void BrowserSignIn::endPending() {
     if (const auto cancel = std::exchange(cancelTimeout_, {}))
         cancel();
     pendingAuthorizeURL_.reset();
-    // The browser's failure belonged to the attempt that ends here.
-    if (std::exchange(browserFailed_, false))
+    // The browser's failure and a refused link belonged to the attempt that ends here.
+    const bool browserFailed = std::exchange(browserFailed_, false);
+    const bool linkRefused = std::exchange(linkRefused_, false);
+    if (browserFailed || linkRefused)
         progress_.setLastError(std::nullopt);
 }
 
@@ -196,7 +216,20 @@ void BrowserSignIn::timedOut() {
         deps_.pairing->abandonPendingAttempt();
     pendingAuthorizeURL_.reset();
     browserFailed_ = false;
+    linkRefused_ = false;
     fail(std::string(PairingCopy::attemptExpiredMessage));
+}
+
+// The running sign-in goes on; only a waiting card, which the user watches for the browser, says so.
+void BrowserSignIn::refusedLink() {
+    pairingLog().notice(
+        "completePairing: a link that is not this attempt's callback was refused, the "
+        "sign-in goes on");
+    if (!progress_.signInPhase().is<SignInPhase::WaitingForBrowser>())
+        return;
+    linkRefused_ = true;
+    progress_.setLastError(std::string(PairingCopy::linkRefused));
+    progress_.syncSignInCard();
 }
 
 bool BrowserSignIn::overtaken(int generation) const {
@@ -238,6 +271,10 @@ void BrowserSignIn::exchanged(const PKCEPairing::CallbackResult& result, int gen
             return;
         if (error->kind() == PairingCallbackError::Kind::abandonedAttempt) {
             pairingLog().notice("completePairing: callback for an abandoned attempt ignored");
+            return;
+        }
+        if (isForeignLink(*error) && signInRuns(progress_.signInPhase())) {
+            refusedLink();
             return;
         }
         fail(pairingSentence(*error));

@@ -22,11 +22,13 @@ class SignInProgress;
 // The browser sign-in: an attempt begun in the browser (its page opened again, offered as a link to
 // copy for as long as it waits, abandoned by the user or after 300 s), its callback exchanged for tokens,
 // the workspace chosen (the pinned one, the only one, or the user's pick) and this computer
-// registered in it. Every step after a wait on a worker first asks whether a newer attempt or a
-// Cancel overtook its own, and an overtaken one takes away only what it stored itself. Lives on the
-// main thread, owned through a shared pointer by the central model; a step ending after the flow is
-// gone does nothing. Throws std::invalid_argument without either executor, the keyring store or the
-// page opener; past that it never throws: failures are logged and published as the sign-in's error.
+// registered in it. Any page can open an orvik:// link: one that is not the waiting attempt's own
+// callback is refused and ends nothing, the waiting card only saying that a link was refused. Every step
+// after a wait on a worker first asks whether a newer attempt or a Cancel overtook its own, and an overtaken
+// one takes away only what it stored itself. Lives on the main thread, owned through a shared pointer by the
+// central model; a step ending after the flow is gone does nothing. Throws std::invalid_argument without
+// either executor, the keyring store or the page opener; past that it never throws: failures are logged and
+// published as the sign-in's error.
 class BrowserSignIn final : public std::enable_shared_from_this<BrowserSignIn> {
   public:
     // Opens the sign-in page; `failed` runs on the main thread when no browser opened.
@@ -86,6 +88,7 @@ class BrowserSignIn final : public std::enable_shared_from_this<BrowserSignIn> {
     void fail(std::string sentence);
     bool overtaken(int generation) const;
     void exchanged(const PKCEPairing::CallbackResult& result, int generation);
+    void refusedLink();
     void fetchDirectory(const std::string& accessToken, const AppEnvironment& env, int generation);
     void directoryFetched(const OrgDirectory::DirectoryResult& result, const std::string& accessToken,
                           const AppEnvironment& env, int generation);
@@ -108,6 +111,7 @@ class BrowserSignIn final : public std::enable_shared_from_this<BrowserSignIn> {
     SignInProgress& progress_;
     int generation_ = 0;
     bool browserFailed_ = false;
+    bool linkRefused_ = false;
     bool selectInFlight_ = false;
     std::optional<std::string> pendingAuthorizeURL_;
     std::function<void()> cancelTimeout_;

@@ -14,7 +14,7 @@ ScriptedMicFormatConverter::ScriptedMicFormatConverter(PcmFormat from, PcmFormat
 
 const PcmBuffer& ScriptedMicFormatConverter::convert(const PcmBuffer& buffer) {
     if (fails_ && fails_(buffer)) {
-        throw CaptureCoreError::osStatus("convert", -1);
+        throw CaptureCoreError::mediaLibrary("swr_convert", invalidArgument);
     }
     const double ratio = from_.sampleRate > 0 ? output_.format.sampleRate / from_.sampleRate : 1.0;
     output_.frameLength = static_cast<std::uint32_t>(std::lround(buffer.frameLength * ratio));

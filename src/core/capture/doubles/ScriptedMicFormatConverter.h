@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "capture/encoding/MicFormatConverting.h"
@@ -14,7 +15,10 @@ class ScriptedMicFormatConverter final : public MicFormatConverting {
 
     ScriptedMicFormatConverter(PcmFormat from, PcmFormat to, FailurePredicate fails = {});
 
-    // Throws CaptureCoreError::osStatus("convert", -1) for a picked buffer.
+    // What the resampler returns for EINVAL.
+    static constexpr std::int32_t invalidArgument = -22;
+
+    // Throws CaptureCoreError::mediaLibrary("swr_convert", invalidArgument) for a picked buffer.
     const PcmBuffer& convert(const PcmBuffer& buffer) override;
 
     const PcmFormat& from() const { return from_; }

@@ -104,7 +104,7 @@ const PcmBuffer& SwrMicFormatConverter::convert(const PcmBuffer& buffer) {
                                      static_cast<int>(inputFrames));
     if (produced < 0) {
         scratch_.data.clear();
-        throw CaptureCoreError::osStatus("swr_convert (mic re-attach)", produced);
+        throw CaptureCoreError::mediaLibrary("swr_convert", produced);
     }
     scratch_.frameLength = static_cast<std::uint32_t>(produced);
     scratch_.data.resize(static_cast<std::size_t>(produced) * frameBytes);

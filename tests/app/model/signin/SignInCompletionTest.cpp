@@ -11,6 +11,8 @@
 #include "auth/doubles/FakeSecretServiceCalls.h"
 #include "common/KeyringSession.h"
 #include "halo/HaloModel.h"
+#include "halo/HaloSignIn.h"
+#include "halo/HaloSurface.h"
 #include "model/ModelFlowMap.h"
 #include "model/services/ServerStack.h"
 #include "model/signin/BrowserSignIn.h"
@@ -235,7 +237,8 @@ TEST_F(MenuBarModelPairing, FailuresEndSignedOutWithTheirSentence) {
     }
 }
 
-// A pasted link meets the checks of a handed-back one: its state must be the waiting attempt's.
+// A pasted link meets the checks of a handed-back one: its state must be the waiting attempt's, and
+// another one is refused with the attempt still waiting for the right one.
 TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOneWould) {
     struct Case {
         const char* name;
@@ -244,7 +247,7 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
         std::optional<std::string> sentence;
     };
     const std::vector<Case> cases = {
-        {"another attempt's callback", false, false, std::string(PairingCopy::earlierAttempt)},
+        {"another attempt's callback", false, false, std::string(PairingCopy::linkRefused)},
         {"the waiting attempt's callback", true, true, std::nullopt},
     };
     server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
@@ -265,9 +268,69 @@ TEST_F(MenuBarModelPairing, WithoutABrowserThePastedCallbackPairsAsAHandedBackOn
 
         EXPECT_EQ(built.isPaired(), c.paired);
         EXPECT_EQ(built.lastError(), c.sentence);
-        EXPECT_FALSE(built.flowMap().signIn().offeredLink());
+        EXPECT_EQ(built.flowMap().signIn().offeredLink().has_value(), !c.paired);
     }
     EXPECT_EQ(requests("POST", pairingTokenPath), 1u) << "only the waiting attempt's code is exchanged";
+}
+
+// Any page can open an orvik:// link. One that is not the waiting attempt's callback ends nothing:
+// the attempt and its card keep waiting, the card saying a link was refused, and the real callback
+// still pairs.
+TEST_F(MenuBarModelPairing, AForeignLinkLeavesTheWaitingSignInAndItsCardWaiting) {
+    const struct {
+        const char* name;
+        const char* url;
+    } cases[] = {
+        {"another host", "orvik://evil-host/?code=c&state=s"},
+        {"a forged state", "orvik://auth-callback?code=forged&state=forged"},
+        {"no state at all", "orvik://auth-callback?code=forged"},
+        {"a bare link", "orvik://auth-callback"},
+    };
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingOneOrg));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    settle();
+    const auto attempt = built.pairing()->pendingAttempt();
+    ASSERT_TRUE(attempt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        deliver(built, c.url);
+
+        EXPECT_TRUE(built.signInPhase().is<SignInPhase::WaitingForBrowser>());
+        EXPECT_EQ(built.pairing()->pendingAttempt(), attempt);
+        EXPECT_EQ(built.lastError(), std::string(PairingCopy::linkRefused));
+        const auto surface = built.haloSurface();
+        const auto* card = surface ? surface->get<HaloSignIn>() : nullptr;
+        ASSERT_TRUE(card) << "the sign-in card stays up";
+        EXPECT_EQ(card->phase, SignInView::Phase::waitingForBrowser());
+        EXPECT_EQ(card->lastError, std::string(PairingCopy::linkRefused));
+        EXPECT_TRUE(card->signInLink);
+    }
+    EXPECT_EQ(requests("POST", pairingTokenPath), 0u) << "no refused link is exchanged";
+
+    deliver(built, callback());
+
+    EXPECT_TRUE(built.isPaired());
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(built.lastError()) << "the note went with the attempt it was about";
+}
+
+// Past the callback, a foreign link ends nothing either: the workspace list stays to pick from.
+TEST_F(MenuBarModelPairing, AForeignLinkWhileTheWorkspaceIsPickedLeavesTheList) {
+    server.script("POST", pairingTokenPath, LoopbackAnswer::json(200, pairingTokens));
+    server.script("GET", pairingOrgsPath, LoopbackAnswer::json(200, pairingTwoOrgs));
+    server.script("POST", pairingDevicesPath, LoopbackAnswer::json(201, pairingRegistered));
+    auto& built = buildSigningIn();
+    deliver(built, callback());
+    ASSERT_TRUE(built.signInPhase().is<SignInPhase::PickOrg>());
+    const auto picking = built.signInPhase();
+
+    deliver(built, "orvik://auth-callback?code=forged&state=forged");
+
+    EXPECT_EQ(built.signInPhase(), picking);
+    EXPECT_FALSE(built.lastError());
 }
 
 // An opener may answer that it opened a browser that never shows the page: the link is offered
