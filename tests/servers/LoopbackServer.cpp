@@ -357,6 +357,8 @@ void LoopbackServer::start(int port) {
             put.digest = hash.finish();
             put.complete = whole;
             sinkEnded(put);
+            if (sink->ended)
+                sink->ended(put);
             if (whole) {
                 response.status = sink->status;
             }
@@ -415,6 +417,11 @@ void LoopbackServer::respond(std::string method, std::string path, Responder res
     routes_[{std::move(method), std::move(path)}].responder = std::move(responder);
 }
 
+void LoopbackServer::respondUnscripted(Responder responder) {
+    std::lock_guard guard(mutex_);
+    unscripted_ = std::move(responder);
+}
+
 LoopbackAnswer LoopbackServer::answerFor(const RecordedRequest& request) {
     Responder responder;
     LoopbackAnswer answer = LoopbackAnswer::json(404, R"({"error":"not_scripted"})");
@@ -431,6 +438,8 @@ LoopbackAnswer LoopbackServer::answerFor(const RecordedRequest& request) {
                     answers.pop_front();
                 }
             }
+        } else {
+            responder = unscripted_;
         }
     }
     changed_.notify_all();
