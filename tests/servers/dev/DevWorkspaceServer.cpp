@@ -123,13 +123,14 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
       notesHooks_(std::move(notesHooks)),
       stateFile_(std::move(state)),
       server_(port) {
-    base_ = server_.baseURL() + "/";
-    resume(stateFile_ ? stateFile_->load() : std::nullopt);
+    // First, so that a request that comes before the routes meets the answer of a real server.
     server_.respondUnscripted([](const RecordedRequest& request) {
         auto answer = workspaceError(404, "not_found");
         logRequest(request, answer.status);
         return answer;
     });
+    base_ = server_.baseURL() + "/";
+    resume(stateFile_ ? stateFile_->load() : std::nullopt);
     routeAll();
     std::lock_guard lock(mutex_);
     // A PUT that the last server's process did not live to take can be sent again.
