@@ -357,8 +357,6 @@ void LoopbackServer::start(int port) {
             put.digest = hash.finish();
             put.complete = whole;
             sinkEnded(put);
-            if (sink->ended)
-                sink->ended(put);
             if (whole) {
                 response.status = sink->status;
             }
@@ -510,11 +508,20 @@ bool LoopbackServer::sinkChunk(SunkPut& put, Sha256& hash, const PutSink& sink, 
 }
 
 void LoopbackServer::sinkEnded(SunkPut put) {
+    std::function<void(const SunkPut&)> observer;
     {
         std::lock_guard guard(mutex_);
-        sunk_.push_back(std::move(put));
+        sunk_.push_back(put);
+        observer = sunkObserver_;
     }
     changed_.notify_all();
+    if (observer)
+        observer(put);
+}
+
+void LoopbackServer::observeSunkPuts(std::function<void(const SunkPut&)> observer) {
+    std::lock_guard guard(mutex_);
+    sunkObserver_ = std::move(observer);
 }
 
 void LoopbackServer::releasePaused() {

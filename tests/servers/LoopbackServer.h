@@ -92,8 +92,6 @@ struct PutSink {
     std::optional<std::int64_t> cutAfter;
     // Also write the body to this file, replacing it, for a harness that inspects what arrived.
     std::optional<std::filesystem::path> keepAs;
-    // Told of each body that ended (whole or cut), on the request's thread, once sunkPuts() holds it.
-    std::function<void(const SunkPut&)> ended;
 };
 
 // An HTTP server on 127.0.0.1 at a free port that plays the workspace server and the auth provider
@@ -131,6 +129,9 @@ class LoopbackServer {
 
     // PUTs to the path stream into a sink instead of the scripted answers.
     void sinkPuts(std::string path, PutSink sink);
+    // Told of each sink body that ended (whole or cut), on the request's thread, once sunkPuts()
+    // holds it.
+    void observeSunkPuts(std::function<void(const SunkPut&)> observer);
     // Lets paused sinks read on; sinks that pause later wait for the next release.
     void releasePaused();
     bool waitForPaused(std::size_t count,
@@ -179,6 +180,7 @@ class LoopbackServer {
     Responder unscripted_;
     std::vector<RecordedRequest> requests_;
     std::map<std::string, PutSink> sinks_;
+    std::function<void(const SunkPut&)> sunkObserver_;
     std::vector<SunkPut> sunk_;
     std::size_t pausedCount_ = 0;
     std::size_t pauseReleases_ = 0;

@@ -129,14 +129,15 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
         logRequest(request, answer.status);
         return answer;
     });
+    server_.observeSunkPuts([this](const SunkPut& put) { putEnded(put); });
     base_ = server_.baseURL() + "/";
     resume(stateFile_ ? stateFile_->load() : std::nullopt);
     routeAll();
     std::lock_guard lock(mutex_);
     // A PUT that the last server's process did not live to take can be sent again.
-    for (const auto& [uploadId, upload] : state_.uploads) {
-        if (!upload.received) {
-            sinkUpload(uploadId, upload.target, upload.channel);
+    for (const auto& upload : state_.uploads) {
+        if (!upload.second.received) {
+            sinkUpload(upload.second.target, upload.second.channel);
         }
     }
     keepLocked();
@@ -689,7 +690,7 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
         }
         state_.uploads[uploadId] = {target, channel, meetingId, std::nullopt};
         keepLocked();
-        sinkUpload(uploadId, target, channel);
+        sinkUpload(target, channel);
     }
     return LoopbackAnswer::json(
         200,
@@ -701,24 +702,26 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
             .dump());
 }
 
-void DevWorkspaceServer::sinkUpload(const std::string& uploadId, const std::string& target,
-                                    const std::string& channel) {
+void DevWorkspaceServer::sinkUpload(const std::string& target, const std::string& channel) {
     PutSink sink;
     if (uploadsFolder_)
         sink.keepAs = *uploadsFolder_ / (channel + ".aac");
-    sink.ended = [this, uploadId](const SunkPut& put) { putEnded(uploadId, put); };
     server_.sinkPuts(target.substr(0, target.find('?')), std::move(sink));
 }
 
-void DevWorkspaceServer::putEnded(const std::string& uploadId, const SunkPut& put) {
-    std::lock_guard lock(mutex_);
-    const auto upload = state_.uploads.find(uploadId);
-    // Only a PUT that presented the signature counts.
-    if (!put.complete || upload == state_.uploads.end() || upload->second.target != put.target) {
+void DevWorkspaceServer::putEnded(const SunkPut& put) {
+    if (!put.complete) {
         return;
     }
-    upload->second.received = put.length;
-    keepLocked();
+    std::lock_guard lock(mutex_);
+    // Only a PUT that presented an upload's latest signature counts.
+    for (auto& upload : state_.uploads) {
+        if (upload.second.target == put.target) {
+            upload.second.received = put.length;
+            keepLocked();
+            return;
+        }
+    }
 }
 
 LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {

@@ -104,9 +104,9 @@ class DevWorkspaceServer {
     LoopbackAnswer markDiscarded(const RecordedRequest& request) const;
     LoopbackAnswer elect(const RecordedRequest& request) const;
     LoopbackAnswer presign(const RecordedRequest& request);
-    // Whether the PUT presented the upload's signature in full, noting what arrived when it did.
-    void putEnded(const std::string& uploadId, const SunkPut& put);
-    void sinkUpload(const std::string& uploadId, const std::string& target, const std::string& channel);
+    // Notes what arrived for the upload whose signed target a whole PUT presented.
+    void putEnded(const SunkPut& put);
+    void sinkUpload(const std::string& target, const std::string& channel);
     LoopbackAnswer finalize(const RecordedRequest& request);
     LoopbackAnswer recordingsPoll(const RecordedRequest& request) const;
     // Whether the transcript feed carries the scenario's transcript, acknowledged or not; with the
