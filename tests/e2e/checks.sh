@@ -129,18 +129,21 @@ check_logs_clean() {
   found=$(grep -nE '^orvik-dev-server: ((GET|POST|PUT|PATCH|DELETE) .* [45][0-9][0-9]|realtime join .* unknown-token)$' \
     "$run/server.log" | grep -vE "${checks_expected_refusals:-^$}" | head -n5 || true)
   [ -z "$found" ] || fail "the development server refused or failed requests: $found"
+  # An answer nobody scripted would reach the person as an error of its own.
+  found=$(checks_log_files | xargs grep -lF "not_scripted" 2>/dev/null | head -n1 || true)
+  [ -z "$found" ] || fail "a log met an answer nobody scripted: $found"
   found=$(grep -nE '^(CRITICAL|ERROR)' "$run/dunst.log" | head -n5 || true)
   [ -z "$found" ] || fail "the notification daemon failed: $found"
   step_pass "check-logs"
 }
 
-# The secrets of the run, one a line: what the development server handed out (tokens, device
+# The secrets of the run, one a line: what the development servers handed out (tokens, device
 # secrets, upload signatures) and what the application keeps in the keyring (its tokens and
 # device secret, and the recording key in hexadecimal and base64, as a log would show bytes).
 checks_secrets() {
   local account found key="$run/recording-key"
   [ -s "$run/secrets" ] || fail "the development server wrote down no secrets"
-  cut -d' ' -f2- "$run/secrets"
+  cat "$run/secrets" "$run"/secrets-* 2>/dev/null | cut -d' ' -f2-
   for account in access_token refresh_token device_secret; do
     found=$(secret-tool search --all --unlock account "$account" 2>/dev/null | sed -n 's/^secret = //p' || true)
     [ -n "$found" ] || fail "the keyring holds no $account"

@@ -415,6 +415,11 @@ void LoopbackServer::respond(std::string method, std::string path, Responder res
     routes_[{std::move(method), std::move(path)}].responder = std::move(responder);
 }
 
+void LoopbackServer::respondUnscripted(Responder responder) {
+    std::lock_guard guard(mutex_);
+    unscripted_ = std::move(responder);
+}
+
 LoopbackAnswer LoopbackServer::answerFor(const RecordedRequest& request) {
     Responder responder;
     LoopbackAnswer answer = LoopbackAnswer::json(404, R"({"error":"not_scripted"})");
@@ -431,6 +436,8 @@ LoopbackAnswer LoopbackServer::answerFor(const RecordedRequest& request) {
                     answers.pop_front();
                 }
             }
+        } else {
+            responder = unscripted_;
         }
     }
     changed_.notify_all();
@@ -501,11 +508,20 @@ bool LoopbackServer::sinkChunk(SunkPut& put, Sha256& hash, const PutSink& sink, 
 }
 
 void LoopbackServer::sinkEnded(SunkPut put) {
+    std::function<void(const SunkPut&)> observer;
     {
         std::lock_guard guard(mutex_);
-        sunk_.push_back(std::move(put));
+        sunk_.push_back(put);
+        observer = sunkObserver_;
     }
     changed_.notify_all();
+    if (observer)
+        observer(put);
+}
+
+void LoopbackServer::observeSunkPuts(std::function<void(const SunkPut&)> observer) {
+    std::lock_guard guard(mutex_);
+    sunkObserver_ = std::move(observer);
 }
 
 void LoopbackServer::releasePaused() {

@@ -74,6 +74,15 @@ struct LoopbackAnswer {
     LoopbackAnswer& drippedEvery(std::chrono::milliseconds interval);
 };
 
+// One PUT body a sink received.
+struct SunkPut {
+    std::string target;
+    std::int64_t length = 0;
+    Sha256::Digest digest{};
+    // Whether the whole body arrived and was answered.
+    bool complete = false;
+};
+
 // How the server takes PUT bodies on a sink path: streamed into SHA-256 and a length, never kept.
 struct PutSink {
     int status = 200;
@@ -83,15 +92,6 @@ struct PutSink {
     std::optional<std::int64_t> cutAfter;
     // Also write the body to this file, replacing it, for a harness that inspects what arrived.
     std::optional<std::filesystem::path> keepAs;
-};
-
-// One PUT body a sink received.
-struct SunkPut {
-    std::string target;
-    std::int64_t length = 0;
-    Sha256::Digest digest{};
-    // Whether the whole body arrived and was answered.
-    bool complete = false;
 };
 
 // An HTTP server on 127.0.0.1 at a free port that plays the workspace server and the auth provider
@@ -119,6 +119,9 @@ class LoopbackServer {
     void script(std::string method, std::string path, LoopbackAnswer answer);
     // Decides every answer for that method and path from the request; wins over scripted answers.
     void respond(std::string method, std::string path, Responder responder);
+    // Decides the answer to a request that no script or responder covers, which is a 404
+    // "not_scripted" until then.
+    void respondUnscripted(Responder responder);
 
     // Lets the answers held so far go out; answers scripted as held that arrive later wait for the
     // next release.
@@ -126,6 +129,9 @@ class LoopbackServer {
 
     // PUTs to the path stream into a sink instead of the scripted answers.
     void sinkPuts(std::string path, PutSink sink);
+    // Told of each sink body that ended (whole or cut), on the request's thread, once sunkPuts()
+    // holds it.
+    void observeSunkPuts(std::function<void(const SunkPut&)> observer);
     // Lets paused sinks read on; sinks that pause later wait for the next release.
     void releasePaused();
     bool waitForPaused(std::size_t count,
@@ -171,8 +177,10 @@ class LoopbackServer {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Route> routes_;
+    Responder unscripted_;
     std::vector<RecordedRequest> requests_;
     std::map<std::string, PutSink> sinks_;
+    std::function<void(const SunkPut&)> sunkObserver_;
     std::vector<SunkPut> sunk_;
     std::size_t pausedCount_ = 0;
     std::size_t pauseReleases_ = 0;

@@ -1,10 +1,11 @@
-# The application is killed with SIGKILL ten seconds into the recording and started again, as
-# after a crash. Launch recovery must keep the audio recorded before the kill, and that recording
-# goes up as any finished one: both channels reach the server, decode, carry their tones and last
-# about as long as the recording ran before the kill, and read back from the disk as the uploads'
-# source. The rest of the path (the call's end, the
-# auto-stop card) belongs to a recording that is no longer running, so this run takes the path over
-# from the kill and ends it after the uploads and the notes.
+# The application is killed with SIGKILL ten seconds into the recording, and the development server
+# with it, as when a development run ends in a crash; both are started again, the server on the
+# same ports over the state its predecessor kept. Launch recovery must keep the audio recorded
+# before the kill, and that recording goes up as any finished one, to the restarted server: both
+# channels reach it, decode, carry their tones and last about as long as the recording ran before
+# the kill, and read back from the disk as the uploads' source. The rest of the path (the call's
+# end, the auto-stop card) belongs to a recording that is no longer running, so this run takes the
+# path over from the kill and ends it after the uploads and the notes.
 # Sourced by tests/e2e/drive through ORVIK_E2E_HOOKS (tests/e2e/run --fault sigkill).
 
 # shellcheck source=tests/e2e/faults/common.sh
@@ -14,12 +15,15 @@ killed_mid_recording() {
   local killed_at recorded details channel expected shortest longest
   step_begin "fault-sigkill"
   killed_at=$(now_seconds)
-  kill -KILL "$app_pid"
+  kill -KILL "$app_pid" "$server_pid"
   recorded=$(awk -v a="$recording_started" -v b="$killed_at" 'BEGIN { printf "%.2f", b - a }')
   wait_for "the killed application to end" 30 process_ended "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
+  wait_for "the killed server to end" 30 process_ended "$server_pid"
+  wait "$app_pid" "$server_pid" 2>/dev/null || true
   shoot "fault-sigkill-killed"
 
+  start_server
+  server_logged "carries on with the kept state" || fail "the restarted server did not carry on from the kept state"
   start_app_again
   wait_for "launch recovery to keep the killed recording" 60 app_logged "recovery: recovered=1 "
   shoot "fault-sigkill-restarted"

@@ -50,6 +50,8 @@ DevScenario::Meeting meetingOf(const nlohmann::json& meeting) {
     if (!read.row.is_object()) {
         throw std::runtime_error("meeting: \"row\" must be an object");
     }
+    read.serverIdMadeAnew = !meeting.contains("serverId");
+    read.externalIdMadeAnew = !read.row.contains("externalId");
     read.externalId = idOrFresh(read.row, "externalId", "meeting.row", "dev-");
     read.row["externalId"] = read.externalId;
     if (const auto fromFirstPoll = meeting.find("fromFirstPoll"); fromFirstPoll != meeting.end()) {
@@ -72,6 +74,7 @@ std::optional<DevScenario::FollowingMeeting> followingMeetingOf(const nlohmann::
     if (!read.row.is_object()) {
         throw std::runtime_error("followingMeeting: \"row\" must be an object");
     }
+    read.externalIdMadeAnew = !read.row.contains("externalId");
     read.row["externalId"] = idOrFresh(read.row, "externalId", "followingMeeting.row", "dev-");
     return read;
 }
@@ -120,6 +123,29 @@ DevScenario::Faults faultsOf(const nlohmann::json& scenario) {
     return read;
 }
 
+// Each row as the deals list sends it: an id that is a UUID and a name that is not blank.
+nlohmann::json dealsOf(const nlohmann::json& scenario) {
+    const auto deals = scenario.find("deals");
+    if (deals == scenario.end()) {
+        return nlohmann::json::array();
+    }
+    if (!deals->is_array()) {
+        throw std::runtime_error("\"deals\" must be a list");
+    }
+    for (const auto& deal : *deals) {
+        if (!deal.is_object()) {
+            throw std::runtime_error("deals: each deal must be an object");
+        }
+        if (!Uuid::parse(scenarioText(deal, "id", "deals"))) {
+            throw std::runtime_error("deals: \"id\" must be a UUID");
+        }
+        if (scenarioText(deal, "name", "deals").find_first_not_of(" \t\r\n") == std::string::npos) {
+            throw std::runtime_error("deals: \"name\" must not be blank");
+        }
+    }
+    return *deals;
+}
+
 }  // namespace
 
 DevScenario DevScenario::load(const std::filesystem::path& file) {
@@ -142,7 +168,8 @@ DevScenario DevScenario::load(const std::filesystem::path& file) {
             scenarioText(scenarioMember(json, "election", "scenario"), "role", "election"),
             notesOf(scenarioMember(json, "notes", "scenario")),
             faultsOf(json),
-            followingMeetingOf(json)};
+            followingMeetingOf(json),
+            dealsOf(json)};
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(file.string() + ": " + error.what());
     }

@@ -17,7 +17,8 @@ namespace ruzovired::testing {
 //              feed; it starts that many seconds after the server started. "row" is the feed's
 //              meeting record without "startsAt" and "endsAt" (the server adds both); its
 //              "externalId" and the meeting's "serverId" are made anew at each load where the
-//              scenario leaves them out, the rest is passed on as written. With "fromFirstPoll": true the
+//              scenario leaves them out (a server that keeps its state adopts the kept ones
+//              instead), the rest is passed on as written. With "fromFirstPoll": true the
 //              seconds count from the first meetings request instead of the server's start.
 //   election   {"role"}: what every availability report of the meeting gets ("recorder",
 //              "observer", "pending" or "stand-down").
@@ -27,6 +28,8 @@ namespace ruzovired::testing {
 //   followingMeeting  optional, {"startsAfterSeconds", "row"}: a second meeting of the feed, that
 //              many seconds after the first one starts and as long, which the server knows nothing
 //              else about (as a person's next meeting of the day); "row" as the first one's.
+//   deals      optional, a list of {"id" (a UUID), "name", "accountName", "updatedAt"}: the
+//              workspace's deals, which an unplanned meeting can be filed under; none without it.
 //   faults     optional, {"unavailablePresigns": {"channel", "times"}}: the first "times" presign
 //              requests of that channel ("me" or "them") are answered 503, as a server that is
 //              briefly overloaded answers them; {"refusedPresigns": {"channel", "times"}}: the first
@@ -52,6 +55,9 @@ struct DevScenario {
         std::chrono::seconds duration{0};
         nlohmann::json row;
         bool fromFirstPoll = false;
+        // Whether this load made the id up, the scenario naming none.
+        bool serverIdMadeAnew = false;
+        bool externalIdMadeAnew = false;
     };
     struct Notes {
         int decisions = 0;
@@ -63,6 +69,7 @@ struct DevScenario {
     struct FollowingMeeting {
         std::chrono::seconds startsAfter{0};
         nlohmann::json row;
+        bool externalIdMadeAnew = false;
     };
     // The first `times` presigns of `channel` are refused; an empty channel refuses none.
     struct PresignFault {
@@ -81,6 +88,8 @@ struct DevScenario {
     Notes notes;
     Faults faults;
     std::optional<FollowingMeeting> followingMeeting;
+    // The deals list's rows, as the scenario wrote them.
+    nlohmann::json deals = nlohmann::json::array();
 
     static DevScenario load(const std::filesystem::path& file);
 };

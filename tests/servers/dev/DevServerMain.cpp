@@ -1,7 +1,7 @@
 // orvik-dev-server: the workspace server and the auth provider of a development run, on 127.0.0.1.
 //
 //   orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE [--uploads FOLDER]
-//                    [--secrets FILE]
+//                    [--secrets FILE] [--state FOLDER]
 //
 // Serves with the server certificate an earlier server left in FOLDER while it has a day to run, so
 // that servers side by side share the authority their clients trust; otherwise makes a certificate
@@ -13,11 +13,13 @@
 // the last upload of each channel is also kept in that folder (made when missing) as "me.aac" and
 // "them.aac". With --secrets, every token, device secret and upload signature it hands out is
 // written down in FILE (made afresh, mode 0600; see DevIssuedSecrets), for a harness that proves
-// none of them leaks. Once both listen it prints one line, "orvik-dev-server: ready", on standard
-// output; everything else goes to standard error. SIGUSR1 starts the meeting's clock over, as if the
-// server had just started (with "fromFirstPoll", at the next meetings request): a run that held the
-// path up on purpose gets the meeting's time back. Ends on SIGTERM or SIGINT with status 0; a bad
-// argument, scenario, folder or port gives status 1.
+// none of them leaks. With --state, the workspace's state is kept in that folder (made when missing)
+// and a server started again over it carries on from it (see DevWorkspaceServer); a kept state it
+// cannot read is said on the log and the server starts afresh. Once both listen it prints one line,
+// "orvik-dev-server: ready", on standard output; everything else goes to standard error. SIGUSR1 starts the
+// meeting's clock over, as if the server had just started (with "fromFirstPoll", at the next meetings
+// request): a run that held the path up on purpose gets the meeting's time back. Ends on SIGTERM or SIGINT
+// with status 0; a bad argument, scenario, folder or port gives status 1.
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -50,6 +52,7 @@ struct DevServerOptions {
     std::filesystem::path scenario;
     std::optional<std::filesystem::path> uploads;
     std::optional<std::filesystem::path> secrets;
+    std::optional<std::filesystem::path> state;
 };
 
 std::optional<int> portNumber(const std::string& text) {
@@ -72,10 +75,12 @@ std::optional<DevServerOptions> optionsOf(int argc, char** argv) {
                              .tls = given["--tls"],
                              .scenario = given["--scenario"],
                              .uploads = std::nullopt,
-                             .secrets = std::nullopt};
+                             .secrets = std::nullopt,
+                             .state = std::nullopt};
     int expectedArguments = 9;
     for (const auto& [name, path] :
-         {std::pair{"--uploads", &options.uploads}, std::pair{"--secrets", &options.secrets}}) {
+         {std::pair{"--uploads", &options.uploads}, std::pair{"--secrets", &options.secrets},
+          std::pair{"--state", &options.state}}) {
         if (const auto found = given.find(name); found != given.end()) {
             if (found->second.empty()) {
                 return std::nullopt;
@@ -133,7 +138,8 @@ int serve(const DevServerOptions& options, const EndingSignals& endings) {
     DevMeetingsBroadcaster broadcaster;
     DevWorkspaceServer workspace(scenario, options.apiPort, options.uploads, secrets,
                                  {.ready = [&broadcaster] { broadcaster.notesReady(); },
-                                  .collected = [&broadcaster] { broadcaster.notesCollected(); }});
+                                  .collected = [&broadcaster] { broadcaster.notesCollected(); }},
+                                 options.state ? std::optional(DevStateFile(*options.state)) : std::nullopt);
     DevAuthProvider provider(scenario.user, workspace.baseURL() + "ruzovired/callback", secrets);
     LoopbackWebSocketServer auth(certificate, options.authPort);
     auth.setHeartbeatReplies(true);
@@ -172,7 +178,7 @@ int main(int argc, char** argv) {
     const auto options = optionsOf(argc, argv);
     if (!options) {
         std::cerr << "usage: orvik-dev-server --api-port P1 --auth-port P2 --tls FOLDER --scenario FILE"
-                     " [--uploads FOLDER] [--secrets FILE]"
+                     " [--uploads FOLDER] [--secrets FILE] [--state FOLDER]"
                   << std::endl;
         return 1;
     }

@@ -115,41 +115,116 @@ void logRequest(const RecordedRequest& request, int status) {
 
 DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
                                        std::optional<std::filesystem::path> uploads,
-                                       std::shared_ptr<DevIssuedSecrets> secrets, NotesHooks notesHooks)
+                                       std::shared_ptr<DevIssuedSecrets> secrets, NotesHooks notesHooks,
+                                       std::optional<DevStateFile> state)
     : scenario_(std::move(scenario)),
       uploadsFolder_(std::move(uploads)),
       secrets_(std::move(secrets)),
       notesHooks_(std::move(notesHooks)),
-      transcriptDeliveryId_(Uuid::random().string()),
+      stateFile_(std::move(state)),
       server_(port) {
-    if (!scenario_.meeting.fromFirstPoll) {
-        meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
-    }
+    // First, so that a request that comes before the routes meets the answer of a real server.
+    server_.respondUnscripted([](const RecordedRequest& request) {
+        auto answer = workspaceError(404, "not_found");
+        logRequest(request, answer.status);
+        return answer;
+    });
+    server_.observeSunkPuts([this](const SunkPut& put) { putEnded(put); });
     base_ = server_.baseURL() + "/";
+    resume(stateFile_ ? stateFile_->load() : std::nullopt);
+    routeAll();
+    std::lock_guard lock(mutex_);
+    // A PUT that the last server's process did not live to take can be sent again.
+    for (const auto& upload : state_.uploads) {
+        if (!upload.second.received) {
+            sinkUpload(upload.second.target, upload.second.channel);
+        }
+    }
+    keepLocked();
+}
+
+void DevWorkspaceServer::resume(std::optional<DevServerState> kept) {
+    auto& meeting = scenario_.meeting;
+    if (!kept) {
+        beginOccurrence();
+        return;
+    }
+    const bool sameIds = (meeting.serverIdMadeAnew || kept->meetingServerId == meeting.serverId) &&
+                         (meeting.externalIdMadeAnew || kept->meetingExternalId == meeting.externalId);
+    const bool ended = kept->meetingStartsAt &&
+                       *kept->meetingStartsAt + meeting.duration <= std::chrono::system_clock::now();
+    state_ = std::move(*kept);
+    if (auto& following = scenario_.followingMeeting;
+        following && following->externalIdMadeAnew && !state_.followingExternalId.empty()) {
+        following->row["externalId"] = state_.followingExternalId;
+    }
+    if (sameIds && !ended) {
+        meeting.serverId = state_.meetingServerId;
+        meeting.externalId = state_.meetingExternalId;
+        meeting.row["externalId"] = meeting.externalId;
+        devServerLog("carries on with the kept state in " + stateFile_->path().string());
+        return;
+    }
+    // The earlier occurrence's recordings can still go up.
+    if (state_.meetingExternalId != meeting.externalId) {
+        state_.knownMeetings[state_.meetingExternalId] = {
+            state_.meetingServerId, textIn(meeting.row, "title"), false, true, false, std::nullopt};
+    }
+    beginOccurrence();
+    devServerLog("carries on with the kept state in " + stateFile_->path().string() +
+                 ", the meeting's next occurrence coming up");
+}
+
+void DevWorkspaceServer::beginOccurrence() {
+    const auto& meeting = scenario_.meeting;
+    state_.meetingServerId = meeting.serverId;
+    state_.meetingExternalId = meeting.externalId;
+    state_.followingExternalId =
+        scenario_.followingMeeting ? textIn(scenario_.followingMeeting->row, "externalId") : "";
+    state_.meetingStartsAt.reset();
+    if (!meeting.fromFirstPoll) {
+        state_.meetingStartsAt = std::chrono::system_clock::now() + meeting.startsIn;
+    }
+    state_.hiddenAt.erase(meeting.externalId);
+    state_.finalizedChannels.clear();
+    state_.notesReadyAt.reset();
+    state_.transcriptDeliveryId = Uuid::random().string();
+    state_.transcriptAcknowledged = false;
+}
+
+void DevWorkspaceServer::keepLocked() const {
+    if (stateFile_) {
+        stateFile_->save(state_);
+    }
+}
+
+void DevWorkspaceServer::routeAll() {
     const auto call = [this](LoopbackAnswer (DevWorkspaceServer::*handler)(const RecordedRequest&) const) {
+        return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
+    };
+    const auto change = [this](LoopbackAnswer (DevWorkspaceServer::*handler)(const RecordedRequest&)) {
         return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
     };
     route("GET", "/ruzovired/callback", Caller::user, call(&DevWorkspaceServer::signInPage));
     route("GET", "/api/ruzovired/orgs", Caller::user, call(&DevWorkspaceServer::directory));
-    route("POST", "/api/ruzovired/devices", Caller::user,
-          [this](const RecordedRequest& request) { return registerDevice(request); });
+    route("POST", "/api/ruzovired/devices", Caller::user, change(&DevWorkspaceServer::registerDevice));
     route("GET", "/api/ruzovired/devices", Caller::device, call(&DevWorkspaceServer::deviceStatus));
-    route("GET", "/api/ruzovired/meetings", Caller::device,
-          [this](const RecordedRequest& request) { return meetings(request); });
+    route("GET", "/api/ruzovired/meetings", Caller::device, change(&DevWorkspaceServer::meetings));
     route("POST", "/api/ruzovired/recording-authorization", Caller::device,
           call(&DevWorkspaceServer::authorize));
+    route("POST", "/api/ruzovired/recording-authorization/revoke", Caller::device,
+          call(&DevWorkspaceServer::revokeAuthorization));
+    route("POST", "/api/ruzovired/recording-authorization/discard", Caller::device,
+          call(&DevWorkspaceServer::markDiscarded));
     route("POST", "/api/ruzovired/recordings", Caller::device, call(&DevWorkspaceServer::elect));
     route("GET", "/api/ruzovired/recordings", Caller::device, call(&DevWorkspaceServer::recordingsPoll));
-    route("POST", "/api/ruzovired/audio/presign", Caller::device,
-          [this](const RecordedRequest& request) { return presign(request); });
-    route("POST", "/api/ruzovired/audio/finalize", Caller::device,
-          [this](const RecordedRequest& request) { return finalize(request); });
+    route("POST", "/api/ruzovired/audio/presign", Caller::device, change(&DevWorkspaceServer::presign));
+    route("POST", "/api/ruzovired/audio/finalize", Caller::device, change(&DevWorkspaceServer::finalize));
     const std::string calendar = "/api/ruzovired/calendars/" + std::string(kCalendarId);
     route("GET", "/api/ruzovired/calendars", Caller::device, call(&DevWorkspaceServer::calendars));
-    route("PUT", calendar, Caller::device,
-          [this](const RecordedRequest& request) { return updateCalendar(request); });
+    route("PUT", calendar, Caller::device, change(&DevWorkspaceServer::updateCalendar));
     route("POST", "/api/ruzovired/calendars/reset", Caller::device,
-          [this](const RecordedRequest& request) { return resetCalendars(request); });
+          change(&DevWorkspaceServer::resetCalendars));
     // The scenario's meeting is the calendar's one meeting, upcoming until it ends.
     route("GET", calendar + "/visibility-impact", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"upcoming":1,"meetings":1})"); });
@@ -157,14 +232,30 @@ DevWorkspaceServer::DevWorkspaceServer(DevScenario scenario, int port,
     route("GET", "/api/ruzovired/revocations", Caller::device,
           [](const RecordedRequest&) { return LoopbackAnswer::json(200, R"({"revocations":[]})"); });
     route("POST", "/api/ruzovired/meetings/adhoc", Caller::device,
-          [this](const RecordedRequest& request) { return mintAdhocMeeting(request); });
-    route("POST",
-          "/api/ruzovired/meetings/" + percentEncodePathSegment(scenario_.meeting.externalId) + "/hide",
-          Caller::device, [this](const RecordedRequest& request) { return hideMeeting(request); });
+          change(&DevWorkspaceServer::mintAdhocMeeting));
+    route("PATCH", "/api/ruzovired/meetings/adhoc", Caller::device,
+          change(&DevWorkspaceServer::changeAdhocMeeting));
+    route("DELETE", "/api/ruzovired/meetings/adhoc", Caller::device,
+          change(&DevWorkspaceServer::abortAdhocMeeting));
+    route("GET", "/api/ruzovired/meetings/hidden", Caller::device, call(&DevWorkspaceServer::hiddenMeetings));
+    routeMeetingHiding(scenario_.meeting.externalId);
+    if (scenario_.followingMeeting) {
+        routeMeetingHiding(textIn(scenario_.followingMeeting->row, "externalId"));
+    }
+    route("GET", "/api/ruzovired/deals", Caller::device, call(&DevWorkspaceServer::deals));
+    route("POST", "/api/ruzovired/items", Caller::device, call(&DevWorkspaceServer::itemAction));
     route("GET", "/api/ruzovired/transcripts", Caller::device,
           call(&DevWorkspaceServer::transcriptDeliveries));
     route("POST", "/api/ruzovired/transcripts", Caller::device,
-          [this](const RecordedRequest& request) { return acknowledgeTranscript(request); });
+          change(&DevWorkspaceServer::acknowledgeTranscript));
+}
+
+void DevWorkspaceServer::routeMeetingHiding(const std::string& externalId) {
+    const std::string path = "/api/ruzovired/meetings/" + percentEncodePathSegment(externalId) + "/hide";
+    route("POST", path, Caller::device,
+          [this, externalId](const RecordedRequest&) { return hideMeeting(externalId); });
+    route("DELETE", path, Caller::device,
+          [this, externalId](const RecordedRequest&) { return restoreMeeting(externalId); });
 }
 
 void DevWorkspaceServer::route(const std::string& method, const std::string& path, Caller caller,
@@ -238,7 +329,8 @@ LoopbackAnswer DevWorkspaceServer::registerDevice(const RecordedRequest& request
     const std::string now = nowText();
     {
         std::lock_guard lock(mutex_);
-        registeredAt_[deviceId] = now;
+        state_.registeredAt[deviceId] = now;
+        keepLocked();
     }
     devServerLog("device registered: platform=" + printable(platform));
     const std::string secret = randomSecret();
@@ -256,8 +348,8 @@ LoopbackAnswer DevWorkspaceServer::deviceStatus(const RecordedRequest& request) 
     nlohmann::json registeredAt = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const auto found = registeredAt_.find(headerText(request, "X-Orvik-Device"));
-        if (found != registeredAt_.end()) {
+        const auto found = state_.registeredAt.find(headerText(request, "X-Orvik-Device"));
+        if (found != state_.registeredAt.end()) {
             registeredAt = found->second;
         }
     }
@@ -271,45 +363,90 @@ LoopbackAnswer DevWorkspaceServer::deviceStatus(const RecordedRequest& request) 
 
 std::chrono::system_clock::time_point DevWorkspaceServer::meetingStartsAt() const {
     std::lock_guard lock(mutex_);
-    return meetingStartsAt_.value_or(std::chrono::system_clock::now() + scenario_.meeting.startsIn);
+    return state_.meetingStartsAt.value_or(std::chrono::system_clock::now() + scenario_.meeting.startsIn);
 }
 
 void DevWorkspaceServer::restartMeetingClock() {
     std::lock_guard lock(mutex_);
-    meetingStartsAt_.reset();
+    state_.meetingStartsAt.reset();
     if (!scenario_.meeting.fromFirstPoll) {
-        meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+        state_.meetingStartsAt = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
     }
+    keepLocked();
 }
 
 LoopbackAnswer DevWorkspaceServer::meetings(const RecordedRequest&) {
     std::chrono::system_clock::time_point startsAt;
+    std::map<std::string, DevServerState::Instant> hidden;
     {
         std::lock_guard lock(mutex_);
-        if (!meetingStartsAt_) {
-            meetingStartsAt_ = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+        if (!state_.meetingStartsAt) {
+            state_.meetingStartsAt = std::chrono::system_clock::now() + scenario_.meeting.startsIn;
+            keepLocked();
         }
-        startsAt = *meetingStartsAt_;
+        startsAt = *state_.meetingStartsAt;
+        hidden = state_.hiddenAt;
     }
-    const auto timed = [this](nlohmann::json row, std::chrono::system_clock::time_point start) {
+    auto rows = nlohmann::json::array();
+    const auto add = [&](nlohmann::json row, std::chrono::system_clock::time_point start) {
+        if (hidden.contains(textIn(row, "externalId"))) {
+            return;
+        }
         row["startsAt"] = instantText(start);
         row["endsAt"] = instantText(start + scenario_.meeting.duration);
-        return row;
+        rows.push_back(std::move(row));
     };
-    auto rows = nlohmann::json::array();
-    if (!meetingHidden_) {
-        rows.push_back(timed(scenario_.meeting.row, startsAt));
-    }
+    add(scenario_.meeting.row, startsAt);
     if (const auto& following = scenario_.followingMeeting) {
-        rows.push_back(timed(following->row, startsAt + following->startsAfter));
+        add(following->row, startsAt + following->startsAfter);
     }
     return LoopbackAnswer::json(200, nlohmann::json{{"serverNow", nowText()}, {"meetings", rows}}.dump());
 }
 
-LoopbackAnswer DevWorkspaceServer::hideMeeting(const RecordedRequest&) {
-    meetingHidden_ = true;
+LoopbackAnswer DevWorkspaceServer::hideMeeting(const std::string& externalId) {
+    const auto now = std::chrono::system_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        state_.hiddenAt.try_emplace(externalId, now);
+        keepLocked();
+    }
     return LoopbackAnswer::json(
-        200, nlohmann::json{{"meetingId", scenario_.meeting.externalId}, {"hiddenAt", nowText()}}.dump());
+        200, nlohmann::json{{"meetingId", externalId}, {"hiddenAt", instantText(now)}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::restoreMeeting(const std::string& externalId) {
+    std::lock_guard lock(mutex_);
+    if (state_.hiddenAt.erase(externalId) == 0) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    keepLocked();
+    return LoopbackAnswer::json(200, nlohmann::json{{"meetingId", externalId}, {"restored", true}}.dump());
+}
+
+// The hidden meetings as the web application lists them; each one's id is what a restore names.
+LoopbackAnswer DevWorkspaceServer::hiddenMeetings(const RecordedRequest&) const {
+    std::lock_guard lock(mutex_);
+    const auto startsAt =
+        state_.meetingStartsAt.value_or(std::chrono::system_clock::now() + scenario_.meeting.startsIn);
+    auto list = nlohmann::json::array();
+    const auto add = [&](const nlohmann::json& row, std::chrono::system_clock::time_point start) {
+        const std::string externalId = textIn(row, "externalId");
+        const auto hidden = state_.hiddenAt.find(externalId);
+        if (hidden == state_.hiddenAt.end()) {
+            return;
+        }
+        list.push_back({{"id", externalId},
+                        {"title", textIn(row, "title")},
+                        {"starts_at", instantText(start)},
+                        {"hidden_at", instantText(hidden->second)},
+                        {"hidden_by", scenario_.user.email},
+                        {"calendar_id", kCalendarId}});
+    };
+    add(scenario_.meeting.row, startsAt);
+    if (const auto& following = scenario_.followingMeeting) {
+        add(following->row, startsAt + following->startsAfter);
+    }
+    return LoopbackAnswer::json(200, list.dump());
 }
 
 bool DevWorkspaceServer::isScenarioMeeting(const std::string& meetingId) const {
@@ -321,13 +458,13 @@ std::optional<std::string> DevWorkspaceServer::meetingIdOf(const std::string& ex
         return scenario_.meeting.serverId;
     }
     std::lock_guard lock(mutex_);
-    const auto adhoc = adhocMeetings_.find(externalId);
-    return adhoc != adhocMeetings_.end() ? std::optional(adhoc->second.meetingId) : std::nullopt;
+    const auto known = state_.knownMeetings.find(externalId);
+    return known != state_.knownMeetings.end() ? std::optional(known->second.meetingId) : std::nullopt;
 }
 
-bool DevWorkspaceServer::isAdhocMeeting(const std::string& meetingId) const {
+bool DevWorkspaceServer::isKnownMeeting(const std::string& meetingId) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(adhocMeetings_.begin(), adhocMeetings_.end(),
+    return std::any_of(state_.knownMeetings.begin(), state_.knownMeetings.end(),
                        [&](const auto& meeting) { return meeting.second.meetingId == meetingId; });
 }
 
@@ -336,7 +473,7 @@ std::optional<std::string> DevWorkspaceServer::meetingTitleOf(const std::string&
         return textIn(scenario_.meeting.row, "title");
     }
     std::lock_guard lock(mutex_);
-    for (const auto& [externalId, meeting] : adhocMeetings_) {
+    for (const auto& [externalId, meeting] : state_.knownMeetings) {
         if (externalId == meetingId || meeting.meetingId == meetingId) {
             return meeting.title;
         }
@@ -356,13 +493,84 @@ LoopbackAnswer DevWorkspaceServer::mintAdhocMeeting(const RecordedRequest& reque
     const std::string title = textIn(body, "title");
     {
         std::lock_guard lock(mutex_);
-        adhocMeetings_[externalId] = {meetingId, title};
+        state_.knownMeetings[externalId] = {meetingId, title, true, false, false, std::nullopt};
+        keepLocked();
     }
     nlohmann::json meeting{{"meetingId", meetingId}, {"externalId", externalId}, {"startsAt", nowText()}};
     if (!title.empty()) {
         meeting["title"] = title;
     }
     return LoopbackAnswer::json(200, meeting.dump());
+}
+
+// A body names the meeting by "externalId" and asks for one change: "classify" (an object), "cancel"
+// (true), or a close that may bring a "title" and "end" (true).
+LoopbackAnswer DevWorkspaceServer::changeAdhocMeeting(const RecordedRequest& request) {
+    const auto body = jsonBodyOf(request);
+    const std::string externalId = textIn(body, "externalId");
+    std::lock_guard lock(mutex_);
+    const auto known = state_.knownMeetings.find(externalId);
+    if (known == state_.knownMeetings.end() || !known->second.adhoc) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    auto& meeting = known->second;
+    if (const auto classification = body.find("classify"); classification != body.end()) {
+        return classifyAdhocMeetingLocked(meeting, *classification);
+    }
+    if (body.value("cancel", false)) {
+        meeting.cancelled = true;
+        meeting.ended = true;
+    } else {
+        meeting.title = body.contains("title") ? textIn(body, "title") : meeting.title;
+        meeting.ended = meeting.ended || body.value("end", false);
+    }
+    keepLocked();
+    devServerLog(std::string("unplanned meeting ") + (meeting.cancelled ? "cancelled"
+                                                      : meeting.ended   ? "ended"
+                                                                        : "closed"));
+    return LoopbackAnswer::json(200, nlohmann::json{{"ok", true}, {"externalId", externalId}}.dump());
+}
+
+// A classification carries a whole "revision", a "meetingType" and, optionally, a "title" and the id
+// of one of the scenario's deals; an older revision than the last one taken is stale.
+LoopbackAnswer DevWorkspaceServer::classifyAdhocMeetingLocked(DevServerState::KnownMeeting& meeting,
+                                                              const nlohmann::json& classification) {
+    const auto revision = classification.is_object() ? classification.find("revision") : classification.end();
+    if (revision == classification.end() || !revision->is_number_integer() ||
+        textIn(classification, "meetingType").empty()) {
+        return workspaceError(400, "invalid_params");
+    }
+    if (const auto dealId = textIn(classification, "dealId");
+        classification.contains("dealId") &&
+        std::none_of(scenario_.deals.begin(), scenario_.deals.end(),
+                     [&](const nlohmann::json& deal) { return textIn(deal, "id") == dealId; })) {
+        return workspaceError(400, "invalid_params");
+    }
+    if (meeting.cancelled) {
+        return workspaceError(409, "cancelled");
+    }
+    const auto wanted = revision->get<std::int64_t>();
+    if (meeting.revision && wanted < *meeting.revision) {
+        return workspaceError(409, "stale_revision");
+    }
+    meeting.revision = wanted;
+    if (classification.contains("title")) {
+        meeting.title = textIn(classification, "title");
+    }
+    keepLocked();
+    return LoopbackAnswer::json(200, nlohmann::json{{"ok", true}, {"revision", wanted}}.dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::abortAdhocMeeting(const RecordedRequest& request) {
+    const std::string externalId = textIn(jsonBodyOf(request), "externalId");
+    std::lock_guard lock(mutex_);
+    const auto known = state_.knownMeetings.find(externalId);
+    if (known == state_.knownMeetings.end() || !known->second.adhoc) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    state_.knownMeetings.erase(known);
+    keepLocked();
+    return LoopbackAnswer::json(200, nlohmann::json{{"ok", true}, {"externalId", externalId}}.dump());
 }
 
 // What the web application would show of a meeting: enough for a development run to see that the
@@ -411,9 +619,35 @@ LoopbackAnswer DevWorkspaceServer::authorize(const RecordedRequest& request) con
     return LoopbackAnswer::json(200, authorization.dump());
 }
 
+LoopbackAnswer DevWorkspaceServer::revokeAuthorization(const RecordedRequest& request) const {
+    const auto body = jsonBodyOf(request);
+    const auto meetingId = meetingIdOf(textIn(body, "meetingExternalId"));
+    if (!meetingId) {
+        return workspaceError(404, "meeting_not_found");
+    }
+    if (textIn(body, "reason").empty()) {
+        return workspaceError(400, "invalid_params");
+    }
+    devServerLog("recording authorization revoked: reason " + printable(textIn(body, "reason")));
+    return LoopbackAnswer::json(200, nlohmann::json{{"revocationId", asciiLowercase(Uuid::random().string())},
+                                                    {"meetingId", *meetingId},
+                                                    {"revokedAt", nowText()}}
+                                         .dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::markDiscarded(const RecordedRequest& request) const {
+    const auto body = jsonBodyOf(request);
+    if (!Uuid::parse(textIn(body, "discardId")) || textIn(body, "discardedAt").empty() ||
+        !meetingIdOf(textIn(body, "meetingExternalId"))) {
+        return workspaceError(400, "invalid_params");
+    }
+    devServerLog("recording marked discarded");
+    return LoopbackAnswer::json(200, nlohmann::json{{"ok", true}}.dump());
+}
+
 LoopbackAnswer DevWorkspaceServer::elect(const RecordedRequest& request) const {
     const std::string meetingId = textIn(jsonBodyOf(request), "meetingId");
-    if (!isScenarioMeeting(meetingId) && !isAdhocMeeting(meetingId)) {
+    if (!isScenarioMeeting(meetingId) && !isKnownMeeting(meetingId)) {
         return workspaceError(404, "meeting_not_found");
     }
     return LoopbackAnswer::json(200,
@@ -434,7 +668,7 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     }
     const std::string meetingId = textIn(body, "meetingId");
     const bool ofScenarioMeeting = isScenarioMeeting(meetingId);
-    if ((!ofScenarioMeeting && !isAdhocMeeting(meetingId)) || uploadId.empty() ||
+    if ((!ofScenarioMeeting && !isKnownMeeting(meetingId)) || uploadId.empty() ||
         (channel != "me" && channel != "them")) {
         return workspaceError(400, "invalid_upload");
     }
@@ -446,18 +680,18 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
     const std::string target = path + "?signature=" + signature;
     {
         std::lock_guard lock(mutex_);
-        if (faultApplies(scenario_.faults.unavailablePresigns, channel, unavailablePresignsAnswered_)) {
+        if (faultApplies(scenario_.faults.unavailablePresigns, channel, state_.unavailablePresignsAnswered)) {
+            keepLocked();
             return workspaceError(503, "unavailable");
         }
-        if (faultApplies(scenario_.faults.refusedPresigns, channel, refusedPresignsAnswered_)) {
+        if (faultApplies(scenario_.faults.refusedPresigns, channel, state_.refusedPresignsAnswered)) {
+            keepLocked();
             return workspaceError(409, "upload_conflict");
         }
-        uploads_[uploadId] = {target, channel, ofScenarioMeeting};
+        state_.uploads[uploadId] = {target, channel, meetingId, std::nullopt};
+        keepLocked();
+        sinkUpload(target, channel);
     }
-    PutSink sink;
-    if (uploadsFolder_)
-        sink.keepAs = *uploadsFolder_ / (channel + ".aac");
-    server_.sinkPuts(path, sink);
     return LoopbackAnswer::json(
         200,
         nlohmann::json{{"uploadId", uploadId},
@@ -468,12 +702,34 @@ LoopbackAnswer DevWorkspaceServer::presign(const RecordedRequest& request) {
             .dump());
 }
 
+void DevWorkspaceServer::sinkUpload(const std::string& target, const std::string& channel) {
+    PutSink sink;
+    if (uploadsFolder_)
+        sink.keepAs = *uploadsFolder_ / (channel + ".aac");
+    server_.sinkPuts(target.substr(0, target.find('?')), std::move(sink));
+}
+
+void DevWorkspaceServer::putEnded(const SunkPut& put) {
+    if (!put.complete) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    // Only a PUT that presented an upload's latest signature counts.
+    for (auto& upload : state_.uploads) {
+        if (upload.second.target == put.target) {
+            upload.second.received = put.length;
+            keepLocked();
+            return;
+        }
+    }
+}
+
 LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
     const std::string uploadId = textIn(jsonBodyOf(request), "uploadId");
-    std::optional<Upload> upload;
+    std::optional<DevServerState::Upload> upload;
     {
         std::lock_guard lock(mutex_);
-        if (const auto found = uploads_.find(uploadId); found != uploads_.end()) {
+        if (const auto found = state_.uploads.find(uploadId); found != state_.uploads.end()) {
             upload = found->second;
         }
     }
@@ -483,40 +739,34 @@ LoopbackAnswer DevWorkspaceServer::finalize(const RecordedRequest& request) {
     if (!upload) {
         return workspaceError(404, "upload_not_found");
     }
-    std::optional<std::int64_t> received;
-    // Only a PUT that presented the signature counts.
-    for (const auto& put : server_.sunkPuts()) {
-        if (put.target == upload->target && put.complete) {
-            received = put.length;
-        }
-    }
-    if (!received) {
+    if (!upload->received) {
         return workspaceError(409, "upload_incomplete");
     }
     bool notesBecameReady = false;
     {
         std::lock_guard lock(mutex_);
-        if (upload->ofScenarioMeeting) {
-            finalizedChannels_.insert(upload->channel);
+        if (isScenarioMeeting(upload->meetingId)) {
+            state_.finalizedChannels.insert(upload->channel);
         }
-        if (finalizedChannels_.size() == 2 && !notesReadyAt_) {
-            notesReadyAt_ = std::chrono::system_clock::now();
+        if (state_.finalizedChannels.size() == 2 && !state_.notesReadyAt) {
+            state_.notesReadyAt = std::chrono::system_clock::now();
             notesBecameReady = true;
         }
+        keepLocked();
     }
     if (notesBecameReady && notesHooks_.ready)
         notesHooks_.ready();
-    return LoopbackAnswer::json(200,
-                                nlohmann::json{{"uploadId", uploadId}, {"bytesUploaded", *received}}.dump());
+    return LoopbackAnswer::json(
+        200, nlohmann::json{{"uploadId", uploadId}, {"bytesUploaded", *upload->received}}.dump());
 }
 
 LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const {
     nlohmann::json notes = nlohmann::json::array();
     {
         std::lock_guard lock(mutex_);
-        if (notesReadyAt_) {
+        if (state_.notesReadyAt) {
             notes.push_back({{"meetingId", scenario_.meeting.serverId},
-                             {"readyAt", instantText(*notesReadyAt_)},
+                             {"readyAt", instantText(*state_.notesReadyAt)},
                              {"decisions", scenario_.notes.decisions},
                              {"followUps", scenario_.notes.followUps},
                              {"hasSummary", scenario_.notes.hasSummary},
@@ -532,17 +782,17 @@ LoopbackAnswer DevWorkspaceServer::recordingsPoll(const RecordedRequest&) const 
 }
 
 bool DevWorkspaceServer::transcriptDeliveredLocked() const {
-    return notesReadyAt_ && !scenario_.notes.transcript.empty();
+    return state_.notesReadyAt && !scenario_.notes.transcript.empty();
 }
 
 LoopbackAnswer DevWorkspaceServer::transcriptDeliveries(const RecordedRequest&) const {
     nlohmann::json deliveries = nlohmann::json::array();
     std::lock_guard lock(mutex_);
-    if (transcriptDeliveredLocked() && !transcriptAcknowledged_) {
-        deliveries.push_back({{"deliveryId", transcriptDeliveryId_},
+    if (transcriptDeliveredLocked() && !state_.transcriptAcknowledged) {
+        deliveries.push_back({{"deliveryId", state_.transcriptDeliveryId},
                               {"callId", "dev-call-" + scenario_.meeting.serverId},
                               {"meetingId", scenario_.meeting.serverId},
-                              {"createdAt", instantText(*notesReadyAt_)},
+                              {"createdAt", instantText(*state_.notesReadyAt)},
                               {"transcriptText", scenario_.notes.transcript}});
     }
     return LoopbackAnswer::json(200, nlohmann::json{{"deliveries", deliveries}}.dump());
@@ -551,10 +801,11 @@ LoopbackAnswer DevWorkspaceServer::transcriptDeliveries(const RecordedRequest&) 
 LoopbackAnswer DevWorkspaceServer::acknowledgeTranscript(const RecordedRequest& request) {
     const std::string deliveryId = textIn(jsonBodyOf(request), "deliveryId");
     std::lock_guard lock(mutex_);
-    if (deliveryId != transcriptDeliveryId_ || !transcriptDeliveredLocked()) {
+    if (deliveryId != state_.transcriptDeliveryId || !transcriptDeliveredLocked()) {
         return workspaceError(404, "delivery_not_found");
     }
-    transcriptAcknowledged_ = true;
+    state_.transcriptAcknowledged = true;
+    keepLocked();
     return LoopbackAnswer::json(200, R"({"status":"acknowledged"})");
 }
 
@@ -564,8 +815,8 @@ nlohmann::json DevWorkspaceServer::calendarLocked() const {
             {"color", "#4285F4"},
             {"accessRole", "owner"},
             {"primary", true},
-            {"selected", calendarSelected_},
-            {"visible_to_team", calendarVisibleToTeam_},
+            {"selected", state_.calendarSelected},
+            {"visible_to_team", state_.calendarVisibleToTeam},
             {"selectable", true}};
 }
 
@@ -591,16 +842,35 @@ LoopbackAnswer DevWorkspaceServer::updateCalendar(const RecordedRequest& request
         return workspaceError(400, "invalid_params");
     }
     std::lock_guard lock(mutex_);
-    calendarSelected_ = selected.value_or(calendarSelected_);
-    calendarVisibleToTeam_ = visibleToTeam.value_or(calendarVisibleToTeam_);
+    state_.calendarSelected = selected.value_or(state_.calendarSelected);
+    state_.calendarVisibleToTeam = visibleToTeam.value_or(state_.calendarVisibleToTeam);
+    keepLocked();
     return LoopbackAnswer::json(200, calendarLocked().dump());
 }
 
 LoopbackAnswer DevWorkspaceServer::resetCalendars(const RecordedRequest&) {
     std::lock_guard lock(mutex_);
-    calendarSelected_ = true;
-    calendarVisibleToTeam_ = true;
+    state_.calendarSelected = true;
+    state_.calendarVisibleToTeam = true;
+    keepLocked();
     return LoopbackAnswer::json(200, nlohmann::json::array({calendarLocked()}).dump());
+}
+
+LoopbackAnswer DevWorkspaceServer::deals(const RecordedRequest&) const {
+    return LoopbackAnswer::json(200, nlohmann::json{{"deals", scenario_.deals}}.dump());
+}
+
+// An action is "done" or "snooze" (which needs "until") on a "ref" naming a task or a signal.
+LoopbackAnswer DevWorkspaceServer::itemAction(const RecordedRequest& request) const {
+    const auto body = jsonBodyOf(request);
+    const std::string action = textIn(body, "action");
+    const auto ref = body.find("ref");
+    const bool named = ref != body.end() && ref->is_object() &&
+                       (!textIn(*ref, "taskId").empty() || !textIn(*ref, "signalId").empty());
+    if (!named || (action != "done" && (action != "snooze" || textIn(body, "until").empty()))) {
+        return workspaceError(400, "invalid_params");
+    }
+    return LoopbackAnswer::json(200, nlohmann::json{{"ok", true}}.dump());
 }
 
 }  // namespace ruzovired::testing
