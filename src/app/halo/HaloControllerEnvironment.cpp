@@ -9,6 +9,7 @@
 #include "halo/HaloController.h"
 #include "halo/cards/HaloCardViewFactory.h"
 #include "halo/glass/HaloMaterial.h"
+#include "halo/placement/QtScreenSignals.h"
 #include "halo/timing/DispatchHaloDelayScheduler.h"
 #include "halo/window/HaloPanel.h"
 #include "halo/window/HaloX11.h"
@@ -67,6 +68,7 @@ HaloController::Environment HaloController::Environment::production(std::shared_
         }
         return haloScreenOf(*screen);
     };
+    env.followScreens = &QtScreenSignals::follow;
     env.primaryGeometry = &haloPrimaryGeometry;
     env.compositorPresent = &HaloX11::compositorPresent;
     env.bannerArea = HaloBannerArea::forDesktop(qgetenv("XDG_CURRENT_DESKTOP").toStdString());
