@@ -1,8 +1,9 @@
 # The Halo's checks on a real desktop, sourced by tests/desktops/checks.sh: as the recording pill
 # replaces the consent card, the Halo stays out of the taskbar and the pager, asks for no attention,
 # is no larger than the pill and stays above a window activated after it showed, looked at several
-# times; through the desktop's changes of screens (a screen lost and back, a scale, a panel moved)
-# it sits at the top centre of the screen as it is and returns to where it was, still above.
+# times; through the desktop's changes of screens (a scale, a panel moved; Xvfb and XWayland refuse
+# a smaller screen) it sits at the top centre of the screen as it is and returns to where it was,
+# still above.
 
 # halo_window_state WINDOW: the window's _NET_WM_STATE atoms, one a line.
 halo_window_state() {
@@ -45,9 +46,9 @@ halo_back_at() {
   [ "$(halo_place)" = "$1" ]
 }
 
-# The first connected output's name: "screen" on Xvfb.
-halo_output_name() {
-  xrandr --query 2>/dev/null | awk '$2 == "connected" { print $1; exit }'
+# halo_xfce_setting CHANNEL PROPERTY TYPE VALUE: an Xfce setting, made when it is missing.
+halo_xfce_setting() {
+  xfconf-query -c "$1" -p "$2" -s "$4" 2>/dev/null || xfconf-query -c "$1" -p "$2" -n -t "$3" -s "$4"
 }
 
 # GNOME's only monitor at a scale (its top bar and the X screen's work area follow).
@@ -76,8 +77,10 @@ halo_plasma_panel_at() {
 halo_screen_changes() {
   case "$ORVIK_E2E_DESKTOP" in
     xfce)
-      echo "lost|any|xrandr --fb 1280x800"
-      echo "back|back|xrandr --fb 1920x1080 && xrandr --output $(halo_output_name) --mode 1920x1080"
+      echo "at a scale of 1.5|centred|halo_xfce_setting xsettings /Xft/DPI int 144"
+      echo "back at 1|back|halo_xfce_setting xsettings /Xft/DPI int 96"
+      echo "its panel at the bottom|centred|halo_xfce_setting xfce4-panel /panels/panel-1/position string 'p=8;x=0;y=0'"
+      echo "its panel back at the top|back|halo_xfce_setting xfce4-panel /panels/panel-1/position string 'p=6;x=0;y=0'"
       ;;
     gnome)
       echo "at a scale of 2|centred|halo_gnome_scale 2.0"
