@@ -8,6 +8,8 @@
 # through `fail` naming what it found.
 # shellcheck source=/dev/null
 . "$ORVIK_E2E_ROOT/tests/desktops/$ORVIK_E2E_DESKTOP.sh"
+# shellcheck source=/dev/null
+. "$ORVIK_E2E_ROOT/tests/desktops/checks-halo.sh"
 # A desktop that needs to watch the path from its start says so in desktop_join_path.
 if declare -F desktop_join_path >/dev/null; then
   desktop_join_path

@@ -90,6 +90,9 @@ void HaloController::start() {
         delivered_ = surface;
         render(surface);
     });
+    if (env_.followScreens) {
+        env_.followScreens(*this, [this] { screensChanged(); });
+    }
     later(0, [](HaloController& self) { self.prewarmPanel(); });
 }
 
@@ -192,6 +195,7 @@ void HaloController::show(HaloCardInput input) {
     }
     forgetMeasuredSizes(*panel.content());
     applyFrame(QSizeF(panel.content()->sizeHint()), false, std::nullopt);
+    // Each card holds its place anew: a window manager may have let the previous one slip.
     panel.orderFront();
 }
 

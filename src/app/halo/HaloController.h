@@ -42,11 +42,11 @@ class HaloOnboardingBox;
 class HaloPanel;
 class UserDefaults;
 
-// Turns the model's surface into the one card of the floating panel: it places and fits the panel,
-// follows drags into per-display anchors, times the pill's hover, the sent receipt and the update
-// note, steps the stop card, answers Escape and binds every card control to a model action. One per
-// process, on the main thread; the model must outlive it. Callbacks it hands out hold it weakly and
-// do nothing once it is gone.
+// Turns the model's surface into the one card of the floating panel: it places and fits the panel
+// (again after any change of screens), follows drags into per-display anchors, times the pill's hover, the
+// sent receipt and the update note, steps the stop card, answers Escape and binds every card control to a
+// model action. One per process, on the main thread; the model must outlive it. Callbacks it hands out hold
+// it weakly and do nothing once it is gone.
 class HaloController : public QObject, private HaloHoverSink {
     Q_OBJECT
 
@@ -72,6 +72,9 @@ class HaloController : public QObject, private HaloHoverSink {
         std::function<std::optional<HaloScreen>()> mainScreen;
         // Overrides the screen of a visible panel when set.
         std::function<std::optional<HaloScreen>()> panelScreen;
+        // Calls the callback on the main thread whenever a screen comes or goes or changes its
+        // geometry, usable area or scale, for as long as the object lives.
+        std::function<void(QObject&, std::function<void()>)> followScreens;
         // The primary screen's geometry in Qt coordinates.
         std::function<QRectF()> primaryGeometry;
         std::function<bool()> compositorPresent;
@@ -146,6 +149,8 @@ class HaloController : public QObject, private HaloHoverSink {
     void measureAndReframe(bool animate);
     void panelDidMove(QPointF origin);
     void deferredRefit();
+    void screensChanged();
+    void replaceOnScreens();
 
     // Answers.
     HaloAnswers answersFor(const HaloSurface& surface);
@@ -192,6 +197,7 @@ class HaloController : public QObject, private HaloHoverSink {
     std::map<Uuid, Instant> stuckDismissedAt_;
     HaloDragTracker drag_;
     bool refitPendingAfterDrop_ = false;
+    bool replacePending_ = false;
     std::map<std::string, HaloAnchor> anchors_;
     HaloPosition position_ = HaloPosition::topCentre;
     std::optional<QRect> lastFrame_;

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -26,6 +28,38 @@ QRectF haloPrimaryGeometry() {
 HaloScreen haloScreenOf(const QScreen& screen) {
     return HaloScreen::fromQt(screen.geometry(), screen.availableGeometry(), haloPrimaryGeometry(),
                               HaloPanel::displayID(screen));
+}
+
+using HaloScreensChanged = std::shared_ptr<const std::function<void()>>;
+
+void haloFollowScreen(QObject& context, const QScreen* screen, const HaloScreensChanged& changed) {
+    const auto call = [changed] { (*changed)(); };
+    QObject::connect(screen, &QScreen::geometryChanged, &context, call);
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &context, call);
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, &context, call);
+    QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, &context, call);
+}
+
+// The screens' changes as Qt signals them: a screen added, removed or made primary, and every
+// screen's geometry, usable area (panels and docks) and scale; screens added later are followed
+// too. The connections end with `context`, so it outlives every call that names it.
+void haloFollowQtScreens(QObject& context, std::function<void()> changed) {
+    const HaloScreensChanged shared = std::make_shared<const std::function<void()>>(std::move(changed));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        haloFollowScreen(context, screen, shared);
+    }
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) {
+        return;
+    }
+    QObject::connect(application, &QGuiApplication::screenAdded, &context,
+                     [&context, shared](QScreen* screen) {
+                         haloFollowScreen(context, screen, shared);
+                         (*shared)();
+                     });
+    QObject::connect(application, &QGuiApplication::screenRemoved, &context, [shared] { (*shared)(); });
+    QObject::connect(application, &QGuiApplication::primaryScreenChanged, &context,
+                     [shared] { (*shared)(); });
 }
 
 }  // namespace
@@ -67,6 +101,7 @@ HaloController::Environment HaloController::Environment::production(std::shared_
         }
         return haloScreenOf(*screen);
     };
+    env.followScreens = &haloFollowQtScreens;
     env.primaryGeometry = &haloPrimaryGeometry;
     env.compositorPresent = &HaloX11::compositorPresent;
     env.bannerArea = HaloBannerArea::forDesktop(qgetenv("XDG_CURRENT_DESKTOP").toStdString());

@@ -1,4 +1,7 @@
 #include "halo/HaloController.h"
+
+#include <utility>
+
 #include "halo/cards/HaloCard.h"
 #include "halo/cards/shared/HaloFreshLayout.h"
 #include "halo/placement/HaloPlacement.h"
@@ -117,6 +120,31 @@ void HaloController::panelDidMove(QPointF origin) {
     refitPendingAfterDrop_ = false;
     const QSizeF settle = measuredContentSize().value_or(shownContentSize_.value_or(QSizeF(panel_->size())));
     applyFrame(settle, true, drop->screen);
+}
+
+// A change of screens comes as a burst of signals, some while Qt is still updating its screens: the
+// panel is placed once, on the next turn, from what they settled to.
+void HaloController::screensChanged() {
+    if (std::exchange(replacePending_, true)) {
+        return;
+    }
+    later(0, [](HaloController& self) {
+        self.replacePending_ = false;
+        self.replaceOnScreens();
+    });
+}
+
+void HaloController::replaceOnScreens() {
+    if (!panel_ || !panel_->isVisible()) {
+        return;
+    }
+    if (drag_.isLive()) {
+        refitPendingAfterDrop_ = true;
+        return;
+    }
+    applyFrame(shownContentSize_.value_or(QSizeF(panel_->size())), false, std::nullopt);
+    // The window manager may move a window of its own accord as the screens change.
+    panel_->holdPlace();
 }
 
 void HaloController::deferredRefit() {

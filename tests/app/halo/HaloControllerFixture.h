@@ -29,9 +29,11 @@ class HaloControllerFixture {
     bool reduceMotion = false;
     Instant wallNow = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
     std::string displayKey = "7D3C2B1A-0000-4000-8000-00000000D15A";
-    HaloScreen screen = HaloScreen::fromQt(QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875),
-                                           QRectF(0, 0, 1440, 900), displayKey);
+    QRectF primary{0, 0, 1440, 900};
+    HaloScreen screen = HaloScreen::fromQt(primary, QRectF(0, 25, 1440, 875), primary, displayKey);
     std::optional<HaloBannerArea> bannerArea;
+    // What the controller follows the screens' changes with; a change calls it.
+    std::function<void()> screensChanged = [] {};
 
     HaloController::Environment environment() {
         HaloController::Environment env;
@@ -48,7 +50,10 @@ class HaloControllerFixture {
         env.reduceMotion = [this] { return reduceMotion; };
         env.screens = [this] { return std::vector<HaloScreen>{screen}; };
         env.mainScreen = [this] { return std::optional(screen); };
-        env.primaryGeometry = [] { return QRectF(0, 0, 1440, 900); };
+        env.followScreens = [this](QObject&, std::function<void()> changed) {
+            screensChanged = std::move(changed);
+        };
+        env.primaryGeometry = [this] { return primary; };
         env.compositorPresent = [] { return false; };
         env.bannerArea = bannerArea;
         env.cards = std::make_shared<StandInCardFactory>();
@@ -69,6 +74,12 @@ class HaloControllerFixture {
         auto controller = std::make_unique<HaloController>(model, std::move(env));
         controller->start();
         return controller;
+    }
+    // The only screen becomes one of that geometry and usable area (Qt coordinates), and says so.
+    void changeScreen(const QRectF& geometry, const QRectF& available) {
+        primary = geometry;
+        screen = HaloScreen::fromQt(geometry, available, geometry, displayKey);
+        screensChanged();
     }
     // Runs the jobs due by then on the manual clock.
     void advance(double seconds) { clock.advanceTo(clock.now() + seconds); }

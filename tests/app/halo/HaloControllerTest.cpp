@@ -143,6 +143,61 @@ TEST(HaloControllerPlacement, UnderTopCentreBannersThePillStartsBelowThemAndADra
     EXPECT_EQ(controller->panel()->geometry(), QRect(570, 43, 300, 60));
 }
 
+TEST(HaloControllerPlacement, AfterEachChangeOfTheScreenThePillReturnsToItsPlaceOnIt) {
+    struct Change {
+        const char* name;
+        QRectF geometry;
+        QRectF available;
+        QRect expected;
+    };
+    // A 1920 × 1080 screen at a scale of 1.5 is 1280 × 720 in Qt's coordinates.
+    const std::vector<Change> changes = {
+        {"the screen lost: a 1280 x 800 frame buffer",
+         {0, 0, 1280, 800},
+         {0, 25, 1280, 775},
+         {490, 33, 300, 60}},
+        {"the screen back at 1920 x 1080", {0, 0, 1920, 1080}, {0, 25, 1920, 1055}, {810, 33, 300, 60}},
+        {"a scale of 1.5", {0, 0, 1280, 720}, {0, 25, 1280, 695}, {490, 33, 300, 60}},
+        {"its panel moved to the top", {0, 0, 1280, 720}, {0, 40, 1280, 680}, {490, 48, 300, 60}},
+        {"its panel moved back to the bottom", {0, 0, 1280, 720}, {0, 0, 1280, 680}, {490, 8, 300, 60}},
+    };
+    HaloControllerFixture fixture;
+    auto controller = fixture.start();
+    fixture.model.publish(ctlRecording());
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        fixture.changeScreen(change.geometry, change.available);
+        fixture.changeScreen(change.geometry, change.available);
+        fixture.advance(0);
+        EXPECT_EQ(controller->panel()->geometry(), change.expected);
+        EXPECT_FALSE(controller->lastFrameAnimated());
+    }
+}
+
+TEST(HaloControllerPlacement, AChangeOfScreensLeavesAHiddenPanelAndADraggedOneUntilTheyShowOrDrop) {
+    HaloControllerFixture fixture;
+    fixture.reduceMotion = true;
+    auto controller = fixture.start();
+    fixture.model.publish(ctlRecording());
+    fixture.model.publish(std::nullopt);
+    const auto hiddenFrame = controller->lastFrame();
+    fixture.changeScreen({0, 0, 1280, 800}, {0, 25, 1280, 775});
+    fixture.advance(0);
+    EXPECT_EQ(controller->lastFrame(), hiddenFrame);
+    fixture.model.publish(ctlRecording());
+    EXPECT_EQ(controller->panel()->geometry(), QRect(490, 33, 300, 60))
+        << "the next card shows on the new screen";
+
+    const auto& answers = ctlAnswers(*controller);
+    answers.onDragChanged(QPointF(600, 50));
+    answers.onDragChanged(QPointF(650, 50));
+    fixture.changeScreen({0, 0, 1440, 900}, {0, 25, 1440, 875});
+    fixture.advance(0);
+    EXPECT_EQ(controller->panel()->pos(), QPoint(540, 33)) << "under the pointer until the drop";
+    answers.onDragEnded(QPointF(650, 50));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(540, 33, 300, 60));
+}
+
 TEST(HaloControllerPlacement, AnAnchorWithoutBothFractionsStartsAtThePreset) {
     HaloControllerFixture fixture;
     const std::string text = R"({")" + fixture.displayKey + R"(":{"fx":1}})";

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <vector>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <QtCore/QEvent>
 #include <QtCore/QProcess>
@@ -151,6 +156,37 @@ int x11CentredX(const HaloPanel& panel) {
     return qRound((1440 - panel.width()) / 2.0);
 }
 
+// The states the window manager keeps on the window, as xprop lists them.
+QString x11States(const QWidget& window) {
+    return x11Run("xprop", {"-id", QString::number(window.winId()), "_NET_WM_STATE"});
+}
+
+bool x11HasPanelStates(const QWidget& window) {
+    const QString states = x11States(window);
+    return states.contains(QLatin1String("_NET_WM_STATE_ABOVE")) &&
+           states.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")) &&
+           states.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER")) &&
+           !states.contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+// The part of the window that takes the pointer, in its own coordinates, as the X server has it.
+QRegion x11InputShape(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const auto cookie = xcb_shape_get_rectangles(x11->connection(), static_cast<xcb_window_t>(window.winId()),
+                                                 XCB_SHAPE_SK_INPUT);
+    const std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+        xcb_shape_get_rectangles_reply(x11->connection(), cookie, nullptr), &std::free);
+    QRegion region;
+    if (!reply) {
+        return region;
+    }
+    const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+        region += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    }
+    return region;
+}
+
 // A started controller over the recording fake, with the production seams and fresh preferences.
 std::unique_ptr<HaloController> x11Controller(RecordingHaloModel& model) {
     auto controller = std::make_unique<HaloController>(
@@ -189,7 +225,9 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
         EXPECT_TRUE(properties.contains(QLatin1String(expected))) << expected << "\n"
                                                                   << properties.toStdString();
     }
-    EXPECT_TRUE(HaloX11::keptAbove(*controller.panel())) << "openbox keeps it above: nothing to raise";
+    EXPECT_EQ(HaloX11::stacking(*controller.panel()), HaloWindowHold::Stacking::kept)
+        << "openbox keeps it above: nothing to raise";
+    EXPECT_TRUE(HaloX11::outOfTaskbar(*controller.panel()));
     // Without a compositor the corner outside the rounded card shows the (white) desktop.
     const QString corner =
         x11Run("import", {"-window", "root", "-crop",
@@ -212,6 +250,33 @@ TEST(HaloPanelX11, TheRecordingAndTheNudgeMapWhereTheyBelongWithoutTakingFocusOn
     x11Run("xdotool", {"set_desktop", "1"});
     EXPECT_TRUE(x11WindowInfo(*controller.panel()).contains(QLatin1String("IsViewable")));
     x11Run("xdotool", {"set_desktop", "0"});
+}
+
+TEST(HaloPanelX11, AStateTheWindowManagerDroppedIsTakenBackAtTheNextCardAndAfterAQuickHide) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X display with a window manager";
+    }
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    model.publish(x11Recording());
+    const HaloPanel& panel = *controller->panel();
+    ASSERT_TRUE(testing::waitUntil([&] { return x11HasPanelStates(panel); }))
+        << x11States(panel).toStdString();
+
+    // As a window manager does that manages the window afresh, or a user's tool.
+    const QString id = QStringLiteral("0x%1").arg(panel.winId(), 0, 16);
+    x11Run("wmctrl", {"-i", "-r", id, "-b", "remove,above,skip_taskbar"});
+    x11Run("wmctrl", {"-i", "-r", id, "-b", "add,demands_attention"});
+    ASSERT_TRUE(testing::waitUntil([&] { return !x11States(panel).contains(QLatin1String("_ABOVE")); }));
+    model.publish(HaloSurface(HaloNudge{.meetingExternalId = "meeting-1", .title = "Standup"}));
+    EXPECT_TRUE(testing::waitUntil([&] { return x11HasPanelStates(panel); }))
+        << x11States(panel).toStdString();
+
+    model.publish(std::nullopt);
+    model.publish(x11Recording());
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(panel, x11CentredX(panel), 33) && x11HasPanelStates(panel);
+    })) << x11States(panel).toStdString();
 }
 
 TEST(HaloPanelX11, AClickIntoTheTextFieldTakesTheKeyboardUntilThePanelHides) {
@@ -567,6 +632,28 @@ TEST(HaloPanelX11Composited, BelowACardWithAShadowTheScreenShowsTheDesktopNotABl
         GTEST_SKIP() << "needs an X display with a window manager and a compositor";
     }
     x11ExpectNoBlackBandBelowTheCard();
+}
+
+TEST(HaloPanelX11Composited, OverACompositorOnlyTheCardTakesThePointerNotTheWindowAroundIt) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORVIK_X11_COMPOSITOR") != "1") {
+        GTEST_SKIP() << "needs an X display with a window manager and a compositor";
+    }
+    RecordingHaloModel model;
+    const auto controller = x11Controller(model);
+    model.publish(HaloSurface(HaloNudge{.meetingExternalId = "meeting-1", .title = "Standup"}));
+    model.publish(x11Recording());
+    const HaloPanel& panel = *controller->panel();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return x11IsAt(panel, x11CentredX(panel), 33) &&
+               x11WindowInfo(panel).contains(QStringLiteral("Height: %1\n").arg(HaloPillView::kHeight));
+    })) << x11WindowInfo(panel).toStdString();
+    const QRegion input = x11InputShape(panel);
+    EXPECT_TRUE(input.contains(QPoint(panel.width() / 2, panel.height() / 2)));
+    EXPECT_EQ(input.boundingRect(), panel.rect()) << "the pill fills its window";
+    for (const QPoint corner : {QPoint(0, 0), QPoint(panel.width() - 1, panel.height() - 1)}) {
+        EXPECT_FALSE(input.contains(corner))
+            << "outside the rounded card: " << corner.x() << "," << corner.y();
+    }
 }
 
 }  // namespace

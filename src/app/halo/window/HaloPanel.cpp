@@ -88,18 +88,29 @@ void HaloPanel::applyFrame(const QRect& frame, bool animate) {
         animation_ = new QPropertyAnimation(this, "geometry", this);
         animation_->setDuration(static_cast<int>(HaloMotion::resizeDuration * 1000));
         animation_->setEasingCurve(haloResizeCurve());
+        connect(animation_, &QPropertyAnimation::finished, this, &HaloPanel::holdPlace);
     }
     animation_->setStartValue(geometry());
     animation_->setEndValue(frame);
     animation_->start();
 }
 
+// The state written before the map is what a window manager reads when it first manages the window;
+// one still handling the previous unmap may wipe it just after, so it is asked for again once mapped.
 void HaloPanel::orderFront() {
     if (!isVisible()) {
         compositorWatch_.start();
         winId();
         HaloX11::markPanel(*this);
+        HaloX11::setInputShape(*this, inputShape_);
         show();
+        HaloX11::askPanelState(*this);
+    }
+    holdPlace();
+}
+
+void HaloPanel::holdPlace() {
+    if (isVisible()) {
         hold_.shown();
         checkHoldAfter(HaloWindowHold::kFirstCheckMilliseconds);
     }
@@ -132,17 +143,20 @@ void HaloPanel::resync() {
         (animation_ && animation_->state() == QAbstractAnimation::Running)) {
         return;
     }
-    const HaloWindowHold::Steps steps =
-        hold_.check({target_.topLeft(), HaloX11::rootPosition(*this), HaloX11::keptAbove(*this)});
+    const HaloWindowHold::Steps steps = hold_.check(
+        {target_, HaloX11::rootGeometry(*this), HaloX11::stacking(*this), HaloX11::outOfTaskbar(*this)});
+    if (steps.askState) {
+        HaloX11::askPanelState(*this);
+    }
     if (steps.raise) {
         HaloX11::raise(*this);
     }
     if (steps.moveAgain) {
-        // Qt sends nothing for a move to where it believes the window already is.
-        move(target_.topLeft() + QPoint(1, 0));
-        move(target_.topLeft());
+        // Qt sends nothing for a geometry it believes the window already has.
+        setGeometry(QRect(target_.topLeft() + QPoint(1, 0), target_.size() + QSize(1, 0)));
+        setGeometry(target_);
     }
-    static const SystemLog log("pairing");
+    static const SystemLog log("halo");
     for (const std::string& line : steps.log) {
         log.notice(line);
     }
@@ -226,23 +240,36 @@ void HaloPanel::compositorChanged(bool present) {
     update();
 }
 
+// Over a compositor the transparent rest of the window would still catch the pointer: only the card
+// takes it.
 void HaloPanel::applyShape() {
+    const QRegion region = cardShape();
+    if (region != inputShape_) {
+        inputShape_ = region;
+        HaloX11::setInputShape(*this, region);
+    }
     if (compositor_ || !content_) {
         if (!mask().isEmpty()) {
             clearMask();
         }
         return;
     }
-    const qreal radius = content_->cornerRadius();
-    QPainterPath shape;
-    const QRect card = content_->shapeRect().translated(content_->mapTo(this, QPoint(0, 0)));
-    shape.addRoundedRect(QRectF(card.intersected(rect())), radius, radius);
-    const QRegion region(shape.toFillPolygon().toPolygon());
     if (region != mask()) {
         setMask(region);
         // The platter fills what the mask lets through: it draws again for the new one.
         update();
     }
+}
+
+QRegion HaloPanel::cardShape() const {
+    if (!content_) {
+        return {};
+    }
+    const qreal radius = content_->cornerRadius();
+    QPainterPath shape;
+    const QRect card = content_->shapeRect().translated(content_->mapTo(this, QPoint(0, 0)));
+    shape.addRoundedRect(QRectF(card.intersected(rect())), radius, radius);
+    return QRegion(shape.toFillPolygon().toPolygon());
 }
 
 std::optional<std::string> HaloPanel::displayID(const QScreen& screen) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QtCore/QRect>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include "halo/window/HaloCompositorWatch.h"
@@ -18,8 +19,9 @@ namespace ruzovired {
 
 class HaloCard;
 
-// The Halo's floating window: a frameless tool window above other windows on every workspace that
-// does not take focus when it shows; a press into it lets it take the keyboard until it hides.
+// The Halo's floating window: a frameless tool window above other windows on every workspace, out
+// of the taskbar, that does not take focus when it shows and takes the pointer only on its card; a
+// press into it lets it take the keyboard until it hides.
 // Escape inside it, from any child, calls `onCancel`. It draws nothing itself: the hosted card
 // does, translucent over a compositor, otherwise opaque and clipped to the card's rounded shape;
 // while it shows it follows the compositor as it comes and goes. Main thread only; the controller
@@ -47,10 +49,12 @@ class HaloPanel : public QWidget {
     void prewarm();
     // Moves to the frame (Qt coordinates) at once or along the Halo's resize curve.
     void applyFrame(const QRect& frame, bool animate);
-    // Maps the window without activating it; 150 ms later where the X server has it and whether it
-    // is kept above are checked, and the window moved or raised again where the window manager did
-    // not see to it.
+    // Maps the window without activating it when it is hidden, and holds its place.
     void orderFront();
+    // 150 ms from now where and how large the X server has the window, whether it is kept above and
+    // out of the taskbar are checked, and the window moved, raised or its state asked for again where
+    // the window manager did not see to it: after a show, a change of card or of screens.
+    void holdPlace();
     void orderOut();
 
     // The identifier of a screen's physical display for per-display anchors; none without a name.
@@ -68,6 +72,7 @@ class HaloPanel : public QWidget {
     void follow(QObject* object);
     void takeFocus();
     void applyShape();
+    QRegion cardShape() const;
     void compositorChanged(bool present);
     void resync();
     void checkHoldAfter(int milliseconds);
@@ -76,6 +81,7 @@ class HaloPanel : public QWidget {
     bool compositor_ = true;
     bool focusTaken_ = false;
     QRect target_;
+    QRegion inputShape_;
     std::unique_ptr<HaloCard> content_;
     QPropertyAnimation* animation_ = nullptr;
     HaloCompositorWatch compositorWatch_;

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <QtCore/QtMath>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 namespace ruzovired::HaloX11 {
@@ -72,6 +76,24 @@ bool listsAtom(const XConnection& x, xcb_window_t window, xcb_atom_t property, x
     return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
+// Each message changes up to two states, as EWMH's _NET_WM_STATE request defines it; the source is
+// an application.
+void sendState(const XConnection& x, xcb_window_t window, std::uint32_t action, xcb_atom_t first,
+               xcb_atom_t second) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = haloAtom(x.connection, "_NET_WM_STATE");
+    event.data.data32[0] = action;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1;
+    xcb_send_event(x.connection, 0, haloRootWindow(x.connection, x.screen),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
 }  // namespace
 
 void markPanel(QWidget& window) {
@@ -92,32 +114,95 @@ void markPanel(QWidget& window) {
     xcb_flush(x->connection);
 }
 
-std::optional<QPoint> rootPosition(QWidget& window) {
+void askPanelState(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    constexpr std::uint32_t remove = 0;
+    constexpr std::uint32_t add = 1;
+    sendState(*x, id, add, haloAtom(x->connection, "_NET_WM_STATE_ABOVE"),
+              haloAtom(x->connection, "_NET_WM_STATE_STICKY"));
+    sendState(*x, id, add, haloAtom(x->connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+              haloAtom(x->connection, "_NET_WM_STATE_SKIP_PAGER"));
+    sendState(*x, id, remove, haloAtom(x->connection, "_NET_WM_STATE_DEMANDS_ATTENTION"), XCB_ATOM_NONE);
+    xcb_flush(x->connection);
+}
+
+std::optional<QRect> rootGeometry(QWidget& window) {
     const auto x = haloXConnection();
     if (!x || !window.isVisible()) {
         return std::nullopt;
     }
+    const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = haloRootWindow(x->connection, x->screen);
-    const auto cookie =
-        xcb_translate_coordinates(x->connection, static_cast<xcb_window_t>(window.winId()), root, 0, 0);
-    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
-        xcb_translate_coordinates_reply(x->connection, cookie, nullptr), &std::free);
-    if (!reply) {
+    const auto translated = xcb_translate_coordinates(x->connection, id, root, 0, 0);
+    const auto measured = xcb_get_geometry(x->connection, id);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> position(
+        xcb_translate_coordinates_reply(x->connection, translated, nullptr), &std::free);
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+        xcb_get_geometry_reply(x->connection, measured, nullptr), &std::free);
+    if (!position || !size) {
         return std::nullopt;
     }
-    return QPoint(reply->dst_x, reply->dst_y);
+    const qreal ratio = window.devicePixelRatioF();
+    return QRect(qRound(position->dst_x / ratio), qRound(position->dst_y / ratio),
+                 qRound(size->width / ratio), qRound(size->height / ratio));
 }
 
-bool keptAbove(QWidget& window) {
+HaloWindowHold::Stacking stacking(QWidget& window) {
+    const auto x = haloXConnection();
+    if (!x) {
+        return HaloWindowHold::Stacking::kept;
+    }
+    const xcb_atom_t above = haloAtom(x->connection, "_NET_WM_STATE_ABOVE");
+    if (!listsAtom(*x, haloRootWindow(x->connection, x->screen), haloAtom(x->connection, "_NET_SUPPORTED"),
+                   above)) {
+        return HaloWindowHold::Stacking::unsupported;
+    }
+    return listsAtom(*x, static_cast<xcb_window_t>(window.winId()), haloAtom(x->connection, "_NET_WM_STATE"),
+                     above)
+               ? HaloWindowHold::Stacking::kept
+               : HaloWindowHold::Stacking::lost;
+}
+
+bool outOfTaskbar(QWidget& window) {
     const auto x = haloXConnection();
     if (!x) {
         return true;
     }
-    const xcb_atom_t above = haloAtom(x->connection, "_NET_WM_STATE_ABOVE");
-    return listsAtom(*x, haloRootWindow(x->connection, x->screen), haloAtom(x->connection, "_NET_SUPPORTED"),
-                     above) &&
-           listsAtom(*x, static_cast<xcb_window_t>(window.winId()), haloAtom(x->connection, "_NET_WM_STATE"),
-                     above);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t state = haloAtom(x->connection, "_NET_WM_STATE");
+    return listsAtom(*x, id, state, haloAtom(x->connection, "_NET_WM_STATE_SKIP_TASKBAR")) &&
+           listsAtom(*x, id, state, haloAtom(x->connection, "_NET_WM_STATE_SKIP_PAGER")) &&
+           !listsAtom(*x, id, state, haloAtom(x->connection, "_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+void setInputShape(QWidget& window, const QRegion& region) {
+    const auto x = haloXConnection();
+    if (!x || !window.internalWinId()) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (region.isEmpty()) {
+        xcb_shape_mask(x->connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+        xcb_flush(x->connection);
+        return;
+    }
+    const qreal ratio = window.devicePixelRatioF();
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& rect : region) {
+        const QRect native(
+            QPoint(qFloor(rect.x() * ratio), qFloor(rect.y() * ratio)),
+            QPoint(qCeil((rect.right() + 1) * ratio) - 1, qCeil((rect.bottom() + 1) * ratio) - 1));
+        rectangles.push_back({static_cast<std::int16_t>(native.x()), static_cast<std::int16_t>(native.y()),
+                              static_cast<std::uint16_t>(native.width()),
+                              static_cast<std::uint16_t>(native.height())});
+    }
+    xcb_shape_rectangles(x->connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id,
+                         0, 0, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+    xcb_flush(x->connection);
 }
 
 void raise(QWidget& window) {

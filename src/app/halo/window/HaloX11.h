@@ -2,7 +2,10 @@
 
 #include <optional>
 
-#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtGui/QRegion>
+
+#include "halo/window/HaloWindowHold.h"
 
 class QWidget;
 
@@ -15,10 +18,19 @@ namespace HaloX11 {
 // Marks the native window before its first map: on every desktop, sticky, out of the taskbar and
 // the pager.
 void markPanel(QWidget& window);
-// Where the X server has the window's top-left corner, in root coordinates.
-std::optional<QPoint> rootPosition(QWidget& window);
-// The window manager supports the keep-above state and keeps it on the window. True off X11.
-bool keptAbove(QWidget& window);
+// Asks the window manager, as for a mapped window, for the states `markPanel` gives the window and
+// for no demand of attention. A window manager that re-manages the window takes them back this way.
+void askPanelState(QWidget& window);
+// Where and how large the X server has the window, in root coordinates and Qt's units.
+std::optional<QRect> rootGeometry(QWidget& window);
+// Whether the window manager keeps the window above others. Kept off X11.
+HaloWindowHold::Stacking stacking(QWidget& window);
+// The window's state keeps it out of the taskbar and the pager and asks for no attention. True off
+// X11.
+bool outOfTaskbar(QWidget& window);
+// Only the region (the window's own coordinates) takes the pointer; an empty region gives the whole
+// window back. Nothing before the native window exists.
+void setInputShape(QWidget& window, const QRegion& region);
 // Asks for the window to be stacked above its siblings (granted at once without a window manager).
 void raise(QWidget& window);
 // A compositing manager owns the screen's `_NET_WM_CM_S<n>` selection. False off X11.
