@@ -5,6 +5,7 @@
 
 #include <QtCore/QPoint>
 #include <QtDBus/QDBusAbstractAdaptor>
+#include <QtDBus/QDBusObjectPath>
 
 #include "menubar/StatusNotifierPixmap.h"
 #include "menubar/StatusNotifierToolTip.h"
@@ -13,11 +14,10 @@ namespace ruzovired {
 
 // The org.kde.StatusNotifierItem interface of the object it is attached to: what a panel reads
 // (an application-status item, active, drawn from `IconName` where the panel's theme has it and
-// from `IconPixmap` otherwise, with a tooltip) and the calls it makes. It names no D-Bus menu, not
-// even the "/NO_DBUSMENU" placeholder, which some panels take for an empty menu to pop up on a
-// right-click instead of calling `ContextMenu`. Every click a panel reports (`Activate`,
-// `SecondaryActivate`, `ContextMenu`) goes to `clicked` with the point the panel gave, in screen
-// coordinates; a panel that does not know the point gives (0, 0), which
+// from `IconPixmap` otherwise, with a tooltip, no D-Bus menu: the "/NO_DBUSMENU" placeholder, without
+// which GNOME's AppIndicator extension never shows the item) and the calls it makes. Every click a
+// panel reports (`Activate`, `SecondaryActivate`, `ContextMenu`) goes to `clicked` with the point
+// the panel gave, in screen coordinates; a panel that does not know the point gives (0, 0), which
 // goes on as no point. Setting content emits the matching change signal only when it changed. Owned
 // by its object, as every adaptor; main thread only.
 class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
@@ -38,6 +38,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(ruzovired::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
   public:
     using Clicked = std::function<void(std::optional<QPoint> at)>;
@@ -58,6 +59,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     StatusNotifierPixmaps noPixmaps() const { return {}; }
     StatusNotifierToolTip toolTip() const { return {{}, {}, toolTip_, {}}; }
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
 
   public slots:
     void Activate(int x, int y);

@@ -118,10 +118,8 @@ TEST_F(DBusStatusNotifierItemHostTest, APanelReadsTheItemAndItsClicksCarryTheirP
     };
     for (const auto& p : properties)
         EXPECT_EQ(panel.property(QString::fromLatin1(p.name)), p.value) << p.name;
-    // A panel that finds a menu path pops that menu up on a right-click, empty or not, instead of
-    // calling ContextMenu.
-    EXPECT_TRUE(panel.property(QStringLiteral("Menu")).toString().startsWith(QStringLiteral("error: ")))
-        << "the item names no menu";
+    EXPECT_EQ(panel.property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/NO_DBUSMENU"));
     const auto pixmaps = demarshalled<StatusNotifierPixmaps>(panel.property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), 1);
     EXPECT_EQ(pixmaps[0].width, 2);
