@@ -4,8 +4,8 @@
 # opens the same menu. Each close is waited for and then held: a menu that closes and opens again
 # fails. GNOME's AppIndicator extension activates an item with a double click: there the icon is
 # double-clicked. A right-click reaches the item only on Plasma (ContextMenu); GNOME's extension and
-# Xfce's tray open only a menu the item exports, and Xfce's tray otherwise its own plugin menu: there
-# the right-click is only looked at, and what it opened is closed with Escape.
+# Xfce's tray open only a menu the item exports: there the right-click is only looked at, and what it
+# may have opened is closed with Escape.
 
 # How a person activates the item on this desktop's panel.
 menu_icon_click() {
