@@ -176,3 +176,7 @@ check_notes_ready_with_desktop() {
 
 at_point done check_notes_ready_with_desktop
 at_point done check_menu_beside_icon
+
+# The status menu under real clicks: tests/desktops/checks-menu.sh.
+# shellcheck source=/dev/null
+. "$ORVIK_E2E_ROOT/tests/desktops/checks-menu.sh"

@@ -26,7 +26,8 @@ desktop_start() {
   # path, slowed by a busy machine, may look for it later than the seconds it would show for.
   printf '[Notifications]\nPopupTimeout=3600000\n' >"$XDG_CONFIG_HOME/plasmanotifyrc"
   cp /usr/bin/kwin_wayland "$ORVIK_DESKTOP_FOLDER/kwin_wayland"
-  desktop_daemon kwin "$ORVIK_DESKTOP_FOLDER/kwin_wayland" --virtual --xwayland --socket wayland-orvik \
+  # Its fake input, which tests/desktops/click drives, is kept for programs a desktop file names.
+  desktop_daemon kwin env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$ORVIK_DESKTOP_FOLDER/kwin_wayland" --virtual --xwayland --socket wayland-orvik \
     --width 1920 --height 1080 --no-lockscreen
   plasma_kwin_pid=$desktop_pid
   desktop_ready "kwin_wayland's XWayland" 120 plasma_kwin_found

@@ -132,6 +132,12 @@ void HaloController::render(const std::optional<HaloSurface>& surface) {
     renderSurface(*surface);
 }
 
+std::optional<QRect> HaloController::shownFrame() const {
+    if (!panel_ || !panel_->isVisible())
+        return std::nullopt;
+    return panel_->geometry();
+}
+
 void HaloController::setIdleMarkShown(bool shown) {
     if (std::exchange(idleMarkShown_, shown) != shown && hasRendered_)
         renderCurrent();

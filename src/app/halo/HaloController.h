@@ -106,6 +106,8 @@ class HaloController : public QObject, private HaloHoverSink {
     // opens the status menu.
     void setIdleMarkShown(bool shown);
     bool idleMarkShown() const { return idleMarkShown_; }
+    // Where the panel is on screen (Qt coordinates); nothing while it is hidden.
+    std::optional<QRect> shownFrame() const;
 
     // What is on show, for the panel's tests and the snapshots.
     HaloPanel* panel() const { return panel_.get(); }

@@ -1,5 +1,6 @@
 #include "launch/ApplicationGraph.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "diagnostics/DiagnosticsInstaller.h"
@@ -41,9 +42,14 @@ ApplicationGraph::ApplicationGraph(World world) : background_(std::make_shared<T
         halo_ = std::make_unique<HaloController>(model_->halo(),
                                                  HaloController::Environment::production(defaults));
         halo_->start();
-        // Without a tray the Halo is the way to the menu.
+        // Without a tray the Halo is the way to the menu, which opens under it as under an icon.
         QObject::connect(&statusItem_->host(), &SystemTrayStatusItemHost::trayMissing, halo_.get(),
-                         [halo = halo_.get()] { halo->setIdleMarkShown(true); });
+                         [halo = halo_.get(), statusItem = statusItem_.get()] {
+                             halo->setIdleMarkShown(true);
+                             statusItem->standInForIcon([shown = QPointer<HaloController>(halo)] {
+                                 return shown ? shown->shownFrame() : std::nullopt;
+                             });
+                         });
     }
     // The icon reaches the tray as the loop turns; what waits on the keyring, the store and the
     // buses comes after it. The loop runs this before any click on the icon, so the first menu

@@ -1,15 +1,18 @@
 #include "menubar/HaloMenuPopup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 
 #include "halo/avatar/AvatarImageCache.h"
 #include "library/LibraryPalette.h"
+#include "menubar/ScreenWorkArea.h"
 #include "menubar/StatusMenuPlacement.h"
 #include "support/Overloaded.h"
 
@@ -35,6 +38,7 @@ HaloMenuPopup::HaloMenuPopup(const HaloMenu& menu, AvatarImageCache* avatars, Cl
     connect(&clockTimer_, &QTimer::timeout, this, &HaloMenuPopup::tick);
     if (menu.clock.ticking && clock_)
         clockTimer_.start();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &HaloMenuPopup::followFocus);
 }
 
 HaloMenuPopup::HaloMenuPopup(const std::vector<HaloMenuItem>& items,
@@ -204,6 +208,29 @@ void HaloMenuPopup::openSubmenuOf(std::size_t index) {
     submenu_->popUp(mapToGlobal(QPoint(popupWidth - 4, entry.top)), std::nullopt);
 }
 
+bool HaloMenuPopup::holds(const QWindow* window) const {
+    for (const HaloMenuPopup* level = this; level && window; level = level->submenu_) {
+        if (level->windowHandle() == window)
+            return true;
+    }
+    return false;
+}
+
+void HaloMenuPopup::followFocus(QWindow* focus) {
+    if (holds(focus)) {
+        focused_ = true;
+        return;
+    }
+    // Before the menu ever had the focus, a change elsewhere is not the user turning away from it.
+    // The toolkit may close the popup itself as another window takes the focus: it is dismissed
+    // all the same.
+    if (!focused_ || std::exchange(dismissed_, true))
+        return;
+    if (isVisible())
+        close();
+    emit dismissed();
+}
+
 HaloMenuPopup* HaloMenuPopup::rootMenu() {
     HaloMenuPopup* root = this;
     while (root->parentMenu_)
@@ -218,6 +245,8 @@ void HaloMenuPopup::activate(const HaloMenuItem& item) {
     const std::string key = item.key;
     for (HaloMenuPopup* level = this; level; level = level->parentMenu_)
         level->hide();
+    // The focus leaving the closed menu is no dismissal: an entry was chosen.
+    rootMenu()->dismissed_ = true;
     rootMenu()->close();
     target->fire(key);
 }
@@ -242,10 +271,11 @@ void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor) {
         screen = QGuiApplication::primaryScreen();
     QPoint origin = at;
     if (screen && anchor) {
-        origin = StatusMenuPlacement::place(*anchor, screen->geometry(), screen->availableGeometry(), size())
+        origin = StatusMenuPlacement::place(*anchor, screen->geometry(), ScreenWorkArea::available(*screen),
+                                            size())
                      .topLeft();
     } else if (screen) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = ScreenWorkArea::available(*screen);
         if (origin.y() + height() > area.bottom())
             origin.setY(at.y() - height());
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));

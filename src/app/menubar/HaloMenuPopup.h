@@ -28,7 +28,10 @@ class AvatarImageCache;
 // a nested popup and is deleted when it closes. The menu's clock ticks once a second while the menu
 // asks for it; a paused recording's clock line keeps the moment the menu was built. Ctrl+O, Ctrl+L,
 // Ctrl+Alt+R, Ctrl+comma and Ctrl+Q act while it is open. An entry is fired after the popup has
-// closed. Main thread only.
+// closed. A menu that held the keyboard focus closes when the focus goes to a window that is none
+// of its levels: under XWayland a click on a Wayland surface (the panel, the desktop, another
+// program) never reaches the popup's pointer grab, and the lost focus is all the application hears
+// of it; `dismissed` says so. Main thread only.
 class HaloMenuPopup : public QWidget {
     Q_OBJECT
 
@@ -62,6 +65,10 @@ class HaloMenuPopup : public QWidget {
     QRect entryRect(const HaloMenuItem& item) const;
     QSize sizeHint() const override;
 
+  signals:
+    // The menu closed because the focus went elsewhere, not by a choice, a key or its owner.
+    void dismissed();
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -94,6 +101,9 @@ class HaloMenuPopup : public QWidget {
     // Moves the keyboard's highlight to the next (or previous) entry that acts.
     void moveHighlight(int step);
     QRect rectOf(const Entry& entry) const;
+    // Whether the window is this level or one of the submenus open from it.
+    bool holds(const QWindow* window) const;
+    void followFocus(QWindow* focus);
 
     std::vector<HaloMenuItem> items_;
     std::vector<Entry> entries_;
@@ -109,6 +119,10 @@ class HaloMenuPopup : public QWidget {
     int height_ = 0;
     QPointer<HaloMenuPopup> submenu_;
     HaloMenuPopup* parentMenu_ = nullptr;
+    // The focus reached one of the menu's levels since it opened.
+    bool focused_ = false;
+    // `dismissed` was said, or an entry chosen: the focus going elsewhere says nothing more.
+    bool dismissed_ = false;
     QTimer clockTimer_;
 };
 

@@ -49,6 +49,11 @@ std::unique_ptr<StatusItemLaunch> StatusItemLaunch::start(MenuBarModel& model,
     return launch;
 }
 
+void StatusItemLaunch::standInForIcon(std::function<std::optional<QRect>()> where) {
+    if (const auto tray = std::dynamic_pointer_cast<TrayStatusItemController>(controller_))
+        tray->setStandIn(std::move(where));
+}
+
 void StatusItemLaunch::watchSession() {
     if (visibilitySource_)
         return;

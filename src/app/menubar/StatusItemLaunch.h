@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include <QtCore/QRect>
 
 namespace ruzovired {
 
@@ -32,6 +36,8 @@ class StatusItemLaunch {
     // Hides the breathing while the screen is locked, asleep or under the screen saver, as logind
     // and the session bus tell it. Runs once; later calls do nothing.
     void watchSession();
+    // Without a tray, what stands in for the icon: the menu opens beside where it shows.
+    void standInForIcon(std::function<std::optional<QRect>()> where);
 
   private:
     StatusItemLaunch() = default;

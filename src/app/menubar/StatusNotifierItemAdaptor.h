@@ -14,7 +14,8 @@ namespace ruzovired {
 
 // The org.kde.StatusNotifierItem interface of the object it is attached to: what a panel reads
 // (an application-status item, active, drawn from `IconName` where the panel's theme has it and
-// from `IconPixmap` otherwise, with a tooltip, no D-Bus menu) and the calls it makes. Every click a
+// from `IconPixmap` otherwise, with a tooltip, no D-Bus menu: the "/NO_DBUSMENU" placeholder, without
+// which GNOME's AppIndicator extension never shows the item) and the calls it makes. Every click a
 // panel reports (`Activate`, `SecondaryActivate`, `ContextMenu`) goes to `clicked` with the point
 // the panel gave, in screen coordinates; a panel that does not know the point gives (0, 0), which
 // goes on as no point. Setting content emits the matching change signal only when it changed. Owned

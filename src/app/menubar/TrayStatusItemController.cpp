@@ -10,6 +10,7 @@
 #include "diagnostics/PerfSignposts.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/MenuBarStateLook.h"
+#include "menubar/ScreenWorkArea.h"
 #include "menubar/StatusMenuPlacement.h"
 
 namespace ruzovired {
@@ -33,11 +34,7 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
       shownState_(state_ ? state_() : MenuBarState::idle) {
     connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
     if (environment_.host) {
-        environment_.host->activated = [this](std::optional<QPoint> at) {
-            if (at)
-                lastClick_ = *at;
-            openMenu();
-        };
+        environment_.host->activated = [this](std::optional<QPoint> at) { clicked(at); };
         shownToolTip_ = StatusItemLabel{shownState_}.tooltip();
         environment_.host->setToolTip(shownToolTip_);
     }
@@ -52,6 +49,23 @@ StatusItemController::Factory TrayStatusItemController::factory(Environment envi
     return [environment](StateSource state, MakeMenu makeMenu) -> std::shared_ptr<StatusItemController> {
         return std::make_shared<TrayStatusItemController>(std::move(state), std::move(makeMenu), environment);
     };
+}
+
+void TrayStatusItemController::clicked(std::optional<QPoint> at) {
+    if (at)
+        lastClick_ = *at;
+    if (popup_ && popup_->isVisible()) {
+        popup_->close();
+        return;
+    }
+    const auto dismissed = std::exchange(dismissedAt_, std::nullopt);
+    if (dismissed && environment_.clock && environment_.clock() - *dismissed < dismissingClick)
+        return;
+    openMenu();
+}
+
+void TrayStatusItemController::setStandIn(std::function<std::optional<QRect>()> standIn) {
+    standIn_ = std::move(standIn);
 }
 
 HaloMenuPopup* TrayStatusItemController::openPopup() const {
@@ -70,6 +84,10 @@ void TrayStatusItemController::openMenu() {
     auto opened = std::make_shared<PerfSignposts::Interval>(PerfSignposts::kMenuOpen);
     popup_ = new HaloMenuPopup(menu, environment_.avatars, environment_.clock);
     connect(popup_, &QObject::destroyed, this, [opened] { opened->end(); });
+    connect(popup_, &HaloMenuPopup::dismissed, this, [this] {
+        if (environment_.clock)
+            dismissedAt_ = environment_.clock();
+    });
     const QRect anchor = menuAnchor();
     popup_->popUp(anchor.topLeft(), anchor);
 }
@@ -79,6 +97,10 @@ QRect TrayStatusItemController::menuAnchor() const {
         if (const auto icon = environment_.host->anchorGeometry())
             return *icon;
     }
+    if (standIn_) {
+        if (const auto standIn = standIn_())
+            return *standIn;
+    }
     // A menu no click placed (the record-now chord, a second launch, a finished sign-in) opens
     // where the icon was last clicked: the tray has not moved since.
     if (lastClick_)
@@ -86,7 +108,7 @@ QRect TrayStatusItemController::menuAnchor() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return StatusMenuPlacement::pointAnchor({});
-    return StatusMenuPlacement::trayArea(screen->geometry(), screen->availableGeometry());
+    return StatusMenuPlacement::trayArea(screen->geometry(), ScreenWorkArea::available(*screen));
 }
 
 void TrayStatusItemController::signInCompleted(bool firstRunComplete) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +26,10 @@ class HaloMenuPopup;
 // opens it in a popup beside the icon, or beside the point the tray reported for the click when it
 // does not say where the icon is. A menu opened without a click goes where the last click was, else
 // by the tray area of the primary screen (the trailing end of its panel), never at the pointer,
-// which a Wayland panel's click does not move. Main thread only; lives for the process.
+// which a Wayland panel's click does not move; while something stands in for a missing tray, the
+// menu opens beside that instead. A click on the item while its menu is open closes the menu, and
+// so does the click that took the focus from it: a panel's report of that click, arriving just
+// after, does not open it again. Main thread only; lives for the process.
 class TrayStatusItemController : public QObject, public StatusItemController {
     Q_OBJECT
 
@@ -38,6 +42,9 @@ class TrayStatusItemController : public QObject, public StatusItemController {
         std::function<ColorScheme()> scheme;
     };
 
+    // How long after the focus left the menu a click on the item is the click that took it.
+    static constexpr std::chrono::milliseconds dismissingClick{600};
+
     TrayStatusItemController(StateSource state, MakeMenu makeMenu, Environment environment);
     // An open menu goes with the item: its actions reach the model the item was built over.
     ~TrayStatusItemController() override;
@@ -48,6 +55,9 @@ class TrayStatusItemController : public QObject, public StatusItemController {
     void applyLabel(const StatusItemLabel& label);
     // The scheme changed: the icon is drawn again.
     void refreshIcon();
+    // Without a tray, what stands in for the icon: where it is on screen, nothing while it does
+    // not show.
+    void setStandIn(std::function<std::optional<QRect>()> standIn);
 
     HaloMenuPopup* openPopup() const;
     // The breathing, whose timer firings a test may stand in for.
@@ -58,6 +68,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
   private:
     void showIcon(bool force);
+    // A click on the item, as the tray reports it.
+    void clicked(std::optional<QPoint> at);
     // What the menu opens beside.
     QRect menuAnchor() const;
 
@@ -70,6 +82,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
     std::optional<std::pair<MenuBarState, int>> lastIcon_;
     QPointer<HaloMenuPopup> popup_;
     std::optional<QPoint> lastClick_;
+    std::function<std::optional<QRect>()> standIn_;
+    std::optional<MenuBarIcon::Instant> dismissedAt_;
 };
 
 }  // namespace ruzovired

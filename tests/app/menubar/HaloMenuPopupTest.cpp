@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include "app/cards/CardRendering.h"
@@ -284,6 +285,57 @@ TEST(HaloMenuPopup, ThePointerHighlightsOnlyEntriesThatActAndOpensTheirSubmenus)
         }
         popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Gives the keyboard focus to the window as the desktop does, and lets the application hear it.
+void focusOn(QWindow* window) {
+    window->requestActivate();
+    QCoreApplication::processEvents();
+}
+
+// Under XWayland a click on the desktop or the panel never reaches the popup's pointer grab: the
+// focus leaving the menu's windows is all the application hears of it.
+TEST(HaloMenuPopup, AMenuThatHeldTheFocusClosesWhenTheFocusGoesElsewhere) {
+    struct Case {
+        const char* name;
+        bool focusedFirst;
+        bool intoSubmenu;
+        bool closed;
+    };
+    const std::vector<Case> cases{
+        {"the focus goes to another window", true, false, true},
+        {"the focus goes into its submenu", true, true, false},
+    };
+    QWindow elsewhere;
+    elsewhere.resize(40, 40);
+    elsewhere.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        focusOn(&elsewhere);
+        QPointer<HaloMenuPopup> popup =
+            new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("Standup")), nullptr, {});
+        int dismissals = 0;
+        QObject::connect(popup, &HaloMenuPopup::dismissed, [&] { ++dismissals; });
+        popup->popUp(QPoint(10, 10), std::nullopt);
+        if (c.focusedFirst) {
+            focusOn(popup->windowHandle());
+            ASSERT_EQ(QGuiApplication::focusWindow(), popup->windowHandle());
+        }
+        if (c.intoSubmenu) {
+            popupPointer(*popup, QEvent::MouseMove,
+                         popup->entryRect(popupEntry(*popup, "Design review")).center());
+            ASSERT_TRUE(popup->openSubmenu());
+            focusOn(popup->openSubmenu()->windowHandle());
+        } else {
+            focusOn(&elsewhere);
+        }
+        EXPECT_EQ(!popup->isVisible(), c.closed);
+        EXPECT_EQ(dismissals, c.closed ? 1 : 0);
+        if (popup)
+            popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -196,18 +197,26 @@ TEST(TrayStatusItemController, TheMenuOpensBesideTheReportedClickAndNeverAtAStal
         const char* name;
         std::optional<QRect> icon;
         std::optional<QPoint> click;
+        // What stands in for a missing tray, where it shows.
+        std::optional<QRect> standIn;
         // The menu's top left corner, from its size.
         std::function<QPoint(QSize)> placed;
     };
     const std::vector<Case> cases{
-        {"a click on a top panel's right end", std::nullopt, screen.topRight() + QPoint(-20, 5),
+        {"a click on a top panel's right end", std::nullopt, screen.topRight() + QPoint(-20, 5), std::nullopt,
          [&](QSize menu) { return QPoint(screen.right() + 1 - menu.width(), screen.top() + 6); }},
-        {"a click on a bottom panel", std::nullopt, screen.bottomLeft() + QPoint(200, -4),
+        {"a click on a bottom panel", std::nullopt, screen.bottomLeft() + QPoint(200, -4), std::nullopt,
          [&](QSize menu) { return QPoint(screen.left() + 200, screen.bottom() - 4 - menu.height()); }},
         {"an XEmbed icon at the bottom, clicked",
          QRect(screen.bottomLeft() + QPoint(100, -23), QSize(24, 24)), screen.bottomLeft() + QPoint(110, -10),
+         std::nullopt,
          [&](QSize menu) { return QPoint(screen.left() + 100, screen.bottom() - 23 - menu.height()); }},
-        {"never a click", std::nullopt, std::nullopt,
+        {"never a click", std::nullopt, std::nullopt, std::nullopt,
+         [&](QSize menu) { return QPoint(screen.right() + 1 - menu.width(), screen.top() + 1); }},
+        {"no tray, the Halo's mark at the top centre", std::nullopt, std::nullopt,
+         QRect(screen.center().x() - 22, screen.top() + 40, 44, 44),
+         [&](QSize) { return QPoint(screen.center().x() - 22, screen.top() + 84); }},
+        {"no tray and the Halo hidden", std::nullopt, std::nullopt, QRect(),
          [&](QSize menu) { return QPoint(screen.right() + 1 - menu.width(), screen.top() + 1); }},
     };
     for (const auto& c : cases) {
@@ -216,6 +225,10 @@ TEST(TrayStatusItemController, TheMenuOpensBesideTheReportedClickAndNeverAtAStal
         auto host = std::make_shared<RecordingStatusItemHost>();
         host->iconGeometry = c.icon;
         auto controller = idleController(host);
+        if (c.standIn)
+            controller.setStandIn([standIn = *c.standIn]() -> std::optional<QRect> {
+                return standIn.isNull() ? std::nullopt : std::optional(standIn);
+            });
         if (c.click)
             host->activated(c.click);
         else
@@ -230,6 +243,58 @@ TEST(TrayStatusItemController, TheMenuOpensBesideTheReportedClickAndNeverAtAStal
         ASSERT_TRUE(controller.openPopup());
         EXPECT_EQ(controller.openPopup()->pos(), expected) << "a menu without a click";
         controller.openPopup()->close();
+    }
+}
+
+// A second click on the item closes its menu. Under Wayland the click that takes the focus from
+// the menu closes it before the panel reports that click: the report, just after, must not open
+// the menu again, while a click some time later does.
+TEST(TrayStatusItemController, ASecondClickOnTheItemClosesItsMenu) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        bool focusLeft;
+        std::chrono::milliseconds later;
+        bool openAfterClick;
+    };
+    const std::vector<Case> cases{
+        {"a click with the menu open", false, 0ms, false},
+        {"the panel's report of the click that took the focus", true, 150ms, false},
+        {"a click long after the focus left", true, 2s, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::chrono::system_clock::now();
+        int built = 0;
+        auto host = std::make_shared<RecordingStatusItemHost>();
+        TrayStatusItemController controller(
+            [] { return MenuBarState::idle; },
+            [&] {
+                ++built;
+                return HaloMenu::menu(std::nullopt, std::nullopt, {}, std::nullopt, {}, {}, {}, false);
+            },
+            {host, nullptr, nullptr, [&] { return now; }, [] { return ColorScheme::light; }});
+        host->activated(QPoint(1400, 10));
+        const QPointer<HaloMenuPopup> first = controller.openPopup();
+        ASSERT_TRUE(first && first->isVisible());
+        if (c.focusLeft) {
+            // As the menu does when the focus goes to a window not its own.
+            first->close();
+            emit first->dismissed();
+        }
+        now += c.later;
+        host->activated(QPoint(1400, 10));
+        const auto* shown = controller.openPopup();
+        EXPECT_EQ(shown && shown->isVisible(), c.openAfterClick);
+        EXPECT_EQ(built, c.openAfterClick ? 2 : 1);
+        EXPECT_FALSE(first && first->isVisible()) << "the first menu is closed";
+
+        host->activated(QPoint(1400, 10));
+        shown = controller.openPopup();
+        EXPECT_EQ(shown && shown->isVisible(), !c.openAfterClick) << "the next click turns it over again";
+        if (controller.openPopup())
+            controller.openPopup()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

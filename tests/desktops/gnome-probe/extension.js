@@ -3,7 +3,7 @@
 // GNOME Shell's top bar and in its message tray, on the session bus as the Shell's object
 // /org/orvik/DesktopProbe, since the Shell's Eval is closed outside its unsafe mode. A method whose
 // answer is not there fails with a D-Bus error naming what was missing.
-const { Gio } = imports.gi;
+const { Clutter, Gio, GLib } = imports.gi;
 const Main = imports.ui.main;
 
 const probeInterface = `
@@ -13,6 +13,12 @@ const probeInterface = `
       <arg type="s" direction="in" name="item"/>
       <arg type="i" direction="out" name="x"/>
       <arg type="i" direction="out" name="y"/>
+    </method>
+    <method name="Click">
+      <arg type="i" direction="in" name="x"/>
+      <arg type="i" direction="in" name="y"/>
+      <arg type="u" direction="in" name="button"/>
+      <arg type="u" direction="in" name="count"/>
     </method>
     <method name="NotificationTitles">
       <arg type="as" direction="out" name="titles"/>
@@ -44,6 +50,21 @@ class Probe {
             return [Math.round(x + width / 2), Math.round(y + height / 2)];
         }
         throw new Error(`no icon of ${item} on the top bar`);
+    }
+
+    // Clicks as a mouse makes them: the pointer moves to the point, the button (1 left, 3 right)
+    // goes down and up there, `count` times in a row (2: a double click). The Shell's own seat
+    // delivers them, to its panel or to a client's surface.
+    Click(x, y, button, count) {
+        if (!this._pointer) {
+            const seat = Clutter.get_default_backend().get_default_seat();
+            this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        }
+        this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
+        for (let i = 0; i < count; i++) {
+            this._pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.PRESSED);
+            this._pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.RELEASED);
+        }
     }
 
     NotificationTitles() {
