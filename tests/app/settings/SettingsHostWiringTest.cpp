@@ -80,7 +80,7 @@ TEST_F(SettingsHostWiringTest, aMeetingPageNoBrowserOpenedIsReportedWithItsAddre
     EXPECT_EQ(notOpened, watched);
 }
 
-// The opener the application runs, over the desktop's answer on https links; the stand-in for
+// The opener the application runs, over the desktop's answer on web links; the stand-in for
 // xdg-open ends with status 0 as a stock one does when no browser is there to start.
 TEST_F(SettingsHostWiringTest, aMeetingPageIsReportedUnopenedAtOnceWhenNothingOnTheDesktopOpensWebLinks) {
     const auto started = dataHome.path() / "opener-started";
@@ -92,7 +92,7 @@ TEST_F(SettingsHostWiringTest, aMeetingPageIsReportedUnopenedAtOnceWhenNothingOn
     ::chmod(opener.c_str(), 0755);
     for (const auto answer : {BrowserHandlerQuery::Answer::unhandled, BrowserHandlerQuery::Answer::handled}) {
         const bool nothingOpens = answer == BrowserHandlerQuery::Answer::unhandled;
-        SCOPED_TRACE(nothingOpens ? "nothing opens https links" : "a browser opens them");
+        SCOPED_TRACE(nothingOpens ? "nothing opens web links" : "a browser opens them");
         std::filesystem::remove(started);
         auto handlers = std::make_shared<ScriptedBrowserHandlerQuery>(answer);
         auto deps = dependencies();
@@ -109,7 +109,7 @@ TEST_F(SettingsHostWiringTest, aMeetingPageIsReportedUnopenedAtOnceWhenNothingOn
                    QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
         }));
         drainPostedEvents();
-        EXPECT_EQ(handlers->asked(), std::vector<std::string>{"https"});
+        EXPECT_EQ(handlers->asked(), std::vector<std::string>{"http"}) << "the test's server is plain http";
         EXPECT_EQ(notOpened.size(), nothingOpens ? 1u : 0u);
         if (nothingOpens)
             EXPECT_NE(notOpened[0].find(MeetingsList::orvikPath("m-1")), std::string::npos) << notOpened[0];
