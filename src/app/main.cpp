@@ -13,6 +13,7 @@
 #include "launch/ApplicationIdentity.h"
 #include "launch/ApplicationShell.h"
 #include "launch/LaunchSequence.h"
+#include "launch/XdgMimeHandlerQuery.h"
 #include "launch/XdgOpenURL.h"
 #include "snapshot/Snapshot.h"
 #include "updates/ClientTooOldWindowController.h"
@@ -46,9 +47,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &application, [&] {
         graph = std::make_unique<ruzovired::ApplicationGraph>(ruzovired::ApplicationGraph::World{
             launch.environment, ruzovired::DevelopmentTrust::ofThisBuild(),
-            [](const std::string& url, std::function<void()> failed) {
-                ruzovired::XdgOpenURL::openReporting(url, std::move(failed));
-            },
+            ruzovired::XdgOpenURL::reportingOpener(std::make_shared<ruzovired::XdgMimeHandlerQuery>()),
             [&shell] { shell.requestQuit(); },
             // The first refusal of this build opens the "Update Orvik" window.
             ruzovired::ClientTooOldWindowController::latchHook()});

@@ -1,5 +1,6 @@
 #include "launch/ApplicationShell.h"
 
+#include <QMetaObject>
 #include <QTimer>
 
 #include "launch/InstanceServer.h"
@@ -25,17 +26,7 @@ void ApplicationShell::start() {
         instanceServer_->listen(*election_->socketPath());
     }
     QuitSequence sequence;
-    // A shutdown would cut the move in half: logind holds it off until the process ends.
-    sequence.finishFolderMove = [this]() -> QuitSequence::Wait {
-        if (!hookInstalledOrLogged(hooks_.finishFolderMove, "waiting for a folder move at quit"))
-            return {};
-        auto moved = hooks_.finishFolderMove();
-        if (moved) {
-            shutdown_ = std::make_unique<LogindShutdownInhibitor>();
-            shutdown_->hold(QStringLiteral("Finishing moving the recordings to their new folder"));
-        }
-        return moved;
-    };
+    sequence.finishFolderMove = [this] { return holdShutdownWhileMoving(); };
     sequence.settlePendingAutoStop = [this] {
         if (hookInstalledOrLogged(hooks_.settlePendingAutoStop, "settling an auto-stop at quit"))
             hooks_.settlePendingAutoStop();
@@ -50,6 +41,24 @@ void ApplicationShell::start() {
     quit_ = std::make_unique<QuitCoordinator>(std::move(sequence));
     signals_ = std::make_unique<SignalQuitRequest>([this] { requestQuit(); });
     QTimer::singleShot(0, this, &ApplicationShell::deliverWaitingURLs);
+}
+
+// A shutdown would cut the move in half: logind holds it off until the process ends. A move that
+// outlives the wait's limit is stuck, not slow; holding the machine for it would hold it for good.
+QuitSequence::Wait ApplicationShell::holdShutdownWhileMoving() {
+    if (!hookInstalledOrLogged(hooks_.finishFolderMove, "waiting for a folder move at quit"))
+        return {};
+    auto moved = hooks_.finishFolderMove();
+    if (!moved)
+        return {};
+    shutdown_ = std::make_unique<LogindShutdownInhibitor>();
+    shutdown_->hold(QStringLiteral("Finishing moving the recordings to their new folder"));
+    // The quit's thread runs the wait; the shell outlives it (the coordinator joins it).
+    return [this, moved = std::move(moved)] {
+        if (!moved())
+            QMetaObject::invokeMethod(
+                this, [this] { shutdown_.reset(); }, Qt::QueuedConnection);
+    };
 }
 
 void ApplicationShell::watchSleep() {

@@ -26,10 +26,12 @@ struct ShellHooks {
     OpenURLHandling* openURLs = nullptr;
     std::function<void()> willSleep;
     std::function<void()> didWake;
+    // Blocks until a move of recordings between folders ends or its limit passes; whether it ended.
+    using FolderMoveWait = std::function<bool()>;
     // The quit's first steps: show that recordings still moving between folders are finishing,
     // answering how to wait for the move (nothing when none moves); settle a pending auto-stop, then
     // stop a running recording with reason "requested", answering how to wait for its seal.
-    std::function<QuitSequence::Wait()> finishFolderMove;
+    std::function<FolderMoveWait()> finishFolderMove;
     std::function<void()> settlePendingAutoStop;
     std::function<QuitSequence::Wait()> stopRecordingRequested;
     // A later launch with nothing to open: shows the running instance (its Settings window), which
@@ -40,8 +42,8 @@ struct ShellHooks {
 // The process around the event loop once the launch goes on: it holds the instance lock, listens for
 // later launches' URLs and passes them (and this launch's own) to the handler, turns SIGTERM and
 // SIGINT into the one quit, follows sleep and wake through logind, and holds off a shutdown while a
-// quit waits for recordings still moving between folders. Lives on the main thread for the life of
-// the loop.
+// quit waits for recordings still moving between folders; once that wait gives up, the shutdown is
+// free again and the quit goes on. Lives on the main thread for the life of the loop.
 class ApplicationShell final : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,7 @@ class ApplicationShell final : public QObject {
     void requestQuit();
 
   private:
+    QuitSequence::Wait holdShutdownWhileMoving();
     void received(std::vector<std::string> urls);
     void deliverWaitingURLs();
 
@@ -72,7 +75,8 @@ class ApplicationShell final : public QObject {
     std::unique_ptr<QuitCoordinator> quit_;
     std::unique_ptr<SignalQuitRequest> signals_;
     std::unique_ptr<LogindSleepInhibitor> sleep_;
-    // Taken when a quit waits for a move of recordings, held until the process ends.
+    // Taken when a quit waits for a move of recordings, held until the process ends unless the
+    // wait gives up on the move.
     std::unique_ptr<LogindShutdownInhibitor> shutdown_;
 };
 

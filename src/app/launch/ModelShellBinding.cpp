@@ -1,6 +1,7 @@
 #include "launch/ModelShellBinding.h"
 
 #include <QGuiApplication>
+#include <string>
 
 #include "model/MenuBarModel.h"
 #include "model/ModelFlowMap.h"
@@ -8,10 +9,13 @@
 #include "model/polling/MeetingPollingFlow.h"
 #include "model/stopping/RecordingStopFlow.h"
 #include "storage/FolderMoves.h"
+#include "support/SystemLog.h"
 
 namespace ruzovired {
 
-ModelShellBinding::ModelShellBinding(MenuBarModel& model, QObject* parent) : QObject(parent), model_(&model) {
+ModelShellBinding::ModelShellBinding(MenuBarModel& model, std::chrono::steady_clock::duration folderMoveLimit,
+                                     QObject* parent)
+    : QObject(parent), model_(&model), folderMoveLimit_(folderMoveLimit) {
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -38,14 +42,22 @@ ShellHooks ModelShellBinding::hooks() {
         if (model)
             model->flowMap().polling().systemDidWake();
     };
-    hooks.finishFolderMove = [model]() -> QuitSequence::Wait {
+    hooks.finishFolderMove = [model, limit = folderMoveLimit_]() -> ShellHooks::FolderMoveWait {
         if (!model)
             return {};
         auto moves = model->flowMap().recordingsFolderFlow().moves();
         if (!moves->running())
             return {};
         model->announceFolderMoveAtQuit();
-        return [moves = std::move(moves)] { moves->waitUntilNoneRun(); };
+        return [moves = std::move(moves), limit] {
+            if (moves->waitUntilNoneRun(limit))
+                return true;
+            SystemLog("storage").warning(
+                "recordings folder: a move still ran " +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                " s into the quit; the quit goes on without it, each recording whole in one of the folders");
+            return false;
+        };
     };
     hooks.settlePendingAutoStop = [model] {
         if (model)

@@ -65,27 +65,9 @@ void logUnopened(const QString& program, int exitCode, QProcess::ExitStatus exit
     SystemLog("openURL").warning("openURL: " + program.toStdString() + " ended " + how);
 }
 
-}  // namespace
-
-bool open(std::string_view url, const Start& start) {
-    if (refused(url)) {
-        return false;
-    }
-    const SystemLog log("openURL");
-    if (!start(QStringLiteral("xdg-open"), {QString::fromStdString(std::string(url))})) {
-        log.error("openURL: xdg-open could not be started");
-        return false;
-    }
-    return true;
-}
-
 // The child's output goes where ours goes, as a detached opener's did. The child is the
 // application's until it ends: a quit ends a waiting xdg-open, never the browser it started.
-void openReporting(std::string_view url, Failed failed, const QString& program) {
-    if (refused(url)) {
-        failLater(std::move(failed));
-        return;
-    }
+void startReporting(const std::string& url, const Failed& failed, const QString& program) {
     auto* process = new QProcess(QCoreApplication::instance());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -106,7 +88,45 @@ void openReporting(std::string_view url, Failed failed, const QString& program) 
                          }
                          process->deleteLater();
                      });
-    process->start(program, {QString::fromStdString(std::string(url))});
+    process->start(program, {QString::fromStdString(url)});
+}
+
+}  // namespace
+
+bool open(std::string_view url, const Start& start) {
+    if (refused(url)) {
+        return false;
+    }
+    const SystemLog log("openURL");
+    if (!start(QStringLiteral("xdg-open"), {QString::fromStdString(std::string(url))})) {
+        log.error("openURL: xdg-open could not be started");
+        return false;
+    }
+    return true;
+}
+
+void openReporting(std::string_view url, Failed failed, BrowserHandlerQuery& handlers,
+                   const QString& program) {
+    if (refused(url)) {
+        failLater(std::move(failed));
+        return;
+    }
+    const std::string scheme = asciiLowercase(Url::parse(url)->scheme());
+    handlers.ask(scheme, [url = std::string(url), failed = std::move(failed), program,
+                          scheme](BrowserHandlerQuery::Answer answer) {
+        if (answer == BrowserHandlerQuery::Answer::unhandled) {
+            SystemLog("openURL").warning("openURL: nothing on this desktop opens " + scheme + " links");
+            failed();
+            return;
+        }
+        startReporting(url, failed, program);
+    });
+}
+
+ReportingOpener reportingOpener(std::shared_ptr<BrowserHandlerQuery> handlers, const QString& program) {
+    return [handlers = std::move(handlers), program](const std::string& url, std::function<void()> failed) {
+        openReporting(url, std::move(failed), *handlers, program);
+    };
 }
 
 }  // namespace ruzovired::XdgOpenURL

@@ -19,6 +19,7 @@
 #include "consent/AuthorizationStore.h"
 #include "health/HealthMonitor.h"
 #include "health/RecordingHealthRuntime.h"
+#include "launch/XdgMimeHandlerQuery.h"
 #include "launch/XdgOpenURL.h"
 #include "meetings/calls/CallEndWatcher.h"
 #include "meetings/realtime/BeastRealtimeSocket.h"
@@ -163,9 +164,7 @@ ModelDependencies ModelDependencies::production(std::shared_ptr<Executor> mainEx
     if (const auto file = JsonUserDefaults::standardFile())
         deps.defaults = std::make_shared<JsonUserDefaults>(*file);
     deps.openURL = [](const std::string& url) { XdgOpenURL::open(url); };
-    deps.openWatchedURL = [](const std::string& url, std::function<void()> failed) {
-        XdgOpenURL::openReporting(url, std::move(failed));
-    };
+    deps.openWatchedURL = XdgOpenURL::reportingOpener(std::make_shared<XdgMimeHandlerQuery>());
     deps.scheduleAfter = qtScheduleAfter();
     deps.scheduleRepeating = qtScheduleRepeating();
     deps.terminate = [] { QCoreApplication::quit(); };

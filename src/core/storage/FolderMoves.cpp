@@ -36,9 +36,9 @@ bool FolderMoves::running() const {
     return running_ > 0;
 }
 
-void FolderMoves::waitUntilNoneRun() const {
+bool FolderMoves::waitUntilNoneRun(std::chrono::steady_clock::duration limit) const {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return running_ == 0; });
+    return idle_.wait_for(lock, limit, [this] { return running_ == 0; });
 }
 
 void FolderMoves::ended() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,8 @@ namespace ruzovired {
 
 // The moves of recordings between folders under way in this process, so that a quit can wait for
 // them instead of cutting one in half. Each move holds a pass for as long as it touches the files;
-// the pass ends the move when it goes, on whatever thread. Thread-safe; share it through a
+// the pass ends the move when it goes, on whatever thread. A wait is always bounded: a move stuck on
+// a disk that stopped answering must not hold a quit for good. Thread-safe; share it through a
 // shared_ptr (a pass keeps its count alive).
 class FolderMoves : public std::enable_shared_from_this<FolderMoves> {
   public:
@@ -32,8 +34,8 @@ class FolderMoves : public std::enable_shared_from_this<FolderMoves> {
 
     Pass begin();
     bool running() const;
-    // Blocks until no move runs.
-    void waitUntilNoneRun() const;
+    // Blocks until no move runs or the limit has passed; whether none runs.
+    bool waitUntilNoneRun(std::chrono::steady_clock::duration limit) const;
 
   private:
     struct Private {};

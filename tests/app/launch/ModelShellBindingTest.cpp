@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
 #include <optional>
+#include <string>
 
 #include "FakeLogind.h"
 #include "LaunchTestSupport.h"
 #include "common/LogCapture.h"
 #include "common/TempDir.h"
+#include "launch/ApplicationShell.h"
 #include "launch/LogindSleepInhibitor.h"
 #include "launch/ModelShellBinding.h"
 #include "model/MenuBarModel.h"
@@ -98,6 +102,55 @@ TEST_F(ModelShellBindingTest, aQuitDuringAMoveOfRecordingsSaysSoAndWaitsForTheMo
     moving.reset();
     moved();
 }
+
+// The quit as the shell runs it over the binding's hooks, on the test program's own system bus with
+// logind played: a move either ends while the quit waits, or hangs past the wait's limit.
+struct QuitDuringMoveCase {
+    const char* name;
+    std::chrono::steady_clock::duration limit;
+    bool moveEnds;
+    int heldOnceTheLoopEnded;
+    int givenUpLines;
+};
+
+class ModelShellBindingQuitDuringMove : public ModelShellBindingTest,
+                                        public ::testing::WithParamInterface<QuitDuringMoveCase> {};
+
+TEST_P(ModelShellBindingQuitDuringMove, theLoopEndsAndTheShutdownIsHeldOnlyForAMoveThatEnded) {
+    testing::FakeLogind logind(testing::privateSystemBusAddress());
+    ASSERT_TRUE(logind.isRegistered());
+    const auto moves = model->flowMap().recordingsFolderFlow().moves();
+    std::optional<FolderMoves::Pass> moving = moves->begin();
+    ModelShellBinding quitting(*model, GetParam().limit);
+    {
+        ApplicationShell shell(std::nullopt, {});
+        shell.start();
+        shell.setHooks(quitting.hooks());
+        QTimer::singleShot(0, &shell, &ApplicationShell::requestQuit);
+        if (GetParam().moveEnds)
+            QTimer::singleShot(0, &shell, [&] { moving.reset(); });
+
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit ended the loop";
+
+        ASSERT_TRUE(testing::turnLoopUntil([&] {
+            return logind.inhibitCalls().size() == 1 &&
+                   logind.heldInhibitors() == GetParam().heldOnceTheLoopEnded;
+        })) << logind.heldInhibitors();
+        EXPECT_EQ(logind.inhibitCalls()[0],
+                  (QStringList{"shutdown", "Orvik", "Finishing moving the recordings to their new folder",
+                               "block"}));
+        EXPECT_EQ(moves->running(), !GetParam().moveEnds) << "giving up on a move does not end it";
+    }
+    EXPECT_TRUE(testing::turnLoopUntil([&] { return logind.heldInhibitors() == 0; }))
+        << "whatever is held goes with the process";
+    EXPECT_EQ(logs.countContaining("the quit goes on without it"), GetParam().givenUpLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ModelShellBindingQuitDuringMove,
+    ::testing::Values(QuitDuringMoveCase{"hungPastTheLimit", std::chrono::seconds(0), false, 0, 1},
+                      QuitDuringMoveCase{"endedWithinTheLimit", std::chrono::hours(24), true, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModelShellBindingTest, sleepSettlesThePendingAutoStopAndOnlyTheOrvikSchemeReachesSignIn) {
     hooks.willSleep();

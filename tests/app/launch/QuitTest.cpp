@@ -135,7 +135,7 @@ TEST(QuitCoordinator, aMoveOfRecordingsIsShownAndWaitedForBeforeTheSealAndTheHan
             return {};
         journal->note("move shown as finishing");
         return [journal, moves] {
-            moves->waitUntilNoneRun();
+            moves->waitUntilNoneRun(std::chrono::hours(24));
             journal->note("move ended");
         };
     };

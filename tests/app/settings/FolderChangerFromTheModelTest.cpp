@@ -29,7 +29,7 @@ class FolderChangerFromTheModel : public ModelTestFixture {
     }
 
     std::unique_ptr<ModelChanger> makeChanger() {
-        return model->flowMap().recordingsFolderFlow().makeChanger(settings, library, [this] {
+        return model->flowMap().recordingsFolderFlow().makeChanger(settings, library, [this](const auto&) {
             ++folderPicks;
             return std::optional<std::filesystem::path>(target);
         });

@@ -37,7 +37,7 @@ class FolderChangerFixture : public ::testing::Test {
         deps.probe = liveRecordingsFolderProbe(mountInfo);
         deps.isLive = [this] { return live; };
         deps.isRecordingNow = [this] { return ++recordingAsks >= recordingStartsAtAsk; };
-        deps.pickFolder = [this] {
+        deps.pickFolder = [this](const std::filesystem::path&) {
             ++picks;
             return picked;
         };

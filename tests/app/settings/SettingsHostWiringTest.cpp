@@ -4,11 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <QtCore/QProcess>
 #include <QtWidgets/QLabel>
 
 #include "app/model/ModelTestFixture.h"
 #include "auth/SignOutCopy.h"
 #include "common/EventLoopWait.h"
+#include "launch/XdgOpenURL.h"
+#include "launch/doubles/ScriptedBrowserHandlerQuery.h"
 #include "library/MeetingsList.h"
 #include "menubar/doubles/RecordingMenuBar.h"
 #include "model/ModelFlowMap.h"
@@ -75,6 +78,43 @@ TEST_F(SettingsHostWiringTest, aMeetingPageNoBrowserOpenedIsReportedWithItsAddre
     failures[0]();
 
     EXPECT_EQ(notOpened, watched);
+}
+
+// The opener the application runs, over the desktop's answer on web links; the stand-in for
+// xdg-open ends with status 0 as a stock one does when no browser is there to start.
+TEST_F(SettingsHostWiringTest, aMeetingPageIsReportedUnopenedAtOnceWhenNothingOnTheDesktopOpensWebLinks) {
+    const auto started = dataHome.path() / "opener-started";
+    const auto opener = dataHome.path() / "opener";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\ntouch '" << started.string() << "'\n";
+    }
+    ::chmod(opener.c_str(), 0755);
+    for (const auto answer : {BrowserHandlerQuery::Answer::unhandled, BrowserHandlerQuery::Answer::handled}) {
+        const bool nothingOpens = answer == BrowserHandlerQuery::Answer::unhandled;
+        SCOPED_TRACE(nothingOpens ? "nothing opens web links" : "a browser opens them");
+        std::filesystem::remove(started);
+        auto handlers = std::make_shared<ScriptedBrowserHandlerQuery>(answer);
+        auto deps = dependencies();
+        deps.openWatchedURL = XdgOpenURL::reportingOpener(handlers, QString::fromStdString(opener.string()));
+        build(std::move(deps));
+        std::vector<std::string> notOpened;
+
+        SettingsHostWiring::library(*model, defaults).openInOrvik("m-1", [&](const std::string& url) {
+            notOpened.push_back(url);
+        });
+
+        ASSERT_TRUE(waitUntil([&] {
+            return handlers->answered() == 1 &&
+                   QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+        }));
+        drainPostedEvents();
+        EXPECT_EQ(handlers->asked(), std::vector<std::string>{"http"}) << "the test's server is plain http";
+        EXPECT_EQ(notOpened.size(), nothingOpens ? 1u : 0u);
+        if (nothingOpens)
+            EXPECT_NE(notOpened[0].find(MeetingsList::orvikPath("m-1")), std::string::npos) << notOpened[0];
+        EXPECT_EQ(std::filesystem::exists(started), !nothingOpens) << "the opener starts only for a browser";
+    }
 }
 
 TEST_F(SettingsHostWiringTest, theGrantRefreshAndTheFeedAreTheModelsOwn) {

@@ -3,12 +3,15 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -80,8 +83,8 @@ class StoragePaneFixture : public ::testing::Test {
         deps.defaultRoot = [this] { return root; };
         deps.probe = probe;
         deps.isLive = [this] { return live; };
-        deps.pickFolder = [this] {
-            ++picks;
+        deps.pickFolder = [this](const std::filesystem::path& startAt) {
+            pickedFrom.push_back(startAt);
             return picked;
         };
         deps.reloadLibrary = [&library] { library.reload(); };
@@ -122,7 +125,8 @@ class StoragePaneFixture : public ::testing::Test {
     std::shared_ptr<ManualHaloDelayScheduler> poll = std::make_shared<ManualHaloDelayScheduler>();
     bool live = false;
     std::optional<std::filesystem::path> picked;
-    int picks = 0;
+    // Where each folder dialog was asked to open.
+    std::vector<std::filesystem::path> pickedFrom;
     std::vector<std::filesystem::path> reveals;
     RecordingsFolderMover::FileSystem fileSystem = RecordingsFolderMover::FileSystem::live();
 };
@@ -276,13 +280,96 @@ TEST_F(StoragePaneFixture, aRecordingBlocksTheFolderButtonsWithinOnePollAndRelea
     host->pane().changeButton().setEnabled(true);
     host->pane().changeButton().click();
     testing::drainPostedEvents();
-    EXPECT_EQ(picks, 0) << "no folder dialog while recording";
+    EXPECT_TRUE(pickedFrom.empty()) << "no folder dialog while recording";
 
     live = false;
     ASSERT_TRUE(poll->fire());
     EXPECT_EQ(folderDetail(*host), "~/Recordings");
     EXPECT_TRUE(host->pane().changeButton().isEnabled());
 }
+
+struct PickerStartCase {
+    const char* name;
+    // The saved choice under the scratch folder; nothing: the default folder.
+    std::optional<std::string> chosen;
+    bool chosenExists;
+    // Where the dialog opens, under the scratch folder.
+    std::string startsAt;
+};
+
+class StoragePaneFolderPicker : public StoragePaneFixture,
+                                public ::testing::WithParamInterface<PickerStartCase> {};
+
+TEST_P(StoragePaneFolderPicker, changeOpensTheFolderDialogAtTheFolderInUse) {
+    if (GetParam().chosen) {
+        const auto chosen = scratch / *GetParam().chosen;
+        if (GetParam().chosenExists)
+            std::filesystem::create_directories(chosen);
+        store.set(&RuzoviredSettings::recordingsFolder,
+                  std::optional(RecordingsFolderChoice::fromURL(chosen)));
+    }
+    auto host = makeHost();
+    host->show();
+
+    host->pane().changeButton().click();
+    testing::drainPostedEvents();
+
+    EXPECT_EQ(pickedFrom, std::vector<std::filesystem::path>{scratch / GetParam().startsAt});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StoragePaneFolderPicker,
+    ::testing::Values(PickerStartCase{"theDefaultFolder", std::nullopt, false, "Recordings"},
+                      PickerStartCase{"aChosenFolder", "Meetings", true, "Meetings"},
+                      // Recordings go to the default folder while the chosen one is gone.
+                      PickerStartCase{"aChosenFolderThatIsGone", "Meetings", false, "Recordings"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The changer's own dialog, as the Storage pane opens it when nothing else picks: it is found on
+// screen, its folder read, and closed.
+struct PanelStartCase {
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path& scratch)> startAt;
+    std::function<std::filesystem::path(const std::filesystem::path& scratch)> opensAt;
+};
+
+class RecordingsFolderPanel : public ::testing::TestWithParam<PanelStartCase> {};
+
+TEST_P(RecordingsFolderPanel, opensAtTheGivenFolderOrTheNearestOneThatIsThere) {
+    testing::TempDir scratch;
+    std::filesystem::create_directories(scratch / "Recordings");
+    std::optional<std::filesystem::path> openedAt;
+    QTimer finder;
+    finder.setInterval(10);
+    QObject::connect(&finder, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (dialog && dialog->isVisible()) {
+                openedAt = dialog->directory().absolutePath().toStdString();
+                finder.stop();
+                dialog->reject();
+                return;
+            }
+        }
+    });
+    finder.start();
+
+    EXPECT_EQ(Changer::openPanel(GetParam().startAt(scratch.path())), std::nullopt) << "closed unchosen";
+
+    EXPECT_EQ(openedAt, GetParam().opensAt(scratch.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RecordingsFolderPanel,
+    ::testing::Values(
+        PanelStartCase{"anExistingFolder", [](const auto& scratch) { return scratch / "Recordings"; },
+                       [](const auto& scratch) { return scratch / "Recordings"; }},
+        PanelStartCase{"aFolderNotMadeYet",
+                       [](const auto& scratch) { return scratch / "Recordings" / "a" / "b"; },
+                       [](const auto& scratch) { return scratch / "Recordings"; }},
+        PanelStartCase{"noFolder", [](const auto&) { return std::filesystem::path(); },
+                       [](const auto&) { return std::filesystem::path(QDir::homePath().toStdString()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoragePaneFixture, closingEitherSheetCancelsTheMoveOrReturnsToBrowsing) {
     testing::writeFinishedRecordings(root, 2);

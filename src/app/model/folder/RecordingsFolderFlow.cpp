@@ -208,7 +208,7 @@ bool RecordingsFolderFlow::pauseForMove() {
 
 std::unique_ptr<RecordingsFolderChanger> RecordingsFolderFlow::makeChanger(
     RuzoviredSettingsStore& settings, LibraryWindowModel& library,
-    std::function<std::optional<std::filesystem::path>()> pickFolder) {
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path& startAt)> pickFolder) {
     std::weak_ptr<RecordingsFolderFlow> flow = weak_from_this();
     QPointer<LibraryWindowModel> reloadable(&library);
     // The snapshot answers under its own lock, so the mover may ask from its thread.

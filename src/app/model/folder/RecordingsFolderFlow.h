@@ -83,10 +83,12 @@ class RecordingsFolderFlow final : public std::enable_shared_from_this<Recording
     // upload is in flight.
     bool pauseForMove();
     // The Settings window's folder changer over this flow; without a picker the changer's own
-    // folder dialog asks. The store and the library must outlive the changer.
+    // folder dialog asks, opened at the folder in use. The store and the library must outlive the
+    // changer.
     std::unique_ptr<RecordingsFolderChanger> makeChanger(
         RuzoviredSettingsStore& settings, LibraryWindowModel& library,
-        std::function<std::optional<std::filesystem::path>()> pickFolder = {});
+        std::function<std::optional<std::filesystem::path>(const std::filesystem::path& startAt)> pickFolder =
+            {});
 
   private:
     void noteFolder(const RecordingsFolder& folder, bool nothingLive,

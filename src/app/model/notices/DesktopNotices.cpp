@@ -40,8 +40,9 @@ void DesktopNotices::start(NotificationHooks hooks) {
     refreshAuthorization();
 }
 
-// Without a place for the decisions no prompt is answered this run and the health shows the
-// missing permission; the notices themselves still show.
+// Without a place for the decisions no prompt is placed or answered this run; every other notice
+// still shows, and whether notices may show at all is the notification server's answer alone, so
+// the health is left to it.
 void DesktopNotices::buildAnswerPipeline(const NotificationHooks& hooks) {
     if (!hookInstalledOrLogged(hooks.placer, "meeting prompts") ||
         !hookInstalledOrLogged(hooks.routeAnswers, "answers to notices"))
@@ -49,8 +50,10 @@ void DesktopNotices::buildAnswerPipeline(const NotificationHooks& hooks) {
     try {
         (void)model_.meetingDecisionsFile();
     } catch (const std::exception&) {
-        SystemLog("notifications").error("no decision store location — notifications not started");
-        model_.applyHealthReason(HealthReason::notificationPermissionMissing, true);
+        SystemLog("notifications")
+            .error(
+                "no decision store location — meeting prompts and answers to notices are off this run; "
+                "other notices still show");
         return;
     }
     model_.attachPromptPlacer(hooks.placer);

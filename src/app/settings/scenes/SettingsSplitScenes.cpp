@@ -90,7 +90,9 @@ std::unique_ptr<RecordingsFolderChanger> settingsSceneFolderChanger(RuzoviredSet
     deps.probe = settingsSceneProbe();
     deps.isLive = [] { return false; };
     deps.isRecordingNow = [] { return false; };
-    deps.pickFolder = []() -> std::optional<std::filesystem::path> { return std::nullopt; };
+    deps.pickFolder = [](const std::filesystem::path&) -> std::optional<std::filesystem::path> {
+        return std::nullopt;
+    };
     deps.rebuild = [] {};
     return std::make_unique<RecordingsFolderChanger>(store, std::move(deps));
 }

@@ -1,8 +1,10 @@
 #include "settings/storage/RecordingsFolderChanger.h"
 
 #include <set>
+#include <system_error>
 #include <utility>
 
+#include <QtCore/QDir>
 #include <QtWidgets/QFileDialog>
 
 #include "diagnostics/LogEvent.h"
@@ -45,7 +47,7 @@ void folderChangerFillDefaults(RecordingsFolderChanger::Dependencies& deps) {
         deps.isRecordingNow = [] { return false; };
     }
     if (!deps.pickFolder) {
-        deps.pickFolder = [] { return RecordingsFolderChanger::openPanel(); };
+        deps.pickFolder = &RecordingsFolderChanger::openPanel;
     }
     if (!deps.pausePipeline) {
         deps.pausePipeline = [] { return true; };
@@ -65,6 +67,18 @@ void folderChangerFillDefaults(RecordingsFolderChanger::Dependencies& deps) {
     if (!deps.moves) {
         deps.moves = FolderMoves::make();
     }
+}
+
+// A dialog given a folder that is not there opens wherever the process happens to run.
+std::filesystem::path nearestExistingFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (auto at = folder; !at.empty(); at = at.parent_path()) {
+        if (std::filesystem::is_directory(at, ignored))
+            return at;
+        if (at == at.parent_path())
+            break;
+    }
+    return QDir::homePath().toStdString();
 }
 
 }  // namespace
@@ -140,7 +154,8 @@ void RecordingsFolderChanger::change() {
     if (!notLive()) {
         return;
     }
-    const auto picked = deps_.pickFolder();
+    const auto inUse = current();
+    const auto picked = deps_.pickFolder(inUse ? inUse->audioRoot() : std::filesystem::path());
     if (!picked) {
         return;
     }
@@ -357,8 +372,10 @@ void RecordingsFolderChanger::recordEvent(const LogEvent& event) const {
     deps_.record(event);
 }
 
-std::optional<std::filesystem::path> RecordingsFolderChanger::openPanel() {
+std::optional<std::filesystem::path> RecordingsFolderChanger::openPanel(
+    const std::filesystem::path& startAt) {
     QFileDialog dialog;
+    dialog.setDirectory(QString::fromStdString(nearestExistingFolder(startAt).string()));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, "Choose");

@@ -70,8 +70,9 @@ class RecordingsFolderChanger final : public QObject {
         std::function<bool()> isLive;
         // A recording runs; asked by the mover between folders, on its thread.
         std::function<bool()> isRecordingNow;
-        // Asks the user for a folder; nothing when cancelled. Main thread.
-        std::function<std::optional<std::filesystem::path>()> pickFolder;
+        // Asks the user for a folder, starting at the folder in use (empty when it cannot be told);
+        // nothing when cancelled. Main thread.
+        std::function<std::optional<std::filesystem::path>(const std::filesystem::path& startAt)> pickFolder;
         // Stops capture when nothing is live; false when it refused. Main thread.
         std::function<bool()> pausePipeline;
         std::function<bool()> recordingRunning;
@@ -105,8 +106,10 @@ class RecordingsFolderChanger final : public QObject {
     void cancelMove();
     void confirmMove();
 
-    // A directory dialog with the accept label "Choose"; nothing when cancelled.
-    static std::optional<std::filesystem::path> openPanel();
+    // A directory dialog with the accept label "Choose", opened at `startAt` or, when that folder is
+    // gone, at its nearest parent that is there (the home folder for an empty path); nothing when
+    // cancelled.
+    static std::optional<std::filesystem::path> openPanel(const std::filesystem::path& startAt);
 
     // The last component of a folder's path, a trailing separator ignored.
     static std::string folderName(const std::filesystem::path& folder);

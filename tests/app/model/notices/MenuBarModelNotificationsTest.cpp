@@ -79,7 +79,8 @@ TEST_F(MenuBarModelNotifications, GrantingWithoutAServerOpensTheNotificationSett
 }
 
 // Revocation, a runaway or disk-full stop and a folder fallback must reach the user even when the
-// notices of an earlier run cannot be kept track of.
+// notices of an earlier run cannot be kept track of; only the notification server tells whether
+// notices are allowed, so nothing claims they are off before it answers.
 TEST_F(MenuBarModelNotifications, WithoutAStateFolderEveryNoticeHookIsStillInstalled) {
     ScopedEnvironment environment;
     environment.set("HOME", std::nullopt);
@@ -87,6 +88,8 @@ TEST_F(MenuBarModelNotifications, WithoutAStateFolderEveryNoticeHookIsStillInsta
     auto& built = buildWithHealth();
 
     built.startSystemNotifications();
+    EXPECT_FALSE(missingReasonShown()) << "the notification server has not been asked yet";
+    EXPECT_FALSE(logs.contains("notifications not started"));
     settle();
 
     const auto& notices = built.flowMap().desktopNotices();
