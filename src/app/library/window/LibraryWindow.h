@@ -7,6 +7,8 @@
 #include <QtWidgets/QWidget>
 
 #include "settings/calendars/VisibleCalendar.h"
+// Whole: the guarded pointer below needs the type wherever this header is compiled.
+#include "settings/calendars/VisibleCalendarsModel.h"
 
 class QVBoxLayout;
 
@@ -17,7 +19,6 @@ class LibraryWindowModel;
 class MeetingsFeedMonitor;
 class MeetingsListView;
 class ObservingVisibleCalendars;
-class VisibleCalendarsModel;
 class PaletteLabel;
 
 // The host of one library window model: the model's error line above the list it shows, the model

@@ -273,7 +273,9 @@ void BrowserSignIn::exchanged(const PKCEPairing::CallbackResult& result, int gen
             pairingLog().notice("completePairing: callback for an abandoned attempt ignored");
             return;
         }
-        if (isForeignLink(*error) && signInRuns(progress_.signInPhase())) {
+        // Any page can open such a link: it ends no sign-in and signs no paired computer out.
+        if (isForeignLink(*error) &&
+            (signInRuns(progress_.signInPhase()) || progress_.signInPhase().is<SignInPhase::Paired>())) {
             refusedLink();
             return;
         }

@@ -315,6 +315,11 @@ TEST_F(MenuBarModelPairing, AForeignLinkLeavesTheWaitingSignInAndItsCardWaiting)
     EXPECT_TRUE(built.isPaired());
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(built.lastError()) << "the note went with the attempt it was about";
+
+    ASSERT_TRUE(built.signInPhase().is<SignInPhase::Paired>());
+    deliver(built, "orvik://auth-callback?code=forged&state=forged");
+    EXPECT_TRUE(built.signInPhase().is<SignInPhase::Paired>()) << "a link signs no paired computer out";
+    EXPECT_FALSE(built.lastError());
 }
 
 // Past the callback, a foreign link ends nothing either: the workspace list stays to pick from.
