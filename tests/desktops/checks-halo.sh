@@ -154,13 +154,7 @@ check_halo_panel_window() {
   read -r x y width height < <(window_geometry "$halo")
   [ "$height" -le 64 ] ||
     fail "the Halo's window is ${width}x${height}, larger than the pill it draws"
-  xmessage -name orvik-ordinary-window -title "An ordinary window" -geometry 900x300+510+0 \
-    "Another program's window, activated after the pill showed" >/dev/null 2>&1 &
-  other=$!
-  pids+=("$other")
-  wait_for "another program's window" 30 ordinary_window_shown
-  xdotool windowactivate "$ordinary_window" 2>/dev/null || wmctrl -i -a "$(printf '0x%x' "$ordinary_window")"
-  wait_for "the other window to be active" 30 window_active "$ordinary_window"
+  activate_ordinary_window "Another program's window, activated after the pill showed"
   holds_within 10 halo_stays_above "$halo" "$ordinary_window" 4 ||
     fail "the Halo went below the window activated after the pill showed: $(xprop -root _NET_CLIENT_LIST_STACKING) with $(halo_window_state "$halo" | tr '\n' ' ')"
   before=$(halo_place)

@@ -92,19 +92,25 @@ stacked_above() {
   [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
 }
 
+# activate_ordinary_window TEXT: another program's window across the top of the screen, shown and
+# activated; sets other (its process) and ordinary_window.
+activate_ordinary_window() {
+  xmessage -name orvik-ordinary-window -title "An ordinary window" -geometry 900x300+510+0 \
+    "$1" >/dev/null 2>&1 &
+  other=$!
+  pids+=("$other")
+  wait_for "another program's window" 30 ordinary_window_shown
+  xdotool windowactivate "$ordinary_window" 2>/dev/null || wmctrl -i -a "$(printf '0x%x' "$ordinary_window")"
+  wait_for "the other window to be active" 30 window_active "$ordinary_window"
+}
+
 # While the meeting records: another program's window is opened over the top centre and
 # activated; the Halo's pill stays at the top centre above it, and its time and Stop read on the
 # desktop's own screenshot.
 check_halo_above_window() {
   local halo x y width height screen_width screen_height offset other
   step_begin "desktop-halo"
-  xmessage -name orvik-ordinary-window -title "An ordinary window" -geometry 900x300+510+0 \
-    "Another program's window, activated over the top of the screen" >/dev/null 2>&1 &
-  other=$!
-  pids+=("$other")
-  wait_for "another program's window" 30 ordinary_window_shown
-  xdotool windowactivate "$ordinary_window" 2>/dev/null || wmctrl -i -a "$(printf '0x%x' "$ordinary_window")"
-  wait_for "the other window to be active" 30 window_active "$ordinary_window"
+  activate_ordinary_window "Another program's window, activated over the top of the screen"
   halo=$(halo_window_of "$app_pid")
   [ -n "$halo" ] || fail "the Halo shows nothing while the meeting records"
   read -r screen_width screen_height < <(screen_size)

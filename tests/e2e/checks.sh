@@ -141,9 +141,14 @@ check_logs_clean() {
 # secrets, upload signatures) and what the application keeps in the keyring (its tokens and
 # device secret, and the recording key in hexadecimal and base64, as a log would show bytes).
 checks_secrets() {
-  local account found key="$run/recording-key"
+  local account file found key="$run/recording-key"
   [ -s "$run/secrets" ] || fail "the development server wrote down no secrets"
-  cat "$run/secrets" "$run"/secrets-* 2>/dev/null | cut -d' ' -f2-
+  # A run that restarted the server has one file of its secrets per later start.
+  for file in "$run/secrets" "$run"/secrets-*; do
+    if [ -f "$file" ]; then
+      cut -d' ' -f2- "$file"
+    fi
+  done
   for account in access_token refresh_token device_secret; do
     found=$(secret-tool search --all --unlock account "$account" 2>/dev/null | sed -n 's/^secret = //p' || true)
     [ -n "$found" ] || fail "the keyring holds no $account"
