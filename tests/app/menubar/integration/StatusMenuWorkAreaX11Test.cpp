@@ -36,6 +36,8 @@ QScreen* screenNamed(const QString& name) {
 // margin for the screen that came back: a menu opened from the top panel's tray then sat over the
 // panel.
 TEST(StatusMenuWorkAreaX11, AMenuOpenedAfterTheLastScreenCameBackKeepsOffThePanel) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
     const QString output = screen->name();

@@ -124,7 +124,8 @@ TEST_F(DesktopNoticesTest, StartingHandsTheHooksOnAndBuildsTheAnswersOnlyWithAPl
         {"placer, route and a decisions file", true, true, true, true, {}},
         {"no placer", false, true, true, false, {}},
         {"no route", true, false, true, false, {}},
-        {"no decisions file", true, true, false, false, {"reason notificationPermissionMissing on"}},
+        // The notices still show without one: nothing says the permission is missing.
+        {"no decisions file", true, true, false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
