@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -33,7 +34,9 @@
 #include "diagnostics/QtLeakSuppressions.h"
 #include "halo/HaloController.h"
 #include "halo/avatar/AvatarImageCache.h"
+#include "halo/cards/idle/HaloIdleMarkView.h"
 #include "halo/signin/HaloSignInView.h"
+#include "halo/window/HaloPanel.h"
 #include "launch/ApplicationGraph.h"
 #include "menubar/HaloMenuPopup.h"
 #include "model/MenuBarModel.h"
@@ -110,6 +113,8 @@ struct ControlCase {
     std::function<bool(const ApplicationGraphTest&)> reopened = nullptr;
     // The chord as xdotool names it.
     std::optional<std::string> keys = std::nullopt;
+    // Without a tray on the desktop the menu is opened from the Halo's mark.
+    bool tray = true;
 };
 
 // Each case runs in a fresh home: its own settings, keyring items, development server and graph.
@@ -205,6 +210,10 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     bool haloShows() const {
         return graph->halo() && graph->halo()->current() && graph->halo()->current()->get<Payload>();
     }
+    // The menu opened right under where the Halo was when its mark was clicked.
+    bool menuUnderHaloMark() const {
+        return markFrame && menu && menu->geometry().topLeft() == markFrame->bottomLeft() + QPoint(0, 1);
+    }
     bool meetingListed() const { return !graph->model().meetings().rows().empty(); }
     std::filesystem::path meetingsCache() const {
         return graph->model().flowMap().recordingsFolderFlow().stateRoot() / "meetings-cache.json";
@@ -258,7 +267,8 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
             GTEST_SKIP() << "needs an X display, a session bus and a keyring of the test's own";
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             setenv(variable, (folder.path() / variable).c_str(), 1);
-        tray.emplace(QString::fromLocal8Bit(bus));
+        if (GetParam().tray)
+            tray.emplace(QString::fromLocal8Bit(bus));
         notifications.emplace(QString::fromLocal8Bit(bus));
         std::filesystem::create_directories(folder.path() / "server");
         server.emplace(folder.path() / "server", ORVIK_DEV_SERVER, distantMeetingScenario().string());
@@ -305,11 +315,37 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
         return path;
     }
 
-    // Clicks the tray item, as the desktop's tray does, and waits for the menu.
+    // Clicks the tray item, as the desktop's tray does, or without a tray the Halo's mark, and waits
+    // for the menu.
     void openStatusMenu() {
-        ASSERT_TRUE(eventually([&] { return !tray->items().isEmpty(); })) << "the status item is in the tray";
-        activateStatusNotifierItem(tray->items().front());
+        if (tray) {
+            ASSERT_TRUE(eventually([&] { return !tray->items().isEmpty(); }))
+                << "the status item is in the tray";
+            activateStatusNotifierItem(tray->items().front());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(clickHaloMark());
+        }
         ASSERT_TRUE(eventually([&] { return (menu = visibleTopLevel<HaloMenuPopup>()) != nullptr; }));
+    }
+
+    // Presses and releases the mouse on the Halo's mark, once it shows.
+    void clickHaloMark() {
+        HaloIdleMarkView* mark = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            const auto* halo = graph->halo();
+            mark = halo && halo->panel() && halo->panel()->isVisible()
+                       ? halo->panel()->findChild<HaloIdleMarkView*>()
+                       : nullptr;
+            return mark && mark->isVisible();
+        })) << "the Halo shows its mark without a tray";
+        markFrame = graph->halo()->shownFrame();
+        const QPointF centre = QRectF(mark->rect()).center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, mark->mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(mark, &event);
+        }
     }
 
     // Presses the chord as the desktop's keyboard does, to whichever window has the focus.
@@ -352,6 +388,8 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
     std::vector<std::string> openedURLs;
     std::optional<ApplicationGraph> graph;
     QPointer<HaloMenuPopup> menu;
+    // Where the Halo was when its mark was clicked.
+    std::optional<QRect> markFrame;
     LogCapture log;
     QTimer presser;
 
@@ -427,6 +465,14 @@ const ControlCase pairedControls[] = {
      [](ApplicationGraphTest& test) { test.openSettingsWithTheKeyboard(); }, nullptr, "ctrl+w"},
 };
 
+// Without a tray, in a process of its own: the toolkit settles on one kind of tray per process.
+const ControlCase noTrayControls[] = {
+    // The mark stands in for the icon: the menu opens right under it, not at the screen's corner.
+    {"MenuUnderTheHalosMark", Account::paired, std::nullopt, "the menu opens under the Halo's mark",
+     [](const ApplicationGraphTest& test) { return test.menuUnderHaloMark(); }, std::nullopt,
+     [](ApplicationGraphTest&) {}, nullptr, std::nullopt, false},
+};
+
 // What the account holds: its meetings, its recordings and the sign-in itself.
 const ControlCase accountControls[] = {
     {"HideFromOrvik", Account::paired, "hide.", "the server hides the meeting and the list drops it",
@@ -483,6 +529,7 @@ const auto caseName = [](const auto& info) { return std::string(info.param.name)
 INSTANTIATE_TEST_SUITE_P(SignedOut, ApplicationGraphTest, ::testing::ValuesIn(signedOutControls), caseName);
 INSTANTIATE_TEST_SUITE_P(Paired, ApplicationGraphTest, ::testing::ValuesIn(pairedControls), caseName);
 INSTANTIATE_TEST_SUITE_P(Account, ApplicationGraphTest, ::testing::ValuesIn(accountControls), caseName);
+INSTANTIATE_TEST_SUITE_P(NoTray, ApplicationGraphTest, ::testing::ValuesIn(noTrayControls), caseName);
 
 }  // namespace
 }  // namespace ruzovired::testing
