@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include "app/halo/HaloControllerFixture.h"
@@ -78,6 +79,34 @@ TEST_F(HaloIdleMark, AClickOnTheMarkOpensTheMenuButAPressDraggedOffItDoesNot) {
 
     controller->setIdleMarkShown(false);
     EXPECT_FALSE(controller->panel()->isVisible()) << "a tray that came back takes the menu over again";
+}
+
+// The menu takes the keyboard as it opens; a panel activated by the press on the mark would take it
+// back as the window manager gets round to it, and the menu would close at once.
+TEST_F(HaloIdleMark, APressTakesTheKeyboardOnlyForACardThatUsesIt) {
+    auto controller = start();
+    controller->setIdleMarkShown(true);
+    struct Case {
+        const char* name;
+        std::optional<HaloSurface> surface;
+        bool takesFocus;
+    };
+    const Case cases[] = {
+        {"the mark", std::nullopt, false},
+        {"the sign-in card", HaloSurface(HaloSignIn{}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.model.publish(c.surface);
+        ASSERT_TRUE(controller->panel() && controller->panel()->isVisible());
+        send(*controller->shownCard(), QEvent::MouseButtonPress, QPoint(10, 10));
+        const QWindow* window = controller->panel()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(!window->flags().testFlag(Qt::WindowDoesNotAcceptFocus), c.takesFocus);
+        fixture.model.publish(std::nullopt);
+        controller->setIdleMarkShown(false);
+        controller->setIdleMarkShown(true);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ class HaloCard : public QWidget {
     // Where the card's rounded shape lies in it (a card that paints its own shadow keeps a margin
     // around it); the panel masks to it when nothing composites the desktop.
     virtual QRect shapeRect() const { return rect(); }
+    // Whether a press into the card lets the panel take the keyboard for it.
+    virtual bool takesKeyboard() const { return true; }
 };
 
 }  // namespace ruzovired

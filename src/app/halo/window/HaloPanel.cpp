@@ -191,7 +191,9 @@ bool HaloPanel::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::MouseButtonPress:
-            takeFocus();
+            if (!content_ || content_->takesKeyboard()) {
+                takeFocus();
+            }
             break;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -21,7 +21,7 @@ class HaloCard;
 
 // The Halo's floating window: a frameless tool window above other windows on every workspace, out
 // of the taskbar, that does not take focus when it shows and takes the pointer only on its card; a
-// press into it lets it take the keyboard until it hides.
+// press into a card that takes the keyboard lets it take the keyboard until it hides.
 // Escape inside it, from any child, calls `onCancel`. It draws nothing itself: the hosted card
 // does, translucent over a compositor, otherwise opaque and clipped to the card's rounded shape;
 // while it shows it follows the compositor as it comes and goes. Main thread only; the controller

@@ -76,13 +76,6 @@ bool widgetApplication() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// Without a limit of its own: a sanitizer build on a busy machine starts the server and the tray
-// slowly, and the menu of a paired computer waits for the start-up replays. CTest's timeout ends a
-// run that never gets there.
-bool eventually(const std::function<bool()>& condition) {
-    return turnLoopUntil(condition);
-}
-
 template <typename Widget>
 Widget* visibleTopLevel() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -157,16 +150,33 @@ class ApplicationGraphTest : public ::testing::TestWithParam<ControlCase> {
             return window && QApplication::activeWindow() == window;
         }));
     }
+    // Without a limit of its own: a sanitizer build on a busy machine starts the server and the tray
+    // slowly, and the menu of a paired computer waits for the start-up replays. CTest's timeout ends
+    // a run that never gets there, and what the wait was on is printed while it goes on.
+    bool eventually(const std::function<bool()>& condition) const {
+        return turnLoopUntil(condition, std::nullopt, [this] { return waitingState(); });
+    }
     // What a wait that goes on prints: the menu, the model's error and the server's last lines.
     std::string waitingState() const {
+        if (!server || !graph)
+            return std::string("the server ") + (server ? "runs" : "is not started") +
+                   ", the graph is not built, the last log lines: " + lastLogLines(40);
         const std::string serverLog = server->logText();
         return "the menu held " + ::testing::PrintToString(menuTitles()) + ", paired " +
                (graph->model().isPaired() ? "yes" : "no") + ", a button pressed " +
                (buttonPressed ? "yes" : "no") + ", the Halo " + haloDescription() + ", visible buttons " +
                ::testing::PrintToString(visibleButtonTitles()) + ", last error " +
                graph->model().lastError().value_or("none") + ", the server's log ends: " +
-               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0) +
-               ", the application's last log lines: " + lastLogLines(40);
+               serverLog.substr(serverLog.size() > 600 ? serverLog.size() - 600 : 0) + ", the menu's place " +
+               menuPlace() + ", the application's last log lines: " + lastLogLines(40);
+    }
+    std::string menuPlace() const {
+        const auto text = [](QRect r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+                   "x" + std::to_string(r.height());
+        };
+        return (menu ? text(menu->geometry()) : std::string("(no menu)")) + " under the mark " +
+               (markFrame ? text(*markFrame) : std::string("(not clicked)"));
     }
     std::string haloDescription() const {
         if (!graph->halo())
