@@ -9,11 +9,13 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include "menubar/HaloMenu.h"
+
 namespace ruzovired {
 
 // The application's item in the desktop's tray: its icon, its tooltip, a click with the point the
-// tray reports for it, and where the icon sits when the tray says so. Main thread only; `activated`
-// runs on the main thread.
+// tray reports for it, where the icon sits when the tray says so, and the status menu for a tray
+// that draws the item's menu itself. Main thread only; the hooks run on the main thread.
 class StatusItemHost {
   public:
     virtual ~StatusItemHost() = default;
@@ -32,6 +34,8 @@ class StatusItemHost {
     // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
     // does not tell it.
     std::function<void(std::optional<QPoint> at)> activated;
+    // The status menu as it stands, built each time a tray that draws it asks for it.
+    std::function<HaloMenu()> exportedMenu;
 };
 
 }  // namespace ruzovired

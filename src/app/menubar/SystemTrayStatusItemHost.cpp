@@ -103,6 +103,9 @@ void SystemTrayStatusItemHost::createStatusNotifierItem() {
         if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated(at);
     };
+    item_->exportedMenu = [this] {
+        return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu() : HaloMenu{};
+    };
     item_->setToolTip(toolTip_.toStdString());
     if (!icon_.isNull())
         item_->setIcon(icon_, symbolicName_);

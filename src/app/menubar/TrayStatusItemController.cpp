@@ -35,6 +35,7 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
     connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
     if (environment_.host) {
         environment_.host->activated = [this](std::optional<QPoint> at) { clicked(at); };
+        environment_.host->exportedMenu = [this] { return makeMenu_ ? makeMenu_() : HaloMenu{}; };
         shownToolTip_ = StatusItemLabel{shownState_}.tooltip();
         environment_.host->setToolTip(shownToolTip_);
     }
