@@ -1,6 +1,7 @@
 #include "menubar/DBusMenuExporter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QtCore/QTimer>
 
@@ -28,11 +29,21 @@ bool DBusMenuExporter::rebuild() {
     // The keys stay, but their closures belong to the menu just built.
     target_ = std::make_shared<const HaloMenuTarget>(menu.actions);
     auto entries = DBusMenuLayout::entries(menu);
+    // A revision the tray was told of already has its number.
+    const bool told = std::exchange(stale_, false);
     if (revision_ > 0 && entries == layout_.entries())
         return false;
     layout_ = DBusMenuLayout(std::move(entries), layout_.nextId());
-    ++revision_;
+    if (!told)
+        ++revision_;
     return true;
+}
+
+void DBusMenuExporter::invalidate() {
+    if (revision_ == 0 || stale_)
+        return;
+    stale_ = true;
+    emit layoutUpdated(++revision_, DBusMenuLayout::rootId);
 }
 
 void DBusMenuExporter::readLayout(int parentId) {

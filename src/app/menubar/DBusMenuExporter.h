@@ -17,10 +17,10 @@ namespace ruzovired {
 // the item's menu itself. The menu is built afresh whenever the tray asks for the whole of it (the
 // root's layout or about-to-show): a menu that reads differently is a new revision with new ids,
 // and about-to-show then says so with LayoutUpdated, as a tray that keeps the layout refreshes only
-// on that. A click the tray reports on a row that acts fires the row's key through the menu's
-// target, as the popup does, once, on a later loop turn; clicks on unknown or older ids and other
-// events do nothing. An object the bus refuses is logged and `isExported` is false. Main thread
-// only; the bus connection must dispatch on it.
+// on that; so it hears too when the menu's inputs change. A click the tray reports on a row that acts fires
+// the row's key through the menu's target, as the popup does, once, on a later loop turn; clicks on unknown
+// or older ids and other events do nothing. An object the bus refuses is logged and `isExported` is false.
+// Main thread only; the bus connection must dispatch on it.
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
 
@@ -36,6 +36,9 @@ class DBusMenuExporter : public QObject, protected QDBusContext {
     unsigned revision() const { return revision_; }
     const DBusMenuLayout& layout() const { return layout_; }
 
+    // The menu may read differently now: a tray that read it is told so once, with LayoutUpdated,
+    // and its next reading of the root builds it afresh.
+    void invalidate();
     // The tray reads the layout under `parentId`: the root's is built afresh first.
     void readLayout(int parentId);
     // The tray is about to show the menu of `id`; whether the layout it has is out of date.
@@ -57,6 +60,8 @@ class DBusMenuExporter : public QObject, protected QDBusContext {
     MakeMenu makeMenu_;
     bool exported_ = false;
     unsigned revision_ = 0;
+    // The tray was told of a revision not built yet.
+    bool stale_ = false;
     DBusMenuLayout layout_;
     std::shared_ptr<const HaloMenuTarget> target_;
 };

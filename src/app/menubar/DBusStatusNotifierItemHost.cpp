@@ -78,6 +78,10 @@ void DBusStatusNotifierItemHost::setToolTip(const std::string& text) {
     adaptor_->setToolTip(QString::fromStdString(text));
 }
 
+void DBusStatusNotifierItemHost::menuChanged() {
+    menu_->invalidate();
+}
+
 std::optional<QRect> DBusStatusNotifierItemHost::anchorGeometry() const {
     return std::nullopt;
 }

@@ -45,6 +45,7 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
     double iconChangesPerSecond() const override { return breathingIconChangesPerSecond; }
+    void menuChanged() override;
 
     const QString& serviceName() const { return service_; }
 

@@ -30,6 +30,8 @@ class StatusItemHost {
     // How many new icons a second the tray takes at a cost the desktop can bear: the breathing
     // changes the icon no more often.
     virtual double iconChangesPerSecond() const = 0;
+    // The status menu may read differently now: a tray that keeps the exported menu reads it again.
+    virtual void menuChanged() = 0;
 
     // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
     // does not tell it.

@@ -159,6 +159,11 @@ void SystemTrayStatusItemHost::setToolTip(const std::string& text) {
         tray_->setToolTip(toolTip_);
 }
 
+void SystemTrayStatusItemHost::menuChanged() {
+    if (item_)
+        item_->menuChanged();
+}
+
 double SystemTrayStatusItemHost::iconChangesPerSecond() const {
     return item_ ? item_->iconChangesPerSecond() : BreathDriver::everyFramePerSecond;
 }

@@ -43,6 +43,7 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     // The StatusNotifierItem's rate; every breathing frame for an XEmbed icon, which this process
     // paints, and while there is no tray yet.
     double iconChangesPerSecond() const override;
+    void menuChanged() override;
     bool hasTray() const { return tray_ != nullptr || item_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();

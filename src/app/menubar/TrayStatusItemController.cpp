@@ -120,10 +120,15 @@ void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
 void TrayStatusItemController::applyLabel(const StatusItemLabel& label) {
     if (environment_.host) {
         std::string tooltip = label.tooltip();
-        if (tooltip != shownToolTip_) {
+        const bool newToolTip = tooltip != shownToolTip_;
+        if (newToolTip) {
             shownToolTip_ = std::move(tooltip);
             environment_.host->setToolTip(shownToolTip_);
         }
+        // What changes the state or the tooltip (a sign-in, the next meeting) changes the menu too;
+        // a line that counts seconds does not, lest a tray read the menu every second.
+        if (newToolTip || label.state != shownState_)
+            environment_.host->menuChanged();
     }
     shownState_ = label.state;
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;

@@ -52,7 +52,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
-    // Shows a new label: the state's icon, and the tooltip when its text changed.
+    // Shows a new label: the state's icon, and the tooltip when its text changed; the host hears
+    // that the menu changed when either did.
     void applyLabel(const StatusItemLabel& label);
     // The scheme changed: the icon is drawn again.
     void refreshIcon();

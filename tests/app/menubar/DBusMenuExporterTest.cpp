@@ -113,5 +113,29 @@ TEST_F(DBusMenuExporterTest, TheRootIsBuiltAfreshWhenAskedAndOnlyAChangeIsANewRe
     EXPECT_EQ(updates.size(), 1) << "the tray reading the layout has it already";
 }
 
+TEST_F(DBusMenuExporterTest, ATrayThatReadTheMenuHearsOnceOfAChangeAndItsNextReadingBuildsItAfresh) {
+    std::vector<std::pair<unsigned, int>> updates;
+    QObject::connect(&exporter, &DBusMenuExporter::layoutUpdated,
+                     [&](unsigned revision, int parent) { updates.emplace_back(revision, parent); });
+    exporter.invalidate();
+    EXPECT_TRUE(updates.empty()) << "no tray has read it";
+    EXPECT_EQ(builds, 0);
+
+    exporter.readLayout(DBusMenuLayout::rootId);
+    withSettings = true;
+    exporter.invalidate();
+    exporter.invalidate();
+    EXPECT_EQ(updates, (std::vector<std::pair<unsigned, int>>{{2u, 0}}));
+    EXPECT_EQ(builds, 1) << "built when the tray reads it, not before";
+
+    exporter.readLayout(DBusMenuLayout::rootId);
+    EXPECT_EQ(exporter.revision(), 2) << "the revision the tray was told of";
+    EXPECT_GT(idOf("Settings\u2026"), 0);
+    EXPECT_FALSE(exporter.aboutToShow(DBusMenuLayout::rootId));
+    exporter.invalidate();
+    EXPECT_EQ(updates.size(), 2);
+    EXPECT_EQ(updates.back(), std::pair(3u, 0));
+}
+
 }  // namespace
 }  // namespace ruzovired::testing
