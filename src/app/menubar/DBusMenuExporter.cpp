@@ -24,8 +24,8 @@ DBusMenuExporter::~DBusMenuExporter() {
         bus_.unregisterObject(QString::fromLatin1(objectPath));
 }
 
-bool DBusMenuExporter::rebuild() {
-    const HaloMenu menu = makeMenu_ ? makeMenu_() : HaloMenu{};
+bool DBusMenuExporter::rebuild(bool opening) {
+    const HaloMenu menu = makeMenu_ ? makeMenu_(opening) : HaloMenu{};
     // The keys stay, but their closures belong to the menu just built.
     target_ = std::make_shared<const HaloMenuTarget>(menu.actions);
     auto entries = DBusMenuLayout::entries(menu);
@@ -49,15 +49,17 @@ void DBusMenuExporter::invalidate() {
 void DBusMenuExporter::readLayout(int parentId) {
     if (parentId != DBusMenuLayout::rootId)
         return;
-    rebuild();
-    logShown();
+    rebuild(false);
+    SystemLog("menubar").debug("status menu: the tray reads the exported menu (" + std::to_string(rows()) +
+                               " entries)");
 }
 
 bool DBusMenuExporter::aboutToShow(int id) {
     if (id != DBusMenuLayout::rootId)
         return false;
-    const bool changed = rebuild();
-    logShown();
+    const bool changed = rebuild(true);
+    SystemLog("menubar").info("status menu: the tray shows the exported menu (" + std::to_string(rows()) +
+                              " entries)");
     if (changed)
         emit layoutUpdated(revision_, DBusMenuLayout::rootId);
     return changed;
@@ -78,11 +80,9 @@ void DBusMenuExporter::refuseCall(const QString& message) {
         sendErrorReply(QDBusError::InvalidArgs, message);
 }
 
-void DBusMenuExporter::logShown() const {
-    const auto rows = std::count_if(layout_.entries().begin(), layout_.entries().end(),
-                                    [](const DBusMenuItem& entry) { return !entry.isSeparator; });
-    SystemLog("menubar").info("status menu: the tray shows the exported menu (" + std::to_string(rows) +
-                              " entries)");
+long DBusMenuExporter::rows() const {
+    return std::count_if(layout_.entries().begin(), layout_.entries().end(),
+                         [](const DBusMenuItem& entry) { return !entry.isSeparator; });
 }
 
 }  // namespace ruzovired

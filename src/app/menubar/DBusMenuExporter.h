@@ -17,15 +17,17 @@ namespace ruzovired {
 // the item's menu itself. The menu is built afresh whenever the tray asks for the whole of it (the
 // root's layout or about-to-show): a menu that reads differently is a new revision with new ids,
 // and about-to-show then says so with LayoutUpdated, as a tray that keeps the layout refreshes only
-// on that; so it hears too when the menu's inputs change. A click the tray reports on a row that acts fires
-// the row's key through the menu's target, as the popup does, once, on a later loop turn; clicks on unknown
-// or older ids and other events do nothing. An object the bus refuses is logged and `isExported` is false.
-// Main thread only; the bus connection must dispatch on it.
+// on that; so it hears too when the menu's inputs change. A click the tray reports on a row that
+// acts fires the row's key through the menu's target, as the popup does, once, on a later loop
+// turn; clicks on unknown or older ids and other events do nothing. Each time the tray is about to
+// show the menu the log says so, with its number of entries. An object the bus refuses is logged
+// and `isExported` is false. Main thread only; the bus connection must dispatch on it.
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
 
   public:
-    using MakeMenu = std::function<HaloMenu()>;
+    // `opening`: the tray is about to show the menu, rather than reading it ahead.
+    using MakeMenu = std::function<HaloMenu(bool opening)>;
 
     static constexpr const char* objectPath = "/MenuBar";
 
@@ -53,8 +55,9 @@ class DBusMenuExporter : public QObject, protected QDBusContext {
 
   private:
     // Builds the menu again; whether it reads differently now.
-    bool rebuild();
-    void logShown() const;
+    bool rebuild(bool opening);
+    // The entries of the top level, separators aside.
+    long rows() const;
 
     QDBusConnection bus_;
     MakeMenu makeMenu_;

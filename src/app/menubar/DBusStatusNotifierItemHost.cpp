@@ -27,8 +27,9 @@ DBusStatusNotifierItemHost::DBusStatusNotifierItemHost(const QDBusConnection& bu
       service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
       menu_(std::make_unique<DBusMenuExporter>(
           bus_,
-          [this] {
-              return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu() : HaloMenu{};
+          [this](bool opening) {
+              return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu(opening)
+                                                                            : HaloMenu{};
           })),
       adaptor_(new StatusNotifierItemAdaptor(
           *this,

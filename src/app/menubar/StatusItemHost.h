@@ -36,8 +36,9 @@ class StatusItemHost {
     // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
     // does not tell it.
     std::function<void(std::optional<QPoint> at)> activated;
-    // The status menu as it stands, built each time a tray that draws it asks for it.
-    std::function<HaloMenu()> exportedMenu;
+    // The status menu as it stands, built each time a tray that draws it asks for it; `opening`:
+    // the tray is about to show it, rather than reading it ahead.
+    std::function<HaloMenu(bool opening)> exportedMenu;
 };
 
 }  // namespace ruzovired

@@ -103,8 +103,8 @@ void SystemTrayStatusItemHost::createStatusNotifierItem() {
         if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated(at);
     };
-    item_->exportedMenu = [this] {
-        return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu() : HaloMenu{};
+    item_->exportedMenu = [this](bool opening) {
+        return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu(opening) : HaloMenu{};
     };
     item_->setToolTip(toolTip_.toStdString());
     if (!icon_.isNull())

@@ -52,6 +52,8 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
+    void readMenuWith(MakeMenu read) override { readMenu_ = std::move(read); }
+    void menuChanged() override;
     // Shows a new label: the state's icon, and the tooltip when its text changed; the host hears
     // that the menu changed when either did.
     void applyLabel(const StatusItemLabel& label);
@@ -77,6 +79,7 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     StateSource state_;
     MakeMenu makeMenu_;
+    MakeMenu readMenu_;
     Environment environment_;
     BreathDriver breath_;
     MenuBarState shownState_;

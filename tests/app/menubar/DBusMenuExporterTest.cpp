@@ -20,8 +20,10 @@ class DBusMenuExporterTest : public ::testing::Test {
     std::vector<std::string> fired;
     bool withSettings = false;
     int builds = 0;
-    DBusMenuExporter exporter{QDBusConnection(QStringLiteral("no bus")), [this] {
+    int openings = 0;
+    DBusMenuExporter exporter{QDBusConnection(QStringLiteral("no bus")), [this](bool opening) {
                                   ++builds;
+                                  openings += opening ? 1 : 0;
                                   using Row = HaloMenuStatus::Row;
                                   HaloMenu menu;
                                   menu.block = HaloMenuStatus{};
@@ -98,6 +100,7 @@ TEST_F(DBusMenuExporterTest, TheRootIsBuiltAfreshWhenAskedAndOnlyAChangeIsANewRe
     exporter.readLayout(open);
     EXPECT_FALSE(exporter.aboutToShow(open));
     EXPECT_EQ(builds, 2) << "only the root's layout and showing the root build the menu";
+    EXPECT_EQ(openings, 1) << "only showing it opens it";
     EXPECT_EQ(updates.size(), 0);
 
     withSettings = true;

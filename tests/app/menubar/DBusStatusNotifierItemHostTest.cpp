@@ -216,7 +216,7 @@ TEST_F(DBusStatusNotifierItemHostTest, ATrayShowsTheExportedStatusMenuAndItsClic
     host.activated = [](std::optional<QPoint>) {};
     std::vector<std::string> fired;
     std::string headline = "Ready to record";
-    host.exportedMenu = [&] {
+    host.exportedMenu = [&](bool) {
         HaloMenu menu;
         menu.block = HaloMenuStatus{};
         menu.block->headline = headline;
