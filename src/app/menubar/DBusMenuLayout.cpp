@@ -76,7 +76,9 @@ void dbusMenuAppendNext(std::vector<DBusMenuItem>& entries, const HaloMenu& menu
 
 std::vector<DBusMenuItem> DBusMenuLayout::entries(const HaloMenu& menu) {
     std::vector<DBusMenuItem> entries;
-    for (const auto& item : menu.items()) {
+    // Without the record-now chord's note: it speaks of the popup, which the chord then needs open.
+    for (const auto& item : HaloMenu::items(menu.identity, menu.workspaceName, menu.notice, menu.block,
+                                            menu.meetings, menu.testBuild)) {
         switch (item.view) {
             case HaloMenuItem::View::header:
                 entries.push_back(DBusMenuItem::row(item.title, {}, false));

@@ -14,11 +14,12 @@
 namespace ruzovired {
 
 // The status menu as one revision of a com.canonical.dbusmenu layout: `entries` turns a menu into
-// rows a host can draw (the header, status and next-meeting blocks become label rows, each line
-// its own; a subtitle becomes a row under its entry; only rows that act are enabled), and a layout
-// numbers them depth first from `firstId` on, under the root, which is 0. Ids a layout did not
-// give are unknown to it, so a host's id from an older revision finds nothing. Holds its entries
-// in place: moved, never copied. Any thread.
+// rows a host can draw (the header, status and next-meeting blocks become label rows, each line its
+// own; a subtitle becomes a row under its entry; only rows that act are enabled; no shortcut, nor
+// the record-now chord's note, which speaks of the popup), and a layout numbers them depth first
+// from `firstId` on, under the root, which is 0. Ids a layout did not give are unknown to it, so a
+// host's id from an older revision finds nothing. Holds its entries in place: moved, never copied.
+// Any thread.
 class DBusMenuLayout {
   public:
     static constexpr int rootId = 0;
