@@ -100,11 +100,18 @@ menu_closed_now() {
   fi
 }
 
-# A right-click shows the exported menu, which Escape closes. Sets `right` to what it saw.
+# A right-click shows the exported menu, which Escape closes. Sets `right` to what it saw. Plasma's
+# panel, just after the application's menu closed, at times shows the icon's tooltip and nothing
+# else for the first right-click: a person clicks again, and the summary says so.
 menu_right_click() {
-  local asks entries
+  local asks entries again=""
   asks=$(exported_menu_asks)
   menu_click "$icon_x" "$icon_y" right
+  if [ "$ORVIK_E2E_DESKTOP" = plasma ] && ! holds_within 5 exported_menu_asked_since "$asks"; then
+    shoot "desktop-menu-right-click-unanswered"
+    again=" at the second right-click"
+    menu_click "$icon_x" "$icon_y" right
+  fi
   wait_for "the tray to ask for the exported status menu after a right-click" 30 exported_menu_asked_since "$asks"
   entries=$(exported_menu_entries)
   [ "${entries:-0}" -gt 0 ] || fail "the tray was given an empty status menu"
@@ -118,7 +125,7 @@ menu_right_click() {
     menu_closed_by "Escape after the right-click"
   fi
   shoot "desktop-menu-right-click-escaped"
-  right="a right-click showed the exported menu of $entries entries and Escape closed it"
+  right="a right-click showed the exported menu of $entries entries$again and Escape closed it"
 }
 
 check_menu_clicks() {
