@@ -1,6 +1,7 @@
 // A click as a mouse makes it on KWin's Wayland session, through its fake input protocol: the
 // pointer moves to the screen point, the button goes down and up there, each step flushed with a
-// round trip so that KWin has taken it before the next. Usage: plasma-click X Y left|right. Ends with
+// round trip so that KWin has taken it before the next; "escape" presses the Escape key instead, as
+// a keyboard does, wherever the pointer is. Usage: plasma-click X Y left|right|escape. Ends with
 // status 1 naming what is missing when the compositor offers no fake input.
 #include <linux/input-event-codes.h>
 #include <stdio.h>
@@ -11,12 +12,15 @@
 #include "fake-input-client-protocol.h"
 
 static struct org_kde_kwin_fake_input* fakeInput;
+static uint32_t fakeInputVersion;
 
 static void announced(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
                       uint32_t version) {
     (void)data;
-    if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 3)
-        fakeInput = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3);
+    if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 3) {
+        fakeInputVersion = version < 4 ? version : 4;
+        fakeInput = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, fakeInputVersion);
+    }
 }
 
 static void withdrawn(void* data, struct wl_registry* registry, uint32_t name) {
@@ -28,8 +32,9 @@ static void withdrawn(void* data, struct wl_registry* registry, uint32_t name) {
 static const struct wl_registry_listener registryListener = {announced, withdrawn};
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (strcmp(argv[3], "left") != 0 && strcmp(argv[3], "right") != 0)) {
-        fprintf(stderr, "usage: plasma-click X Y left|right\n");
+    if (argc != 4 ||
+        (strcmp(argv[3], "left") != 0 && strcmp(argv[3], "right") != 0 && strcmp(argv[3], "escape") != 0)) {
+        fprintf(stderr, "usage: plasma-click X Y left|right|escape\n");
         return 2;
     }
     struct wl_display* display = wl_display_connect(NULL);
@@ -44,15 +49,26 @@ int main(int argc, char** argv) {
         fprintf(stderr, "plasma-click: the compositor offers no org_kde_kwin_fake_input of version 3\n");
         return 1;
     }
+    const int escape = strcmp(argv[3], "escape") == 0;
+    if (escape && fakeInputVersion < 4) {
+        fprintf(stderr, "plasma-click: the compositor's org_kde_kwin_fake_input has no keyboard (version 4)\n");
+        return 1;
+    }
     const uint32_t button = strcmp(argv[3], "right") == 0 ? BTN_RIGHT : BTN_LEFT;
     org_kde_kwin_fake_input_authenticate(fakeInput, "Orvik desktop tests", "clicks as a user clicks");
     wl_display_roundtrip(display);
-    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_int(atoi(argv[1])),
-                                                    wl_fixed_from_int(atoi(argv[2])));
-    wl_display_roundtrip(display);
-    org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_PRESSED);
-    wl_display_roundtrip(display);
-    org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_RELEASED);
+    if (escape) {
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, KEY_ESC, WL_KEYBOARD_KEY_STATE_PRESSED);
+        wl_display_roundtrip(display);
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, KEY_ESC, WL_KEYBOARD_KEY_STATE_RELEASED);
+    } else {
+        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_int(atoi(argv[1])),
+                                                        wl_fixed_from_int(atoi(argv[2])));
+        wl_display_roundtrip(display);
+        org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_PRESSED);
+        wl_display_roundtrip(display);
+        org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_RELEASED);
+    }
     wl_display_roundtrip(display);
     org_kde_kwin_fake_input_destroy(fakeInput);
     wl_registry_destroy(registry);

@@ -5,6 +5,7 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 
+#include "menubar/DBusMenuExporter.h"
 #include "menubar/StatusNotifierItemAdaptor.h"
 #include "support/SkippedHookLog.h"
 #include "support/SystemLog.h"
@@ -24,12 +25,20 @@ DBusStatusNotifierItemHost::DBusStatusNotifierItemHost(const QDBusConnection& bu
     : QObject(parent),
       bus_(bus),
       service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
-      adaptor_(
-          new StatusNotifierItemAdaptor(*this,
-                                        [this](std::optional<QPoint> at) {
-                                            if (hookInstalledOrLogged(activated, "the tray item's click"))
-                                                activated(at);
-                                        })),
+      menu_(std::make_unique<DBusMenuExporter>(
+          bus_,
+          [this](bool opening) {
+              return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu(opening)
+                                                                            : HaloMenu{};
+          })),
+      adaptor_(new StatusNotifierItemAdaptor(
+          *this,
+          [this](std::optional<QPoint> at) {
+              if (hookInstalledOrLogged(activated, "the tray item's click"))
+                  activated(at);
+          },
+          QDBusObjectPath(QString::fromLatin1(menu_->isExported() ? DBusMenuExporter::objectPath
+                                                                  : StatusNotifierItemAdaptor::noMenu)))),
       watcherReturns_(itemWatcherService, bus, QDBusServiceWatcher::WatchForRegistration) {
     if (!bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAdaptors))
         SystemLog("menubar").warning("menubar: the tray item's object is refused on the session bus: " +
@@ -68,6 +77,10 @@ void DBusStatusNotifierItemHost::setIcon(const QImage& image, const std::optiona
 
 void DBusStatusNotifierItemHost::setToolTip(const std::string& text) {
     adaptor_->setToolTip(QString::fromStdString(text));
+}
+
+void DBusStatusNotifierItemHost::menuChanged() {
+    menu_->invalidate();
 }
 
 std::optional<QRect> DBusStatusNotifierItemHost::anchorGeometry() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <QtCore/QObject>
@@ -12,6 +13,7 @@
 
 namespace ruzovired {
 
+class DBusMenuExporter;
 class StatusNotifierItemAdaptor;
 
 // The tray item served as a StatusNotifierItem over D-Bus by the application itself, so that the
@@ -19,9 +21,11 @@ class StatusNotifierItemAdaptor;
 // owns the name "org.kde.StatusNotifierItem-<pid>-1" with the item at /StatusNotifierItem on the
 // given bus, and registers with org.kde.StatusNotifierWatcher at once and again whenever a watcher
 // comes back (a panel restarted). An icon with a symbolic name goes out as that name with the
-// image's pixels beside it; each image is encoded once. The panel tells no icon geometry. A name
-// or an object the bus refuses, or a watcher that refuses the item, is logged; the item then
-// shows nowhere. Main thread only; the bus connection must dispatch on it.
+// image's pixels beside it; each image is encoded once. The status menu from `exportedMenu` is
+// exported beside the item (DBusMenuExporter) and the item's `Menu` names it; a menu object the bus
+// refuses leaves the item without one. The panel tells no icon geometry. A name or an object the
+// bus refuses, or a watcher that refuses the item, is logged; the item then shows nowhere. Main
+// thread only; the bus connection must dispatch on it.
 class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -41,6 +45,7 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
     void setToolTip(const std::string& text) override;
     std::optional<QRect> anchorGeometry() const override;
     double iconChangesPerSecond() const override { return breathingIconChangesPerSecond; }
+    void menuChanged() override;
 
     const QString& serviceName() const { return service_; }
 
@@ -50,6 +55,7 @@ class DBusStatusNotifierItemHost : public QObject, public StatusItemHost {
 
     QDBusConnection bus_;
     QString service_;
+    std::unique_ptr<DBusMenuExporter> menu_;
     StatusNotifierItemAdaptor* adaptor_;
     QDBusServiceWatcher watcherReturns_;
     std::map<qint64, StatusNotifierPixmaps> pixmaps_;

@@ -9,11 +9,13 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include "menubar/HaloMenu.h"
+
 namespace ruzovired {
 
 // The application's item in the desktop's tray: its icon, its tooltip, a click with the point the
-// tray reports for it, and where the icon sits when the tray says so. Main thread only; `activated`
-// runs on the main thread.
+// tray reports for it, where the icon sits when the tray says so, and the status menu for a tray
+// that draws the item's menu itself. Main thread only; the hooks run on the main thread.
 class StatusItemHost {
   public:
     virtual ~StatusItemHost() = default;
@@ -28,10 +30,15 @@ class StatusItemHost {
     // How many new icons a second the tray takes at a cost the desktop can bear: the breathing
     // changes the icon no more often.
     virtual double iconChangesPerSecond() const = 0;
+    // The status menu may read differently now: a tray that keeps the exported menu reads it again.
+    virtual void menuChanged() = 0;
 
     // A click on the item; `at` is the clicked point in screen coordinates, nothing when the tray
     // does not tell it.
     std::function<void(std::optional<QPoint> at)> activated;
+    // The status menu as it stands, built each time a tray that draws it asks for it; `opening`:
+    // the tray is about to show it, rather than reading it ahead.
+    std::function<HaloMenu(bool opening)> exportedMenu;
 };
 
 }  // namespace ruzovired

@@ -42,7 +42,8 @@ std::string menuBuildMilliseconds(std::chrono::steady_clock::duration elapsed) {
 }  // namespace
 
 HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()> openMenu,
-                                      std::chrono::system_clock::time_point now, bool testBuild) {
+                                      std::chrono::system_clock::time_point now, bool testBuild,
+                                      bool opening) {
     const auto started = std::chrono::steady_clock::now();
     const auto inputs = model.statusMenu().inputs(now);
     auto sections = model.statusMenu().meetings(now);
@@ -57,7 +58,8 @@ HaloMenu StatusItemStartup::buildMenu(MenuBarModel& model, std::function<void()>
     auto menu = HaloMenu::menu(model.signedInIdentity(), std::nullopt, std::move(actions), std::move(notice),
                                inputs, HaloMenuClock{std::chrono::system_clock::now(), ticking},
                                std::move(sections), testBuild);
-    model.flowMap().recordedMeetings().markUnsendableNoticeShown();
+    if (opening)
+        model.flowMap().recordedMeetings().markUnsendableNoticeShown();
     SystemLog("pairing").debug("halo menu built in " +
                                menuBuildMilliseconds(std::chrono::steady_clock::now() - started) +
                                " ms rows=" + std::to_string(rows));
@@ -72,24 +74,44 @@ std::shared_ptr<StatusItemController> StatusItemStartup::start(MenuBarModel& mod
     auto weakController = std::make_shared<std::weak_ptr<StatusItemController>>();
     const bool testBuild = parts.testBuild && parts.testBuild();
     const bool chordUnavailable = parts.hotKeys && !parts.hotKeys->isAvailable();
+    const auto menuFor = [self, weakController, main = parts.mainExecutor, testBuild,
+                          chordUnavailable](bool opening) {
+        return [=] {
+            if (!self)
+                return HaloMenu{};
+            // A tray application is rarely made active: the click on its item is the moment the
+            // user comes back to it.
+            if (opening)
+                self->applicationBecameActive();
+            auto menu = buildMenu(*self, queuedMenuOpening(*weakController, main),
+                                  std::chrono::system_clock::now(), testBuild, opening);
+            if (chordUnavailable)
+                menu.recordNowNote = std::string(RecordNowHotKey::unavailableNote);
+            return menu;
+        };
+    };
     auto controller =
-        parts.makeController([self] { return self ? self->state() : MenuBarState::idle; },
-                             [self, weakController, main = parts.mainExecutor, testBuild, chordUnavailable] {
-                                 if (!self)
-                                     return HaloMenu{};
-                                 // A tray application is rarely made active: the click on its
-                                 // item is the moment the user comes back to it.
-                                 self->applicationBecameActive();
-                                 auto menu = buildMenu(*self, queuedMenuOpening(*weakController, main),
-                                                       std::chrono::system_clock::now(), testBuild);
-                                 if (chordUnavailable)
-                                     menu.recordNowNote = std::string(RecordNowHotKey::unavailableNote);
-                                 return menu;
-                             });
+        parts.makeController([self] { return self ? self->state() : MenuBarState::idle; }, menuFor(true));
     if (!controller)
         return nullptr;
     *weakController = controller;
+    controller->readMenuWith(menuFor(false));
     const std::weak_ptr<StatusItemController> weak = controller;
+    // What the menu shows follows these; a tray that keeps the menu reads it again after each.
+    const auto changed = [weak] {
+        if (const auto shown = weak.lock())
+            shown->menuChanged();
+    };
+    for (const auto signal :
+         {&MenuBarModel::stateChanged, &MenuBarModel::isPairedChanged, &MenuBarModel::signInPhaseChanged,
+          &MenuBarModel::lastErrorChanged, &MenuBarModel::meetingsChanged,
+          &MenuBarModel::promotedMeetingIdChanged, &MenuBarModel::startingMeetingIdChanged,
+          &MenuBarModel::hasResidualCredentialsChanged, &MenuBarModel::pendingAutoStopDeadlineChanged,
+          &MenuBarModel::pendingUploadsChanged, &MenuBarModel::sessionExpiredChanged,
+          &MenuBarModel::pendingConsentChanged, &MenuBarModel::microphoneGrantedChanged,
+          &MenuBarModel::notificationsGrantedChanged, &MenuBarModel::haloSurfaceChanged,
+          &MenuBarModel::unsendableNoticeChanged})
+        QObject::connect(&model, signal, changed);
     QObject::connect(&model, &MenuBarModel::signInCompleted, [self, weak] {
         const auto shown = weak.lock();
         if (self && shown)

@@ -6,8 +6,8 @@
 
 namespace ruzovired {
 
-StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(QObject& object, Clicked clicked)
-    : QDBusAbstractAdaptor(&object), clicked_(std::move(clicked)) {
+StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(QObject& object, Clicked clicked, QDBusObjectPath menu)
+    : QDBusAbstractAdaptor(&object), clicked_(std::move(clicked)), menu_(std::move(menu)) {
     qDBusRegisterMetaType<StatusNotifierPixmap>();
     qDBusRegisterMetaType<StatusNotifierPixmaps>();
     qDBusRegisterMetaType<StatusNotifierToolTip>();

@@ -14,12 +14,14 @@ namespace ruzovired {
 
 // The org.kde.StatusNotifierItem interface of the object it is attached to: what a panel reads
 // (an application-status item, active, drawn from `IconName` where the panel's theme has it and
-// from `IconPixmap` otherwise, with a tooltip, no D-Bus menu: the "/NO_DBUSMENU" placeholder, without
-// which GNOME's AppIndicator extension never shows the item) and the calls it makes. Every click a
-// panel reports (`Activate`, `SecondaryActivate`, `ContextMenu`) goes to `clicked` with the point
-// the panel gave, in screen coordinates; a panel that does not know the point gives (0, 0), which
-// goes on as no point. Setting content emits the matching change signal only when it changed. Owned
-// by its object, as every adaptor; main thread only.
+// from `IconPixmap` otherwise, with a tooltip, and `Menu` naming the exported D-Bus menu's object,
+// which a panel shows on a right-click (GNOME's AppIndicator extension on a left click too); an item
+// without one names the "/NO_DBUSMENU" placeholder, without which that extension never shows the
+// item) and the calls it makes. Every click a panel reports (`Activate`, `SecondaryActivate`,
+// `ContextMenu`) goes to `clicked` with the point the panel gave, in screen coordinates; a panel that
+// does not know the point gives (0, 0), which goes on as no point. Setting content emits the
+// matching change signal only when it changed. Owned by its object, as every adaptor; main thread
+// only.
 class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -43,7 +45,9 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   public:
     using Clicked = std::function<void(std::optional<QPoint> at)>;
 
-    StatusNotifierItemAdaptor(QObject& object, Clicked clicked);
+    static constexpr const char* noMenu = "/NO_DBUSMENU";
+
+    StatusNotifierItemAdaptor(QObject& object, Clicked clicked, QDBusObjectPath menu);
 
     void setIcon(const QString& name, const StatusNotifierPixmaps& pixmaps);
     void setToolTip(const QString& text);
@@ -59,7 +63,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     StatusNotifierPixmaps noPixmaps() const { return {}; }
     StatusNotifierToolTip toolTip() const { return {{}, {}, toolTip_, {}}; }
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    QDBusObjectPath menu() const { return menu_; }
 
   public slots:
     void Activate(int x, int y);
@@ -78,6 +82,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     void click(int x, int y);
 
     Clicked clicked_;
+    QDBusObjectPath menu_;
     QString iconName_;
     StatusNotifierPixmaps pixmaps_;
     QString toolTip_;

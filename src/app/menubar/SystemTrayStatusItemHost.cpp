@@ -103,6 +103,9 @@ void SystemTrayStatusItemHost::createStatusNotifierItem() {
         if (hookInstalledOrLogged(activated, "the tray icon's activation"))
             activated(at);
     };
+    item_->exportedMenu = [this](bool opening) {
+        return hookInstalledOrLogged(exportedMenu, "the tray's menu") ? exportedMenu(opening) : HaloMenu{};
+    };
     item_->setToolTip(toolTip_.toStdString());
     if (!icon_.isNull())
         item_->setIcon(icon_, symbolicName_);
@@ -154,6 +157,11 @@ void SystemTrayStatusItemHost::setToolTip(const std::string& text) {
         item_->setToolTip(text);
     if (tray_)
         tray_->setToolTip(toolTip_);
+}
+
+void SystemTrayStatusItemHost::menuChanged() {
+    if (item_)
+        item_->menuChanged();
 }
 
 double SystemTrayStatusItemHost::iconChangesPerSecond() const {

@@ -25,8 +25,9 @@ class DBusStatusNotifierItemHost;
 // before then are applied when it appears. When none exists once the wait is over, `trayMissing`
 // says so, once. An icon with a symbolic name goes out as that name with the image's pixmaps beside
 // it, so a StatusNotifierItem host draws its theme's symbolic icon in its panel's colour and falls
-// back to the pixmaps. No context menu: every click activates, with the point the panel reports or,
-// on an XEmbed tray, the pointer's, which is on the icon then. Main thread only.
+// back to the pixmaps. A StatusNotifierItem exports the status menu from `exportedMenu`, which its
+// panel shows on a right-click; every click the panel reports activates, with the point it reports
+// or, on an XEmbed tray, the pointer's, which is on the icon then. Main thread only.
 class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     Q_OBJECT
 
@@ -42,6 +43,7 @@ class SystemTrayStatusItemHost : public QObject, public StatusItemHost {
     // The StatusNotifierItem's rate; every breathing frame for an XEmbed icon, which this process
     // paints, and while there is no tray yet.
     double iconChangesPerSecond() const override;
+    void menuChanged() override;
     bool hasTray() const { return tray_ != nullptr || item_ != nullptr; }
     // Whether a tray manager holds the XEmbed tray selection of this process's X screen.
     static bool xembedTrayOnDisplay();

@@ -35,6 +35,10 @@ TrayStatusItemController::TrayStatusItemController(StateSource state, MakeMenu m
     connect(&breath_, &BreathDriver::frameChanged, this, [this] { showIcon(false); });
     if (environment_.host) {
         environment_.host->activated = [this](std::optional<QPoint> at) { clicked(at); };
+        environment_.host->exportedMenu = [this](bool opening) {
+            const MakeMenu& make = opening || !readMenu_ ? makeMenu_ : readMenu_;
+            return make ? make() : HaloMenu{};
+        };
         shownToolTip_ = StatusItemLabel{shownState_}.tooltip();
         environment_.host->setToolTip(shownToolTip_);
     }
@@ -111,6 +115,11 @@ QRect TrayStatusItemController::menuAnchor() const {
     return StatusMenuPlacement::trayArea(screen->geometry(), ScreenWorkArea::available(*screen));
 }
 
+void TrayStatusItemController::menuChanged() {
+    if (environment_.host)
+        environment_.host->menuChanged();
+}
+
 void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
     if (firstRunComplete)
         QTimer::singleShot(0, this, [this] { openMenu(); });
@@ -119,10 +128,15 @@ void TrayStatusItemController::signInCompleted(bool firstRunComplete) {
 void TrayStatusItemController::applyLabel(const StatusItemLabel& label) {
     if (environment_.host) {
         std::string tooltip = label.tooltip();
-        if (tooltip != shownToolTip_) {
+        const bool newToolTip = tooltip != shownToolTip_;
+        if (newToolTip) {
             shownToolTip_ = std::move(tooltip);
             environment_.host->setToolTip(shownToolTip_);
         }
+        // What changes the state or the tooltip (a sign-in, the next meeting) changes the menu too;
+        // a line that counts seconds does not, lest a tray read the menu every second.
+        if (newToolTip || label.state != shownState_)
+            menuChanged();
     }
     shownState_ = label.state;
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::light;

@@ -20,16 +20,18 @@ class AvatarImageCache;
 class HaloMenuPopup;
 
 // The status item in the tray: the host shows the state's icon (a new image only when the state,
-// the breathing frame or the scheme changes, the breathing sampled as often as the host takes a
-// new icon; the idle mark edged to read on any panel and named by its symbolic icon, which the
-// tray may draw instead) and the label's line as its tooltip; every click builds a fresh menu and
-// opens it in a popup beside the icon, or beside the point the tray reported for the click when it
-// does not say where the icon is. A menu opened without a click goes where the last click was, else
-// by the tray area of the primary screen (the trailing end of its panel), never at the pointer,
-// which a Wayland panel's click does not move; while something stands in for a missing tray, the
-// menu opens beside that instead. A click on the item while its menu is open closes the menu, and
-// so does the click that took the focus from it: a panel's report of that click, arriving just
-// after, does not open it again. Main thread only; lives for the process.
+// the breathing frame or the scheme changes, the breathing sampled as often as the host takes a new
+// icon; the idle mark edged to read on any panel and named by its symbolic icon, which the tray may
+// draw instead) and the label's line as its tooltip; a tray that draws the menu itself gets a fresh
+// one each time it asks (the reading builder's while it only reads ahead) and hears when it
+// changed; every click builds a fresh menu and opens it in a popup beside the icon, or beside the
+// point the tray reported for the click when it does not say where the icon is. A menu opened
+// without a click goes where the last click was, else by the tray area of the primary screen (the
+// trailing end of its panel), never at the pointer, which a Wayland panel's click does not move;
+// while something stands in for a missing tray, the menu opens beside that instead. A click on the
+// item while its menu is open closes the menu, and so does the click that took the focus from it: a
+// panel's report of that click, arriving just after, does not open it again. Main thread only;
+// lives for the process.
 class TrayStatusItemController : public QObject, public StatusItemController {
     Q_OBJECT
 
@@ -51,7 +53,10 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
-    // Shows a new label: the state's icon, and the tooltip when its text changed.
+    void readMenuWith(MakeMenu read) override { readMenu_ = std::move(read); }
+    void menuChanged() override;
+    // Shows a new label: the state's icon, and the tooltip when its text changed; the host hears
+    // that the menu changed when either did.
     void applyLabel(const StatusItemLabel& label);
     // The scheme changed: the icon is drawn again.
     void refreshIcon();
@@ -75,6 +80,7 @@ class TrayStatusItemController : public QObject, public StatusItemController {
 
     StateSource state_;
     MakeMenu makeMenu_;
+    MakeMenu readMenu_;
     Environment environment_;
     BreathDriver breath_;
     MenuBarState shownState_;

@@ -12,6 +12,7 @@
 
 #include "app/menubar/BreathTimerStandIn.h"
 #include "common/EventLoopWait.h"
+#include "menubar/DBusMenuLayoutItem.h"
 #include "menubar/DBusStatusNotifierItemHost.h"
 #include "menubar/StatusNotifierToolTip.h"
 #include "menubar/TrayStatusItemController.h"
@@ -73,6 +74,66 @@ class FakePanel : public QObject {
     QString service_;
 };
 
+// A tray's menu client on the private bus: reads the exported menu as a host does and reports
+// clicks on it, without blocking this thread, whose loop answers for the menu.
+class FakeMenuHost : public QObject {
+    Q_OBJECT
+
+  public:
+    FakeMenuHost(const QString& address, QString service, const QString& path)
+        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("fake-menu-host"))),
+          service_(std::move(service)),
+          path_(path) {
+        bus_.connect(service_, path_, menuInterface, QStringLiteral("LayoutUpdated"), this,
+                     SLOT(heardLayoutUpdated(uint, int)));
+    }
+    ~FakeMenuHost() override { QDBusConnection::disconnectFromBus(QStringLiteral("fake-menu-host")); }
+
+    QDBusMessage call(const QString& method, const QVariantList& arguments,
+                      const QString& interface = menuInterface) {
+        auto message = QDBusMessage::createMethodCall(service_, path_, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = bus_.asyncCall(message);
+        waitUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+    // The whole layout with every property, and the revision it belongs to.
+    std::pair<uint, DBusMenuLayoutItem> layout() {
+        const QDBusMessage reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+            ADD_FAILURE() << "GetLayout: " << reply.errorMessage().toStdString();
+            return {};
+        }
+        DBusMenuLayoutItem root;
+        reply.arguments().at(1).value<QDBusArgument>() >> root;
+        return {reply.arguments().at(0).toUInt(), root};
+    }
+    void click(int id) {
+        call(QStringLiteral("Event"),
+             {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
+    static inline const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+    std::vector<uint> revisionsHeard;
+
+  private slots:
+    void heardLayoutUpdated(uint revision, int) { revisionsHeard.push_back(revision); }
+
+  private:
+    QDBusConnection bus_;
+    QString service_;
+    QString path_;
+};
+
+// The id of the top-level row with that label, as a host reads it; -1 when there is none.
+int menuRowId(const DBusMenuLayoutItem& root, const QString& label) {
+    for (const auto& child : root.children) {
+        if (child.properties.value(QStringLiteral("label")).toString() == label)
+            return child.id;
+    }
+    return -1;
+}
+
 template <typename T>
 T demarshalled(const QVariant& value) {
     T result{};
@@ -119,7 +180,7 @@ TEST_F(DBusStatusNotifierItemHostTest, APanelReadsTheItemAndItsClicksCarryTheirP
     for (const auto& p : properties)
         EXPECT_EQ(panel.property(QString::fromLatin1(p.name)), p.value) << p.name;
     EXPECT_EQ(panel.property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
-              QStringLiteral("/NO_DBUSMENU"));
+              QStringLiteral("/MenuBar"));
     const auto pixmaps = demarshalled<StatusNotifierPixmaps>(panel.property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), 1);
     EXPECT_EQ(pixmaps[0].width, 2);
@@ -147,6 +208,73 @@ TEST_F(DBusStatusNotifierItemHostTest, APanelReadsTheItemAndItsClicksCarryTheirP
         EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{c.heard})
             << c.method << " " << c.x << "," << c.y;
     }
+}
+
+TEST_F(DBusStatusNotifierItemHostTest, ATrayShowsTheExportedStatusMenuAndItsClickFiresTheRowOnce) {
+    using Row = HaloMenuStatus::Row;
+    DBusStatusNotifierItemHost host(bus);
+    host.activated = [](std::optional<QPoint>) {};
+    std::vector<std::string> fired;
+    std::string headline = "Ready to record";
+    host.exportedMenu = [&](bool) {
+        HaloMenu menu;
+        menu.block = HaloMenuStatus{};
+        menu.block->headline = headline;
+        menu.block->showsIdentity = false;
+        menu.block->rows = {Row::meetings, Row::quit};
+        menu.actions.onOpenMeetings = [&] { fired.push_back("meetings"); };
+        menu.actions.onQuit = [&] { fired.push_back("quit"); };
+        return menu;
+    };
+    FakePanel panel(privateBus.address(), host.serviceName());
+    const QString path = panel.property(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    ASSERT_EQ(path, QStringLiteral("/MenuBar"));
+    FakeMenuHost tray(privateBus.address(), host.serviceName(), path);
+
+    const auto [revision, root] = tray.layout();
+    ASSERT_EQ(root.children.size(), 5) << "the headline, then each row after a separator";
+    EXPECT_EQ(root.children[0].properties.value(QStringLiteral("enabled")), false);
+    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")), QStringLiteral("separator"));
+    const QDBusMessage version =
+        tray.call(QStringLiteral("Get"), {FakeMenuHost::menuInterface, QStringLiteral("Version")},
+                  QStringLiteral("org.freedesktop.DBus.Properties"));
+    ASSERT_EQ(version.arguments().size(), 1) << version.errorMessage().toStdString();
+    EXPECT_EQ(qvariant_cast<QDBusVariant>(version.arguments().at(0)).variant(), 3u);
+
+    tray.click(menuRowId(root, QStringLiteral("Quit")));
+    ASSERT_TRUE(waitUntil([&] { return !fired.empty(); }));
+    tray.call(QStringLiteral("AboutToShow"), {0});
+    EXPECT_EQ(fired, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(tray.revisionsHeard.empty()) << "the menu read the same";
+
+    headline = "Recording";
+    const QDBusMessage shown = tray.call(QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(shown.arguments().size(), 1) << shown.errorMessage().toStdString();
+    EXPECT_TRUE(shown.arguments().at(0).toBool()) << "the tray's layout is out of date";
+    EXPECT_TRUE(waitUntil([&] { return !tray.revisionsHeard.empty(); }));
+    const auto [newRevision, newRoot] = tray.layout();
+    EXPECT_EQ(tray.revisionsHeard, std::vector<uint>{newRevision});
+    EXPECT_GT(newRevision, revision);
+    EXPECT_EQ(newRoot.children.at(0).properties.value(QStringLiteral("label")), QStringLiteral("Recording"));
+    tray.click(menuRowId(root, QStringLiteral("Meetings\u2026")));
+    tray.click(menuRowId(newRoot, QStringLiteral("Meetings\u2026")));
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 2; }));
+    EXPECT_EQ(fired, (std::vector<std::string>{"quit", "meetings"}))
+        << "the older revision's id fired nothing";
+    EXPECT_EQ(tray.call(QStringLiteral("GetLayout"), {root.children[0].id, -1, QStringList()}).type(),
+              QDBusMessage::ErrorMessage);
+}
+
+TEST_F(DBusStatusNotifierItemHostTest, AnItemWhoseMenuTheBusRefusesNamesNoMenu) {
+    QObject taken;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/MenuBar"), &taken));
+    DBusStatusNotifierItemHost host(bus);
+    host.activated = [](std::optional<QPoint>) {};
+    FakePanel panel(privateBus.address(), host.serviceName());
+
+    EXPECT_EQ(panel.property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/NO_DBUSMENU"));
+    bus.unregisterObject(QStringLiteral("/MenuBar"));
 }
 
 TEST_F(DBusStatusNotifierItemHostTest, APanelHearsOfAChangeOnlyWhenThereIsOne) {

@@ -137,6 +137,34 @@ TEST(TrayStatusItemController, TheTooltipIsHandedOnOnlyWhenItsTextChanges) {
                                                         "Stopped \u00b7 Undo", "Ready to record"}));
 }
 
+// A tray that keeps the exported menu reads it again after each change the user would see in it,
+// but not after each second of a countdown.
+TEST(TrayStatusItemController, TheHostHearsTheMenuChangedWithTheStateOrTheTooltipOnly) {
+    auto host = std::make_shared<RecordingStatusItemHost>();
+    auto controller = idleController(host);
+    const auto now = std::chrono::system_clock::now();
+    const auto changesAfter = [&](const StatusItemLabel& label) {
+        const int before = host->menuChanges;
+        controller.applyLabel(label);
+        return host->menuChanges - before;
+    };
+
+    EXPECT_EQ(changesAfter(StatusItemLabel{MenuBarState::idle, {}, false}), 1) << "signed out";
+    EXPECT_EQ(changesAfter(StatusItemLabel{MenuBarState::idle, {}, true}), 1) << "signed in";
+    EXPECT_EQ(changesAfter(StatusItemLabel{MenuBarState::recording, {}}), 1) << "recording";
+    EXPECT_EQ(changesAfter(StatusItemLabel{MenuBarState::recording, {}}), 0) << "the same";
+    EXPECT_EQ(changesAfter(StatusItemLabel{
+                  MenuBarState::idle, StatusItemLabel::autoStopLabel(now + std::chrono::seconds(9), now)}),
+              1)
+        << "the countdown starts";
+    for (int left = 8; left >= 0; --left)
+        EXPECT_EQ(
+            changesAfter(StatusItemLabel{
+                MenuBarState::idle, StatusItemLabel::autoStopLabel(now + std::chrono::seconds(left), now)}),
+            0)
+            << left << " s left";
+}
+
 // Every frame the tray shows is a new icon it draws: one whose host is another process gets the
 // breath sampled as often as it takes new icons, with its brightest and faintest frames; an icon
 // painted here gets every frame. Only frames go out, and nothing once the icon is not seen.

@@ -79,6 +79,33 @@ TEST_F(StatusItemStartupTest, OpeningTheMenuReadsTheGrantsAgainAsBecomingActiveD
     }
 }
 
+// A tray that keeps the menu reads it whenever it changed: those readings are no return of the user
+// and leave the notice for the menu the user opens.
+TEST_F(StatusItemStartupTest, AReadingAheadLeavesTheNoticeAndTheGrantsAndEachChangeOfTheMenuIsTold) {
+    auto& built = build();
+    LibraryRow unsendable{*Uuid::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9")};
+    unsendable.title = "Board review";
+    built.setUnsendableNotice(unsendable);
+    const auto controller = start(built);
+    flows->calls.clear();
+    ASSERT_TRUE(controller->readMenu);
+
+    const HaloMenu read = controller->readMenu();
+    EXPECT_EQ(read.notice, PendingUploadCopy::unsendableLine("Board review"));
+    EXPECT_TRUE(built.unsendableNotice().has_value()) << "left for the opening";
+    EXPECT_EQ(flows->count("refreshPermissionGrants"), 0u);
+    EXPECT_EQ(controller->makeMenu().notice, read.notice);
+    EXPECT_FALSE(built.unsendableNotice().has_value());
+
+    const int before = controller->menuChanges;
+    built.setState(MenuBarState::recording);
+    built.setMeetings(MeetingListState::checked({startupRow("m-1", "Standup")}));
+    built.setPromotedMeetingId("m-1");
+    EXPECT_EQ(controller->menuChanges - before, 3);
+    built.setState(MenuBarState::recording);
+    EXPECT_EQ(controller->menuChanges - before, 3) << "no change, nothing to tell";
+}
+
 TEST_F(StatusItemStartupTest, OnboardingAndARefusedActionOpenTheMenuOnlyOnTheNextLoopTurn) {
     auto& built = build();
     const auto controller = start(built);

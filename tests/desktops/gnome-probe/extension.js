@@ -14,6 +14,14 @@ const probeInterface = `
       <arg type="i" direction="out" name="x"/>
       <arg type="i" direction="out" name="y"/>
     </method>
+    <method name="ItemMenu">
+      <arg type="s" direction="in" name="item"/>
+      <arg type="b" direction="out" name="open"/>
+      <arg type="u" direction="out" name="entries"/>
+    </method>
+    <method name="PressKey">
+      <arg type="u" direction="in" name="keyval"/>
+    </method>
     <method name="Click">
       <arg type="i" direction="in" name="x"/>
       <arg type="i" direction="in" name="y"/>
@@ -37,19 +45,41 @@ function notifications() {
     return Main.messageTray.getSources().flatMap(source => source.notifications);
 }
 
+// The AppIndicator icon of a registered item (its bus name, as the watcher lists it) on the top bar.
+function itemIcon(item) {
+    const id = `appindicator-${item}`;
+    for (const [key, icon] of Object.entries(Main.panel.statusArea)) {
+        if (icon && (key === id || key.startsWith(`${id}@`) || key.startsWith(`${id}/`)))
+            return icon;
+    }
+    throw new Error(`no icon of ${item} on the top bar`);
+}
+
 class Probe {
-    // The screen coordinates of the middle of the AppIndicator icon of a registered item (its bus
-    // name, as the watcher lists it).
+    // The screen coordinates of the middle of the item's icon.
     ItemIconCentre(item) {
-        const id = `appindicator-${item}`;
-        for (const [key, icon] of Object.entries(Main.panel.statusArea)) {
-            if (!icon || (key !== id && !key.startsWith(`${id}@`) && !key.startsWith(`${id}/`)))
-                continue;
-            const [x, y] = icon.get_transformed_position();
-            const [width, height] = icon.get_transformed_size();
-            return [Math.round(x + width / 2), Math.round(y + height / 2)];
+        const icon = itemIcon(item);
+        const [x, y] = icon.get_transformed_position();
+        const [width, height] = icon.get_transformed_size();
+        return [Math.round(x + width / 2), Math.round(y + height / 2)];
+    }
+
+    // The Shell's own menu of the item, built from the menu the item exports: whether it is open
+    // and how many entries it holds.
+    ItemMenu(item) {
+        const menu = itemIcon(item).menu;
+        return [menu.isOpen, menu.numMenuItems];
+    }
+
+    // A key as a keyboard presses it (65307: Escape), down and up, from the Shell's own seat: it
+    // reaches what holds the keyboard, the Shell's open menu among them.
+    PressKey(keyval) {
+        if (!this._keyboard) {
+            const seat = Clutter.get_default_backend().get_default_seat();
+            this._keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         }
-        throw new Error(`no icon of ${item} on the top bar`);
+        this._keyboard.notify_keyval(GLib.get_monotonic_time(), keyval, Clutter.KeyState.PRESSED);
+        this._keyboard.notify_keyval(GLib.get_monotonic_time(), keyval, Clutter.KeyState.RELEASED);
     }
 
     // Clicks as a mouse makes them: the pointer moves to the point, the button (1 left, 3 right)

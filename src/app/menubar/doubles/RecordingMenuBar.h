@@ -12,8 +12,9 @@
 
 namespace ruzovired {
 
-// Test double of the status item: records each call ("openMenu", "signInCompleted true") and keeps
-// the closures it was built with, so a test can draw its mark or click it. Main thread only.
+// Test double of the status item: records each call ("openMenu", "signInCompleted true"), counts
+// the menu's changes and keeps the closures it was given, so a test can draw its mark, click it or
+// read its menu. Main thread only.
 class RecordingStatusItemController final : public StatusItemController {
   public:
     RecordingStatusItemController(StateSource state, MakeMenu makeMenu)
@@ -21,12 +22,16 @@ class RecordingStatusItemController final : public StatusItemController {
 
     void openMenu() override;
     void signInCompleted(bool firstRunComplete) override;
+    void readMenuWith(MakeMenu read) override { readMenu = std::move(read); }
+    void menuChanged() override { ++menuChanges; }
     // A factory that keeps every controller it builds in `built`.
     static Factory factory(
         std::shared_ptr<std::vector<std::shared_ptr<RecordingStatusItemController>>> built);
 
     StateSource state;
     MakeMenu makeMenu;
+    MakeMenu readMenu;
+    int menuChanges = 0;
     std::vector<std::string> calls;
     // The menus `openMenu` built.
     std::vector<HaloMenu> opened;
