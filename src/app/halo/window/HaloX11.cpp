@@ -226,4 +226,17 @@ bool compositorAbsent() {
     return x && !compositorOwned(*x);
 }
 
+bool serverIsXWayland() {
+    const auto x = haloXConnection();
+    if (!x) {
+        return false;
+    }
+    const std::string name = "XWAYLAND";
+    const auto cookie =
+        xcb_query_extension(x->connection, static_cast<std::uint16_t>(name.size()), name.c_str());
+    const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+        xcb_query_extension_reply(x->connection, cookie, nullptr), &std::free);
+    return reply && reply->present;
+}
+
 }  // namespace ruzovired::HaloX11

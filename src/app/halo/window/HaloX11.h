@@ -38,6 +38,9 @@ bool compositorPresent();
 // On X11, no compositing manager owns the selection: translucent pixels would show black. False
 // off X11, where the platform composites.
 bool compositorAbsent();
+// The X server is XWayland (it offers the XWAYLAND extension): a click on a Wayland surface reaches
+// no X client, whatever it grabs. False off X11.
+bool serverIsXWayland();
 
 }  // namespace HaloX11
 
