@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 #include <QtCore/QtMath>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -230,6 +231,12 @@ bool serverIsXWayland() {
     const auto x = haloXConnection();
     if (!x) {
         return false;
+    }
+    const auto screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+            return screen->name().startsWith(QLatin1String("XWAYLAND"));
+        })) {
+        return true;
     }
     const std::string name = "XWAYLAND";
     const auto cookie =
