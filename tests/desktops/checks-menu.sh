@@ -152,9 +152,6 @@ check_menu_clicks() {
   shoot "desktop-menu-icon-closed"
   step_pass "desktop-menu-clicks" "icon at ($icon_x, $icon_y): $right; a click opened $opened, a click at ($outside_x, $outside_y) closed it and so did another on the icon"
 }
-# Under Plasma's XWayland a click on the desktop still leaves the application's menu on screen or
-# brings it back: the check runs there only when asked for, until that is fixed. GNOME's click opens
-# the Shell's menu instead.
-if [ "$ORVIK_E2E_DESKTOP" != plasma ] || [ -n "${ORVIK_DESKTOP_MENU_CLICKS:-}" ]; then
-  at_point done check_menu_clicks
-fi
+# GNOME's click opens the Shell's menu from the exported one; Xfce's and Plasma's open the
+# application's own.
+at_point done check_menu_clicks

@@ -1,12 +1,17 @@
 // A click as a mouse makes it on KWin's Wayland session, through its fake input protocol: the
-// pointer moves to the screen point, the button goes down and up there, each step flushed with a
-// round trip so that KWin has taken it before the next; "escape" presses the Escape key instead, as
-// a keyboard does, wherever the pointer is. Usage: plasma-click X Y left|right|escape. Ends with
-// status 1 naming what is missing when the compositor offers no fake input.
+// pointer comes to the screen point from just beside it and rests there a moment, the button goes
+// down and up there, each step flushed with a round trip so that KWin has taken it before the next;
+// "escape" presses the Escape key instead, as a keyboard does, wherever the pointer is. KWin 5.27
+// drops from one in five to one in two of the presses that follow a jump of the pointer at once, on
+// any surface, X11 or Wayland, before XWayland or any client hears of them; with the pointer moved
+// onto the point first and resting there, as a mouse's is, it dropped none.
+// Usage: plasma-click X Y left|right|escape. Ends with status 1 naming what is missing when the
+// compositor offers no fake input.
 #include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
@@ -30,6 +35,16 @@ static void withdrawn(void* data, struct wl_registry* registry, uint32_t name) {
 }
 
 static const struct wl_registry_listener registryListener = {announced, withdrawn};
+
+static void rest(long milliseconds) {
+    const struct timespec span = {0, milliseconds * 1000000L};
+    nanosleep(&span, NULL);
+}
+
+static void pointerTo(struct wl_display* display, int x, int y) {
+    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_int(x), wl_fixed_from_int(y));
+    wl_display_roundtrip(display);
+}
 
 int main(int argc, char** argv) {
     if (argc != 4 ||
@@ -62,11 +77,14 @@ int main(int argc, char** argv) {
         wl_display_roundtrip(display);
         org_kde_kwin_fake_input_keyboard_key(fakeInput, KEY_ESC, WL_KEYBOARD_KEY_STATE_RELEASED);
     } else {
-        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_int(atoi(argv[1])),
-                                                        wl_fixed_from_int(atoi(argv[2])));
-        wl_display_roundtrip(display);
+        const int x = atoi(argv[1]), y = atoi(argv[2]);
+        pointerTo(display, x - 3, y - 3);
+        rest(100);
+        pointerTo(display, x, y);
+        rest(100);
         org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_PRESSED);
         wl_display_roundtrip(display);
+        rest(50);
         org_kde_kwin_fake_input_button(fakeInput, button, WL_POINTER_BUTTON_STATE_RELEASED);
     }
     wl_display_roundtrip(display);

@@ -11,6 +11,7 @@
 #include <QtGui/QWindow>
 
 #include "halo/avatar/AvatarImageCache.h"
+#include "halo/window/HaloX11.h"
 #include "library/LibraryPalette.h"
 #include "menubar/ScreenWorkArea.h"
 #include "menubar/StatusMenuPlacement.h"
@@ -208,6 +209,14 @@ void HaloMenuPopup::openSubmenuOf(std::size_t index) {
     submenu_->popUp(mapToGlobal(QPoint(popupWidth - 4, entry.top)), std::nullopt);
 }
 
+bool HaloMenuPopup::holdsPoint(QPoint global) const {
+    for (const HaloMenuPopup* level = this; level; level = level->submenu_) {
+        if (level->isVisible() && level->geometry().contains(global))
+            return true;
+    }
+    return false;
+}
+
 bool HaloMenuPopup::holds(const QWindow* window) const {
     for (const HaloMenuPopup* level = this; level && window; level = level->submenu_) {
         if (level->windowHandle() == window)
@@ -228,6 +237,23 @@ void HaloMenuPopup::followFocus(QWindow* focus) {
         return;
     if (isVisible())
         close();
+    emit dismissed();
+}
+
+HaloMenuPopup::OutsideClicks HaloMenuPopup::outsideClicksOnThisDisplay() {
+    return HaloX11::serverIsXWayland() ? OutsideClicks::caught : OutsideClicks::grabbed;
+}
+
+void HaloMenuPopup::dismissByClick() {
+    if (std::exchange(dismissed_, true))
+        return;
+    std::vector<HaloMenuPopup*> levels;
+    for (HaloMenuPopup* level = this; level; level = level->submenu_)
+        levels.push_back(level);
+    // The deepest level goes first, as the toolkit closes its popups.
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        (*level)->hide();
+    close();
     emit dismissed();
 }
 
@@ -265,7 +291,7 @@ void HaloMenuPopup::tick() {
     }
 }
 
-void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor) {
+void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor, OutsideClicks outside) {
     const QScreen* screen = QGuiApplication::screenAt(anchor ? anchor->center() : at);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -282,6 +308,13 @@ void HaloMenuPopup::popUp(QPoint at, std::optional<QRect> anchor) {
         origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     }
     move(origin);
+    if (!parentMenu_ && outside == OutsideClicks::caught) {
+        // Mapped first, the catcher stays below every level: override-redirect windows stack in
+        // the order they are mapped.
+        catcher_ = std::make_unique<HaloMenuClickCatcher>();
+        connect(catcher_.get(), &HaloMenuClickCatcher::pressed, this, &HaloMenuPopup::dismissByClick);
+        catcher_->spread();
+    }
     show();
 }
 
@@ -344,6 +377,14 @@ void HaloMenuPopup::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // The grab hands the open level a click on the catcher: outside every level, it closes them
+    // all, not only this one.
+    HaloMenuPopup* root = rootMenu();
+    if (root->catcher_ && !root->holdsPoint(event->globalPosition().toPoint())) {
+        event->accept();
+        root->dismissByClick();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -368,6 +409,14 @@ void HaloMenuPopup::leaveEvent(QEvent*) {
     // A row whose submenu is open keeps its highlight while the pointer moves into the submenu.
     if (highlighted_ && !(submenu_ && submenuEntry_ == highlighted_))
         setHighlight(std::nullopt);
+}
+
+void HaloMenuPopup::hideEvent(QHideEvent* event) {
+    // Hidden, not deleted: the click that closed the menu may still be on its way through the
+    // catcher's window, which goes with this level.
+    if (catcher_)
+        catcher_->hide();
+    QWidget::hideEvent(event);
 }
 
 void HaloMenuPopup::paintEvent(QPaintEvent* event) {

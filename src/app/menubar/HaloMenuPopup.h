@@ -11,6 +11,7 @@
 #include <QtWidgets/QWidget>
 
 #include "menubar/HaloMenu.h"
+#include "menubar/HaloMenuClickCatcher.h"
 #include "menubar/HaloMenuHeaderView.h"
 #include "menubar/HaloMenuNextView.h"
 #include "menubar/HaloMenuRowView.h"
@@ -29,15 +30,23 @@ class AvatarImageCache;
 // asks for it; a paused recording's clock line keeps the moment the menu was built. Ctrl+O, Ctrl+L,
 // Ctrl+Alt+R, Ctrl+comma and Ctrl+Q act while it is open. An entry is fired after the popup has
 // closed. A menu that held the keyboard focus closes when the focus goes to a window that is none
-// of its levels: under XWayland a click on a Wayland surface (the panel, the desktop, another
-// program) never reaches the popup's pointer grab, and the lost focus is all the application hears
-// of it; `dismissed` says so. Main thread only.
+// of its levels. Under XWayland a click on a Wayland surface (the panel, the desktop, another
+// program) never reaches the popup's pointer grab, and GNOME Shell's panel and bare desktop and
+// Plasma's panel move no focus either: there the menu's first level spreads a catcher of clicks
+// below itself, and a click outside every level closes them all. Either way `dismissed` says so.
+// Main thread only.
 class HaloMenuPopup : public QWidget {
     Q_OBJECT
 
   public:
     using Instant = HaloMenuClock::Instant;
     using Clock = std::function<Instant()>;
+    // How a click outside the menu reaches it: through the pointer grab alone, or also over a
+    // catcher spread below the first level, where the grab never sees clicks on other surfaces.
+    enum class OutsideClicks { grabbed, caught };
+
+    // Caught under XWayland, grabbed on any other X server (and off X11).
+    static OutsideClicks outsideClicksOnThisDisplay();
 
     HaloMenuPopup(const HaloMenu& menu, AvatarImageCache* avatars, Clock clock, QWidget* parent = nullptr);
     // A submenu's popup over the menu's target.
@@ -45,8 +54,9 @@ class HaloMenuPopup : public QWidget {
                   HaloMenuPopup* parentMenu);
 
     // Shows the popup beside the anchor, away from the panel it sits in, else at the point; kept
-    // on that screen's available area.
-    void popUp(QPoint at, std::optional<QRect> anchor);
+    // on that screen's available area. A first level whose outside clicks are caught shows the
+    // catcher first.
+    void popUp(QPoint at, std::optional<QRect> anchor, OutsideClicks outside = OutsideClicks::grabbed);
     // Chooses an entry as a click does: closes every level, then fires its key.
     void activate(const HaloMenuItem& item);
     // Advances the menu's clock as its timer does.
@@ -56,6 +66,8 @@ class HaloMenuPopup : public QWidget {
     const HaloMenuStatusView* statusView() const;
     const HaloMenuNextView* nextView() const;
     HaloMenuPopup* openSubmenu() const { return submenu_; }
+    // The catcher below the first level, while its outside clicks are caught.
+    HaloMenuClickCatcher* clickCatcher() const { return catcher_.get(); }
     bool clockTicking() const { return clockTimer_.isActive(); }
     // The drawn rows (entries without a hosted view), in menu order.
     std::vector<const HaloMenuRowView*> rowViews() const;
@@ -75,6 +87,7 @@ class HaloMenuPopup : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -104,6 +117,10 @@ class HaloMenuPopup : public QWidget {
     // Whether the window is this level or one of the submenus open from it.
     bool holds(const QWindow* window) const;
     void followFocus(QWindow* focus);
+    // Whether the global point is on this level or one of the submenus open from it.
+    bool holdsPoint(QPoint global) const;
+    // A click outside every level: the first level closes them all and says `dismissed`.
+    void dismissByClick();
 
     std::vector<HaloMenuItem> items_;
     std::vector<Entry> entries_;
@@ -124,6 +141,7 @@ class HaloMenuPopup : public QWidget {
     // `dismissed` was said, or an entry chosen: the focus going elsewhere says nothing more.
     bool dismissed_ = false;
     QTimer clockTimer_;
+    std::unique_ptr<HaloMenuClickCatcher> catcher_;
 };
 
 }  // namespace ruzovired

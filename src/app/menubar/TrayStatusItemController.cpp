@@ -93,7 +93,7 @@ void TrayStatusItemController::openMenu() {
             dismissedAt_ = environment_.clock();
     });
     const QRect anchor = menuAnchor();
-    popup_->popUp(anchor.topLeft(), anchor);
+    popup_->popUp(anchor.topLeft(), anchor, HaloMenuPopup::outsideClicksOnThisDisplay());
 }
 
 QRect TrayStatusItemController::menuAnchor() const {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include "app/cards/CardRendering.h"
 #include "chrome/KitFonts.h"
 #include "library/LibraryPalette.h"
+#include "menubar/HaloMenuClickCatcher.h"
 #include "menubar/HaloMenuNextView.h"
 #include "menubar/HaloMenuPopup.h"
 #include "menubar/HaloMenuRowView.h"
@@ -336,6 +338,77 @@ TEST(HaloMenuPopup, AMenuThatHeldTheFocusClosesWhenTheFocusGoesElsewhere) {
             popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(popup.isNull());
+    }
+}
+
+// Under XWayland a click on the panel, the bare desktop or another program's window never reaches
+// the menu's pointer grab, and on GNOME moves no focus: a caught menu spreads a catcher under its
+// first level, and a click outside every level, on the catcher or handed by the grab to the open
+// level, closes them all as a dismissal.
+TEST(HaloMenuPopup, ACaughtMenuClosesEveryLevelOnAClickOutsideThemAll) {
+    using Outside = HaloMenuPopup::OutsideClicks;
+    enum class Press { onCatcher, outsideEveryLevel, onFirstLevel };
+    struct Case {
+        const char* name;
+        Outside outside;
+        Press press;
+        bool closed;
+        int dismissals;
+    };
+    const std::vector<Case> cases{
+        {"a click on the catcher", Outside::caught, Press::onCatcher, true, 1},
+        {"a click the grab hands to the submenu, outside every level", Outside::caught,
+         Press::outsideEveryLevel, true, 1},
+        {"a click on the first level beside its submenu", Outside::caught, Press::onFirstLevel, false, 0},
+        {"a grabbed menu: the open level alone closes", Outside::grabbed, Press::outsideEveryLevel, false, 0},
+    };
+    QRect everyScreen;
+    for (const QScreen* screen : QGuiApplication::screens())
+        everyScreen |= screen->geometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<HaloMenuPopup> popup =
+            new HaloMenuPopup(popupMenu(popupRecording(false), popupSections("Standup")), nullptr, {});
+        int dismissals = 0;
+        QObject::connect(popup, &HaloMenuPopup::dismissed, [&] { ++dismissals; });
+        popup->popUp(QPoint(10, 10), std::nullopt, c.outside);
+        const QPointer<HaloMenuClickCatcher> catcher = popup->clickCatcher();
+        ASSERT_EQ(catcher != nullptr, c.outside == Outside::caught);
+        if (catcher) {
+            EXPECT_TRUE(catcher->isVisible());
+            EXPECT_EQ(catcher->geometry(), everyScreen);
+        }
+        popupPointer(*popup, QEvent::MouseMove,
+                     popup->entryRect(popupEntry(*popup, "Design review")).center());
+        const QPointer<HaloMenuPopup> submenu = popup->openSubmenu();
+        ASSERT_TRUE(submenu);
+
+        const QPoint outside = popup->geometry().united(submenu->geometry()).bottomRight() + QPoint(40, 40);
+        switch (c.press) {
+            case Press::onCatcher: {
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(catcher->mapFromGlobal(outside)),
+                                  QPointF(outside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(catcher, &press);
+                break;
+            }
+            case Press::outsideEveryLevel:
+                popupPointer(*submenu, QEvent::MouseButtonPress, submenu->mapFromGlobal(outside));
+                break;
+            case Press::onFirstLevel:
+                popupPointer(*submenu, QEvent::MouseButtonPress,
+                             submenu->mapFromGlobal(popup->mapToGlobal(QPoint(8, 8))));
+                break;
+        }
+        EXPECT_EQ(!popup->isVisible(), c.closed);
+        EXPECT_FALSE(submenu && submenu->isVisible()) << "the open level closes in every case";
+        EXPECT_EQ(dismissals, c.dismissals);
+        if (catcher)
+            EXPECT_EQ(catcher->isVisible(), !c.closed) << "the catcher goes with the menu";
+        if (popup)
+            popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull());
+        EXPECT_TRUE(catcher.isNull());
     }
 }
 

@@ -56,6 +56,13 @@ function itemIcon(item) {
 }
 
 class Probe {
+    // The pointer is made with the probe: the Shell's seat lost the first click of one made on the
+    // click's own call.
+    constructor() {
+        const seat = Clutter.get_default_backend().get_default_seat();
+        this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    }
+
     // The screen coordinates of the middle of the item's icon.
     ItemIconCentre(item) {
         const icon = itemIcon(item);
@@ -86,10 +93,6 @@ class Probe {
     // goes down and up there, `count` times in a row (2: a double click). The Shell's own seat
     // delivers them, to its panel or to a client's surface.
     Click(x, y, button, count) {
-        if (!this._pointer) {
-            const seat = Clutter.get_default_backend().get_default_seat();
-            this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-        }
         this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
         for (let i = 0; i < count; i++) {
             this._pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.PRESSED);

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 #include <QtCore/QtMath>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -224,6 +225,25 @@ bool compositorPresent() {
 bool compositorAbsent() {
     const auto x = haloXConnection();
     return x && !compositorOwned(*x);
+}
+
+bool serverIsXWayland() {
+    const auto x = haloXConnection();
+    if (!x) {
+        return false;
+    }
+    const auto screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+            return screen->name().startsWith(QLatin1String("XWAYLAND"));
+        })) {
+        return true;
+    }
+    const std::string name = "XWAYLAND";
+    const auto cookie =
+        xcb_query_extension(x->connection, static_cast<std::uint16_t>(name.size()), name.c_str());
+    const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+        xcb_query_extension_reply(x->connection, cookie, nullptr), &std::free);
+    return reply && reply->present;
 }
 
 }  // namespace ruzovired::HaloX11

@@ -38,6 +38,10 @@ bool compositorPresent();
 // On X11, no compositing manager owns the selection: translucent pixels would show black. False
 // off X11, where the platform composites.
 bool compositorAbsent();
+// The X server is XWayland: a click on a Wayland surface reaches no X client, whatever it grabs.
+// XWayland names its outputs XWAYLAND0, XWAYLAND1…; releases from 23.1 also offer the XWAYLAND
+// extension, and may name their outputs after the compositor's. False off X11.
+bool serverIsXWayland();
 
 }  // namespace HaloX11
 
