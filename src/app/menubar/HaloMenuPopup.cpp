@@ -241,7 +241,10 @@ void HaloMenuPopup::followFocus(QWindow* focus) {
 }
 
 HaloMenuPopup::OutsideClicks HaloMenuPopup::outsideClicksOnThisDisplay() {
-    return HaloX11::serverIsXWayland() ? OutsideClicks::caught : OutsideClicks::grabbed;
+    // The process keeps its one display: asked once, not with a round trip to the server per menu.
+    static const OutsideClicks answer =
+        HaloX11::serverIsXWayland() ? OutsideClicks::caught : OutsideClicks::grabbed;
+    return answer;
 }
 
 void HaloMenuPopup::dismissByClick() {
