@@ -380,18 +380,29 @@ void HaloMenuPopup::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    // The grab hands the open level a click on the catcher: outside every level, it closes them
-    // all, not only this one.
+    // A click outside every level closes them all, not only the open one.
     HaloMenuPopup* root = rootMenu();
-    if (root->catcher_ && !root->holdsPoint(event->globalPosition().toPoint())) {
+    if (!root->holdsPoint(event->globalPosition().toPoint())) {
         event->accept();
-        root->dismissByClick();
+        // A click on the catcher may close at once: the catcher takes its release too. The grab
+        // alone would hand the release to the window under the pointer once the menu had closed,
+        // and a panel's tray icon activates on a release alone, opening the menu again; so the
+        // menu keeps the grab until the release.
+        if (root->catcher_)
+            root->dismissByClick();
+        else
+            pressedOutside_ = true;
         return;
     }
     QWidget::mousePressEvent(event);
 }
 
 void HaloMenuPopup::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(pressedOutside_, false)) {
+        event->accept();
+        rootMenu()->dismissByClick();
+        return;
+    }
     const QPoint point = event->position().toPoint();
     if (event->button() != Qt::LeftButton || !rect().contains(point))
         return;

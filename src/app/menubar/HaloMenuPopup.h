@@ -33,7 +33,8 @@ class AvatarImageCache;
 // of its levels. Under XWayland a click on a Wayland surface (the panel, the desktop, another
 // program) never reaches the popup's pointer grab, and GNOME Shell's panel and bare desktop and
 // Plasma's panel move no focus either: there the menu's first level spreads a catcher of clicks
-// below itself, and a click outside every level closes them all. Either way `dismissed` says so.
+// below itself. A click outside every level closes them all, on a plain X server once its release
+// has come through the grab too. Either way `dismissed` says so.
 // Main thread only.
 class HaloMenuPopup : public QWidget {
     Q_OBJECT
@@ -140,6 +141,8 @@ class HaloMenuPopup : public QWidget {
     bool focused_ = false;
     // `dismissed` was said, or an entry chosen: the focus going elsewhere says nothing more.
     bool dismissed_ = false;
+    // The grab handed this level a press outside every level: its release closes them all.
+    bool pressedOutside_ = false;
     QTimer clockTimer_;
     std::unique_ptr<HaloMenuClickCatcher> catcher_;
 };

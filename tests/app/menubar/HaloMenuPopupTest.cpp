@@ -344,23 +344,29 @@ TEST(HaloMenuPopup, AMenuThatHeldTheFocusClosesWhenTheFocusGoesElsewhere) {
 // Under XWayland a click on the panel, the bare desktop or another program's window never reaches
 // the menu's pointer grab, and on GNOME moves no focus: a caught menu spreads a catcher under its
 // first level, and a click outside every level, on the catcher or handed by the grab to the open
-// level, closes them all as a dismissal.
-TEST(HaloMenuPopup, ACaughtMenuClosesEveryLevelOnAClickOutsideThemAll) {
+// level, closes them all as a dismissal. A grabbed menu closes them all too, but only at the
+// release, which would otherwise reach the tray's icon under the pointer and open the menu again.
+TEST(HaloMenuPopup, AClickOutsideEveryLevelClosesThemAll) {
     using Outside = HaloMenuPopup::OutsideClicks;
     enum class Press { onCatcher, outsideEveryLevel, onFirstLevel };
     struct Case {
         const char* name;
         Outside outside;
         Press press;
+        bool closedByThePress;
         bool closed;
         int dismissals;
     };
     const std::vector<Case> cases{
-        {"a click on the catcher", Outside::caught, Press::onCatcher, true, 1},
+        {"a click on the catcher", Outside::caught, Press::onCatcher, true, true, 1},
         {"a click the grab hands to the submenu, outside every level", Outside::caught,
-         Press::outsideEveryLevel, true, 1},
-        {"a click on the first level beside its submenu", Outside::caught, Press::onFirstLevel, false, 0},
-        {"a grabbed menu: the open level alone closes", Outside::grabbed, Press::outsideEveryLevel, false, 0},
+         Press::outsideEveryLevel, true, true, 1},
+        {"a click on the first level beside its submenu", Outside::caught, Press::onFirstLevel, false, false,
+         0},
+        {"a grabbed menu, a click outside every level", Outside::grabbed, Press::outsideEveryLevel, false,
+         true, 1},
+        {"a grabbed menu, a click on the first level beside its submenu", Outside::grabbed,
+         Press::onFirstLevel, false, false, 0},
     };
     QRect everyScreen;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -384,6 +390,12 @@ TEST(HaloMenuPopup, ACaughtMenuClosesEveryLevelOnAClickOutsideThemAll) {
         ASSERT_TRUE(submenu);
 
         const QPoint outside = popup->geometry().united(submenu->geometry()).bottomRight() + QPoint(40, 40);
+        const QPoint onFirstLevel = popup->mapToGlobal(QPoint(8, 8));
+        // The grab hands the open level both halves of a click it does not fall on.
+        const auto handed = [&](QEvent::Type type, QPoint at) {
+            if (submenu)
+                popupPointer(*submenu, type, submenu->mapFromGlobal(at));
+        };
         switch (c.press) {
             case Press::onCatcher: {
                 QMouseEvent press(QEvent::MouseButtonPress, QPointF(catcher->mapFromGlobal(outside)),
@@ -392,13 +404,15 @@ TEST(HaloMenuPopup, ACaughtMenuClosesEveryLevelOnAClickOutsideThemAll) {
                 break;
             }
             case Press::outsideEveryLevel:
-                popupPointer(*submenu, QEvent::MouseButtonPress, submenu->mapFromGlobal(outside));
+                handed(QEvent::MouseButtonPress, outside);
                 break;
             case Press::onFirstLevel:
-                popupPointer(*submenu, QEvent::MouseButtonPress,
-                             submenu->mapFromGlobal(popup->mapToGlobal(QPoint(8, 8))));
+                handed(QEvent::MouseButtonPress, onFirstLevel);
                 break;
         }
+        EXPECT_EQ(!popup->isVisible(), c.closedByThePress);
+        if (c.press != Press::onCatcher)
+            handed(QEvent::MouseButtonRelease, c.press == Press::outsideEveryLevel ? outside : onFirstLevel);
         EXPECT_EQ(!popup->isVisible(), c.closed);
         EXPECT_FALSE(submenu && submenu->isVisible()) << "the open level closes in every case";
         EXPECT_EQ(dismissals, c.dismissals);

@@ -50,16 +50,59 @@ xcb_window_t inputFocus(xcb_connection_t* connection) {
     return focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(-1);
+}
+
 // The pointer moves to the screen point and, with a button, clicks there, as a person's mouse does.
 void pointerAt(QPoint at, bool click) {
     QStringList arguments{"mousemove", QString::number(at.x()), QString::number(at.y())};
     if (click)
         arguments << "click"
                   << "1";
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(-1);
+    xdotool(arguments);
 }
+
+// Another program's window, as a panel's tray icon is: it hears the presses and releases that
+// reach it, over a connection of its own.
+class ForeignWindow {
+  public:
+    explicit ForeignWindow(QRect area) : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        // Override-redirect: exactly where it is put, whatever the window manager would choose.
+        const uint32_t values[] = {screen->white_pixel, 1,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, int16_t(area.x()),
+                          int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~ForeignWindow() { xcb_disconnect(connection_); }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    // The button events that have reached the window so far.
+    int buttonEvents() {
+        // A round trip: everything the server sent before its reply is queued by then.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            const auto type = event->response_type & 0x7f;
+            buttonEvents_ += type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE ? 1 : 0;
+            std::free(event);
+        }
+        return buttonEvents_;
+    }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    int buttonEvents_ = 0;
+};
 
 HaloMenu meetingMenu() {
     const auto now = std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 10h;
@@ -128,6 +171,36 @@ TEST(HaloMenuPopupX11, ACaughtMenuLiesAboveItsCatcherAndARealClickOutsideClosesE
     EXPECT_TRUE(waitUntil([&] { return popup.isNull(); })) << "every level closed and went";
     EXPECT_TRUE(catcher.isNull()) << "the catcher goes with the menu";
     EXPECT_EQ(dismissals, 1);
+}
+
+// On a plain X server the menu's grab hands it every click. A click on another program's window,
+// such as the tray icon that opened the menu, closes the menu and reaches that window neither with
+// its press nor with its release: a panel's icon activates on a release alone, which would open the
+// menu again at once.
+TEST(HaloMenuPopupX11, AGrabbedMenuKeepsBothHalvesOfAClickOutsideFromTheWindowUnderIt) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qtConnection())
+        GTEST_SKIP() << "needs an X display";
+    const QRect iconArea(700, 650, 40, 40);
+    ForeignWindow icon(iconArea);
+
+    QPointer<HaloMenuPopup> popup = new HaloMenuPopup(meetingMenu(), nullptr, {});
+    int dismissals = 0;
+    QObject::connect(popup, &HaloMenuPopup::dismissed, [&] { ++dismissals; });
+    popup->popUp(QPoint(200, 200), std::nullopt, HaloMenuPopup::OutsideClicks::grabbed);
+    ASSERT_TRUE(waitUntil([&] { return popup->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(popup->clickCatcher() == nullptr);
+    ASSERT_FALSE(popup->geometry().intersects(iconArea));
+
+    pointerAt(iconArea.center(), false);
+    xdotool({"mousedown", "1"});
+    // The press is handled once the toolkit knows the button is down, or the menu closed on it.
+    ASSERT_TRUE(waitUntil([&] {
+        return popup.isNull() || !popup->isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton;
+    }));
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitUntil([&] { return popup.isNull(); })) << "every level closed and went";
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(icon.buttonEvents(), 0) << "the window under the click heard it";
 }
 
 }  // namespace
